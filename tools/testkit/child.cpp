@@ -40,6 +40,10 @@ ChildResult RunChild(const std::string& commandLine, const ChildOptions& options
 
     STARTUPINFOA si{};
     si.cb = sizeof si;
+    if (options.showWindow >= 0) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = static_cast<WORD>(options.showWindow);
+    }
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, env.empty() ? nullptr : env.data(),
                         options.workingDir.empty() ? nullptr : options.workingDir.c_str(), &si, &pi))

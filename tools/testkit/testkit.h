@@ -65,6 +65,7 @@ struct ChildOptions {
     std::string workingDir;                         // empty: the test's own
     std::vector<std::string> environment;           // extra "NAME=value" entries
     DWORD timeoutMs = 60000;                        // killed past this
+    int showWindow = -1;                            // SW_* for the child; -1: default
     BoxAnswer answer = AnswerOk;                    // for boxes the child shows
 };
 

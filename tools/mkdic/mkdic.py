@@ -1,0 +1,540 @@
+#!/usr/bin/env python3
+"""usage: mkdic.py --dict-dir /usr/share/dict --authored tools/mkdic/data --out DIR
+
+Compiles Debian's word lists into the speller's main dictionary files and
+writes, beside them, what the tests need:
+
+  DIR/varenen1.dic   English (wamerican + wbritish, American/British varieties)
+  DIR/varenge1.dic   German (wngerman)
+  DIR/varenfr1.dic   French (wfrench)
+  DIR/<code>-words.txt   every compiled word in the client's character set
+                         (Windows-1252), one per line, English lines prefixed
+                         with their variety (A, B or AB) and a tab
+  DIR/damaged/<case>/varenen1.dic   broken files the open must refuse
+
+Each file is decoded again by the decoder below and compared with its word
+list before it is written (the round trip).
+
+File layout (big-endian 16-bit header numbers):
+  header (1024 bytes), then fixed-size blocks of front-coded entries packed
+  as W-bit codes, then the sections: frequent-word table, string pool,
+  pair-code table, code-length table, block index, repeatable-word list.
+Entry: control byte (bits 0-5 characters dropped from the previous word,
+  bit 7 first letter capital, bit 6 further capitals follow as upper-case
+  bytes), the new characters (internal codes >= 4), a terminator t (0-3),
+  t attribute bytes. English entries that are not common to both varieties or
+  carry marks have t = 2: a language byte (0x40 abbreviation that wants its
+  period) and the variety byte (0x80 American, 0x40 British). t = 0 means the
+  entry belongs to every variety.
+Codes: 1..L are literal strings of the pool (offset = little-endian pair-code
+  bytes, length = code-length byte); L+1..2^W-1 are pairs learnt by byte-pair
+  merging over the entries.
+"""
+
+import argparse
+import os
+import struct
+import sys
+
+HEADER = 1024
+BLOCK = 1024
+WIDTH = 12
+KEYLEN = 4
+REVISION = 146
+
+# Internal character set: Windows-1252 with five pairs swapped so that every
+# capital sits 0x20 below its small letter.
+_SWAPS = [(0x8C, 0xD7), (0x9C, 0xF7), (0x9F, 0xDD), (0xA4, 0xA8), (0xFD, 0xFF)]
+TO_INTERNAL = list(range(256))
+for a, b in _SWAPS:
+    TO_INTERNAL[a], TO_INTERNAL[b] = b, a
+
+
+def to_internal(word):
+    return bytes(TO_INTERNAL[c] for c in word.encode('cp1252'))
+
+
+def is_upper(c):
+    return 0x41 <= c <= 0x5A or 0xC0 <= c <= 0xDE
+
+
+def is_lower(c):
+    return 0x61 <= c <= 0x7A or 0xE0 <= c <= 0xFE
+
+
+def lower(b):
+    return bytes(c + 0x20 if is_upper(c) else c for c in b)
+
+
+def sl_hash(low):
+    """The hash the engine shares with its user dictionaries: (h, x)."""
+    h = x = low[0]
+    for c in low[1:]:
+        h = (h >> 7) * 19 + (h & 0x7F) * 256 + c
+        if h > 32748:
+            h -= 32749
+        x ^= h
+    return h, x
+
+
+class Entry:
+    """One dictionary word: internal bytes as written and its attribute bytes."""
+
+    def __init__(self, word, attrs=b''):
+        self.word = word
+        self.low = lower(word)
+        self.attrs = attrs
+
+    def caps(self):
+        """(first letter capital, positions of further capitals)."""
+        inner = [i for i, c in enumerate(self.word) if i > 0 and is_upper(c)]
+        return is_upper(self.word[0]), inner
+
+
+def encode_entry(prev_low, e):
+    """Front-coded bytes of e after a previous word (empty at a block start)."""
+    first, inner = e.caps()
+    keep = 0
+    while keep < min(len(prev_low), len(e.low)) and prev_low[keep] == e.low[keep]:
+        keep += 1
+    if inner:
+        keep = min(keep, inner[0])
+    drop = len(prev_low) - keep
+    if drop > 63:
+        raise ValueError('word too far from its predecessor')
+    ctl = drop | (0x80 if first else 0) | (0x40 if inner else 0)
+    tail = bytes(e.word[i] if i in inner else e.low[i] for i in range(keep, len(e.low)))
+    return bytes([ctl]) + tail + bytes([len(e.attrs)]) + e.attrs
+
+
+class Coder:
+    """Byte-pair codes learnt over the entries' bytes, merged in passes.
+
+    Training numbers literals 1..n and pairs n+1.. in the order learnt; the
+    file puts literals at 1..L and pairs at L+1..2^W-1, so pair numbers move
+    up by L - n when written."""
+
+    def __init__(self, samples, width):
+        self.width = width
+        self.literals = sorted({c for s in samples for c in s})
+        self.code_of = {c: i + 1 for i, c in enumerate(self.literals)}
+        room = (1 << width) - 1 - len(self.literals)
+        weight = {}
+        for s in samples:
+            weight[s] = weight.get(s, 0) + 1
+        seqs = {s: [self.code_of[c] for c in s] for s in weight}
+        self.passes = []       # per pass: {(a, b): training number}
+        self.pairs = []        # (a, b) in training-number order
+        while len(self.pairs) < room:
+            counts = {}
+            for s, q in seqs.items():
+                w = weight[s]
+                for p in zip(q, q[1:]):
+                    counts[p] = counts.get(p, 0) + w
+            best = sorted((p for p in counts if counts[p] >= 4), key=lambda p: (-counts[p], p))
+            best = best[:min(256, room - len(self.pairs))]
+            if not best:
+                break
+            chosen = {}
+            for p in best:
+                self.pairs.append(p)
+                chosen[p] = len(self.literals) + len(self.pairs)
+            self.passes.append(chosen)
+            for s in seqs:
+                seqs[s] = self._merge(seqs[s], chosen)
+        self.largest_literal = (1 << width) - 1 - len(self.pairs)
+        self.shift = self.largest_literal - len(self.literals)
+        self.cache = {}
+
+    @staticmethod
+    def _merge(q, chosen):
+        out, i = [], 0
+        while i < len(q):
+            if i + 1 < len(q) and (q[i], q[i + 1]) in chosen:
+                out.append(chosen[(q[i], q[i + 1])])
+                i += 2
+            else:
+                out.append(q[i])
+                i += 1
+        return out
+
+    def final(self, t):
+        return t if t <= len(self.literals) else t + self.shift
+
+    def encode(self, s):
+        """File codes of one entry's bytes."""
+        if s not in self.cache:
+            q = [self.code_of[c] for c in s]
+            for chosen in self.passes:
+                q = self._merge(q, chosen)
+            self.cache[s] = [self.final(t) for t in q]
+        return self.cache[s]
+
+    def tables(self):
+        """(pool, pair-code table, code-length table)."""
+        n = 1 << self.width
+        pool = bytes(self.literals)
+        pc = bytearray(2 * n)
+        cl = bytearray(n)
+        struct.pack_into('>H', pc, 0, len(self.pairs))
+        for i in range(len(self.literals)):
+            struct.pack_into('<H', pc, 2 * (i + 1), i)
+            cl[i + 1] = 1
+        for i, (a, b) in enumerate(self.pairs):
+            code = self.largest_literal + 1 + i
+            a, b = self.final(a), self.final(b)
+            pc[2 * code] = ((a & 0x0F) << 4) | (b >> 8)
+            pc[2 * code + 1] = a >> 4
+            cl[code] = b & 0xFF
+        return pool, bytes(pc), bytes(cl)
+
+
+def pack_bits(codes, width, size):
+    out = bytearray(size)
+    bit = 0
+    for c in codes:
+        for k in range(width - 1, -1, -1):
+            if c >> k & 1:
+                out[bit >> 3] |= 0x80 >> (bit & 7)
+            bit += 1
+    return bytes(out)
+
+
+def build_blocks(entries, coder):
+    """Packs entries into blocks; a homograph group never straddles two."""
+    capacity = BLOCK * 8 // WIDTH
+    blocks = []        # list of (codes, entries)
+    cur, cur_entries, prev = [], [], b''
+    i = 0
+    while i < len(entries):
+        j = i
+        while j < len(entries) and entries[j].low == entries[i].low:
+            j += 1
+        group = entries[i:j]
+        codes, p = [], prev if cur else b''
+        for e in group:
+            codes += coder.encode(encode_entry(p, e))
+            p = e.low
+        if cur and len(cur) + len(codes) > capacity:
+            blocks.append((cur, cur_entries))
+            cur, cur_entries, prev = [], [], b''
+            continue
+        if len(codes) > capacity:
+            raise ValueError('homograph group larger than a block')
+        cur += codes
+        cur_entries += group
+        prev = group[-1].low
+        i = j
+    if cur:
+        blocks.append((cur, cur_entries))
+    return blocks
+
+
+def freq_table(words, size_log2):
+    n = 1 << size_log2
+    a, b, c = bytearray(n), bytearray(n), bytearray(n)
+    for w in words:
+        low = lower(w)
+        if not 2 <= len(low) <= 31:
+            continue
+        h, x = sl_hash(low)
+        cls = 1 if is_upper(w[0]) else 0
+        slot = x & (n - 1)
+        if a[slot]:
+            slot = (slot + 3 + (h & 0xFF)) & (n - 1)
+            if a[slot]:
+                continue
+        a[slot] = len(low)
+        b[slot] = h & 0xFF
+        c[slot] = (0x80 if cls else 0) | (h >> 8)
+    return bytes(a + b + c)
+
+
+def compile_dic(lang, entries, frequent, repeatable):
+    """The complete file as bytes."""
+    entries.sort(key=lambda e: (e.low, e.word))
+    samples = []
+    prev = b''
+    for e in entries:
+        samples.append(encode_entry(prev, e))
+        samples.append(encode_entry(b'', e))
+        prev = e.low
+    coder = Coder(samples, WIDTH)
+    blocks = build_blocks(entries, coder)
+    pool, pc, cl = coder.tables()
+    body = bytearray()
+    index = bytearray()
+    for codes, ents in blocks:
+        body += pack_bits(codes, WIDTH, BLOCK)
+        index += ents[0].low[:KEYLEN].ljust(KEYLEN, b' ')
+    freq = freq_table(frequent, 10)
+    rep = b' '.join(repeatable)
+    hdr = bytearray(HEADER)
+    hdr[0] = ord('C')
+
+    def put(off, v):
+        struct.pack_into('>H', hdr, off, v)
+    put(384, 6)
+    hdr[387] = lang['engine']
+    put(388, 5)
+    put(392, BLOCK)
+    put(394, HEADER // BLOCK)
+    if lang['code'] == 'en':
+        hdr[405:408] = b'ENC'
+    put(478, lang['varieties'])
+    put(488, len(rep))
+    put(490, len(index))
+    put(492, len(freq))
+    hdr[501] = KEYLEN
+    put(502, len(blocks))
+    put(504, max(len(e.low) for e in entries))
+    put(518, len(pool))
+    put(520, len(pc))
+    put(522, len(cl))
+    put(524, WIDTH)
+    put(700, REVISION)
+    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + rep
+    return data
+
+
+# --- decoder: the round trip ------------------------------------------------
+
+def decode_dic(data):
+    """Every entry of a compiled file as (word bytes with capitals, attrs)."""
+    be = lambda off: struct.unpack_from('>H', data, off)[0]
+    if data[0] != ord('C') or be(384) != 6 or be(388) < 5:
+        raise ValueError('bad header')
+    bsize, units, nblocks, width = be(392), be(394), be(502), be(524)
+    off = bsize * (units + nblocks)
+    sizes = [be(492), be(518), be(520), be(522), be(490)]
+    sections = []
+    for s in sizes:
+        sections.append(data[off:off + s])
+        off += s
+    freq, pool, pc, cl, index = sections
+    pairs = struct.unpack_from('>H', pc, 0)[0]
+    largest = (1 << width) - pairs - 1
+
+    def expand(code):
+        stack, out = [code], bytearray()
+        while stack:
+            c = stack.pop()
+            if c <= largest:
+                o = pc[2 * c] | pc[2 * c + 1] << 8
+                out += pool[o:o + cl[c]]
+            else:
+                first = (pc[2 * c + 1] << 4) | (pc[2 * c] >> 4)
+                second = ((pc[2 * c] & 0x0F) << 8) | cl[c]
+                stack += [second, first]
+        return bytes(out)
+
+    result = []
+    for b in range(nblocks):
+        blk = data[HEADER + b * bsize:HEADER + (b + 1) * bsize]
+        stream = bytearray()
+        bit = 0
+        while bit + width <= 8 * len(blk):
+            c = 0
+            for _ in range(width):
+                c = c << 1 | (blk[bit >> 3] >> (7 - (bit & 7)) & 1)
+                bit += 1
+            if c == 0:
+                break
+            stream += expand(c)
+        i, prev = 0, b''
+        first_word = None
+        while i < len(stream):
+            ctl = stream[i]
+            i += 1
+            word = bytearray(prev[:len(prev) - (ctl & 0x3F)])
+            while stream[i] >= 4:
+                word.append(stream[i])
+                i += 1
+            t = stream[i]
+            attrs = bytes(stream[i + 1:i + 1 + t])
+            i += 1 + t
+            prev = lower(bytes(word))
+            shown = bytearray(word)
+            if ctl & 0x80 and is_lower(shown[0]):
+                shown[0] -= 0x20
+            result.append((bytes(shown), attrs))
+            if first_word is None:
+                first_word = prev
+        if index[4 * b:4 * b + 4] != first_word[:4].ljust(4, b' '):
+            raise ValueError('index key of block %d' % b)
+    return result
+
+
+# --- languages ---------------------------------------------------------------
+
+def read_list(path):
+    with open(path, encoding='utf-8') as f:
+        return [w for w in f.read().split('\n') if w]
+
+
+def read_authored(path):
+    """Authored lists: items separated by blanks, '#' starts a comment."""
+    if not os.path.exists(path):
+        return []
+    out = []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.split('#', 1)[0].strip()
+            out += line.split()
+    return out
+
+
+def usable(word):
+    try:
+        b = to_internal(word)
+    except UnicodeEncodeError:
+        return None
+    if not 1 <= len(b) <= 64 or any(c < 4 for c in b):
+        return None
+    return b
+
+
+def english(args):
+    am = read_list(os.path.join(args.dict_dir, 'american-english'))
+    br = read_list(os.path.join(args.dict_dir, 'british-english'))
+    variety = {}
+    for w in am:
+        variety[w] = variety.get(w, 0) | 0x80
+    for w in br:
+        variety[w] = variety.get(w, 0) | 0x40
+    entries, listing = [], []
+    for w, v in sorted(variety.items()):
+        b = usable(w)
+        if b is None:
+            continue
+        entries.append(Entry(b, b'' if v == 0xC0 else bytes([0, v])))
+        listing.append(({0x80: 'A', 0x40: 'B', 0xC0: 'AB'}[v], w))
+    known = {e.low for e in entries}
+    for w in read_authored(os.path.join(args.authored, 'en-abbreviations.txt')):
+        b = usable(w)
+        entries.append(Entry(b, bytes([0x40, 0xC0])))
+    frequent = [usable(w) for w in read_authored(os.path.join(args.authored, 'en-frequent.txt'))]
+    frequent = [w for w in frequent if lower(w) in known and variety.get(w.decode('cp1252'), 0) == 0xC0]
+    repeatable = [usable(w) for w in read_authored(os.path.join(args.authored, 'en-repeatable.txt'))]
+    return entries, listing, frequent, repeatable
+
+
+def single(args, listname, code):
+    words = read_list(os.path.join(args.dict_dir, listname))
+    entries, listing, seen = [], [], set()
+    for w in words:
+        b = usable(w)
+        if b is None or b in seen:
+            continue
+        seen.add(b)
+        entries.append(Entry(b))
+        listing.append(('', w))
+    present = {e.word for e in entries}
+    frequent = [usable(w) for w in read_authored(os.path.join(args.authored, code + '-frequent.txt'))]
+    frequent = [w for w in frequent if w in present]
+    repeatable = [usable(w) for w in read_authored(os.path.join(args.authored, code + '-repeatable.txt'))]
+    return entries, listing, frequent, repeatable
+
+
+LANGS = [
+    {'code': 'en', 'engine': 16, 'varieties': 0xC0, 'build': english},
+    {'code': 'ge', 'engine': 6, 'varieties': 0x80,
+     'build': lambda a: single(a, 'ngerman', 'ge')},
+    {'code': 'fr', 'engine': 5, 'varieties': 0x80,
+     'build': lambda a: single(a, 'french', 'fr')},
+]
+
+
+def check_round_trip(data, entries):
+    got = decode_dic(data)
+    want = sorted(((e.word, e.attrs) for e in entries), key=lambda x: (lower(x[0]), x[0]))
+    if got != want:
+        for k, (g, w) in enumerate(zip(got, want)):
+            if g != w:
+                raise SystemExit('mkdic: round trip differs at entry %d: %r != %r' % (k, g, w))
+        raise SystemExit('mkdic: round trip lost entries (%d of %d)' % (len(got), len(want)))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def damaged(out, good):
+    """Broken variants of a good English file, one directory each."""
+    be = lambda off: struct.unpack_from('>H', good, off)[0]
+
+    def patched(*edits):
+        d = bytearray(good)
+        for off, val, width in edits:
+            if width == 1:
+                d[off] = val
+            else:
+                struct.pack_into('>H', d, off, val)
+        return bytes(d)
+    sections_end = be(392) * (be(394) + be(502))
+    cases = {
+        'not-c': patched((0, ord('X'), 1)),
+        'version-4': patched((388, 4, 2)),
+        'short-header': good[:600],
+        'section-past-end': good[:sections_end + be(492) + 10],
+        'pool-too-big': patched((518, 0xFFFF, 2)),
+        'block-size-zero': patched((392, 0, 2)),
+        'code-width-13': patched((524, 13, 2)),
+        'key-length-5': patched((501, 5, 1)),
+        'index-size-odd': patched((490, be(490) - 4, 2)),
+        'freq-size-bad': patched((492, 3 * 1000, 2)),
+        'pairs-too-many': None,
+        'pool-offset-out': None,
+    }
+    # Pair count larger than the code space.
+    d = bytearray(good)
+    pc_off = sections_end + be(492) + be(518)
+    struct.pack_into('>H', d, pc_off, 5000)
+    cases['pairs-too-many'] = bytes(d)
+    # Literal code 1 pointing past the pool.
+    d = bytearray(good)
+    struct.pack_into('<H', d, pc_off + 2, be(518) + 5)
+    cases['pool-offset-out'] = bytes(d)
+    # A pair whose halves refer to itself: expansion must stop, not loop.
+    d = bytearray(good)
+    code = (1 << be(524)) - 1
+    cl_off = pc_off + be(520)
+    d[pc_off + 2 * code] = (code & 0x0F) << 4 | code >> 8
+    d[pc_off + 2 * code + 1] = code >> 4
+    d[cl_off + code] = code & 0xFF
+    for b in range(be(502)):
+        blk = HEADER + b * be(392)
+        d[blk:blk + be(392)] = pack_bits([code] * 4, be(524), be(392))
+    cases['pair-loop'] = bytes(d)
+    for name, data in cases.items():
+        write(os.path.join(out, 'damaged', name, 'varenen1.dic'), data)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--dict-dir', default='/usr/share/dict')
+    ap.add_argument('--authored', required=True)
+    ap.add_argument('--out', required=True)
+    ap.add_argument('--only', help='comma list of language codes')
+    args = ap.parse_args()
+    only = args.only.split(',') if args.only else None
+    for lang in LANGS:
+        if only and lang['code'] not in only:
+            continue
+        entries, listing, frequent, repeatable = lang['build'](args)
+        data = compile_dic(lang, entries, frequent, repeatable)
+        check_round_trip(data, entries)
+        name = 'varen%s1.dic' % lang['code']
+        write(os.path.join(args.out, name), data)
+        with open(os.path.join(args.out, lang['code'] + '-words.txt'), 'wb') as f:
+            for v, w in listing:
+                f.write(((v + '\t' if v else '') + w + '\r\n').encode('cp1252'))
+        print('mkdic: %s: %d words, %d bytes' % (name, len(entries), len(data)))
+        if lang['code'] == 'en':
+            damaged(args.out, data)
+
+
+if __name__ == '__main__':
+    main()

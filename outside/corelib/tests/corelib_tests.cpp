@@ -1,0 +1,22 @@
+// Entry of the core library's tests. With "--env-set NAME VALUE DATADIR" the
+// program instead sets one environment variable as a second process would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "corelib.h"
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--env-set") == 0) {
+        SetEnvironmentVariableA("OMBRA_DATA", argv[4]);
+        OSInit(0);
+        CoreStatus status = OSSetEnvironmentVariable(argv[2], argv[3]);
+        OSTerm();
+        return status;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

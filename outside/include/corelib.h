@@ -1,0 +1,317 @@
+/* The product's core library (corelib.dll), as the system's libraries call it.
+ *
+ * Every function is __stdcall (the callee removes the arguments) except the
+ * variadic ones. Most answer a CoreStatus: 0 is success; the error code is the
+ * status masked with CORE_ERRMASK, bits 14-15 are flags that callers strip
+ * before comparing. The text of a status is the string whose id is its code
+ * (OSLoadString with module 0).
+ *
+ * Threads and processes: every call may be made from any thread. Static
+ * blocks, memory handles and pools are per process; the environment lives in a
+ * file of the data directory and is shared by every process that uses it. */
+#ifndef OUTSIDE_CORELIB_H
+#define OUTSIDE_CORELIB_H
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define CORE_STATIC_ASSERT static_assert
+#else
+#define CORE_STATIC_ASSERT _Static_assert
+#endif
+
+#define CORE_API __stdcall
+
+typedef uint16_t CoreStatus;
+typedef uint32_t DatabaseHandle;
+typedef uint32_t NoteHandle;
+typedef uint32_t NoteId;
+typedef uint16_t CollectionHandle;
+typedef uint32_t MemHandle;
+
+#define CORE_ERRMASK 0x3FFF
+#define CORE_ERR(status) ((CoreStatus)((status) & CORE_ERRMASK))
+/* Flag bit set on statuses that a remote server reported. */
+#define CORE_STS_REMOTE 0x4000
+
+/* Statuses of this library (texts in its string table). */
+enum {
+    CORE_ERR_NOMEMORY = 301,         /* "Insufficient memory" */
+    CORE_ERR_BADHANDLE = 303,        /* "Invalid memory handle" */
+    CORE_ERR_TOOBIG = 315,           /* "Memory block is too large" */
+    CORE_ERR_POOL_FULL = 316,        /* "Insufficient memory - the pool is full" */
+    CORE_ERR_POOL_EXISTS = 317,      /* "A memory pool with that id already exists" */
+    CORE_ERR_BADARG = 330,           /* "Invalid argument" */
+    CORE_STS_STATIC_CREATED = 401,   /* static block just created: initialise it (not a failure) */
+    CORE_ERR_STATIC_SIZE = 402,      /* "Static memory block exists with another size" */
+    CORE_ERR_NO_SERVER_BOOKS = 413,  /* "The server has no address books" */
+    CORE_ERR_NO_ITEM = 546,          /* "Note item not found" */
+    CORE_ERR_NOTE_MISSING = 549,     /* "Document has been deleted" */
+    CORE_ERR_NO_ACCESS = 582,        /* "You are not authorized to access that database" */
+    CORE_ERR_TD_CONV = 1037,         /* "Unable to interpret time or date" */
+    CORE_ERR_TD_RANGE = 1038,        /* "Time or date is out of range" */
+    CORE_ERR_TD_ANY = 1039,          /* "The time or date is not specific" */
+    CORE_ERR_END_OF_LIST = 1060,     /* "No more entries" */
+    CORE_ERR_ENV_WRITE = 1100,       /* "Cannot write the environment file" */
+    CORE_ERR_NO_USER = 1101,         /* "No user ID is available" */
+    CORE_ERR_NO_LOCATION_ITEM = 1102,/* "The current location has no such setting" */
+    CORE_ERR_SERVER_DOWN = 2050      /* "Server not responding" */
+};
+
+/* ---- Start and stop (init.cpp) ---- */
+
+/* Starts the library for one caller; calls nest (one OSTerm per OSInit). */
+CoreStatus CORE_API OSInit(uint32_t zero);
+void CORE_API OSTerm(void);
+
+/* Data directory (no trailing separator): %OMBRA_DATA%, else the directory of
+ * the process executable. Answers the length; the text is cut to size - 1. */
+uint16_t CORE_API OSGetDataDirectory(char *buffer, uint16_t size);
+
+/* Full path of the loaded module `moduleName` (e.g. "objext"), or of the
+ * executable for null. Answers the length, 0 when the module is not loaded. */
+uint16_t CORE_API OSGetExecutablePathName(const char *moduleName, char *buffer, uint16_t size);
+
+/* ---- Memory handles (memory.cpp) ---- */
+
+/* A movable block of `size` bytes, zeroed; `type` is the caller's block type. */
+CoreStatus CORE_API OSMemAlloc(uint16_t type, uint32_t size, MemHandle *handle);
+CoreStatus CORE_API OSMemRealloc(MemHandle handle, uint32_t size);
+CoreStatus CORE_API OSMemGetSize(MemHandle handle, uint32_t *size);
+CoreStatus CORE_API OSMemFree(MemHandle handle);
+/* Pointer to the block while locked; null for an invalid handle. Locks nest. */
+void *CORE_API OSLockObject(MemHandle handle);
+BOOL CORE_API OSUnlockObject(MemHandle handle);
+
+/* Fixed blocks of the caller's own, zeroed. */
+CoreStatus CORE_API OSLocalAlloc(uint32_t size, void **block);
+/* The same, answering null on failure and keeping the status for OSLocalGetLastError. */
+void *CORE_API OSLocalAllocNoStatus(uint32_t size);
+/* The status of this thread's last failed OSLocalAllocNoStatus (0 when none). */
+CoreStatus CORE_API OSLocalGetLastError(void);
+void CORE_API OSLocalFree(void *block);
+
+/* ---- Static memory: process-wide blocks named by id (staticmem.cpp) ---- */
+
+/* Finds or creates block `id` of `size` bytes (zeroed when created). Answers
+ * CORE_STS_STATIC_CREATED to the one caller that created it, which initialises
+ * the block and then calls OSStaticMemEndInit; callers of the same id on other
+ * threads wait until then and answer 0. Any other status is a failure. */
+CoreStatus CORE_API OSStaticMemBeginInit(uint32_t zero, uint16_t id, uint32_t size, void **block);
+void CORE_API OSStaticMemEndInit(uint16_t id);
+/* The block's address, null when it does not exist. */
+void *CORE_API OSStaticMem(uint32_t zero, uint16_t id);
+/* Destroys the block; later calls see it absent. */
+void CORE_API OSStaticMemDestroy(uint32_t zero, uint16_t id);
+
+/* ---- Semaphores living in the caller's memory (semaphore.cpp) ---- */
+
+#pragma pack(push, 1)
+/* Mutual-exclusion semaphore; at most 48 bytes. */
+typedef struct OSSEM {
+    CRITICAL_SECTION lock;
+} OSSEM;
+/* Read/write semaphore: many readers or one writer; at most 82 bytes. */
+typedef struct OSRWSEM {
+    CRITICAL_SECTION writer; /* held by a writer, and briefly by each reader's entry */
+    CRITICAL_SECTION count;  /* guards readers together with the event */
+    LONG readers;
+    HANDLE noReaders;        /* manual-reset event, set while readers is 0 */
+} OSRWSEM;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(OSSEM) <= 48, "OSSEM fits a 48-byte block");
+CORE_STATIC_ASSERT(sizeof(OSRWSEM) <= 82, "OSRWSEM fits an 82-byte block");
+
+CoreStatus CORE_API OSInitSem(OSSEM *sem);
+void CORE_API OSLockSem(OSSEM *sem);
+void CORE_API OSUnlockSem(OSSEM *sem);
+void CORE_API OSDestroySem(OSSEM *sem);
+
+CoreStatus CORE_API OSInitRWSem(OSRWSEM *sem);
+void CORE_API OSLockReadSem(OSRWSEM *sem);
+void CORE_API OSUnlockReadSem(OSRWSEM *sem);
+void CORE_API OSLockWriteSem(OSRWSEM *sem);
+void CORE_API OSUnlockWriteSem(OSRWSEM *sem);
+void CORE_API OSDestroyRWSem(OSRWSEM *sem);
+
+/* ---- Virtual pools: bounded heaps of blocks named by 32-bit ids (vpool.cpp) ---- */
+
+typedef uint32_t VPoolHandle;
+typedef uint32_t VBlock; /* 0 = none */
+
+#pragma pack(push, 1)
+/* A pool locked for use; the caller owns the memory (at most 72 bytes). */
+typedef struct VPOOLLOCK {
+    VPoolHandle pool;
+    uint8_t *base;
+    uint32_t limit;
+    uint32_t magic;
+} VPOOLLOCK;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(VPOOLLOCK) <= 72, "VPOOLLOCK fits a 72-byte block");
+
+/* A pool that holds at most `maxSize` bytes of blocks and their headers; no
+ * allocation ever goes beyond that. `id` must not name a live pool of the process. */
+CoreStatus CORE_API OSCreateVPool(uint16_t id, uint16_t blockType, uint32_t maxSize, uint32_t zero1,
+                                  uint32_t zero2, VPoolHandle *pool);
+/* Frees the pool and every block in it. */
+CoreStatus CORE_API OSDeleteVPool(VPoolHandle pool);
+CoreStatus CORE_API OSLockVPool(VPoolHandle pool, VPOOLLOCK *lock);
+void CORE_API OSUnlockVPool(VPOOLLOCK *lock);
+/* A zeroed block of `size` bytes; CORE_ERR_POOL_FULL when the pool has no room. */
+CoreStatus CORE_API OSAllocVBlock(VPOOLLOCK *lock, uint32_t size, VBlock *block);
+void CORE_API OSFreeVBlock(VPOOLLOCK *lock, VBlock block);
+void *CORE_API OSVBlockAddr(VPOOLLOCK *lock, VBlock block);
+/* The block that begins at `address`, 0 when the address is no live block of the pool. */
+VBlock CORE_API OSVBlockHandle(VPOOLLOCK *lock, const void *address);
+
+/* ---- Strings (strings.cpp) ---- */
+
+/* Loads string `id` into `buffer` (at most size - 1 characters, terminated).
+ * Module 0: the process executable's string table, then this library's status
+ * texts. Answers the length, 0 when there is no such string. */
+uint16_t CORE_API OSLoadString(HMODULE module, uint16_t id, char *buffer, uint16_t size);
+
+enum { OS_TRANSLATE_LOWER = 2, OS_TRANSLATE_UPPER = 3 }; /* OSTranslate modes */
+/* Translates `length` bytes of text (0xFFFF: NUL-terminated) into `out`
+ * (terminated, cut to outSize - 1); answers the length written. */
+uint16_t CORE_API OSTranslate(uint16_t mode, const char *in, uint16_t length, char *out, uint16_t outSize);
+
+/* ---- Environment, persisted in <data directory>\ombra.ini (environment.cpp) ---- */
+
+/* Copies the variable's text (cut to size - 1); TRUE when the variable exists. */
+BOOL CORE_API OSGetEnvironmentString(const char *name, char *buffer, uint16_t size);
+/* The variable's leading decimal number; 0 when absent or not a number. */
+int32_t CORE_API OSGetEnvironmentLong(const char *name);
+/* Sets (or creates) the variable; names compare without case. */
+CoreStatus CORE_API OSSetEnvironmentVariable(const char *name, const char *value);
+CoreStatus CORE_API OSSetEnvironmentInt(const char *name, int32_t value);
+
+/* ---- Time and date (timedate.cpp) ---- */
+
+#pragma pack(push, 1)
+/* A point in time. word[0] is the date: bits 0-23 the day number (Julian day),
+ * bits 24-30 the zone the value was made in (hours west of GMT, signed 7-bit),
+ * bit 31 set when daylight saving was in effect there; 0xFFFFFFFF = any date.
+ * word[1] is the time: hundredths of a second since midnight GMT;
+ * 0xFFFFFFFF = any time. */
+typedef struct TIMEDATE {
+    uint32_t word[2];
+} TIMEDATE;
+typedef struct UNIVERSALNOTEID {
+    TIMEDATE file;
+    TIMEDATE note;
+} UNIVERSALNOTEID;
+typedef struct BLOCKID {
+    uint32_t pool;
+    uint16_t block;
+} BLOCKID;
+/* Text format: date 0 = year-month-day; time 0 = hours:minutes:seconds;
+ * zone: TFMT_ZONE_*; structure: TFMT_*. */
+typedef struct TFMT {
+    uint8_t date;
+    uint8_t time;
+    uint8_t zone;
+    uint8_t structure;
+} TFMT;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(TIMEDATE) == 8, "TIMEDATE");
+CORE_STATIC_ASSERT(sizeof(UNIVERSALNOTEID) == 16, "UNIVERSALNOTEID");
+CORE_STATIC_ASSERT(sizeof(TFMT) == 4, "TFMT");
+
+#define TIMEDATE_ANY 0xFFFFFFFFu
+enum { TFMT_ZONE_NEVER = 0, TFMT_ZONE_NOT_LOCAL = 1, TFMT_ZONE_ALWAYS = 2 };
+enum { TFMT_DATE = 0, TFMT_TIME = 1, TFMT_DATETIME = 2, TFMT_CDATETIME = 3 /* what the value holds */ };
+
+/* A time broken into fields. A field of a value without date (year, month,
+ * day, weekday) or without time (hour ... hundredth) is -1. */
+typedef struct TIME {
+    int32_t year, month, day, weekday; /* weekday 1 = Sunday */
+    int32_t hour, minute, second, hundredth;
+    int32_t dst;  /* 1 when daylight saving applies to the fields */
+    int32_t zone; /* hours west of GMT */
+    TIMEDATE GM;
+} TIME;
+
+enum { TIMECONST_MINIMUM = 0, TIMECONST_MAXIMUM = 1, TIMECONST_WILDCARD = 2 };
+void CORE_API TimeConstant(uint16_t kind, TIMEDATE *value);
+void CORE_API OSCurrentTIMEDATE(TIMEDATE *value);
+/* The machine's standard zone (hours west of GMT) and whether daylight saving is in effect now. */
+void CORE_API OSCurrentTimeZone(int32_t *zone, int32_t *dst);
+
+/* Fields of GM in the zone the value was made in. TRUE on failure (any date and any time). */
+BOOL CORE_API TimeGMToLocal(TIME *time);
+/* Fields of GM in the zone and daylight flag given in the record. */
+BOOL CORE_API TimeGMToLocalZone(TIME *time);
+/* GM from the fields, their zone and daylight flag. TRUE when the fields are invalid. */
+BOOL CORE_API TimeLocalToGM(TIME *time);
+
+/* Reads `length` bytes of text (0xFFFF: NUL-terminated): "YYYY-MM-DD",
+ * "HH:MM[:SS[.hh]]" or both separated by a blank, then optionally "GMT",
+ * "GMT+h[h]" or "GMT-h[h]" (east of GMT is +). Without a zone the text is
+ * local time of this machine. CORE_ERR_TD_CONV when it is no date or time. */
+CoreStatus CORE_API ConvertTextToTIMEDATE(const void *intl, const TFMT *format, const char *text, uint16_t length,
+                                          TIMEDATE *value);
+/* Writes the value in the zone it was made in ("2026-12-18 21:05:00", zone
+ * shown as " GMT+01"). Null format: date and/or time as the value holds them,
+ * zone shown when it is not this machine's. The length goes to *length (may
+ * be null); the text is cut to size - 1. */
+CoreStatus CORE_API ConvertTIMEDATEToText(const void *intl, const TFMT *format, const TIMEDATE *value, char *buffer,
+                                          uint16_t size, uint16_t *length);
+/* Moves the value by the given units (calendar units in its own zone, keeping
+ * the local time of day; a month move keeps the day, cut to the month's last).
+ * CORE_ERR_TD_ANY when a unit touches a part the value lacks, CORE_ERR_TD_RANGE
+ * when the result falls outside the calendar. */
+CoreStatus CORE_API TimeDateAdjust(TIMEDATE *value, int32_t seconds, int32_t minutes, int32_t hours, int32_t days,
+                                   int32_t months, int32_t years);
+/* a minus b in seconds (a value without date or time counts those as 0). */
+int32_t CORE_API TimeDateDifference(const TIMEDATE *a, const TIMEDATE *b);
+/* -1, 0 or 1 as a is before, at or after b. */
+int32_t CORE_API TimeDateCollate(const TIMEDATE *a, const TIMEDATE *b);
+
+/* ---- User, location and process (user.cpp) ---- */
+
+/* The current ID's user name (at most 255 characters): environment variable
+ * "UserName", else the Windows user. CORE_ERR_NO_USER when there is neither. */
+CoreStatus CORE_API SECKFMGetUserName(char *buffer);
+
+enum { LOC_MAILSERVER = 2, LOC_MAILFILE = 22, LOC_PASSTHRU_SERVER = 25 };
+/* A setting of the current location (environment variable "Location.<item>"),
+ * into a buffer of at least 256 bytes. CORE_ERR_NO_LOCATION_ITEM when unset. */
+CoreStatus CORE_API LocGetInfo(uint16_t item, char *buffer);
+
+enum { STATIC_GLOBAL_SERVER = 2305 };
+/* Nonzero when the process-wide switch `id` is on. STATIC_GLOBAL_SERVER is on
+ * in a server process: the process environment variable OMBRA_ON_SERVER is "1". */
+uint16_t CORE_API OSStaticGlobalIsInitialized(uint32_t zero, uint16_t id);
+
+/* ---- Names (names.cpp) ---- */
+
+/* The address books of `server` (null or empty: this machine) as NUL-separated
+ * paths in a new memory handle that the caller frees. Local books are the
+ * environment variable "NAMES" (comma-separated; absent: "names.nsf"); a
+ * server's books are "NAMES@<server>" (absent: CORE_ERR_SERVER_DOWN; empty:
+ * CORE_ERR_NO_SERVER_BOOKS | CORE_STS_REMOTE). */
+CoreStatus CORE_API NAMEGetAddressBooks(const char *server, uint16_t flags, uint16_t *count, MemHandle *paths);
+
+/* ---- Note-id tables (idtable.cpp) ---- */
+
+/* A sorted set of NoteIds in a memory handle; `alignment` is kept for the caller. */
+CoreStatus CORE_API IDCreateTable(uint16_t alignment, MemHandle *table);
+CoreStatus CORE_API IDDestroyTable(MemHandle table);
+/* Adds the id; *inserted (may be null) tells whether it was new. */
+CoreStatus CORE_API IDInsert(MemHandle table, NoteId id, BOOL *inserted);
+CoreStatus CORE_API IDDelete(MemHandle table, NoteId id, BOOL *deleted);
+BOOL CORE_API IDIsPresent(MemHandle table, NoteId id);
+uint32_t CORE_API IDEntries(MemHandle table);
+/* First (first = TRUE) or next id after *id in ascending order; FALSE at the end. */
+BOOL CORE_API IDScan(MemHandle table, BOOL first, NoteId *id);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

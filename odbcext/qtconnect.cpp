@@ -1,0 +1,532 @@
+// Connections shared between the query objects of one client, their logins,
+// idle time-outs and the disconnect timer, transactions and connection options.
+#include "qtinternal.h"
+
+#include <string.h>
+#include <time.h>
+
+void* QTSharedArea();
+
+namespace {
+
+QTConnection* g_connections;     // process list, most recent first
+UINT_PTR g_timer;
+
+LONG Now() { return (LONG)time(nullptr); }
+
+const QTLogin* FirstLogin(const QTConnectInfo* ci)
+{
+    for (const QTLogin* l = ci ? ci->logins : nullptr; l; l = l->next)
+        if (l->userId[0])
+            return l;
+    return nullptr;
+}
+
+// A connection is shared only with the same client, type, source and the same
+// credentials: a caller who gave no password never gets an authenticated one.
+QTConnection* FindShared(DWORD client, DWORD type, const char* name, const QTLogin* login)
+{
+    const char* user = login ? login->userId : "";
+    const char* password = login ? login->password : "";
+    for (QTConnection* c = g_connections; c; c = c->next) {
+        if (c->client != client || c->typeCode != type || _stricmp(c->dataSource, name) != 0)
+            continue;
+        if (_stricmp(c->login.userId, user) != 0 || strcmp(c->login.password, password) != 0)
+            continue;
+        return c;
+    }
+    return nullptr;
+}
+
+void Unlink(QTConnection* c)
+{
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        g_connections = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+}
+
+void CloseOdbc(QTConnection* c)
+{
+    if (!c->hdbc)
+        return;
+    SQLDisconnect(c->hdbc);
+    SQLFreeConnect(c->hdbc);
+    c->hdbc = SQL_NULL_HDBC;
+}
+
+// Opens the ODBC connection of a record; the precise status.
+LONG OpenOdbc(QTObject* qt, const char* name, const char* user, const char* password,
+              SQLHDBC* out)
+{
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocConnect(QTEnvironment(), &hdbc)))
+        return _QTDebugGetError(qt, SQL_NULL_HDBC, SQL_NULL_HSTMT);
+    SQLRETURN rc = SQLConnect(hdbc, (SQLCHAR*)name, SQL_NTS, (SQLCHAR*)user, SQL_NTS,
+                              (SQLCHAR*)password, SQL_NTS);
+    if (!SQL_SUCCEEDED(rc)) {
+        LONG status = _QTDebugGetError(qt, hdbc, SQL_NULL_HSTMT);
+        SQLFreeConnect(hdbc);
+        return status;
+    }
+    *out = hdbc;
+    return QT_SUCCESS;
+}
+
+// True when the data source's browse answer asks for a password; never fails.
+bool AsksForPassword(QTObject* qt, const char* name)
+{
+    char request[300];
+    char keyword[64];
+    if (!QTLoadString(1000, request, 64) || !QTLoadString(1003, keyword, sizeof(keyword)))
+        return false;
+    strncat(request, name, sizeof(request) - strlen(request) - 1);
+    char* answer = static_cast<char*>(QTALLOC(qt, 8192, QTK_BROWSE));
+    if (!answer)
+        return false;
+    bool asks = false;
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    if (SQL_SUCCEEDED(SQLAllocConnect(QTEnvironment(), &hdbc))) {
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLBrowseConnect(hdbc, (SQLCHAR*)request, SQL_NTS, (SQLCHAR*)answer,
+                                        8191, &length);
+        if (SQL_SUCCEEDED(rc) || rc == SQL_NEED_DATA) {
+            size_t klen = strlen(keyword);
+            for (char* p = answer; *p;) {
+                char* end = strchr(p, ';');
+                if (*p == '*')
+                    p++;
+                if (_strnicmp(p, keyword, klen) == 0) {
+                    asks = p[klen] == '?';
+                    break;
+                }
+                if (!end)
+                    break;
+                p = end + 1;
+            }
+            SQLDisconnect(hdbc);
+        }
+        SQLFreeConnect(hdbc);
+    }
+    _QTMemFree(answer);
+    return asks;
+}
+
+}  // namespace
+
+BOOL QTConnected(const QTObject* qt) { return qt->connection && qt->connection->hdbc; }
+
+void _QTSetConnectTimeActivity(QTObject* qt)
+{
+    if (qt->connection)
+        qt->connection->lastActivity = Now();
+}
+
+QTConnection* QTConnectionOf(QTObject* qt, QTConnectInfo* ci)
+{
+    if (!ci)
+        return qt->connection;
+    if (IsBadReadPtr(ci, sizeof(*ci)))
+        return nullptr;
+    char name[32];
+    if (_QTBuildDataSourceName(qt, ci, name, sizeof(name)) != QT_SUCCESS)
+        return nullptr;
+    for (QTConnection* c = g_connections; c; c = c->next)
+        if (c->client == qt->client && c->typeCode == ci->typeCode &&
+            _stricmp(c->dataSource, name) == 0)
+            return c;
+    return nullptr;
+}
+
+QTConnection* _QTFreeConnection(QTObject* qt, QTConnection* c)
+{
+    QTConnection* next = c->next;
+    if (c->client != qt->client)
+        return next;
+    if (--c->refCount > 0)
+        return next;
+    c->refCount = 0;
+    _QTSetWaitCursor(qt);
+    CloseOdbc(c);
+    if (c->courtesyTimeOut == 0 || Now() - c->lastActivity > c->courtesyTimeOut) {
+        Unlink(c);
+        if (qt->connection == c)
+            qt->connection = nullptr;
+        _QTMemFree(c);
+    }
+    _QTRestoreClientCursor(qt);
+    return next;
+}
+
+// Closes and drops every connection and stops the timer: called when the last
+// query object goes, so the timer can never fire into an unloaded library.
+void QTReleaseEnvironment()
+{
+    while (g_connections) {
+        QTConnection* c = g_connections;
+        CloseOdbc(c);
+        Unlink(c);
+        _QTMemFree(c);
+    }
+    if (g_timer) {
+        KillTimer(nullptr, g_timer);
+        g_timer = 0;
+    }
+}
+
+LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci)
+{
+    char name[32];
+    LONG status = _QTBuildDataSourceName(qt, ci, name, sizeof(name));
+    if (status != QT_SUCCESS)
+        return status;
+    QTCopyText(ci->dataSource, sizeof(ci->dataSource), name);
+    if (!name[0])
+        return QT_CCON;
+    BOOL created = FALSE;
+    status = _QTAutoRegisterDataSource(qt, ci, &created);
+    if (status != QT_SUCCESS)
+        return status;
+
+    const QTLogin* login = FirstLogin(ci);
+    QTConnection* c = FindShared(qt->client, ci->typeCode, name, login);
+    if (c && !c->hdbc) {
+        status = OpenOdbc(qt, c->dataSource, c->login.userId, c->login.password, &c->hdbc);
+        if (status != QT_SUCCESS)
+            return status;
+    }
+    bool waited = false;
+    if (!c) {
+        _QTSetWaitCursor(qt);
+        waited = true;
+        char user[256] = "";
+        char password[256] = "";
+        if (login) {
+            QTCopyText(user, sizeof(user), login->userId);
+            QTCopyText(password, sizeof(password), login->password);
+        } else if (AsksForPassword(qt, name)) {
+            char fields[512] = {0};
+            HCURSOR before = GetCursor();
+            QTSTATUS answer = _QTCallBack(qt, QTCB_LOGIN, 0, fields);
+            SetCursor(before);
+            if (answer == QT_CANCELLED || answer == QT_FAIL) {
+                _QTRestoreClientCursor(qt);
+                return answer == QT_CANCELLED ? QT_CANCELLED : QT_CCON;
+            }
+            if (answer != QTCB_NOT_HANDLED) {
+                QTCopyText(user, sizeof(user), fields);
+                QTCopyText(password, sizeof(password), fields + 256);
+            }
+        }
+        SQLHDBC hdbc = SQL_NULL_HDBC;
+        status = OpenOdbc(qt, name, user, password, &hdbc);
+        if (status != QT_SUCCESS) {
+            _QTRestoreClientCursor(qt);
+            return status;
+        }
+        c = static_cast<QTConnection*>(QTALLOC(QTSharedArea(), sizeof(QTConnection), QTK_OBJECT));
+        if (!c) {
+            SQLDisconnect(hdbc);
+            SQLFreeConnect(hdbc);
+            _QTRestoreClientCursor(qt);
+            return QT_MEMF;
+        }
+        c->next = g_connections;
+        if (g_connections)
+            g_connections->prev = c;
+        g_connections = c;
+        QTCopyText(c->dataSource, sizeof(c->dataSource), name);
+        c->hdbc = hdbc;
+        c->client = qt->client;
+        c->typeCode = ci->typeCode;
+        QTCopyText(c->login.userId, sizeof(c->login.userId), user);
+        QTCopyText(c->login.password, sizeof(c->login.password), password);
+    }
+    c->lastActivity = Now();
+    qt->connection = c;
+    c->busy = 0;
+    c->refCount++;
+    if (waited)
+        _QTRestoreClientCursor(qt);
+    return QT_SUCCESS;
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTConnectTo(QTObject* qt, QTConnectInfo* ci)
+{
+    if (!QTIsObject(qt) || !ci || IsBadReadPtr(ci, sizeof(*ci)) || IsBadWritePtr(ci, sizeof(*ci)))
+        return QT_BADP;
+    qt->flags |= QTF_CHANGED;
+    LONG status = QTConnectInternal(qt, ci);
+    if (status == QT_SUCCESS) {
+        SQLUINTEGER mode = 0;
+        SQLGetConnectOption(qt->connection->hdbc, SQL_ACCESS_MODE, &mode);
+        if (mode)
+            qt->flags |= QTF_READONLY;
+        else
+            qt->flags &= ~QTF_READONLY;
+    }
+    return _QTSetInternalErrorCode(qt, status);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTDisconnectFrom(QTObject* qt, QTConnectInfo* ci)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    QTConnection* c = QTConnectionOf(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    if (c == qt->connection) {
+        QTFreeStatementState(qt);
+        qt->connection = nullptr;
+    }
+    _QTFreeConnection(qt, c);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTDisconnectAll(QTObject* qt)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    QTFreeStatementState(qt);
+    qt->connection = nullptr;
+    for (QTConnection* c = g_connections; c;)
+        c = _QTFreeConnection(qt, c);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+namespace {
+
+// Copies a text of the current connection, always terminated within the size.
+QTSTATUS CopyConnectionText(QTObject* qt, LONG size, char* buffer, bool user)
+{
+    if (!QTIsObject(qt) || size <= 0 || !QTWritable(buffer, size))
+        return QT_BADP;
+    if (!QTConnected(qt))
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    QTCopyText(buffer, size, user ? qt->connection->login.userId : qt->connection->dataSource);
+    _QTSetConnectTimeActivity(qt);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTGetDataSourceName(QTObject* qt, LONG size, char* buffer)
+{
+    return CopyConnectionText(qt, size, buffer, false);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTGetUserID(QTObject* qt, LONG size, char* buffer)
+{
+    return CopyConnectionText(qt, size, buffer, true);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTSetUserID(QTObject* qt, const char* userId,
+                                             const char* password)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (!qt->connection)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    QTLogin& login = qt->connection->login;
+    if (!userId && !password) {
+        memset(login.userId, 0, sizeof(login.userId));
+        memset(login.password, 0, sizeof(login.password));
+    }
+    if (userId)
+        QTCopyText(login.userId, sizeof(login.userId), userId);
+    if (password)
+        QTCopyText(login.password, sizeof(login.password), password);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTSetTimeOut(QTObject* qt, QTConnectInfo* ci, LONG disconnect,
+                                              LONG courtesy)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    QTConnection* c = QTConnectionOf(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    c->disconnectTimeOut = disconnect;
+    c->courtesyTimeOut = courtesy;
+    if (!g_timer)
+        g_timer = SetTimer(nullptr, 1, 5000, QTDisconnectTimerProc);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTGetTimeOut(QTObject* qt, QTConnectInfo* ci, LONG* disconnect,
+                                              LONG* courtesy)
+{
+    if (!QTIsObject(qt) || (disconnect && !QTWritable(disconnect, 4)) ||
+        (courtesy && !QTWritable(courtesy, 4)))
+        return QT_BADP;
+    QTConnection* c = QTConnectionOf(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    if (disconnect)
+        *disconnect = c->disconnectTimeOut;
+    if (courtesy)
+        *courtesy = c->courtesyTimeOut;
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTIsConnectTimedOut(QTObject* qt, QTConnectInfo* ci, SHORT* out)
+{
+    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+        return QT_BADP;
+    QTConnection* c = QTConnectionOf(qt, ci);
+    if (!c || c->disconnectTimeOut == 0)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    *out = Now() - c->lastActivity > c->disconnectTimeOut;
+    if (*out && c->hdbc)
+        return QTDisconnectFrom(qt, ci);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTIsCourtesyTimedOut(QTObject* qt, QTConnectInfo* ci, SHORT* out)
+{
+    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+        return QT_BADP;
+    QTConnection* c = QTConnectionOf(qt, ci);
+    if (!c || c->courtesyTimeOut == 0)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    *out = Now() - c->lastActivity > c->courtesyTimeOut;
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT void CALLBACK QTDisconnectTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    LONG now = Now();
+    for (QTConnection* c = g_connections; c; c = c->next)
+        if (c->hdbc && c->disconnectTimeOut && !c->busy &&
+            now - c->lastActivity > c->disconnectTimeOut)
+            CloseOdbc(c);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTTransactions(QTObject* qt, LONG kind)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (!QTConnected(qt))
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    _QTSetConnectTimeActivity(qt);
+    if (kind == DB_COMMIT || kind == DB_ROLLBACK) {
+        _QTSetWaitCursor(qt);
+        SQLTransact(QTEnvironment(), qt->connection->hdbc,
+                    kind == DB_COMMIT ? SQL_COMMIT : SQL_ROLLBACK);
+        _QTRestoreClientCursor(qt);
+    } else if (kind == DB_CANCELADDROW) {
+        if (qt->addRow) {
+            if (qt->currentRow == DB_POSADDROW) {
+                qt->currentRow = -1;
+                qt->current = nullptr;
+            }
+            qt->addRow = static_cast<QTRow*>(_QTMemFree(qt->addRow));
+        }
+    } else {
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    }
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTClose(QTObject* qt, LONG kind)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (!QTConnected(qt))
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    _QTSetConnectTimeActivity(qt);
+    if (kind != DB_COMMIT && kind != DB_ROLLBACK && kind != DB_CLOSE)
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    if (kind != DB_CLOSE)
+        SQLTransact(QTEnvironment(), qt->connection->hdbc,
+                    kind == DB_COMMIT ? SQL_COMMIT : SQL_ROLLBACK);
+    _QTSetWaitCursor(qt);
+    _QTFreeCacheResultSet(qt, 3);
+    qt->flags &= ~QTF_PREPARED;
+    _QTRestoreClientCursor(qt);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+namespace {
+
+// The connection an option call works on, or null after recording 541.
+QTConnection* OptionConnection(QTObject* qt, QTConnectInfo* ci)
+{
+    QTConnection* c = QTConnectionOf(qt, ci);
+    return c && c->hdbc ? c : nullptr;
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTSetAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT value)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    QTConnection* c = OptionConnection(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    c->lastActivity = Now();
+    if (!SQL_SUCCEEDED(SQLSetConnectOption(c->hdbc, SQL_AUTOCOMMIT, (SQLULEN)(USHORT)value)))
+        return _QTSetInternalErrorCode(qt, _QTDebugGetError(qt, c->hdbc, SQL_NULL_HSTMT));
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTIsAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT* out)
+{
+    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+        return QT_BADP;
+    QTConnection* c = OptionConnection(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    SQLUINTEGER value = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectOption(c->hdbc, SQL_AUTOCOMMIT, &value))) {
+        _QTDebugGetError(qt, c->hdbc, SQL_NULL_HSTMT);
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    }
+    *out = value ? 1 : 0;
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTSetReadOnly(QTObject* qt, QTConnectInfo* ci, SHORT flag)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    QTConnection* c = OptionConnection(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    SQLRETURN rc = SQLSetConnectOption(c->hdbc, SQL_ACCESS_MODE,
+                                       flag ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
+    if (!SQL_SUCCEEDED(rc))
+        return _QTSetInternalErrorCode(qt, _QTDebugGetError(qt, c->hdbc, SQL_NULL_HSTMT));
+    if (flag)
+        qt->flags |= QTF_READONLY;
+    else
+        qt->flags &= ~QTF_READONLY;
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTIsReadOnly(QTObject* qt, QTConnectInfo* ci, SHORT* out)
+{
+    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+        return QT_BADP;
+    QTConnection* c = OptionConnection(qt, ci);
+    if (!c)
+        return _QTSetInternalErrorCode(qt, QT_NCON);
+    SQLUINTEGER value = 0;
+    SQLGetConnectOption(c->hdbc, SQL_ACCESS_MODE, &value);
+    *out = value ? 1 : 0;
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTExecProcedure(QTObject* qt, void*, void*, void*, void*, void*,
+                                                 void*, void*, void*, void*, void*, void*, void*,
+                                                 void*, void*, void*, void*, void*, void*, void*,
+                                                 void*)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    return _QTSetInternalErrorCode(qt, QTConnected(qt) ? QT_CARR : QT_NCON);
+}

@@ -1,0 +1,125 @@
+// Shared fixtures of the query-interface tests: a query object, and real data
+// sources (a SQLite file registered as a temporary ODBC source; PostgreSQL when
+// the test script started a server and named it in OMBRA_PG_*).
+#pragma once
+
+#include "querytool.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace qttest {
+
+// The precise code of the last error.
+inline LONG LastCode(QTObject* qt)
+{
+    QTErrorRecord r;
+    QTGetLastError(qt, &r);
+    return r.code;
+}
+
+inline std::string LastMessage(QTObject* qt)
+{
+    QTErrorRecord r;
+    QTGetLastError(qt, &r);
+    return r.message ? r.message : "";
+}
+
+inline std::string LastExplanation(QTObject* qt)
+{
+    QTErrorRecord r;
+    QTGetLastError(qt, &r);
+    return r.explanation ? r.explanation : "";
+}
+
+// A connect record for a data source by name, with an optional generic
+// registration ("key=value;..." pairs) and login.
+struct Source {
+    QTConnectInfo info{};
+    QTLogin login{};
+
+    explicit Source(const std::string& name, const std::string& pairs = "",
+                    const std::string& user = "", const std::string& password = "")
+    {
+        strncpy(info.dataSource, name.c_str(), sizeof(info.dataSource) - 1);
+        strcpy(info.typeName, "ODBC");
+        strncpy(info.path, pairs.c_str(), sizeof(info.path) - 1);
+        if (!user.empty() || !password.empty()) {
+            strncpy(login.userId, user.c_str(), sizeof(login.userId) - 1);
+            strncpy(login.password, password.c_str(), sizeof(login.password) - 1);
+            info.logins = &login;
+        }
+    }
+    Source(const Source& other) { *this = other; }
+    Source& operator=(const Source& other)
+    {
+        info = other.info;
+        login = other.login;
+        if (other.info.logins)
+            info.logins = &login;
+        return *this;
+    }
+};
+
+// Unix path of a fresh SQLite database file and a data source for it; each
+// call gives a new source name, because unixODBC caches sources per process.
+Source SqliteSource(const std::string& stem);
+
+// PostgreSQL source from the script's environment; empty name when no server.
+Source PostgresSource(bool withLogin = true);
+bool HavePostgres();
+
+class QueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(QTCreate(1, nullptr, nullptr, &qt), QT_SUCCESS); }
+    void TearDown() override
+    {
+        if (qt)
+            QTDestroy(qt);
+    }
+
+    // Runs statements directly, failing the test on any error.
+    void Run(const std::vector<std::string>& statements)
+    {
+        for (const std::string& s : statements)
+            ASSERT_EQ(QTExecuteStmt(qt, s.c_str(), 0), QT_SUCCESS) << s << ": " << LastExplanation(qt);
+    }
+
+    // Text of column `c` of the current row ("<null>" for a null value).
+    std::string Text(LONG c)
+    {
+        char buffer[512];
+        LONG indicator = 0;
+        if (QTFetch(qt, c, sizeof(buffer), buffer, &indicator) != QT_SUCCESS)
+            return "<error " + std::to_string(LastCode(qt)) + ">";
+        return indicator == QT_NULL_VALUE ? "<null>" : buffer;
+    }
+
+    LONG Long(LONG c)
+    {
+        LONG value = 0;
+        LONG indicator = 0;
+        EXPECT_EQ(QTFetch(qt, c, sizeof(value), &value, &indicator), QT_SUCCESS);
+        return value;
+    }
+
+    QTObject* qt = nullptr;
+};
+
+// A query object connected to a fresh SQLite database.
+class SqliteTest : public QueryTest {
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        source = SqliteSource(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_EQ(QTConnectTo(qt, &source.info), QT_SUCCESS) << LastExplanation(qt);
+    }
+    Source source{""};
+};
+
+}  // namespace qttest

@@ -1,0 +1,408 @@
+// Translation between character sets, case, width and accent conversion, and
+// the one-character lookups (properties, collation values) other parts use.
+#include <ctype.h>
+#include <string.h>
+
+#include <new>
+
+#include "internal.h"
+
+namespace {
+
+enum { kXlateWork = 26 };
+
+bool xlate_wide(const VNO_INFO *s) { return s->CSID >= 0xA0 && s->CSID <= 0xCF; }
+
+bool multibyte(const VNO_INFO *s) {
+  switch (s->CSID) {
+    case 18: case 24: case 26: case 27: case 97: case QZCSID_VMBCS: return true;
+    default: return false;
+  }
+}
+
+// Writes bytes at the target's end when they fit whole; the need grows anyway.
+struct Out {
+  uint8_t *base;
+  uint32_t room, used = 0, need = 0;
+  void put(const uint8_t *p, uint32_t n) {
+    if (used + n <= room && need == used) {
+      memcpy(base + used, p, n);
+      used += n;
+    }
+    need += n;
+  }
+};
+
+// One character looked up by the session's own reading, or by its 16-bit
+// unit in a 16-bit session. *ok when the lookup took place.
+uint16_t lookup_first(const VNO_INFO *s, const uint8_t *table, const void *character, bool *ok,
+                      uint8_t *t, uint16_t *size) {
+  *ok = false;
+  if (!table || !character) return 0;
+  VNO_INFO keyed{};
+  const VNO_INFO *reader = s;
+  if (sess_wide(s)) {
+    keyed.CSID = CSID_KEY_UNIT;
+    reader = &keyed;
+  }
+  const uint8_t *p = (const uint8_t *)character;
+  uint16_t status;
+  VNLINT_lookup(&p, 0xFFFF, table, t, size, &status, reader, 0);
+  if (status > LK_JOINED) return 0;
+  *ok = true;
+  return sess_wide(s) ? (*size >= 2 ? rd16(t) : t[0]) : (*size ? t[0] : 0);
+}
+
+// Converts a string in place through a table, ASCII through the C library
+// (or not at all without one). Multi-byte sets step by whole characters and
+// keep a character whose conversion would change its length.
+void map_in_place(const VNO_INFO *s, void *string, const uint8_t *table, int (*ascii)(int),
+                  bool zeroKeeps) {
+  if (!s || !string) return;
+  uint8_t t[32];
+  if (sess_wide(s)) {
+    for (uint8_t *p = (uint8_t *)string; rd16(p); p += 2) {
+      uint16_t u = rd16(p);
+      if (u >= 0x20 && u <= 0x7F) {
+        if (ascii) unit_put(p, true, 0, (uint16_t)ascii(u));
+        continue;
+      }
+      bool ok;
+      uint16_t size = sizeof t;
+      uint16_t v = lookup_first(s, table, p, &ok, t, &size);
+      if (ok && size >= 2 && !(zeroKeeps && v == 0)) unit_put(p, true, 0, v);
+    }
+    return;
+  }
+  bool whole = multibyte(s);
+  for (uint8_t *p = (uint8_t *)string; *p;) {
+    if (*p >= 0x20 && *p <= 0x7F) {
+      if (ascii) *p = (uint8_t)ascii(*p);
+      p++;
+      continue;
+    }
+    if (!table) {
+      p += whole ? (VNLINT_sizenonascii(*p, s) ? VNLINT_sizenonascii(*p, s) : 1) : 1;
+      continue;
+    }
+    const uint8_t *q = p;
+    uint16_t size = sizeof t, status;
+    uint16_t taken = VNLINT_lookup(&q, 0xFFFF, table, t, &size, &status, s, 0);
+    if (!whole) taken = 1;
+    if (taken == 0) taken = 1;
+    bool ok = status <= LK_JOINED && size && !(zeroKeeps && t[0] == 0);
+    if (ok && (!whole || size == taken)) memcpy(p, t, whole ? size : 1);
+    // never step past the terminator
+    for (uint16_t i = 0; i < taken && *p; i++) p++;
+  }
+}
+
+bool flags_ok(uint16_t flags) {
+  uint16_t f = flags & (XF_COUNTED | XF_TERMINATE | XF_PAD);
+  return f && f != (XF_COUNTED | XF_TERMINATE | XF_PAD);
+}
+
+// The VMBCS sources whose bytes are already those of the target set.
+// Returns the bytes copied directly at p (0: look the character up).
+uint16_t direct_route(const VNO_INFO *src, const VNO_INFO *tgt, uint8_t group, const uint8_t *p,
+                      Out &out) {
+  if (src->CSID != QZCSID_VMBCS) return 0;
+  if (tgt->CSID == 18) {
+    if (group == 0x10 && p[0] >= 0x20) {
+      uint16_t n = p[0] >= 0x80 && p[1] && VNLINT_is_leadbyte(p, src->LeadByteTable, 0x10) ? 2 : 1;
+      out.put(p, n);
+      return n;
+    }
+    if (group != 0x10 && p[0] == 0x10 && p[1] >= 0x80) {
+      uint16_t n = p[2] && VNLINT_is_leadbyte(p + 1, src->LeadByteTable, 0x10) ? 2 : 1;
+      out.put(p + 1, n);
+      return (uint16_t)(n + 1);
+    }
+  } else if (tgt->CSID == 9) {
+    if (group == 1 && p[0] >= 0x20) {
+      out.put(p, 1);
+      return 1;
+    }
+    if (group != 1 && p[0] == 0x01 && p[1] >= 0x80) {
+      out.put(p + 1, 1);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+size_t unit_len(const void *p, bool wide) {
+  if (!p) return 0;
+  size_t n = 0;
+  while (unit_at(p, wide, n)) n++;
+  return n;
+}
+
+QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss, void *target,
+                          uint16_t *targetSize, uint16_t flags, const VNO_INFO *ts,
+                          uint16_t *status) {
+  uint16_t dummy;
+  if (!status) status = &dummy;
+  *status = 0;
+  if (!source || !ss || !ts || !targetSize || (*targetSize && !target) || !flags_ok(flags))
+    return VNL_BAD_ARGUMENT;
+  const uint8_t *table = ts->TranslationTable;
+  if (!table) return VNL_MISSING_TABLE;
+  uint8_t group = ts->CSID == QZCSID_VMBCS ? ts->OptimizationGroup
+                  : ss->CSID == QZCSID_VMBCS ? ss->OptimizationGroup : 0;
+  bool srcWide = xlate_wide(ss), tgtWide = xlate_wide(ts);
+  unsigned tunit = tgtWide ? 2 : 1, sunit = srcWide ? 2 : 1;
+  const uint8_t *unk = (const uint8_t *)ts->Unkchar;
+  uint32_t unkBytes = (uint32_t)unit_len(unk, tgtWide) * tunit;
+  const uint8_t *fallback = ts->FallbackTable;
+  uint16_t fallbackCsid = fallback ? rd16(fallback + TLB_HDR_CSID) : (uint16_t)CSID_KEY_UNIT;
+
+  Out out{(uint8_t *)target, *targetSize};
+  if (flags & XF_TERMINATE) out.room = out.room >= tunit ? out.room - tunit : 0;
+  bool limited = count != 0xFFFF;
+  uint32_t left = count;
+  const uint8_t *p = (const uint8_t *)source;
+  auto at_end = [&]() { return srcWide ? rd16(p) == 0 : *p == 0; };
+
+  while ((!limited || left) && !at_end()) {
+    if (!srcWide && *p >= 0x20 && *p <= 0x7F) {
+      // A run of ASCII bytes needs no table.
+      uint32_t run = 0;
+      while (p[run] >= 0x20 && p[run] <= 0x7F && (!limited || run < left)) run++;
+      if (tgtWide) {
+        for (uint32_t i = 0; i < run; i++) {
+          uint8_t u[2] = {p[i], 0};
+          out.put(u, 2);
+        }
+      } else {
+        for (uint32_t i = 0; i < run; i++) out.put(p + i, 1);
+      }
+      p += run;
+      if (limited) left -= run;
+      continue;
+    }
+    uint16_t direct = direct_route(ss, ts, group, p, out);
+    if (direct) {
+      p += direct;
+      if (limited) left--;
+      continue;
+    }
+    uint8_t t[kXlateWork];
+    uint16_t size = sizeof t, st;
+    const uint8_t *q = p;
+    uint16_t taken = VNLINT_lookup(&q, 0xFFFF, table, t, &size, &st, ss, LK_TRANSLATE | group);
+    if (st > LK_JOINED && fallback && fallbackCsid == ss->CSID) {
+      q = p;
+      size = sizeof t;
+      taken = VNLINT_lookup(&q, 0xFFFF, fallback, t, &size, &st, ss, LK_TRANSLATE | group);
+      if (st <= LK_JOINED) *status |= XL_FALLBACK;
+    }
+    if (st <= LK_JOINED) {
+      out.put(t, size);
+      p = q;
+    } else {
+      if (!(flags & XF_DROP) && unkBytes) {
+        out.put(unk, unkBytes);
+        *status |= XL_UNKNOWN;
+      } else {
+        *status |= XL_DROPPED;
+      }
+      // A character the interpreter could not measure still moves the walk.
+      p += taken ? taken : sunit;
+    }
+    if (limited) left--;
+  }
+  if (flags & XF_TERMINATE) {
+    if (*targetSize >= tunit) memset(out.base + out.used, 0, tunit);
+  } else if ((flags & XF_PAD) && limited) {
+    static const uint8_t zero[2] = {0, 0};
+    for (uint32_t i = 0; i < left; i++) out.put(zero, tunit);
+  }
+  QZSTATUS result = out.need > out.room ? VNL_TOO_SMALL : VNL_OK;
+  *targetSize = (uint16_t)(out.need > 0xFFFF ? 0xFFFF : out.need);
+  return result;
+}
+
+QZSTATUS VNL_b_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss, void *target,
+                            uint16_t *targetSize, uint16_t flags, const VNO_INFO *ts,
+                            uint16_t *status) {
+  if (flags & ~(XF_COUNTED | XF_TERMINATE)) return VNL_BAD_ARGUMENT;
+  return VNL_xlate_string(source, count, ss, target, targetSize, flags, ts, status);
+}
+
+static bool serves_pair(const uint8_t *body, uint16_t a, uint16_t b) {
+  uint16_t c1 = rd16(body + TLB_HDR_CSID), c2 = rd16(body + TLB_HDR_CSID2);
+  return (c1 == a && c2 == b) || (c1 == b && c2 == a);
+}
+
+QZSTATUS qzSTRISetupXlateTables(const VNO_INFO *source, VNO_INFO *target) {
+  if (!source || !target) return VNL_BAD_ARGUMENT;
+  if (target->TranslationTable && serves_pair(target->TranslationTable, source->CSID, target->CSID))
+    return QZSTR_OK;
+  qzSTRIFreeTable(target->TranslationTable);
+  target->TranslationTable = nullptr;
+  uint8_t *block;
+  uint16_t count, stride;
+  QZSTATUS st = qzSTRIGetTableHeaders(&block, &count, &stride);
+  if (st) return st;
+  const uint8_t **list = new (std::nothrow) const uint8_t *[count + 1];
+  if (!list) {
+    qzSTRIFreeTableHeaders();
+    return QZSTR_TLB_ERROR;
+  }
+  st = VNL_find_xlate_tables(block, stride, count, target->CSID, source->CSID, 0, "**", "**", list);
+  if (st == VNL_OK) {
+    uint8_t *body;
+    st = qzSTRILoadTable(list[0], &body);
+    if (st == QZSTR_OK) target->TranslationTable = body;
+  } else if (st == VNL_NO_MATCH) {
+    st = QZSTR_TLB_ERROR;
+  }
+  delete[] list;
+  qzSTRIFreeTableHeaders();
+  return st;
+}
+
+static QZSTATUS copy_xlate(VNO_INFO *ts, VNO_INFO *ss, void *target, const void *source,
+                           uint16_t count, uint16_t userFlags, uint16_t flags) {
+  if (!target || !ts || !ss) return QZSTR_FAILED;
+  QZSTATUS st = qzSTRISetupXlateTables(ss, ts);
+  if (st) return st;
+  uint8_t *fallback = ts->FallbackTable;
+  if (userFlags & XF_PAD) ts->FallbackTable = nullptr;
+  uint16_t room = 0xFFFF, status;
+  st = VNL_xlate_string(source, count, ss, target, &room, flags, ts, &status);
+  ts->FallbackTable = fallback;
+  return st == VNL_OK ? QZSTR_OK : QZSTR_FAILED;
+}
+
+QZSTATUS QZAPI qzSTRCpyXlate(VNO_INFO *ts, VNO_INFO *ss, void *target, const void *source,
+                             uint16_t flags) {
+  return copy_xlate(ts, ss, target, source, 0xFFFF, flags, flags | XF_TERMINATE);
+}
+
+QZSTATUS QZAPI qzSTRnCpyXlate(VNO_INFO *ts, VNO_INFO *ss, void *target, const void *source,
+                              uint16_t count, uint16_t flags) {
+  return copy_xlate(ts, ss, target, source, count, flags, (flags & ~XF_TERMINATE) | XF_PAD);
+}
+
+// ---------------------------------------------------------------- conversion
+
+static bool copy_string(const VNO_INFO *s, void *target, const void *source) {
+  if (!target || !source) return false;
+  if (target != source) memmove(target, source, (unit_len(source, sess_wide(s)) + 1) * sess_unit(s));
+  return true;
+}
+
+QZSTATUS QZAPI qzSTRHalf(VNO_INFO *s, void *target, const void *source) {
+  copy_string(s, target, source);
+  return QZSTR_OK;
+}
+
+QZSTATUS QZAPI qzSTRFull(VNO_INFO *s, void *target, const void *source) {
+  copy_string(s, target, source);
+  return QZSTR_OK;
+}
+
+QZSTATUS QZAPI qzSTRConv(VNO_INFO *s, void *target, const void *source, uint16_t flags) {
+  if (!s || !target || !source) return QZSTR_OK;
+  bool copied = false;
+  if (flags & QZCONV_HALF) {
+    qzSTRHalf(s, target, source);
+    copied = true;
+  } else if (flags & QZCONV_FULL) {
+    qzSTRFull(s, target, source);
+    copied = true;
+  }
+  if (flags & (QZCONV_UPPER | QZCONV_LOWER)) {
+    if (!copied) copied = copy_string(s, target, source);
+    if (flags & QZCONV_UPPER)
+      qzSTRIUpr(s, target);
+    else
+      qzSTRILwr(s, target);
+  }
+  if (flags & QZCONV_STRIP_ACCENTS) {
+    if (!copied) copy_string(s, target, source);
+    map_in_place(s, target, s->StripAccentsTable, nullptr, true);
+  }
+  return QZSTR_OK;
+}
+
+QZSTATUS qzSTRIUpr(const VNO_INFO *s, void *string) {
+  map_in_place(s, string, s ? s->ToUpperCaseTable : nullptr, toupper, false);
+  return QZSTR_OK;
+}
+
+QZSTATUS qzSTRILwr(const VNO_INFO *s, void *string) {
+  map_in_place(s, string, s ? s->ToLowerCaseTable : nullptr, tolower, false);
+  return QZSTR_OK;
+}
+
+static uint16_t convert_one(const VNO_INFO *s, const uint8_t *table, const void *character,
+                            bool zeroKeeps) {
+  uint16_t original = character ? unit_at(character, sess_wide(s), 0) : 0;
+  uint8_t t[32];
+  uint16_t size = sizeof t;
+  bool ok;
+  uint16_t v = lookup_first(s, table, character, &ok, t, &size);
+  return ok && !(zeroKeeps && v == 0) ? v : original;
+}
+
+uint16_t qzSTRIToUpperLookup(const VNO_INFO *s, const void *character) {
+  return s ? convert_one(s, s->ToUpperCaseTable, character, false) : 0;
+}
+
+uint16_t qzSTRIToLowerLookup(const VNO_INFO *s, const void *character) {
+  return s ? convert_one(s, s->ToLowerCaseTable, character, false) : 0;
+}
+
+uint16_t qzSTRIStripAccLookup(const VNO_INFO *s, const void *character) {
+  return s ? convert_one(s, s->StripAccentsTable, character, true) : 0;
+}
+
+uint16_t qzSTRIXlateChar(const VNO_INFO *s, const void *character) {
+  if (!s || !s->TranslationTable || !character) return 0;
+  uint8_t t[kXlateWork];
+  uint16_t size = sizeof t, status;
+  const uint8_t *p = (const uint8_t *)character;
+  VNLINT_lookup(&p, 0xFFFF, s->TranslationTable, t, &size, &status, s, LK_TRANSLATE);
+  if (status > LK_JOINED) return unit_at(character, sess_wide(s), 0);
+  return size >= 2 ? rd16(t) : t[0];
+}
+
+uint16_t qzSTRIGetProps(const VNO_INFO *s, const void *character, bool *found) {
+  if (found) *found = false;
+  if (!s || !s->PropertyTable || !character) return 0;
+  uint8_t t[32];
+  uint16_t size = 2;
+  bool ok;
+  lookup_first(s, s->PropertyTable, character, &ok, t, &size);
+  if (!ok || size < 2) return 0;
+  if (found) *found = true;
+  return rd16(t);
+}
+
+QZSTATUS qzSTRICollVal(const VNO_INFO *s, const void *character, uint32_t *value) {
+  if (!s || !value || !character || !s->CollateTable) return QZSTR_TLB_ERROR;
+  VNO_INFO keyed{};
+  const VNO_INFO *reader = s;
+  if (sess_wide(s)) {
+    keyed.CSID = CSID_KEY_UNIT;
+    reader = &keyed;
+  }
+  uint8_t t[4];
+  uint16_t size = sizeof t, status;
+  const uint8_t *p = (const uint8_t *)character;
+  VNLINT_lookup(&p, 0xFFFF, s->CollateTable, t, &size, &status, reader, 0);
+  if (status == LK_NONE) {
+    *value = 0xFFFF3FFF;
+    return QZSTR_OK;
+  }
+  if (status > LK_JOINED) return QZSTR_TLB_ERROR;
+  uint32_t v = 0;
+  for (uint16_t i = 0; i < size && i < 4; i++) v |= (uint32_t)t[i] << (8 * i);
+  *value = v & ~0xC000u;
+  return QZSTR_OK;
+}

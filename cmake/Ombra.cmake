@@ -8,9 +8,10 @@ set(CMAKE_C_STANDARD 11)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
 
-# No mingw runtime DLL beside our modules.
-string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static-libgcc -static-libstdc++")
-string(APPEND CMAKE_MODULE_LINKER_FLAGS " -static-libgcc -static-libstdc++")
+# No mingw runtime DLL beside our modules: -static for DLLs too, since
+# -static-libgcc -static-libstdc++ alone still import libwinpthread-1.dll.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static -static-libgcc -static-libstdc++")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS " -static -static-libgcc -static-libstdc++")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
 
 # Every module and test program lands in one folder, so DLLs are found beside

@@ -71,3 +71,6 @@ function(ombra_gtest target)
   target_link_libraries(${target} PRIVATE gmock gtest_main ${T_LIBS})
   ombra_wine_test(NAME ${target} COMMAND ${target} TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT})
 endfunction()
+
+# No module may need a mingw runtime DLL at run time.
+add_test(NAME runtime-imports COMMAND ${OMBRA_SCRIPTS}/check-imports ${CMAKE_BINARY_DIR}/bin)

@@ -89,14 +89,18 @@ protected:
             ASSERT_EQ(QTExecuteStmt(qt, s.c_str(), 0), QT_SUCCESS) << s << ": " << LastExplanation(qt);
     }
 
-    // Text of column `c` of the current row ("<null>" for a null value).
+    // Column `c` of the current row as text ("<null>" for a null value).
     std::string Text(LONG c)
     {
-        char buffer[512];
-        LONG indicator = 0;
-        if (QTFetch(qt, c, sizeof(buffer), buffer, &indicator) != QT_SUCCESS)
+        QTValue v{};
+        v.type = QT_TEXT;
+        if (QTFetchAllocate(qt, c, &v) != QT_SUCCESS)
             return "<error " + std::to_string(LastCode(qt)) + ">";
-        return indicator == QT_NULL_VALUE ? "<null>" : buffer;
+        if (v.indicator == QT_NULL_VALUE)
+            return "<null>";
+        std::string out = static_cast<const char*>(v.v.p);
+        QTFree(v.v.p);
+        return out;
     }
 
     LONG Long(LONG c)

@@ -375,8 +375,10 @@ uint16_t qzSTRIXlateChar(const VNO_INFO *s, const void *character) {
 uint16_t qzSTRIGetProps(const VNO_INFO *s, const void *character, bool *found) {
   if (found) *found = false;
   if (!s || !s->PropertyTable || !character) return 0;
+  // Room for a double-byte character to be read (a room below 3 only
+  // measures it); the property word is the first two bytes.
   uint8_t t[32];
-  uint16_t size = 2;
+  uint16_t size = sizeof t;
   bool ok;
   lookup_first(s, s->PropertyTable, character, &ok, t, &size);
   if (!ok || size < 2) return 0;

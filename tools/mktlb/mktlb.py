@@ -305,6 +305,13 @@ def xlate_single(csid, codec, title):
 def xlate_cp932():
     dec = decode_cp932()
     enc = encode_map(dec, "cp932")
+    # Characters of the NEC-selected IBM extensions (rows 0xED-0xEE) occur
+    # again in the IBM extensions (0xFA-0xFC); Windows writes them with the
+    # latter, and so do we.
+    ibm = {u: c for c, u in dec.items() if 0xFA40 <= c <= 0xFC4B}
+    for u, c in enc.items():
+        if 0xED40 <= c <= 0xEEFC and u in ibm:
+            enc[u] = ibm[u]
     single = {u: bytes([c]) for u, c in enc.items() if c < 0x100}
     double = {u: struct.pack(">H", c) for u, c in enc.items() if c >= 0x100}
     to_set = chain(F["TLB_FORM_BY_SUBTABLE"], F["TLB_FAIL_NONE"], [

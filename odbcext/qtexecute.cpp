@@ -450,9 +450,11 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTExecuteStmt(QTObject* qt, const char* text,
     if (status == QT_SUCCESS) {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(hstmt, &columns);
-        // A statement gives a result when the parser saw a query or the driver
-        // describes columns (statements the grammar does not know, like PRAGMA).
-        if (qt->select || columns > 0) {
+        // A statement gives a result when the driver describes columns (also
+        // for statements the grammar does not know, like PRAGMA), or when the
+        // parser saw a query in the object's own text. The select flag says
+        // nothing about a text given here, which was never parsed.
+        if (columns > 0 || (qt->select && !text)) {
             if (fresh) {
                 _QTFreeCacheResultSet(qt, 3);
                 DropStatement(qt);

@@ -157,7 +157,7 @@ TEST_F(ExecuteTest, AStatementWithoutResultLeavesThePreviousResultAsItWas)
     // another statement, so the rows are cached first.
     ASSERT_EQ(QTLastRow(qt), QT_SUCCESS);
     ASSERT_EQ(QTExecuteStmt(qt, "update t set b = 0", 0), QT_SUCCESS);
-    ASSERT_EQ(QTPosRow(qt, 2), QT_SUCCESS);
+    ASSERT_EQ(QTPosRow(qt, 2), QT_SUCCESS) << LastCode(qt);
     EXPECT_EQ(Long(1), 3);
     LONG columns = 0, rows = 0;
     QTColumns(qt, &columns);

@@ -441,8 +441,15 @@ QTRow* _QTFindRowData(QTObject* qt, LONG n)
         return qt->addRow;
     if (n < 1)
         return nullptr;
-    if (!qt->firstRow && qt->currentRow == -1 && qt->lastFetched == 0)
+    // The first fetch: nothing fetched yet (the add-row may be current).
+    if (!qt->firstRow && qt->lastFetched == 0 && qt->rowCount < 0) {
+        LONG current = qt->currentRow;
         _QTInitializeFetch(qt);
+        if (current == DB_POSADDROW) {
+            qt->currentRow = current;
+            qt->current = nullptr;
+        }
+    }
     while (qt->lastCached && qt->lastCached->number < n && _QTFetchMemData(qt) == QT_SUCCESS) {
     }
     if (!qt->lastCached || qt->lastCached->number < n)

@@ -1,1 +1,205 @@
+// The table interpreter: character reading per character set, subtable
+// kinds, target forms, failure actions and statuses.
 #include <gtest/gtest.h>
+
+#include "internal.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+TEST(LeadBytes, BuiltInAndFileTablesAgree) {
+  UseLibrary lib;
+  uint8_t *file = LoadByName("VMBCS lead bytes");
+  ASSERT_NE(nullptr, file);
+  const struct {
+    uint8_t group, byte;
+    int lead;
+  } cases[] = {{0x10, 0x81, 1}, {0x10, 0xFC, 1}, {0x11, 0xA1, 1}, {0x10, 0xA0, 0},
+               {0x11, 0x80, 0}, {0x13, 0xFE, 1}, {0x01, 0x81, 0}, {0x12, 0xFF, 0}};
+  for (auto &c : cases) {
+    EXPECT_EQ(c.lead, VNLINT_is_leadbyte(&c.byte, nullptr, c.group)) << std::hex << (int)c.group << " " << (int)c.byte;
+    EXPECT_EQ(c.lead, VNLINT_is_leadbyte(&c.byte, file, c.group)) << std::hex << (int)c.group << " " << (int)c.byte;
+  }
+  for (int g = 0x14; g <= 0x17; g++)
+    for (int b = 0; b < 256; b += 17) {
+      uint8_t byte = (uint8_t)b;
+      EXPECT_EQ(1, VNLINT_is_leadbyte(&byte, nullptr, (uint8_t)g));
+    }
+  qzSTRIFreeTable(file);
+}
+
+TEST(Reading, DoubleByteRoomBelowThreeOnlyMeasures) {
+  UseLibrary lib;
+  Session sjis(18);
+  uint8_t *table = LoadByName("Shift-JIS properties");
+  ASSERT_NE(nullptr, table);
+  const uint8_t lead[] = {0x88, 0xEA, 0}, single[] = {0xB6, 0};
+  Lookup a = Look(table, sjis, lead, 2), b = Look(table, sjis, single, 2);
+  EXPECT_EQ(LK_ROOM, a.status);
+  EXPECT_EQ(3, a.size);
+  EXPECT_EQ(2, a.taken);
+  EXPECT_EQ(LK_ROOM, b.status);
+  EXPECT_EQ(1, b.taken);
+  Lookup c = Look(table, sjis, lead, 3);
+  EXPECT_EQ(LK_READ, c.status);
+  EXPECT_EQ(2, c.taken);
+  qzSTRIFreeTable(table);
+}
+
+TEST(Reading, VoicedMarkJoinsHalfWidthKana) {
+  UseLibrary lib;
+  Session vm(256);
+  // half-width ka with a voiced mark, both written with their group byte
+  const uint8_t ka[] = {0x10, 0xB3, 0x10, 0xDE, 0};
+  Lookup r = Look(vm.get()->ToUpperCaseTable, vm, ka);
+  EXPECT_EQ(LK_JOINED, r.status);
+  EXPECT_EQ(4, r.taken);
+  EXPECT_EQ(Bytes(ka, ka + 4), r.target);  // failure action 1 copies it whole
+  // a mark after a character outside the range is a character of its own
+  const uint8_t a[] = {0x10, 0xB1 - 0x20, 0x10, 0xDE, 0};
+  EXPECT_EQ(LK_READ, Look(vm.get()->ToUpperCaseTable, vm, a).status);
+}
+
+TEST(Reading, EndOfInputAndArguments) {
+  UseLibrary lib;
+  Session s(82);
+  uint8_t *table = s.get()->ToUpperCaseTable;
+  const uint8_t empty[] = {0};
+  Lookup r = Look(table, s, empty);
+  EXPECT_EQ(LK_NONE, r.status);
+  EXPECT_EQ(0, r.taken);
+  uint8_t t[4];
+  uint16_t size = 4, status;
+  const uint8_t *p = nullptr;
+  EXPECT_EQ(0, VNLINT_lookup(&p, 1, table, t, &size, &status, s, 0));
+  EXPECT_EQ(LK_ARGUMENT, status);
+  uint8_t bogus[256] = {'N', 'O'};
+  p = (const uint8_t *)"\xE9";
+  VNLINT_lookup(&p, 1, bogus, t, &size, &status, s, 0);
+  EXPECT_EQ(LK_DAMAGED, status);
+}
+
+class Kinds : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *name : {"direct then search", "range", "range relative", "wide target", "zstring target",
+                             "bad subtable type", "copy failure"})
+      tables_.push_back(LoadByName(name));
+    for (size_t i = 0; i < tables_.size(); i++) ASSERT_NE(nullptr, tables_[i]) << "table " << i;
+  }
+  void TearDown() override {
+    for (uint8_t *t : tables_) qzSTRIFreeTable(t);
+  }
+  Lookup At(int table, uint8_t byte, uint16_t room = 32) {
+    uint8_t src[2] = {byte, 0};
+    return Look(tables_[table], s_, src, room);
+  }
+  UseLibrary lib_{"interp"};
+  Session s_{82};
+  std::vector<uint8_t *> tables_;
+};
+
+TEST_F(Kinds, SubtablesTargetsAndFailures) {
+  const struct {
+    int table;
+    uint8_t byte;
+    uint16_t status;
+    Bytes target;
+  } cases[] = {
+      {0, 0x91, LK_READ, {0x41}},         // direct index
+      {0, 0x92, LK_READ, {0x00}},         // direct index, empty entry
+      {0, 0x85, LK_READ, {0x42}},         // below the direct range: the search after it
+      {0, 0xA0, LK_READ, {0x43}},         // above it
+      {0, 0xFF, LK_NONE, {}},             // in no subtable, failure action 0
+      {1, 0xC5, LK_READ, {0x11, 0x22}},   // range
+      {1, 0xD0, LK_READ, {0xD0}},         // failure action 1 copies
+      {2, 0x85, LK_READ, {0x85, 0x01}},   // range relative: key + 0x100, 16-bit
+      {2, 0x92, LK_READ, {0xB6, 0x01}},   // key x 3
+      {2, 0xA5, LK_DAMAGED, {}},          // division by zero: a damaged table
+      {2, 0xB0, LK_READ, {0x01}},         // failure action 3: a 16-bit one, of size 1
+      {3, 0x90, LK_READ, {1, 2, 3, 4}},   // 4-byte target
+      {3, 0x20, LK_READ, {0, 0, 0, 0}},   // failure action 6
+      {4, 0x80, LK_READ, {'a', 'b'}},     // zero-terminated target
+      {4, 0x81, LK_READ, {'x', 'y', 'z'}},
+      {4, 0x82, LK_READ, {0}},            // failure action 4
+      {5, 0x41, LK_DAMAGED, {}},          // subtable type 9
+  };
+  for (auto &c : cases) {
+    Lookup r = At(c.table, c.byte);
+    EXPECT_EQ(c.status, r.status) << c.table << " " << std::hex << (int)c.byte;
+    EXPECT_EQ(c.target, r.target) << c.table << " " << std::hex << (int)c.byte;
+  }
+}
+
+TEST_F(Kinds, TargetRoomTooSmall) {
+  Lookup r = At(3, 0x90, 2);
+  EXPECT_EQ(LK_ROOM, r.status);
+  EXPECT_EQ(4, r.size);
+  EXPECT_EQ(1, r.taken);
+}
+
+TEST_F(Kinds, FailureCopiesADoubleByteCharacter) {
+  Session sjis(18);
+  const uint8_t kanji[] = {0x88, 0xEA, 0};
+  Lookup r = Look(tables_[6], sjis, kanji);
+  EXPECT_EQ(LK_READ, r.status);
+  EXPECT_EQ(Bytes(kanji, kanji + 2), r.target);
+}
+
+TEST(Reading, UnicodeMarksJoinTheirBase) {
+  UseLibrary lib;
+  Session u(160);
+  const uint16_t acute[] = {0x301}, a[] = {'a'};
+  EXPECT_TRUE(VNLINT_unicode_isnonspacing((const uint8_t *)acute, u.get()->UnicodeNSMTable));
+  EXPECT_FALSE(VNLINT_unicode_isnonspacing((const uint8_t *)a, u.get()->UnicodeNSMTable));
+  uint8_t *table = LoadByName("Unicode composed to precomposed");
+  ASSERT_NE(nullptr, table);
+  const uint16_t eAcute[] = {'e', 0x301, 'x', 0};
+  Lookup r = Look(table, u, eAcute);
+  EXPECT_EQ(4, r.taken);
+  EXPECT_EQ((Bytes{0xE9, 0x00}), r.target);
+  // three units: a unit-string key, found only by a string search
+  const uint16_t two[] = {'e', 0x301, 0x300, 0};
+  r = Look(table, u, two);
+  EXPECT_EQ(6, r.taken);
+  EXPECT_EQ((Bytes{'e', 0, 0x01, 0x03, 0x00, 0x03}), r.target);  // not held: copied
+  qzSTRIFreeTable(table);
+}
+
+TEST(Reading, TranslationPicksTheHeaderByDirection) {
+  UseLibrary lib;
+  Session latin(82), u(160);
+  uint8_t *table = LoadByName("Unicode <-> Windows Latin 1");
+  ASSERT_NE(nullptr, table);
+  const uint8_t euro[] = {0x80, 0};
+  EXPECT_EQ((Bytes{0xAC, 0x20}), Look(table, latin, euro, 26, LK_TRANSLATE).target);
+  const uint16_t back[] = {0x20AC, 0};
+  EXPECT_EQ((Bytes{0x80}), Look(table, u, back, 26, LK_TRANSLATE).target);
+  // a zero target is "not found" in translation
+  const uint16_t none[] = {0x0101, 0};
+  EXPECT_EQ(LK_NONE, Look(table, u, none, 26, LK_TRANSLATE).status);
+  qzSTRIFreeTable(table);
+}
+
+TEST(Helpers, SizesOfCharactersAndRuns) {
+  UseLibrary lib;
+  Session vm(256);
+  EXPECT_EQ(2, VNLINT_sizenonascii(0x01, vm));
+  EXPECT_EQ(3, VNLINT_sizenonascii(0x10, vm));
+  EXPECT_EQ(2, VNLINT_sizenonascii(0x18, vm));
+  EXPECT_EQ(1, VNLINT_sizenonascii(0x82, vm));
+  VNL_set_info_charset(vm, 256, 0x10);
+  EXPECT_EQ(2, VNLINT_sizenonascii(0x82, vm));
+  EXPECT_EQ(1, VNLINT_sizenonascii(0xB1, vm));
+  const uint8_t lead = 0x82;
+  EXPECT_EQ(2, VNLINT_sized2INT(&lead, vm));
+  EXPECT_EQ(3, VNLINT_ascii_bytesINT((const uint8_t *)"abc\x82", 10));
+  EXPECT_EQ(2, VNLINT_ascii_bytesINT((const uint8_t *)"abc", 2));
+  const uint16_t w[] = {'a', 'b', 0};
+  EXPECT_EQ(4u, VNLINT_UNI_sized((const uint8_t *)w));
+  EXPECT_EQ(0x10, VNLINT_cstogrp(97));
+  EXPECT_EQ(0, VNLINT_cstogrp(82));
+}
+
+}  // namespace

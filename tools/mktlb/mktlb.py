@@ -681,7 +681,7 @@ def interp_tables():
         T("wide target", 82, k["TLB_CLASS_PROPERTY"], [c(4, k["TLB_FAIL_ZERO4"], [sub_range(0x80, 0xFF, 4, b"\1\2\3\4")])]),
         T("zstring target", 82, k["TLB_CLASS_COLLATE"], [c(k["TLB_FORM_ZSTRING"], k["TLB_FAIL_ZERO1"], [
             sub_search(1, 4, {0x80: b"ab\0", 0x81: b"xyz"})])]),
-        T("bad subtable type", 82, k["TLB_CLASS_FALLBACK"], [c(1, k["TLB_FAIL_NONE"], [
+        T("bad subtable type", 82, k["TLB_CLASS_COMPOSE"], [c(1, k["TLB_FAIL_NONE"], [
             (9, 1, 0, 0xFF, 0, b"\0", None)])]),
         T("copy failure", 18, k["TLB_CLASS_TOUPPER"], [c(2, k["TLB_FAIL_COPY"], [sub_search(1, 2, {0x20: b"  "})])]),
     ]

@@ -86,22 +86,24 @@ LONG TextToBool(QTObject*, QTValue* t, const Source& s)
     return QT_SUCCESS;
 }
 
-LONG TextToInteger(QTObject*, QTValue* t, const Source& s)
+// A text that is no number fails with 501; it is recorded here, since the
+// status flow keeps the record as it stands for 501.
+LONG TextToInteger(QTObject* qt, QTValue* t, const Source& s)
 {
     double value = 0;
-    LONG status = ParseNumber(TextOf(s), false, &value);
-    if (status == QT_SUCCESS)
-        SetInteger(t, (LONG)value);
-    return status;
+    if (ParseNumber(TextOf(s), false, &value) != QT_SUCCESS)
+        return QTRecordFailure(qt, QT_FAIL);
+    SetInteger(t, (LONG)value);
+    return QT_SUCCESS;
 }
 
-LONG TextToDouble(QTObject*, QTValue* t, const Source& s)
+LONG TextToDouble(QTObject* qt, QTValue* t, const Source& s)
 {
     double value = 0;
-    LONG status = ParseNumber(TextOf(s), true, &value);
-    if (status == QT_SUCCESS)
-        SetDouble(t, value);
-    return status;
+    if (ParseNumber(TextOf(s), true, &value) != QT_SUCCESS)
+        return QTRecordFailure(qt, QT_FAIL);
+    SetDouble(t, value);
+    return QT_SUCCESS;
 }
 
 // Text to date or time computes nothing: the target keeps its bytes.
@@ -164,7 +166,10 @@ LONG DoubleToInteger(QTObject*, QTValue* t, const Source& s)
 LONG DoubleToText(QTObject* qt, QTValue* t, const Source& s)
 {
     char text[32];
-    _gcvt(s.v->v.d, 15, text);
+    if (s.v->v.d == 0.0)
+        strcpy(text, "0.");  // as the C runtime writes it, whichever runtime this is
+    else
+        _gcvt(s.v->v.d, 15, text);
     return SetText(qt, t, text, 32);
 }
 

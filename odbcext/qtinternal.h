@@ -188,6 +188,9 @@ struct QTObject {
 QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code);
 // Records the ODBC diagnostics of the handles; answers 720.
 QTSTATUS _QTDebugGetError(QTObject* qt, SQLHDBC hdbc, SQLHSTMT hstmt);
+// Records `code` with its texts even where the status flow would keep the
+// record (501); answers the code.
+LONG QTRecordFailure(QTObject* qt, LONG code);
 QTSTATUS _QTCallBack(QTObject* qt, DWORD message, DWORD arg, void* out);
 void _QTSetWaitCursor(QTObject* qt);
 void _QTRestoreClientCursor(QTObject* qt);

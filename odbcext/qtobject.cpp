@@ -124,6 +124,15 @@ QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code)
     return QTSetErrorCode(qt, code, 0, message, explanation);
 }
 
+LONG QTRecordFailure(QTObject* qt, LONG code)
+{
+    const char* message;
+    const char* explanation;
+    ResourceTexts(code, &message, &explanation);
+    QTSetErrorCode(qt, code, 0, message, explanation);
+    return code;
+}
+
 QTSTATUS _QTDebugGetError(QTObject* qt, SQLHDBC hdbc, SQLHSTMT hstmt)
 {
     if (!hdbc && qt->connection)

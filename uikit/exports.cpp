@@ -1,0 +1,25 @@
+// Entries of the panel protocol and the control interface. Until their work is in
+// the library each answers its failure value, so a caller sees a refused request
+// instead of a missing entry.
+#include <windows.h>
+
+#include "pci.h"
+
+class iKELDConnection;
+class iPCIEvent;
+
+// Panel protocol entry: 0 refuses every message.
+extern "C" long WINAPI ApptoFC(long message, long data) { return 0; }
+
+// Control-interface connection: null, as when no connection can be made.
+extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet) {
+    return nullptr;
+}
+
+// Window procedure of proxied caller windows: with no proxy registry, 0.
+class PCIProxy {
+public:
+    static LRESULT CALLBACK _Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+LRESULT CALLBACK PCIProxy::_Dispatch(HWND, UINT, WPARAM, LPARAM) { return 0; }

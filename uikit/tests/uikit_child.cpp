@@ -1,0 +1,37 @@
+// Child program of the tests: reaches one path that ends the process.
+// usage: uikit_child.exe assert|decrement-focus|class-limit|no-superview
+#include <windows.h>
+
+#include <cstring>
+
+#include "facet.h"
+#include "views.h"
+#include "win/displaycontext.h"
+#include "win/platform.h"
+#include "win/window.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    fc = &_fc;
+    fc->Init(GetModuleHandleA(nullptr));
+    const char* what = argv[1];
+    if (!strcmp(what, "assert")) PS_ShowAssertion("x > 0", "child.cpp", 42);
+    if (!strcmp(what, "decrement-focus")) {
+        _FCPoint origin = {0, 0};
+        FCDisplayContext dc(GetDC(nullptr), nullptr, &origin, FCDM_SCREEN, 72, 72);
+        dc.DecrementFocus();
+        dc.DecrementFocus();
+    }
+    if (!strcmp(what, "class-limit")) {
+        char name[16];
+        for (int i = 0; i < 9; i++) {
+            FCWindowConfig config = {nullptr, 0, (WORD)(0x0003 | (i << 8))};
+            RegisterFCWindowClass(&config, DefWindowProcA, name);
+        }
+    }
+    if (!strcmp(what, "no-superview")) {
+        FCView v;
+        v.SetVisible(0);
+    }
+    return 0;
+}

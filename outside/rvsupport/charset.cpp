@@ -21,41 +21,36 @@ int KnownSet(int set) { return set >= 0 && set <= 3; }
 
 size_t TerminatorSize(int set) { return (set == RVS_CS_UNICODE || set == RVS_CS_MULTIBYTE) ? 2 : 1; }
 
-// Bytes that the first `maxChars` characters of `s` take (all when maxChars < 0).
-size_t ByteSpan(const void* s, int set, long maxChars) {
+// Walks the first `maxChars` characters of `s` (all when maxChars < 0); answers
+// their bytes and, through `chars`, how many there were.
+size_t Walk(const void* s, int set, long maxChars, long* chars) {
+    long n = 0;
+    size_t i = 0;
     if (set == RVS_CS_UNICODE) {
         const WCHAR* w = static_cast<const WCHAR*>(s);
-        size_t n = 0;
-        while (w[n] && (maxChars < 0 || (long)n < maxChars)) n++;
-        return 2 * n;
+        while (w[n] && (maxChars < 0 || n < maxChars)) n++;
+        i = 2 * n;
+    } else {
+        const unsigned char* b = static_cast<const unsigned char*>(s);
+        while (b[i] && (maxChars < 0 || n < maxChars)) {
+            size_t step = 1;
+            if (set == RVS_CS_PLATFORM && IsDBCSLeadByte(b[i]) && b[i + 1]) step = 2;
+            if (set == RVS_CS_MULTIBYTE)
+                while (b[i + step] && (b[i + step] & 0xC0) == 0x80) step++;
+            i += step;
+            n++;
+        }
     }
-    const unsigned char* b = static_cast<const unsigned char*>(s);
-    size_t i = 0;
-    long chars = 0;
-    while (b[i] && (maxChars < 0 || chars < maxChars)) {
-        size_t step = 1;
-        if (set == RVS_CS_PLATFORM && IsDBCSLeadByte(b[i]) && b[i + 1]) step = 2;
-        if (set == RVS_CS_MULTIBYTE)
-            while (b[i + step] && (b[i + step] & 0xC0) == 0x80) step++;
-        i += step;
-        chars++;
-    }
+    if (chars) *chars = n;
     return i;
 }
 
+size_t ByteSpan(const void* s, int set, long maxChars) { return Walk(s, set, maxChars, nullptr); }
+
 long CharsIn(const void* s, int set) {
-    if (set == RVS_CS_UNICODE) return (long)wcslen(static_cast<const WCHAR*>(s));
-    const unsigned char* b = static_cast<const unsigned char*>(s);
-    long chars = 0;
-    for (size_t i = 0; b[i];) {
-        size_t step = 1;
-        if (set == RVS_CS_PLATFORM && IsDBCSLeadByte(b[i]) && b[i + 1]) step = 2;
-        if (set == RVS_CS_MULTIBYTE)
-            while (b[i + step] && (b[i + step] & 0xC0) == 0x80) step++;
-        i += step;
-        chars++;
-    }
-    return chars;
+    long n = 0;
+    Walk(s, set, -1, &n);
+    return n;
 }
 
 std::wstring Decode(const void* s, int set, long maxChars) {

@@ -162,74 +162,54 @@ void FCScrollWindow::UpdateScrollers() {
 
 long FCScrollWindow::EvtVScroll(short code, long pos) {
     FCWindow::EvtVScroll(code, pos);
-    if (!vBar || !panes || !panes[0].clip) return 0;
-    _FCRect doc, visible;
-    DocAndVisible(&doc, &visible);
-    long dy = 0;
-    FCScrollType kind = FCST_LINE;
-    switch (code) {
-    case SB_LINEUP: dy = -vLine; break;
-    case SB_LINEDOWN: dy = vLine; break;
-    case SB_PAGEUP:
-    case SB_PAGEDOWN: {
-        long page = vLine < visible.height ? visible.height - vLine : visible.height;
-        dy = code == SB_PAGEUP ? -page : page;
-        kind = FCST_PAGE;
-        break;
-    }
-    case SB_THUMBPOSITION:
-        dy = vLine * pos - visible.y;
-        kind = FCST_POSITION;
-        break;
-    case SB_TOP:
-        dy = -visible.y;
-        kind = FCST_POSITION;
-        break;
-    case SB_BOTTOM:
-        dy = doc.height - visible.y;
-        kind = FCST_POSITION;
-        break;
-    default: return 0;
-    }
-    FCView* responder = FirstResponder();
-    if (responder) MakeFirstResponder(nullptr);
-    ScrollBy(0, dy, FCST_NONE, kind, 1);
-    if (responder) MakeFirstResponder(responder);
-    return 0;
+    return vBar ? ScrollCommand(1, code, pos) : 0;
 }
 
 long FCScrollWindow::EvtHScroll(short code, long pos) {
     FCWindow::EvtHScroll(code, pos);
-    if (!hBar || !panes || !panes[0].clip) return 0;
+    return hBar ? ScrollCommand(0, code, pos) : 0;
+}
+
+// The scroll-bar codes are the same for both axes (SB_LINEUP = SB_LINELEFT, ...).
+long FCScrollWindow::ScrollCommand(int vertical, short code, long pos) {
+    if (!panes || !panes[0].clip) return 0;
     _FCRect doc, visible;
     DocAndVisible(&doc, &visible);
-    long dx = 0;
+    long line = vertical ? vLine : hLine;
+    long seen = vertical ? visible.height : visible.width;
+    long origin = vertical ? visible.y : visible.x;
+    long extent = vertical ? doc.height : doc.width;
+    long d = 0;
     FCScrollType kind = FCST_LINE;
     switch (code) {
-    case SB_LINELEFT: dx = -hLine; break;
-    case SB_LINERIGHT: dx = hLine; break;
-    case SB_PAGELEFT:
-    case SB_PAGERIGHT:
-        dx = code == SB_PAGELEFT ? -visible.width : visible.width;
+    case SB_LINEUP: d = -line; break;
+    case SB_LINEDOWN: d = line; break;
+    case SB_PAGEUP:
+    case SB_PAGEDOWN: {
+        // A vertical page keeps one line of the previous page in view.
+        long page = vertical && line < seen ? seen - line : seen;
+        d = code == SB_PAGEUP ? -page : page;
         kind = FCST_PAGE;
         break;
+    }
     case SB_THUMBPOSITION:
-        dx = hLine * pos - visible.x;
+        d = line * pos - origin;
         kind = FCST_POSITION;
         break;
-    case SB_LEFT:
-        dx = -visible.x;
+    case SB_TOP:
+        d = -origin;
         kind = FCST_POSITION;
         break;
-    case SB_RIGHT:
-        dx = doc.width - visible.x;
+    case SB_BOTTOM:
+        d = extent - origin;
         kind = FCST_POSITION;
         break;
     default: return 0;
     }
     FCView* responder = FirstResponder();
     if (responder) MakeFirstResponder(nullptr);
-    ScrollBy(dx, 0, kind, FCST_NONE, 1);
+    if (vertical) ScrollBy(0, d, FCST_NONE, kind, 1);
+    else ScrollBy(d, 0, kind, FCST_NONE, 1);
     if (responder) MakeFirstResponder(responder);
     return 0;
 }

@@ -167,6 +167,7 @@ public:
 
 protected:
     int CreateBar(int vertical);
+    long ScrollCommand(int vertical, short code, long pos);
     void DocAndVisible(_FCRect* doc, _FCRect* visible) const;
 
     HWND hBar{};

@@ -7,6 +7,9 @@ writes, beside them, what the tests need:
   DIR/varenen1.dic   English (wamerican + wbritish, American/British varieties)
   DIR/varenge1.dic   German (wngerman)
   DIR/varenfr1.dic   French (wfrench)
+  DIR/varenfi1.dic, varenfi1.dc2   Finnish, from small authored lists (no
+                     Finnish word list on the machine), and the data file of
+                     the morphology stand-in
   DIR/<code>-words.txt   every compiled word in the client's character set
                          (Windows-1252), one per line, English lines prefixed
                          with their variety (A, B or AB) and a tab
@@ -230,7 +233,7 @@ def build_blocks(entries, coder):
     return blocks
 
 
-def freq_table(words, size_log2):
+def freq_table(words, size_log2, variety_bits):
     n = 1 << size_log2
     a, b, c = bytearray(n), bytearray(n), bytearray(n)
     for w in words:
@@ -244,7 +247,7 @@ def freq_table(words, size_log2):
             slot = (slot + 3 + (h & 0xFF)) & (n - 1)
             if a[slot]:
                 continue
-        a[slot] = len(low)
+        a[slot] = len(low) | variety_bits
         b[slot] = h & 0xFF
         c[slot] = (0x80 if cls else 0) | (h >> 8)
     return bytes(a + b + c)
@@ -267,7 +270,8 @@ def compile_dic(lang, entries, frequent, repeatable):
     for codes, ents in blocks:
         body += pack_bits(codes, WIDTH, BLOCK)
         index += ents[0].low[:KEYLEN].ljust(KEYLEN, b' ')
-    freq = freq_table(frequent, 10)
+    # English files keep the article mark in bits 5-6 and ignore varieties.
+    freq = freq_table(frequent, 10, 0 if lang['code'] == 'en' else lang['varieties'] & 0xC0)
     rep = b' '.join(repeatable)
     hdr = bytearray(HEADER)
     hdr[0] = ord('C')
@@ -436,12 +440,27 @@ def single(args, listname, code):
     return entries, listing, frequent, repeatable
 
 
+def finnish(args):
+    entries, listing = [], []
+    for w in read_authored(os.path.join(args.authored, 'fi-words.txt')):
+        entries.append(Entry(usable(w)))
+        listing.append(('', w))
+    return entries, listing, [], []
+
+
+def finnish_morphology(args, out):
+    """Data file of the morphology stand-in: one internal-set word a line."""
+    words = [usable(w) for w in read_authored(os.path.join(args.authored, 'fi-morph.txt'))]
+    write(os.path.join(out, 'varenfi1.dc2'), b''.join(w + b'\n' for w in words))
+
+
 LANGS = [
     {'code': 'en', 'engine': 16, 'varieties': 0xC0, 'build': english},
     {'code': 'ge', 'engine': 6, 'varieties': 0x80,
      'build': lambda a: single(a, 'ngerman', 'ge')},
     {'code': 'fr', 'engine': 5, 'varieties': 0x80,
      'build': lambda a: single(a, 'french', 'fr')},
+    {'code': 'fi', 'engine': 14, 'varieties': 0x80, 'build': finnish},
 ]
 
 
@@ -534,6 +553,8 @@ def main():
         print('mkdic: %s: %d words, %d bytes' % (name, len(entries), len(data)))
         if lang['code'] == 'en':
             damaged(args.out, data)
+        if lang['code'] == 'fi':
+            finnish_morphology(args, args.out)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,253 @@
+// Main dictionary lookup: block index search, code expansion, entry decoding.
+//
+// Block: W-bit codes, most significant bit first, ended by code 0 or the end of
+// the block (version 6: the last 4 bytes are a skip record, not codes). Code c
+// <= L is a pool string (offset = little-endian pair-code bytes, length =
+// code-length byte); c > L is a pair (first = byte1 << 4 | byte0 >> 4, second =
+// (byte0 & 15) << 8 | length byte). Entries: control byte (bits 0-5 dropped
+// characters, bit 7 first letter capital, bit 6 upper-case bytes follow), the
+// characters (>= 4), a terminator t (0-3) and t attribute bytes, the last one
+// the variety byte.
+#include "lookup.h"
+
+#include <cstring>
+
+#include "filecover.h"
+
+namespace {
+
+constexpr int kStackDepth = 20;
+constexpr int kCodeOut = 256;
+
+int CompareKey(const uint8_t* a, const uint8_t* b, int k) {
+    for (int i = 0; i < k; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+int CompareWords(const char* a, int alen, const char* b, int blen) {
+    int n = alen < blen ? alen : blen;
+    int c = memcmp(a, b, n);
+    if (c) return c;
+    return alen - blen;
+}
+
+// Does an entry's variety byte admit the chosen variety (English rules in EN files)?
+bool InVariety(const DicEntry& e, const Settings* s, uint32_t variety) {
+    if (!e.nattrs) return true;
+    uint8_t v = e.attrs[e.nattrs - 1];
+    if (s->english) return (v & variety & 0xF0) && (!(v & 0x0F) || (v & variety & 0x0F));
+    return (v & variety) != 0;
+}
+
+// Entry flags carried by the attribute bytes of a file without compound rules.
+uint16_t EntryFlags(const DicEntry& e, const Settings* s) {
+    uint16_t f = 0;
+    if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x40)) f |= EF_NEEDS_PERIOD;
+    return f;
+}
+
+bool ClassThreeOnly(const DicEntry& e, const Settings* s) {
+    if (!e.nattrs) return false;
+    if (s->english) return e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x20);
+    return (e.attrs[e.nattrs - 1] & 0x3F) == 0x20;
+}
+
+void RecordHomograph(WorkRec* w, const DicEntry& e, uint16_t flags) {
+    if (w->homCount >= kMaxHomographs) return;
+    w->homClass[w->homCount] = static_cast<uint8_t>(e.cls);
+    w->homMask[w->homCount][0] = e.mask[0];
+    w->homMask[w->homCount][1] = e.mask[1];
+    w->homFlags[w->homCount] = flags;
+    ++w->homCount;
+}
+
+// First word of block b, or false when it cannot be read.
+bool FirstWord(ICBuff* icb, int b, DicEntry* e) {
+    if (!SFreadBlock(icb, b)) return false;
+    EntryReader r(icb->work, icb->settings->att);
+    return r.Next(e);
+}
+
+}  // namespace
+
+int SFbisrch(const char* word, int start, int end, int* count, const Settings* s,
+             const uint8_t* index) {
+    uint8_t key[4] = {' ', ' ', ' ', ' '};
+    int k = s->keyLen;
+    for (int i = 0; i < k && start + i <= end; ++i) key[i] = static_cast<uint8_t>(word[start + i]);
+    int lo = 0, hi = s->blocks, b = -1;
+    while (hi - lo >= 2) {
+        int mid = (lo + hi) / 2;
+        int c = CompareKey(index + 4 * mid, key, k);
+        if (c > 0) hi = mid;
+        else if (c < 0) lo = mid;
+        else {
+            b = mid;
+            break;
+        }
+    }
+    if (b < 0) b = lo;
+    while (b > 0 && !CompareKey(index + 4 * (b - 1), key, k)) --b;
+    int n = 0;
+    while (b + n + 1 < s->blocks && !CompareKey(index + 4 * (b + n + 1), key, k)) ++n;
+    // A word that shares the key of a block's first word but sorts before it
+    // ends the previous block.
+    if (b > 0 && !CompareKey(index + 4 * b, key, k)) {
+        --b;
+        ++n;
+    }
+    *count = n;
+    return b;
+}
+
+int SFexpand(const Settings* s, const EngineRec* e, unsigned code, uint8_t* out) {
+    const uint8_t* pc = e->section[SEC_PAIRCODES];
+    const uint8_t* cl = e->section[SEC_CODELENS];
+    const uint8_t* pool = e->section[SEC_POOL];
+    unsigned stack[kStackDepth];
+    int sp = 0, n = 0;
+    stack[sp++] = code;
+    while (sp) {
+        unsigned c = stack[--sp];
+        if (c <= s->largestLiteral) {
+            unsigned off = pc[2 * c] | pc[2 * c + 1] << 8, len = cl[c];
+            if (n + len > kCodeOut) return -1;
+            memcpy(out + n, pool + off, len);   // inside the pool: checked at open
+            n += static_cast<int>(len);
+        } else {
+            if (sp + 2 > kStackDepth) return -1;
+            stack[sp++] = (pc[2 * c] & 0x0F) << 8 | cl[c];    // second, expanded after
+            stack[sp++] = pc[2 * c + 1] << 4 | pc[2 * c] >> 4; // first
+        }
+    }
+    return n;
+}
+
+bool SFreadBlock(ICBuff* icb, int b) {
+    WorkRec* w = icb->work;
+    const Settings* s = icb->settings;
+    if (w->block == b) return true;
+    w->block = -1;
+    w->streamLen = 0;
+    if (b < 0 || b >= s->blocks) return false;
+    if (SLSeek(icb->file, static_cast<int32_t>(s->dataOffset + static_cast<uint32_t>(b) * s->blockSize), 0))
+        return false;
+    int32_t got = 0;
+    if (SLRead(icb->file, s->blockSize, w->blockBuf, &got) || got != s->blockSize) return false;
+    unsigned bits = 8u * (s->version >= 6 ? s->blockSize - 4u : s->blockSize);
+    unsigned width = s->codeWidth;
+    uint8_t piece[kCodeOut];
+    for (unsigned bit = 0; bit + width <= bits;) {
+        unsigned c = 0;
+        for (unsigned i = 0; i < width; ++i, ++bit)
+            c = c << 1 | ((w->blockBuf[bit >> 3] >> (7 - (bit & 7))) & 1);
+        if (!c) break;
+        int n = SFexpand(s, icb->engine, c, piece);
+        if (n < 0 || w->streamLen + n > w->streamCap) break;   // damaged: keep what came before
+        memcpy(w->stream + w->streamLen, piece, n);
+        w->streamLen += n;
+    }
+    w->block = b;
+    return true;
+}
+
+EntryReader::EntryReader(const WorkRec* w, const uint32_t* att)
+    : p_(w->stream), end_(w->stream + w->streamLen), att_(att) {}
+
+bool EntryReader::Next(DicEntry* e) {
+    if (p_ >= end_) return false;
+    uint8_t ctl = *p_++;
+    int drop = ctl & 0x3F;
+    if (drop > curLen_) return false;
+    curLen_ -= drop;
+    e->mask[0] = e->mask[1] = 0;
+    uint32_t upper[2] = {0, 0};
+    while (p_ < end_ && *p_ >= 4) {
+        char c = static_cast<char>(*p_++);
+        if (curLen_ >= kMaxWord) return false;
+        if ((ctl & 0x40) && IsCapital(att_, c)) {
+            c = ToLower(att_, c);
+            MaskSet(upper, curLen_);
+        }
+        cur_[curLen_++] = c;
+    }
+    if (p_ >= end_) return false;
+    int t = *p_++;
+    if (end_ - p_ < t) return false;
+    memcpy(e->attrs, p_, t);
+    e->nattrs = t;
+    p_ += t;
+    memcpy(e->word, cur_, curLen_);
+    e->word[curLen_] = 0;
+    e->len = curLen_;
+    // Capitals: the first letter (bit 7) and the upper-case bytes of this entry
+    // (a compiler never keeps a start that holds inner capitals).
+    int letters = 0, capitals = 0, first = -1;
+    for (int i = 0; i < curLen_; ++i)
+        if (IsLetter(att_, cur_[i])) {
+            if (first < 0) first = i;
+            ++letters;
+        }
+    if ((ctl & 0x80) && first >= 0) MaskSet(upper, first);
+    e->mask[0] = upper[0];
+    e->mask[1] = upper[1];
+    for (int i = 0; i < curLen_; ++i) capitals += MaskHas(upper, i);
+    if (!capitals) e->cls = 0;
+    else if (capitals == 1 && MaskHas(upper, first)) e->cls = 1;
+    else if (capitals == letters) e->cls = 2;
+    else e->cls = 3;
+    return true;
+}
+
+int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
+    WorkRec* w = icb->work;
+    const Settings* s = icb->settings;
+    // Start at the last block whose first word sorts before the word.
+    int b = first + count;
+    for (; b > first; --b) {
+        DicEntry e;
+        if (!FirstWord(icb, b, &e)) return RES_NOTFOUND;
+        if (CompareWords(e.word, e.len, word, len) < 0) break;
+    }
+    bool matched = false;
+    for (; b <= first + count; ++b) {
+        if (!SFreadBlock(icb, b)) return matched ? RES_FOUND : RES_NOTFOUND;
+        EntryReader r(w, s->att);
+        DicEntry e;
+        while (r.Next(&e)) {
+            int c = CompareWords(e.word, e.len, word, len);
+            if (c > 0) return matched ? RES_FOUND : RES_NOTFOUND;
+            if (c) continue;
+            if (!InVariety(e, s, w->variety)) continue;
+            if (ClassThreeOnly(e, s) && w->typedClass != 3) continue;
+            uint16_t flags = EntryFlags(e, s);
+            RecordHomograph(w, e, flags);
+            matched = true;
+            if (e.cls == w->typedClass && e.mask[0] == w->typedMask[0] && e.mask[1] == w->typedMask[1] &&
+                !(flags & EF_NOT_ALONE))
+                return RES_FOUND;
+        }
+    }
+    return matched ? RES_FOUND : RES_NOTFOUND;
+}
+
+int ICget(const char* word, int len, ICBuff* icb) {
+    const Settings* s = icb->settings;
+    WorkRec* w = icb->work;
+    if (len > s->longest || len < 1) return RES_NOTFOUND;
+    w->request = REQ_VERIFY;
+    w->entryFlags = 0;
+    w->homCount = 0;
+    int count = 0;
+    int first = SFbisrch(word, 0, len - 1, &count, s, icb->engine->section[SEC_INDEX]);
+    if (SFdecode(word, len, first, count, icb) != RES_FOUND) return RES_NOTFOUND;
+    // The capitalisation verdict judges the homographs; a word is found here
+    // when one of them may stand for it.
+    for (int i = 0; i < w->homCount; ++i)
+        if (!(w->homFlags[i] & EF_NOT_ALONE)) {
+            w->entryFlags = w->homFlags[i];
+            return RES_FOUND;
+        }
+    return RES_NOTFOUND;
+}

@@ -1,0 +1,48 @@
+// Block index search and block decoding of the main dictionary.
+#pragma once
+
+#include <cstdint>
+
+#include "spell.h"
+
+// One decoded dictionary entry.
+struct DicEntry {
+    char word[kMaxWord + 1];   // lower case
+    int len;
+    int cls;                   // capitalisation class of the entry
+    uint32_t mask[2];          // its capitals
+    uint8_t attrs[3];
+    int nattrs;
+};
+
+// First block that can hold word[start..end]; *count receives how many further
+// blocks may hold it too.
+int SFbisrch(const char* word, int start, int end, int* count, const Settings* s,
+             const uint8_t* index);
+
+// Reads and expands block b into the work record's stream; false on a failed
+// seek or short read (the remembered block is then forgotten).
+bool SFreadBlock(ICBuff* icb, int b);
+
+// Walks the entries of the expanded block in the work record. Next() gives the
+// following entry, false at the end of the block (or at a damaged entry).
+class EntryReader {
+public:
+    explicit EntryReader(const WorkRec* w, const uint32_t* att);
+    bool Next(DicEntry* e);
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+    const uint32_t* att_;
+    char cur_[kMaxWord + 1];
+    int curLen_ = 0;
+};
+
+// Exact lookup of a lower-case word over blocks first..first+count (request 3):
+// records the homographs in the work record; RES_FOUND when any matched.
+int SFdecode(const char* word, int len, int first, int count, ICBuff* icb);
+
+// Expanded bytes of one code, at most 256; -1 when the code's expansion is
+// deeper than 20 codes or longer than 256 bytes (outside the format).
+int SFexpand(const Settings* s, const EngineRec* e, unsigned code, uint8_t* out);

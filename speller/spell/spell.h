@@ -1,0 +1,235 @@
+// The spelling engine: the control block the client allocates, the engine's own
+// records, and the engine entry points the speller interface drives.
+// Words inside the engine are in the internal character set (chars.h).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "chars.h"
+
+// Engine results.
+enum : int {
+    RES_SUGGESTED = 2,    // replacement or correction in the suggestion area
+    RES_CONDITIONAL = 3,  // found with a condition (hyphen parts, abbreviation without period)
+    RES_UNCHECKED = 4,    // not checked, treated as correct
+    RES_FAIL = 8,
+    RES_FOUND = 10,
+    RES_NOTFOUND = 11,
+    RES_EXHAUSTED = 14,   // correction passes exhausted
+    RES_WILDCARDS = 17,
+};
+
+// Requests in ICBuff::request.
+enum : int32_t { REQ_OPEN = 1, REQ_CLOSE = 2, REQ_VERIFY = 3, REQ_CORRECT = 100 };
+
+// Status word: open flag and the reasons an open failed.
+enum : uint16_t {
+    ST_LANGUAGE = 0x01, ST_NOFILE = 0x04, ST_MEMORY = 0x08, ST_HEADER = 0x10,
+    ST_READ = 0x20, ST_SEEK = 0x40, ST_OPEN = 0x80, ST_MORPH = 0x1000, ST_NOATT = 0x4000,
+};
+
+// Warning word.
+enum : uint16_t {
+    WARN_MEDICAL = 0x01, WARN_VARIANT_C = 0x02, WARN_VARIANT_M = 0x04,
+    WARN_VARIETY = 0x08, WARN_MANY_VARIETIES = 0x10, WARN_SECONDARY = 0x20,
+};
+
+// Verdict flags (ICBuff::flags).
+enum : uint32_t {
+    FL_CORRECTED = 0x04, FL_SOFTHYPHEN = 0x08, FL_ABBREV = 0x10, FL_EXCLUDED = 0x20,
+    FL_AFTER_BELONGS = 0x40, FL_BEFORE_BELONGS = 0x80, FL_COMPOUND_SUGG = 0x200,
+    FL_CAPS = 0x400, FL_NOT_OPEN = 0x800, FL_ORDINAL = 0x4000, FL_REPEATED = 0x8000,
+    FL_WANTS_A = 0x10000, FL_WANTS_AN = 0x20000, FL_ACCENTED_CAPITAL = 0x1000000,
+};
+
+// Detail bits (ICBuff::detail).
+enum : uint16_t {
+    DT_TWO_ALTS = 0x01, DT_USER_REPL = 0x02, DT_SEAM = 0x04, DT_SOFT_HYPHENS = 0x08,
+    DT_COMPOUND_SOFT = 0x10, DT_USER_FOUND = 0x20, DT_USER_REPL_AREA = 0x40,
+    DT_ACRONYM = 0x80, DT_HYPHEN_PARTS = 0x100, DT_USER_PROPOSED = 0x200,
+};
+
+// Entry flags of a dictionary word (WorkRec::homFlags).
+enum : uint16_t {
+    EF_NEEDS_PERIOD = 0x01, EF_APOSTROPHE = 0x02, EF_04 = 0x04, EF_08 = 0x08,
+    EF_10 = 0x10, EF_NOT_ALONE = 0x20, EF_ALT = 0x40, EF_80 = 0x80, EF_NOPOS = 0x400,
+};
+
+constexpr int kMaxWord = 64;
+constexpr int kSuggArea = 240;
+constexpr int kMaxOffsets = 20;
+constexpr int kMaxHomographs = 3;
+
+struct UserDictRequest;
+struct EngineRec;
+struct Settings;
+struct WorkRec;
+
+#pragma pack(push, 1)
+// Paths the Finnish morphology library needs; allocated by OurInit.
+struct MorphPaths {
+    char modulePath[128];     // directory of the speller DLL
+    char libraryName[129];    // "\fimorph.dll"
+    char dictDir[128];        // dictionary directory with a trailing backslash
+    char dataFile[643];       // "varenfi1.dc2"
+};
+static_assert(sizeof(MorphPaths) == 1028, "morphology path record");
+
+// Control block: allocated and freed by the client (GetICBuffSize bytes), one
+// per open engine. The layout inside the 1184 bytes is the engine's own.
+struct ICBuff {
+    int32_t request;             // REQ_*; advanced by the correction passes
+    int32_t result;              // last engine result
+    uint8_t language;            // engine language number (0: take it from the file)
+    uint8_t softHyphenMarker;    // 3
+    uint8_t trailingPeriod, trailingHyphen, leadingHyphen, trailingApos, leadingApos;
+    uint8_t spare0;
+    uint32_t dicVarieties;       // varieties the open file offers
+    uint32_t secOffered;         // secondary varieties offered (0xC0 or 0)
+    uint32_t variety;            // chosen variety
+    uint32_t secVariety;         // chosen secondary variety
+    char dicPath[128];           // directory\varenXX1.dic
+    MorphPaths* morph;           // Finnish only, owned by the interface
+    uint16_t status;             // ST_*
+    uint16_t detail;             // DT_* of the last word
+    uint32_t flags;              // FL_* of the last word
+    uint16_t warning;            // WARN_*
+    char prevWord[kMaxWord + 1]; // lower case, for the repeated-word check
+    char leadPunct[11];          // punctuation before the word
+    char trailPunct[11];         // punctuation after it
+    char word[kMaxWord + 1];     // the preprocessed word
+    uint16_t wordLen;
+    char cliticPrefix[10];
+    char cliticSuffix[10];
+    uint32_t hyphenMask[2], slashMask[2], dashMask[2], ellipsisMask[2];
+    uint16_t suggCount, secondCount;
+    char suggText[kSuggArea];    // NUL-terminated words
+    uint16_t suggOffsets[kMaxOffsets];
+    char replacement[kMaxWord + 1]; // replacement of a user-dictionary entry
+    UserDictRequest** userDicts; // 3 slots: main user dictionary, second, unused
+    uint16_t cacheSize;          // word-cache bytes, 2048
+    uint32_t softHyphenOption;
+    uint32_t highlight[2];
+    uint32_t refMask[2];         // capitalisation mask a user entry set for the word
+    char filePrefix[128];        // prepended to dicPath; empty
+    HANDLE file;                 // the open main dictionary
+    EngineRec* engine;
+    Settings* settings;
+    WorkRec* work;
+    void* compoundArea;
+    uint8_t reserved[281];
+};
+#pragma pack(pop)
+static_assert(sizeof(ICBuff) == 1184, "control block size is part of the interface");
+
+// Engine record: per-open state and the sections read from the file.
+enum Section {
+    SEC_FREQ, SEC_POOL, SEC_PAIRCODES, SEC_CODELENS, SEC_INDEX, SEC_QUADGRAM, SEC_CLITIC,
+    SEC_LEFTFILTER, SEC_LINKING, SEC_LINKFLAGS, SEC_SEAMALTS, SEC_PAIRS, SEC_COMMON,
+    SEC_PASSES, SEC_REPEATABLE, SEC_COUNT
+};
+struct MorphRequest;
+
+struct EngineRec {
+    uint8_t wordStatus;          // WS_* of the current word
+    uint16_t start, end;         // the word inside the token
+    uint8_t* section[SEC_COUNT];
+    uint16_t sectionSize[SEC_COUNT];
+    uint16_t freqCount;          // entries n of the frequent-word table (3n bytes)
+    uint8_t* cache;              // word cache, cacheSize bytes
+    uint16_t cacheMask;          // entries - 1
+    uint32_t lastVariety, lastSecVariety;
+    MorphRequest* morph;         // Finnish: request record exchanged with MORFO
+    uint8_t* morphWork;          // its work area; last 4 bytes hold the library handle
+    HMODULE morphLib;
+    int (WINAPI* morfo)(MorphRequest*);
+};
+enum : uint8_t {
+    WS_CACHED = 0x01, WS_CLITIC = 0x02, WS_SUGGESTED = 0x04, WS_COMPOUND = 0x08,
+    WS_MORPH = 0x10, WS_IN_CACHE = 0x20, WS_IN_MAIN = 0x40, WS_IN_FREQ = 0x80,
+};
+
+// Settings: what the decoder needs of the open file.
+struct Settings {
+    bool open;
+    uint16_t blockSize;
+    uint16_t version;
+    uint32_t dataOffset;         // 1024
+    uint16_t blocks;
+    uint8_t keyLen;              // index key length, 1-4
+    uint16_t codeWidth;          // bits per code, 1-12
+    uint16_t largestLiteral;     // codes 1..largestLiteral are pool strings
+    uint8_t language;            // engine language
+    bool english;                // "EN" file: variety and language bytes as in English
+    const uint32_t* att;
+    uint16_t longest;            // longest word in characters
+    uint16_t maxCandidates;      // 3
+    bool compoundRules;          // the file has a left-component filter
+    bool clitics;                // the file has a clitic section
+};
+
+// Work record: state of the word in hand.
+struct WorkRec {
+    int32_t request;
+    int32_t block;               // decoded block number, -1 none
+    uint8_t* blockBuf;           // the block as read
+    uint8_t* stream;             // its codes expanded (streamCap bytes)
+    int streamLen, streamCap;
+    uint16_t entryFlags;
+    char words[8][kMaxWord + 1];
+    uint16_t suggCount, secondCount, candLimit;
+    uint8_t homClass[kMaxHomographs];
+    uint32_t homMask[kMaxHomographs][2];
+    uint16_t homFlags[kMaxHomographs];
+    uint16_t homCount;
+    uint8_t typedClass;
+    uint32_t typedMask[2];
+    uint32_t softMask[2];
+    uint16_t workFlags;          // WF_*
+    uint32_t variety, secVariety;
+    uint32_t pflags;             // parse flags of the token
+};
+enum : uint16_t { WF_APOSTROPHE = 0x01, WF_40 = 0x40 };
+
+// Engine entry: runs ICBuff::request on the word (internal set, NUL-terminated,
+// at most 64 bytes; empty: the stored word). Returns and stores the result.
+int ICspl(const char* word, ICBuff* icb);
+
+// Opens (request 1) and closes (request 2) the engine; 0 or RES_FAIL.
+int ICint(ICBuff* icb);
+int ICtrm(ICBuff* icb);
+
+// Per-word setup of a verify or a first correction call; *skip tells whether
+// the word was decided here.
+int ICsplini(const char* word, ICBuff* icb, bool* skip);
+
+// Verification pipeline (verify.cpp).
+int ICpre(char* word, ICBuff* icb);
+int ICprever(char* word, int pre, ICBuff* icb);
+int ICverify(char* word, int len, ICBuff* icb);
+int ICcapcod(char* word, ICBuff* icb);
+void ICdblchk(ICBuff* icb);
+
+// Main-dictionary lookup (lookup.cpp): RES_FOUND when some homograph of the
+// word (ignoring case) is in the dictionary, else RES_NOTFOUND. The homographs
+// are left in the work record for the capitalisation verdict.
+int ICget(const char* word, int len, ICBuff* icb);
+
+// Frequent-word table and word cache (frequent.cpp): the class of the entry
+// when the word (lower case, typed class `cls`) is there, else -1.
+int FreqLookup(const ICBuff* icb, const char* low, int len, int cls);
+int CacheLookup(const ICBuff* icb, const char* low, int len, int cls);
+void CacheStore(ICBuff* icb, const char* low, int len, int cls);
+void CacheClear(ICBuff* icb);
+
+// Suggestion area: appends a word; false when the area is full.
+bool AddSuggestion(ICBuff* icb, const char* word);
+void ClearSuggestions(ICBuff* icb);
+
+// Correction passes that later dictionaries bring (suggestions, compounds,
+// clitics); each runs only when the file has the sections it needs.
+int ICcorrect(const char* word, ICBuff* icb);       // main-dictionary passes
+int ICcompound(char* word, int len, ICBuff* icb);   // compound verifier
+int ICclitic(char* word, ICBuff* icb);              // clitic analysis

@@ -1,0 +1,441 @@
+// Black-box tests of SPELLER.DLL through its exports, on the dictionaries the
+// build compiles from Debian's word lists (OMBRA_DIC_DIR).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "speller.h"
+#include "testkit.h"
+
+namespace {
+
+// The exports, reached by name as the client library reaches them.
+namespace dll {
+#define SPELL_EXPORT(name) decltype(&::name) name
+SPELL_EXPORT(GetICBuffSize);
+SPELL_EXPORT(OurInit);
+SPELL_EXPORT(OurVerify);
+SPELL_EXPORT(OurCorrect);
+SPELL_EXPORT(OurTerm);
+SPELL_EXPORT(OurAddUser);
+SPELL_EXPORT(OurReadUserDict);
+SPELL_EXPORT(QueryLanguages);
+SPELL_EXPORT(ClearPrevWord);
+#undef SPELL_EXPORT
+
+template <typename F>
+void Bind(HMODULE m, const char* name, F* f) {
+    FARPROC p = GetProcAddress(m, name);
+    memcpy(f, &p, sizeof p);
+}
+
+class Library : public ::testing::Environment {
+public:
+    void SetUp() override {
+        module_ = LoadLibraryA("SPELLER.DLL");
+        ASSERT_TRUE(module_ != nullptr);
+        Bind(module_, "GetICBuffSize", &GetICBuffSize);
+        Bind(module_, "OurInit", &OurInit);
+        Bind(module_, "OurVerify", &OurVerify);
+        Bind(module_, "OurCorrect", &OurCorrect);
+        Bind(module_, "OurTerm", &OurTerm);
+        Bind(module_, "OurAddUser", &OurAddUser);
+        Bind(module_, "OurReadUserDict", &OurReadUserDict);
+        Bind(module_, "QueryLanguages", &QueryLanguages);
+        Bind(module_, "ClearPrevWord", &ClearPrevWord);
+        ASSERT_TRUE(GetICBuffSize && OurInit && OurVerify && OurCorrect && OurTerm && OurAddUser &&
+                    OurReadUserDict && QueryLanguages && ClearPrevWord);
+    }
+
+private:
+    HMODULE module_ = nullptr;
+};
+::testing::Environment* const kLibrary = ::testing::AddGlobalTestEnvironment(new Library);
+}  // namespace dll
+
+// Language indices of the client's table.
+enum { kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13 };
+
+std::string DicDir() {
+    const char* d = getenv("OMBRA_DIC_DIR");
+    return d ? d : "";
+}
+
+// One open speller: the control block and the calls on it.
+class Speller {
+public:
+    Speller() : block_(dll::GetICBuffSize()) {}
+    ~Speller() {
+        if (open_) dll::OurTerm(block_.data(), index_);
+    }
+    bool Open(int index, DWORD flags = 0, const std::string& dir = DicDir(), const char* second = "") {
+        index_ = index;
+        open_ = dll::OurInit(block_.data(), dir.c_str(), 0, second, 0, index, flags) == 1;
+        return open_;
+    }
+    int Verify(const std::string& word) {
+        start = count = 0xFFFF;
+        return dll::OurVerify(block_.data(), word.c_str(), 0, &start, &count, 0);
+    }
+    // Suggestions after a verify, as OurCorrect hands them out (mode 55).
+    std::vector<std::string> Corrections(int* result = nullptr, const char* word = nullptr) {
+        char slots[16][SPELL_SLOT_SIZE] = {};
+        WORD n = 0;
+        int r = dll::OurCorrect(block_.data(), word ? word : "", word ? 0 : SPELL_NO_WORD, slots, &n, 0,
+                           SPELL_LIST_AT_ONCE);
+        if (result) *result = r;
+        std::vector<std::string> out;
+        for (int k = 0; k < n; ++k) out.push_back(slots[1 + k]);
+        return out;
+    }
+    int Add(const std::string& word, int dict = 0) { return dll::OurAddUser(block_.data(), word.c_str(), 0, dict); }
+    std::vector<std::string> List() {
+        std::vector<std::string> out;
+        char word[SPELL_SLOT_SIZE];
+        if (!dll::OurReadUserDict(word, block_.data(), SPELL_LIST_START)) return out;
+        while (dll::OurReadUserDict(word, block_.data(), 0)) out.push_back(word);
+        return out;
+    }
+    void ClearPrev() { dll::ClearPrevWord(block_.data()); }
+    void* Block() { return block_.data(); }
+    WORD start = 0, count = 0;
+
+private:
+    std::vector<char> block_;
+    int index_ = 0;
+    bool open_ = false;
+};
+
+class SpellerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(DicDir().empty()) << "OMBRA_DIC_DIR names the compiled dictionaries";
+        ASSERT_TRUE(sp.Open(kAmerican));
+    }
+    // Verifies each word with no previous word, so repeats do not interfere.
+    int Fresh(const std::string& word) {
+        sp.ClearPrev();
+        return sp.Verify(word);
+    }
+    Speller sp;
+};
+
+TEST(SpellerOpen, ControlBlockSizeIs1184) { EXPECT_EQ(1184, dll::GetICBuffSize()); }
+
+TEST(SpellerOpen, QueryLanguagesListsInstalledFilesButNeverIndexZero) {
+    unsigned char out[32] = {};
+    EXPECT_EQ(0, dll::QueryLanguages(out, DicDir().c_str()));
+    std::vector<int> got(out + 1, out + 1 + out[0]);
+    // en (1, 2), fr (3, 4), ge (7, 15), fi (13).
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 7, 13, 15}), got);
+}
+
+TEST(SpellerOpen, RefusesMissingDirectoryAndUnknownIndex) {
+    Speller a, b, c;
+    EXPECT_FALSE(a.Open(kAmerican, 0, DicDir() + "/nowhere"));
+    EXPECT_FALSE(b.Open(27));
+    EXPECT_FALSE(c.Open(kAmerican, 0, std::string(130, 'x')));
+}
+
+TEST(SpellerOpen, DamagedDictionariesFailTheOpenCleanly) {
+    const char* cases[] = {"not-c", "version-4", "short-header", "section-past-end", "pool-too-big",
+                           "block-size-zero", "code-width-13", "key-length-5", "index-size-odd",
+                           "freq-size-bad", "pairs-too-many", "pool-offset-out"};
+    for (const char* name : cases) {
+        Speller s;
+        EXPECT_FALSE(s.Open(kAmerican, 0, DicDir() + "/damaged/" + name)) << name;
+        // The engine stayed closed: a verify reports the closed engine.
+        EXPECT_EQ(SPELL_FAILURE, s.Verify("hello")) << name;
+    }
+}
+
+TEST(SpellerOpen, PairCodesThatReferToThemselvesDoNotHang) {
+    // Opens (the tables are in range) but every block expands past the
+    // format's limits: words are simply not found.
+    Speller s;
+    ASSERT_TRUE(s.Open(kAmerican, 0, DicDir() + "/damaged/pair-loop"));
+    EXPECT_EQ(SPELL_NOT_FOUND, s.Verify("zebra"));
+}
+
+TEST(SpellerOpen, NothingWorksBeforeInit) {
+    std::vector<char> block(dll::GetICBuffSize());
+    WORD start, count;
+    EXPECT_EQ(SPELL_FAILURE, dll::OurVerify(block.data(), "hello", 0, &start, &count, 0));
+    EXPECT_EQ(0, dll::OurAddUser(block.data(), "hello", 0, 0));
+}
+
+struct Case {
+    const char* word;
+    int result;
+};
+
+TEST_F(SpellerTest, CapitalisationFollowsTheDictionaryForm) {
+    const Case cases[] = {
+        {"hello", SPELL_CORRECT}, {"Hello", SPELL_CORRECT}, {"HELLO", SPELL_CORRECT},
+        {"Paris", SPELL_CORRECT}, {"PARIS", SPELL_CORRECT}, {"paris", SPELL_NOT_FOUND},
+        {"NASA", SPELL_CORRECT},  {"Nasa", SPELL_NOT_FOUND}, {"nasa", SPELL_NOT_FOUND},
+        {"helo", SPELL_NOT_FOUND}, {"xqzvw", SPELL_NOT_FOUND},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, Fresh(c.word)) << c.word;
+}
+
+TEST_F(SpellerTest, WrongCapitalsProposeTheDictionaryForm) {
+    const char* cases[][2] = {{"paris", "Paris"}, {"nasa", "NASA"}, {"Nasa", "NASA"}, {"i", "I"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SPELL_NOT_FOUND, Fresh(c[0])) << c[0];
+        int r = 0;
+        EXPECT_EQ(std::vector<std::string>{c[1]}, sp.Corrections(&r)) << c[0];
+        EXPECT_EQ(SPELL_LIST_READY, r);
+        // Handed out once; the next call has nothing left.
+        EXPECT_TRUE(sp.Corrections(&r).empty());
+        EXPECT_EQ(SPELL_NO_SUGGESTIONS, r);
+    }
+}
+
+TEST_F(SpellerTest, PunctuationIsCutFromTheWord) {
+    struct { const char* token; int result; WORD start, count; } cases[] = {
+        {"(hello).", SPELL_CORRECT, 1, 5}, {"\"world,\"", SPELL_CORRECT, 1, 5},
+        {"hello!", SPELL_CORRECT, 0, 5},   {"(helo)", SPELL_NOT_FOUND, 1, 4},
+        {"42", SPELL_CORRECT, 0, 2},       {"3.14", SPELL_CORRECT, 0, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, Fresh(c.token)) << c.token;
+        EXPECT_EQ(c.start, sp.start) << c.token;
+        EXPECT_EQ(c.count, sp.count) << c.token;
+    }
+}
+
+TEST_F(SpellerTest, AbbreviationsWantTheirPeriod) {
+    // "Messrs" is stored as an abbreviation; "e.g." with its inner periods.
+    EXPECT_EQ(SPELL_CORRECT, Fresh("Messrs."));
+    EXPECT_EQ(7, sp.count) << "the period belongs to the word";
+    EXPECT_EQ(SPELL_NOT_FOUND, Fresh("Messrs"));
+    EXPECT_EQ(SPELL_CORRECT, Fresh("e.g."));
+    EXPECT_EQ(4, sp.count);
+    EXPECT_EQ(SPELL_CORRECT, Fresh("(i.e.),"));
+    EXPECT_EQ(1, sp.start);
+    EXPECT_EQ(4, sp.count);
+}
+
+TEST_F(SpellerTest, DottedAcronymsProposeTheUndottedForm) {
+    EXPECT_EQ(SPELL_NOT_FOUND, Fresh("U.S.A."));
+    EXPECT_EQ(std::vector<std::string>{"USA"}, sp.Corrections());
+    EXPECT_EQ(SPELL_NOT_FOUND, Fresh("u.s.a."));
+}
+
+TEST_F(SpellerTest, OrdinalsTakeTheirSuffix) {
+    const char* cases[][2] = {{"21st", ""},  {"111th", ""},    {"2nd", ""},     {"21th", "21st"},
+                              {"11st", "11th"}, {"12nd", "12th"}, {"101th", "101st"}, {"3th", "3rd"}};
+    for (const auto& c : cases) {
+        if (!c[1][0]) {
+            EXPECT_EQ(SPELL_CORRECT, Fresh(c[0])) << c[0];
+            continue;
+        }
+        EXPECT_EQ(SPELL_NOT_FOUND, Fresh(c[0])) << c[0];
+        EXPECT_EQ(std::vector<std::string>{c[1]}, sp.Corrections()) << c[0];
+    }
+}
+
+TEST_F(SpellerTest, HyphenatedWordsAreCheckedByParts) {
+    const Case cases[] = {
+        {"well-known", SPELL_CORRECT}, {"blue-green", SPELL_CORRECT}, {"Anglo-Saxon", SPELL_CORRECT},
+        {"blue-grene", SPELL_NOT_FOUND}, {"e-mail", SPELL_CORRECT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, Fresh(c.word)) << c.word;
+    // A joinable word keeps the joined form as the proposal.
+    Fresh("e-mail");
+    EXPECT_EQ(std::vector<std::string>{"email"}, sp.Corrections());
+}
+
+TEST_F(SpellerTest, RepeatedWords) {
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("the"));
+    EXPECT_EQ(SPELL_REPEATED, sp.Verify("The"));
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("the"));
+    // Punctuation after a word ends the run; before it, too.
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("end."));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("end"));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("(end"));
+    // Words of the repeatable list may follow themselves.
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("had"));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("had"));
+    // A misspelt repeat is reported as the repeat.
+    EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("helo"));
+    EXPECT_EQ(SPELL_REPEATED, sp.Verify("helo"));
+}
+
+TEST_F(SpellerTest, LongAndEmptyWords) {
+    EXPECT_EQ(SPELL_CORRECT, Fresh(std::string(65, 'q'))) << "over 64 bytes is not checked";
+    EXPECT_EQ(SPELL_NOT_FOUND, Fresh(std::string(64, 'q')));
+    EXPECT_EQ(SPELL_FAILURE, Fresh(""));
+    EXPECT_EQ(SPELL_CORRECT, Fresh("a"));
+}
+
+TEST(SpellerVarieties, AmericanAndBritishSpellings) {
+    Speller us, gb;
+    ASSERT_TRUE(us.Open(kAmerican));
+    EXPECT_EQ(SPELL_CORRECT, us.Verify("color"));
+    EXPECT_EQ(SPELL_NOT_FOUND, us.Verify("colour"));
+    ASSERT_TRUE(gb.Open(kBritish));
+    EXPECT_EQ(SPELL_CORRECT, gb.Verify("colour"));
+    EXPECT_EQ(SPELL_NOT_FOUND, gb.Verify("color"));
+}
+
+TEST(SpellerExtra, SlashAndDashWordsAreReportedApart) {
+    Speller plain, extra;
+    ASSERT_TRUE(plain.Open(kAmerican));
+    EXPECT_EQ(SPELL_NOT_FOUND, plain.Verify("and/or"));
+    ASSERT_TRUE(extra.Open(kAmerican, SPELL_EXTRA_PROCESSING));
+    EXPECT_EQ(SPELL_SLASH_WORD, extra.Verify("and/or"));
+    EXPECT_EQ(SPELL_DASH_WORD, extra.Verify("yes--no"));
+    EXPECT_EQ(SPELL_DASH_WORD, extra.Verify("yes\x97no"));
+}
+
+TEST(SpellerUser, AddedWordsVerify) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kAmerican));
+    EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("Ombra"));
+    EXPECT_EQ(1, sp.Add("Ombra"));
+    EXPECT_EQ(0, sp.Add("Ombra")) << "already present";
+    EXPECT_EQ(1, sp.Add("ombra")) << "another capitalisation is another entry";
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("Ombra"));
+    EXPECT_EQ(1, sp.Add("zorgle,")) << "trailing punctuation is cut";
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("zorgle"));
+    EXPECT_EQ(0, sp.Add("word", 1)) << "no second dictionary was named";
+    EXPECT_EQ(0, sp.Add(std::string(65, 'x')));
+}
+
+TEST(SpellerUser, CaseSensitiveUserDictionaries) {
+    Speller loose, strict;
+    ASSERT_TRUE(loose.Open(kAmerican));
+    loose.Add("Quux");
+    EXPECT_EQ(SPELL_CORRECT, loose.Verify("quux"));
+    dll::OurTerm(loose.Block(), kAmerican);  // one engine per process: the next Init replaces it
+    ASSERT_TRUE(strict.Open(kAmerican, SPELL_CASE_SENSITIVE_USER));
+    strict.Add("Quux");
+    EXPECT_EQ(SPELL_CORRECT, strict.Verify("Quux"));
+    strict.ClearPrev();
+    EXPECT_EQ(SPELL_NOT_FOUND, strict.Verify("quux"));
+}
+
+TEST(SpellerUser, SecondDictionaryAndNoDictionary) {
+    Speller two;
+    ASSERT_TRUE(two.Open(kAmerican, 0, DicDir(), "second.dic"));
+    EXPECT_EQ(1, two.Add("blorp", 1));
+    EXPECT_EQ(SPELL_CORRECT, two.Verify("blorp"));
+    dll::OurTerm(two.Block(), kAmerican);
+    Speller none;
+    ASSERT_TRUE(none.Open(kAmerican, SPELL_NO_USER_DICT));
+    EXPECT_EQ(0, none.Add("blorp"));
+    EXPECT_TRUE(none.List().empty());
+}
+
+TEST(SpellerUser, ListingIsSortedAndEndsByItself) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kAmerican));
+    for (const char* w : {"zeta", "Alpha", "mid", "beta"}) ASSERT_EQ(1, sp.Add(w));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "mid", "zeta"}), sp.List());
+    // After the listing the dictionary works again.
+    EXPECT_EQ(1, sp.Add("gamma"));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("gamma"));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("zeta"));
+    // A listing abandoned half-way does not block the dictionary either.
+    char word[SPELL_SLOT_SIZE];
+    ASSERT_EQ(1, dll::OurReadUserDict(word, sp.Block(), SPELL_LIST_START));
+    ASSERT_EQ(1, dll::OurReadUserDict(word, sp.Block(), 0));
+    EXPECT_EQ(1, sp.Add("delta"));
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("delta"));
+    EXPECT_EQ(6u, sp.List().size());
+}
+
+TEST(SpellerUser, ManyWordsGrowTheDictionary) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kAmerican));
+    // Far beyond the 273 words of the first 4096 bytes.
+    for (int i = 0; i < 1500; ++i) ASSERT_EQ(1, sp.Add("qx" + std::to_string(i) + "zz")) << i;
+    for (int i = 0; i < 1500; i += 97) {
+        sp.ClearPrev();
+        EXPECT_EQ(SPELL_CORRECT, sp.Verify("qx" + std::to_string(i) + "zz")) << i;
+    }
+    EXPECT_EQ(1500u, sp.List().size());
+}
+
+TEST(SpellerUser, UserWordsCorrectOneLetterSlips) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kAmerican));
+    sp.Add("Ombra");
+    EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("Obmra"));
+    int r = 0;
+    // The main-dictionary passes come first (none in these files), then the
+    // user-dictionary passes.
+    EXPECT_TRUE(sp.Corrections(&r).empty());
+    EXPECT_EQ(SPELL_LIST_READY, r);
+    EXPECT_EQ(std::vector<std::string>{"Ombra"}, sp.Corrections(&r));
+}
+
+TEST(SpellerLanguages, FinnishUsesTheMorphologyLibrary) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kFinnish));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("talo"));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("talossa")) << "an inflected form only fimorph knows";
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("Talossa"));
+    EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("talxssa"));
+}
+
+TEST(SpellerLanguages, FrenchCapitalsWithAccents) {
+    Speller fr;
+    ASSERT_TRUE(fr.Open(kCanadianFrench));
+    EXPECT_EQ(SPELL_CORRECT, fr.Verify("\xC9" "cole"));      // Ecole with an acute accent
+    dll::OurTerm(fr.Block(), kCanadianFrench);
+    Speller fr2;
+    ASSERT_TRUE(fr2.Open(kFrench));
+    EXPECT_EQ(SPELL_NOT_FOUND, fr2.Verify("\xC9" "cole")) << "this variety writes capitals plain";
+    EXPECT_EQ(SPELL_CORRECT, fr2.Verify("Ecole"));
+}
+
+// Every word of the source lists verifies as correct in its variety.
+void VerifyWholeList(const char* file, int index, int british) {
+    std::string text = testkit::ReadFileText(DicDir() + "/" + file);
+    ASSERT_FALSE(text.empty()) << file;
+    Speller sp;
+    ASSERT_TRUE(sp.Open(index));
+    size_t at = 0, checked = 0;
+    std::vector<std::string> failed;
+    while (at < text.size()) {
+        size_t nl = text.find("\r\n", at);
+        std::string line = text.substr(at, nl - at);
+        at = nl == std::string::npos ? text.size() : nl + 2;
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) {
+            std::string v = line.substr(0, tab);
+            line = line.substr(tab + 1);
+            if (v.find(british ? 'B' : 'A') == std::string::npos) continue;
+        }
+        // A lone "i" is proposed as "I" by rule.
+        if (line.empty() || line == "i") continue;
+        sp.ClearPrev();
+        if (sp.Verify(line) != SPELL_CORRECT && failed.size() < 20) failed.push_back(line);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000u);
+    std::string list;
+    for (const std::string& w : failed) list += w + " ";
+    EXPECT_TRUE(failed.empty()) << file << ": " << list;
+}
+
+TEST(SpellerWordLists, AmericanEnglish) { VerifyWholeList("en-words.txt", kAmerican, 0); }
+TEST(SpellerWordLists, BritishEnglish) { VerifyWholeList("en-words.txt", kBritish, 1); }
+TEST(SpellerWordLists, German) { VerifyWholeList("ge-words.txt", kGerman, 0); }
+TEST(SpellerWordLists, French) { VerifyWholeList("fr-words.txt", kCanadianFrench, 0); }
+
+}  // namespace

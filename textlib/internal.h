@@ -130,6 +130,13 @@ QZSTATUS qzSTRILoadTable(const uint8_t *record, uint8_t **body);
 void qzSTRIFreeTable(uint8_t *body);
 // Size of a body from qzSTRILoadTable or of the built-in table.
 uint32_t qzSTRITableSize(const uint8_t *body);
+// Facts about a loaded body, worked out by the interpreter at load time.
+enum {
+  // Translating from Unicode, every unit 0x20-0x7F becomes the same byte.
+  TLB_TRAIT_ASCII_FROM_UNICODE = 0x1,
+};
+uint32_t qzSTRITableTraits(const uint8_t *body);
+uint32_t VNLINT_body_traits(const uint8_t *body);
 // Checks a body's chains; false for a body that a lookup could read outside of.
 bool VNLINT_check_body(const uint8_t *body, uint32_t size);
 

@@ -10,6 +10,11 @@ namespace {
 
 enum { kWork = 32, kMaxUnits = 7 };
 
+// Targets are a few bytes: copied inline rather than through the C library.
+inline void copy_small(uint8_t *to, const uint8_t *from, unsigned n) {
+  for (unsigned i = 0; i < n; i++) to[i] = from[i];
+}
+
 struct Key {
   uint32_t num;            // numeric key (key sizes 1-4)
   const uint8_t *units;    // zero-terminated unit string (three or more units)
@@ -106,7 +111,7 @@ uint16_t VNLINT_lookup_build_target_data(uint8_t *target, const uint8_t *entry, 
     case TLB_FORM_U32: n = 4; break;
     default: n = form & TLB_FORM_SIZE_MASK; break;
   }
-  memcpy(target, entry, n);
+  copy_small(target, entry, n);
   return (uint16_t)n;
 }
 
@@ -264,9 +269,21 @@ static int walk(const uint8_t *table, uint32_t mainOff, const Key &k, uint8_t gr
   return 0;
 }
 
+// A key given directly, looked up at the body's own main header: 1 with a
+// target, 0 when the chain does not hold the key (the failure action then
+// decides, through VNLINT_lookup), -1 for a body that cannot be read.
+static int direct_key(const uint8_t *table, uint32_t key, uint8_t *out, uint16_t *n) {
+  if (!tlb_body_ok(table)) return -1;
+  Key k{key, nullptr, 2};
+  return walk(table, TLB_COMMON_HEADER_SIZE, k, 0, out, n);
+}
+
 int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t group) {
   if (!byte) return 0;
   if (leadTable) {
+    uint8_t hit[kWork];
+    uint16_t n = 0;
+    if (direct_key(leadTable, ((uint32_t)group << 8) + *byte, hit, &n) == 1) return n && hit[0] ? 1 : 0;
     VNO_INFO keyed{};
     keyed.CSID = CSID_KEY_GROUP;
     const uint8_t *p = byte;
@@ -284,6 +301,9 @@ int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t gr
 
 int VNLINT_unicode_isnonspacing(const uint8_t *unit, const uint8_t *nsmTable) {
   if (!unit || !nsmTable) return 0;
+  uint8_t found[kWork] = {0};
+  uint16_t n = 0;
+  if (direct_key(nsmTable, rd16(unit), found, &n) == 1) return n && (found[0] || (n > 1 && found[1]));
   VNO_INFO keyed{};
   keyed.CSID = CSID_KEY_UNIT;
   const uint8_t *p = unit;
@@ -506,7 +526,7 @@ uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *ta
     switch (failure) {
       case TLB_FAIL_COPY:
         n = taken ? taken : (s->CSID == CSID_KEY_UNIT ? 2 : 1);
-        memcpy(work, src, n);
+        copy_small(work, src, n);
         break;
       case TLB_FAIL_U16_ZERO: case TLB_FAIL_U16_ONE:
         work[0] = failure == TLB_FAIL_U16_ONE;
@@ -527,10 +547,34 @@ uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *ta
     *targetSize = n;
     return taken;
   }
-  memcpy(target, work, n);
+  copy_small(target, work, n);
   // The 16-bit zero and one of failure actions 2 and 3 count as one byte.
   *targetSize = !found && (failure == TLB_FAIL_U16_ZERO || failure == TLB_FAIL_U16_ONE) ? 1 : n;
   *status = st;
   *source = src + taken;
   return taken;
+}
+
+uint32_t VNLINT_body_traits(const uint8_t *body) {
+  if (!tlb_body_ok(body) || rd16(body + TLB_HDR_CLASS) != TLB_CLASS_TRANSLATION) return 0;
+  uint16_t csid = rd16(body + TLB_HDR_CSID), csid2 = rd16(body + TLB_HDR_CSID2);
+  uint32_t main;
+  uint16_t other;
+  if (csid == QZCSID_UNICODE) {
+    main = TLB_XLATE_MAIN1;
+    other = csid2;
+  } else if (csid2 == QZCSID_UNICODE) {
+    main = rd32(body + TLB_XLATE_MAIN2_OFFSET);
+    other = csid;
+  } else {
+    return 0;
+  }
+  if (other >= 0xA0 && other <= 0xCF) return 0;
+  for (uint32_t k = 0x20; k <= 0x7F; k++) {
+    uint8_t t[kWork];
+    uint16_t n = 0;
+    Key key{k, nullptr, 2};
+    if (walk(body, main, key, 0, t, &n) != 1 || n != 1 || t[0] != k) return 0;
+  }
+  return TLB_TRAIT_ASCII_FROM_UNICODE;
 }

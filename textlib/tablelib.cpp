@@ -13,16 +13,20 @@ const char kLibraryFile[] = "tablelib.t32";
 enum { kDirBuffers = 7, kDirRoom = 257 };
 
 // Bodies carry their size in front of them, so that lookups stay inside them.
+// traits: TLB_TRAIT_* facts about the body worked out once when it is loaded.
 struct BodyPrefix {
   uint32_t size;
   uint32_t magic;
+  uint32_t traits;
 };
 const uint32_t kBodyMagic = 0x424C5456;  // "VTLB"
-static_assert(sizeof(BodyPrefix) == 8, "body prefix");
+static_assert(sizeof(BodyPrefix) == 12, "body prefix");
 
 // The header cache. Holds counts the table lists handed out: the block they
 // point into is freed only after the last of them (and a free was asked for).
 uint8_t *g_block;
+// The file the cached headers came from: the bodies are read from it too.
+char g_path[kDirRoom + sizeof kLibraryFile];
 uint16_t g_count;
 uint16_t g_stride;
 unsigned g_holds;
@@ -149,15 +153,15 @@ void qzSTRIPlatformFreeTLBSearchList(char **list) {
   free(list);
 }
 
-QZSTATUS qzSTRIOpenTLB(FILE **file) {
+// Opens the first library of the search list; its path goes to path.
+static QZSTATUS open_library(FILE **file, char *path, size_t room) {
   if (!file) return QZSTR_TLB_MISSING;
   *file = nullptr;
   char **list = qzSTRIPlatformGetTLBSearchList();
   if (!list) return QZSTR_TLB_MISSING;
   QZSTATUS st = QZSTR_TLB_MISSING;
   for (int i = 0; list[i]; i++) {
-    char path[kDirRoom + sizeof kLibraryFile];
-    snprintf(path, sizeof path, "%s%s", list[i], kLibraryFile);
+    snprintf(path, room, "%s%s", list[i], kLibraryFile);
     if (qzFILEOpen(path, "rb", file) == 0) {
       st = QZSTR_OK;
       break;
@@ -167,12 +171,17 @@ QZSTATUS qzSTRIOpenTLB(FILE **file) {
   return st;
 }
 
+QZSTATUS qzSTRIOpenTLB(FILE **file) {
+  char path[sizeof g_path];
+  return open_library(file, path, sizeof path);
+}
+
 // ---------------------------------------------------------------- header cache
 
 QZSTATUS qzSTRIGetTableHeaders(uint8_t **block, uint16_t *count, uint16_t *stride) {
   if (!g_block) {
     FILE *f;
-    QZSTATUS st = qzSTRIOpenTLB(&f);
+    QZSTATUS st = open_library(&f, g_path, sizeof g_path);
     if (st) return st;
     VNLINT_TABLELIBHEADERSTRUCT head;
     uint16_t got;
@@ -259,6 +268,12 @@ uint32_t qzSTRITableSize(const uint8_t *body) {
   if (!body) return 0;
   const BodyPrefix *pre = (const BodyPrefix *)body - 1;
   return pre->magic == kBodyMagic ? pre->size : 0;
+}
+
+uint32_t qzSTRITableTraits(const uint8_t *body) {
+  if (!body) return 0;
+  const BodyPrefix *pre = (const BodyPrefix *)body - 1;
+  return pre->magic == kBodyMagic ? pre->traits : 0;
 }
 
 // Bytes a target of the given form reads at entry (0 when it leaves the body).
@@ -374,9 +389,9 @@ QZSTATUS qzSTRILoadTable(const uint8_t *record, uint8_t **body) {
     if (n > count) break;
   }
   if (n == 0 || n > count) return QZSTR_TLB_ERROR;
+  // The library the headers came from (the search list is not walked again).
   FILE *f;
-  st = qzSTRIOpenTLB(&f);
-  if (st) return st;
+  if (qzFILEOpen(g_path, "rb", &f)) return QZSTR_TLB_MISSING;
   uint8_t *mem = nullptr;
   VNLINT_TABLELIBARRAYSTRUCT entry;
   uint16_t got;
@@ -393,6 +408,7 @@ QZSTATUS qzSTRILoadTable(const uint8_t *record, uint8_t **body) {
     qzSTRIFreeTable(mem);
     return QZSTR_TLB_ERROR;
   }
+  ((BodyPrefix *)mem - 1)->traits = VNLINT_body_traits(mem);
   if (body)
     *body = mem;
   else

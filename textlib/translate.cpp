@@ -26,10 +26,41 @@ struct Out {
   uint32_t room, used = 0, need = 0;
   void put(const uint8_t *p, uint32_t n) {
     if (used + n <= room && need == used) {
-      memcpy(base + used, p, n);
+      for (uint32_t i = 0; i < n; i++) base[used + i] = p[i];
       used += n;
     }
     need += n;
+  }
+  // A run of ASCII bytes, widened to 16-bit units when wide.
+  void run(const uint8_t *p, uint32_t n, bool wide) {
+    uint32_t bytes = wide ? 2 * n : n;
+    if (used + bytes > room || need != used) {
+      // what fits, unit by unit
+      for (uint32_t i = 0; i < n; i++) {
+        uint8_t u[2] = {p[i], 0};
+        put(u, wide ? 2 : 1);
+      }
+      return;
+    }
+    uint8_t *t = base + used;
+    if (wide) {
+      uint32_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        uint32_t w;
+        memcpy(&w, p + i, 4);
+        uint32_t lo = (w & 0xFF) | ((w & 0xFF00) << 8), hi = ((w >> 16) & 0xFF) | ((w >> 8) & 0xFF0000);
+        memcpy(t + 2 * i, &lo, 4);
+        memcpy(t + 2 * i + 4, &hi, 4);
+      }
+      for (; i < n; i++) {
+        t[2 * i] = p[i];
+        t[2 * i + 1] = 0;
+      }
+    } else {
+      memcpy(t, p, n);
+    }
+    used += bytes;
+    need += bytes;
   }
 };
 
@@ -97,6 +128,24 @@ void map_in_place(const VNO_INFO *s, void *string, const uint8_t *table, int (*a
   }
 }
 
+// Length of the run of bytes 0x20-0x7F at p, at most max; four at a time
+// where the words are aligned (an aligned word never reaches past the page
+// that holds the string's terminator).
+uint32_t ascii_run(const uint8_t *p, uint32_t max) {
+  uint32_t n = 0;
+  while (n < max && ((uintptr_t)(p + n) & 3) && p[n] >= 0x20 && p[n] <= 0x7F) n++;
+  if ((uintptr_t)(p + n) & 3) return n;
+  while (n + 4 <= max) {
+    uint32_t w;
+    memcpy(&w, p + n, 4);
+    // every byte below 0x80, and at least 0x20 (adding 0x60 sets its top bit)
+    if ((w & 0x80808080u) || ((w + 0x60606060u) & 0x80808080u) != 0x80808080u) break;
+    n += 4;
+  }
+  while (n < max && p[n] >= 0x20 && p[n] <= 0x7F) n++;
+  return n;
+}
+
 bool flags_ok(uint16_t flags) {
   uint16_t f = flags & (XF_COUNTED | XF_TERMINATE | XF_PAD);
   return f && f != (XF_COUNTED | XF_TERMINATE | XF_PAD);
@@ -159,6 +208,10 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
   const uint8_t *fallback = ts->FallbackTable;
   uint16_t fallbackCsid = fallback ? rd16(fallback + TLB_HDR_CSID) : (uint16_t)CSID_KEY_UNIT;
 
+  // Translating from Unicode through a table that keeps ASCII as it is, runs
+  // of ASCII units need no lookups either.
+  bool asciiFromUnicode = ss->CSID == QZCSID_UNICODE && !tgtWide &&
+                          (qzSTRITableTraits(table) & TLB_TRAIT_ASCII_FROM_UNICODE);
   Out out{(uint8_t *)target, *targetSize};
   if (flags & XF_TERMINATE) out.room = out.room >= tunit ? out.room - tunit : 0;
   bool limited = count != 0xFFFF;
@@ -169,19 +222,32 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
   while ((!limited || left) && !at_end()) {
     if (!srcWide && *p >= 0x20 && *p <= 0x7F) {
       // A run of ASCII bytes needs no table.
-      uint32_t run = 0;
-      while (p[run] >= 0x20 && p[run] <= 0x7F && (!limited || run < left)) run++;
-      if (tgtWide) {
-        for (uint32_t i = 0; i < run; i++) {
-          uint8_t u[2] = {p[i], 0};
-          out.put(u, 2);
-        }
-      } else {
-        for (uint32_t i = 0; i < run; i++) out.put(p + i, 1);
-      }
+      uint32_t run = ascii_run(p, limited ? left : 0xFFFFFFFFu);
+      out.run(p, run, tgtWide);
       p += run;
       if (limited) left -= run;
       continue;
+    }
+    if (asciiFromUnicode && rd16(p) >= 0x20 && rd16(p) <= 0x7F) {
+      // The table writes these units as their own byte; the last one stays
+      // for the interpreter when a combining mark follows it.
+      uint32_t run = 0;
+      while (rd16(p + 2 * run) >= 0x20 && rd16(p + 2 * run) <= 0x7F && (!limited || run < left)) run++;
+      if (ss->UnicodeNSMTable && rd16(p + 2 * run) &&
+          VNLINT_unicode_isnonspacing(p + 2 * run, ss->UnicodeNSMTable))
+        run--;
+      if (run) {
+        uint8_t narrow[64];
+        for (uint32_t done = 0; done < run;) {
+          uint32_t part = run - done < sizeof narrow ? run - done : sizeof narrow;
+          for (uint32_t i = 0; i < part; i++) narrow[i] = p[2 * (done + i)];
+          out.run(narrow, part, false);
+          done += part;
+        }
+        p += 2 * run;
+        if (limited) left -= run;
+        continue;
+      }
     }
     uint16_t direct = direct_route(ss, ts, group, p, out);
     if (direct) {

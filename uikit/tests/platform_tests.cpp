@@ -9,10 +9,13 @@
 
 namespace {
 
-testkit::ChildResult RunToolkitChild(const std::string& what) {
+// Runs the child from `dir` (the test's own by default), pressing OK on its boxes.
+testkit::ChildResult RunToolkitChild(const std::string& what, const std::string& dir = testkit::ProgramDir()) {
     testkit::ChildOptions options;
     options.timeoutMs = 30000;
-    return testkit::RunChild("\"" + testkit::ProgramDir() + "\\uikit_child.exe\" " + what, options);
+    options.workingDir = dir;  // the library search looks here too
+    options.answer = [](const testkit::Box&) { return IDOK; };
+    return testkit::RunChild("\"" + dir + "\\uikit_child.exe\" " + what, options);
 }
 
 const testkit::Box* FindBox(const testkit::ChildResult& r, const std::string& caption) {
@@ -41,6 +44,18 @@ TEST(Assertions, BoxShowsExpressionFileAndLineThenTheProcessEnds) {
         ASSERT_NE(box, nullptr) << c.what;
         EXPECT_NE(box->text.find(c.text), std::string::npos) << box->text;
     }
+}
+
+TEST(Assertions, MissingSupportLibraryStopsTheStart) {
+    std::string dir = testkit::MakeTempDir("uikit_nosupport");
+    ASSERT_TRUE(testkit::CopyInto(testkit::ProgramDir(), "uikit_child.exe", dir));
+    testkit::ChildResult r = RunToolkitChild("none", dir);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_NE(r.exitCode, 0u);
+    const testkit::Box* box = FindBox(r, "ASSERTION FAILED");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->text.find("Expression hSysSrv != NULL"), std::string::npos) << box->text;
 }
 
 TEST(Assertions, NinthWindowClassFailsTheClassAssertion) {

@@ -44,13 +44,20 @@ public:
     int ResignFirstResponder() override { return resign; }
     void HasBecomeFirstResponder() override { became++; }
     void windowIsClosing() override { closing++; }
+    void WindowIsActivated(int on) override { activations.push_back(on); }
+    void WindowIsMain(int on) override { mains.push_back(on); }
+    void FinishScroll(long dx, long dy, const _FCSize* size, const _FCRect* r) override {
+        strips.push_back(*r);
+        FCView::FinishScroll(dx, dy, size, r);
+    }
     COLORREF colour;
     bool acceptsFocus;
     int resign = 1, draws = 0, became = 0, closing = 0;
     short keys = 0;
     _FCPoint lastPoint = {0, 0};
     std::vector<short> buttons, doubles, chars;
-    std::vector<int> extKeys;
+    std::vector<int> extKeys, activations, mains;
+    std::vector<_FCRect> strips;
 };
 
 // A frame view at (100, 100) with two probes side by side.
@@ -240,6 +247,43 @@ TEST_F(FrameFixture, SizeMessagesSetTheOwnersFrame) {
     EXPECT_EQ(f.width, client.right) << "the content view follows the frame view";
 }
 
+TEST_F(FrameFixture, ActivationTracksTheMainWindow) {
+    _FCRect f = {0, 0, 50, 50};
+    FCFrameView* other = new FCFrameView(&f, nullptr);
+    Probe* owner = new Probe(&f, 0);
+    FCFrameView* probeFrame = new FCFrameView(&f, new FCFrameWindow(owner, nullptr));
+    owner->SetOwnedWindow(probeFrame->Window());
+    ASSERT_EQ(probeFrame->Window()->Realize(FCWS_NORMAL), 1);
+    ASSERT_EQ(other->Realize(FCWS_NORMAL), 1);
+    FCWindow* w = probeFrame->Window();
+    SendMessageA(w->WindowHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessageA(w->WindowHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(w->IsActive(), 1);
+    EXPECT_EQ(w->IsMain(), 1);
+    SendMessageA(other->Window()->WindowHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    SendMessageA(w->WindowHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(w->IsMain(), 0);
+    EXPECT_EQ(other->Window()->IsMain(), 1);
+    ASSERT_GE(owner->mains.size(), 2u);
+    EXPECT_EQ(owner->mains.back(), 0) << "the previous main window's owner hears it is no longer main";
+    EXPECT_EQ(owner->activations.back(), 0);
+    delete other;
+    probeFrame->SetOwnedWindow(nullptr);
+    delete probeFrame;
+    delete owner;
+}
+
+TEST_F(FrameFixture, MinimumSizeIncludesTheBorders) {
+    _FCSize size = {150, 80};
+    frame->Window()->SetMinSize(&size);
+    long top, bottom, l, r;
+    frame->Window()->GetWindowBorders(&top, &bottom, &l, &r);
+    MINMAXINFO mm = {};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+    EXPECT_EQ(mm.ptMinTrackSize.x, 150 + l + r);
+    EXPECT_EQ(mm.ptMinTrackSize.y, 80 + top + bottom);
+}
+
 // ---- scrolling
 
 namespace {
@@ -326,6 +370,24 @@ TEST_F(ScrollFixture, ScrollingAWholePageRedrawsTheDocumentWhole) {
     scroll->ScrollWindow()->ScrollBy(0, 30, FCST_NONE, FCST_LINE, 1);
     EXPECT_EQ(Origin().y, 0) << "a document smaller than the view cannot scroll";
     EXPECT_EQ(scroll->ScrollWindow()->VBar(), nullptr) << "and needs no bars";
+}
+
+TEST_F(ScrollFixture, QuickScrollPaintsOnlyTheOpenedStrip) {
+    _FCRect visible;
+    scroll->MainClip()->GetBounds(&visible);
+    UpdateWindow(hwnd);
+    doc->strips.clear();
+    scroll->ScrollWindow()->ScrollBy(0, 10, FCST_NONE, FCST_LINE, 1);
+    ASSERT_EQ(doc->strips.size(), 1u);
+    const _FCRect& s = doc->strips[0];
+    EXPECT_EQ(s.y, 10 + visible.height - 10) << "the strip at the far side, in document coordinates";
+    EXPECT_EQ(s.height, 10);
+    EXPECT_EQ(s.width, visible.width);
+    doc->strips.clear();
+    scroll->ScrollWindow()->ScrollBy(0, -10, FCST_NONE, FCST_LINE, 1);
+    ASSERT_EQ(doc->strips.size(), 1u);
+    EXPECT_EQ(doc->strips[0].y, 0);
+    EXPECT_EQ(doc->strips[0].height, 10);
 }
 
 TEST_F(ScrollFixture, SmallDocumentLeavesTheRestWhite) {

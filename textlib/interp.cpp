@@ -178,17 +178,19 @@ int VNLINT_subtable_rangerel(const uint8_t *sub, uint32_t key, uint8_t targInfo,
   return (int)n;
 }
 
-// Search subtable: the entry of the key, or null.
-const uint8_t *VNLINT_subtable_search(const uint8_t *sub, uint32_t key) {
+// Binary search of a search subtable's sorted entries; cmp(entry) orders the
+// wanted key against an entry's key. Returns the entry's target, or null.
+template <typename Cmp>
+static const uint8_t *search_entries(const uint8_t *sub, Cmp cmp) {
   uint32_t low = rd32(sub + TLB_SUB_LOW);
   unsigned keylen = low & 0xFF, stride = (low >> 8) & 0xFF;
   const uint8_t *data = sub + rd16(sub + TLB_SUB_DATA);
   int lo = 0, hi = rd16(sub + TLB_SUB_COUNT) - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    uint32_t v = be_value(data + mid * stride, keylen);
-    if (v == key) return data + mid * stride + keylen;
-    if (v < key)
+    int c = cmp(data + mid * stride, keylen);
+    if (c == 0) return data + mid * stride + keylen;
+    if (c > 0)
       lo = mid + 1;
     else
       hi = mid - 1;
@@ -196,21 +198,17 @@ const uint8_t *VNLINT_subtable_search(const uint8_t *sub, uint32_t key) {
   return nullptr;
 }
 
+// Numeric keys against big-endian entry keys of the subtable's key length.
+const uint8_t *VNLINT_subtable_search(const uint8_t *sub, uint32_t key) {
+  return search_entries(sub, [key](const uint8_t *e, unsigned keylen) {
+    uint32_t v = be_value(e, keylen);
+    return key == v ? 0 : key > v ? 1 : -1;
+  });
+}
+
+// A zero-terminated unit string against the entries' unit-string keys.
 const uint8_t *VNLINT_subtable_unicode_search(const uint8_t *sub, const uint8_t *units) {
-  uint32_t low = rd32(sub + TLB_SUB_LOW);
-  unsigned keylen = low & 0xFF, stride = (low >> 8) & 0xFF;
-  const uint8_t *data = sub + rd16(sub + TLB_SUB_DATA);
-  int lo = 0, hi = rd16(sub + TLB_SUB_COUNT) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = cmp_units(data + mid * stride, units);
-    if (c == 0) return data + mid * stride + keylen;
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return nullptr;
+  return search_entries(sub, [units](const uint8_t *e, unsigned) { return cmp_units(units, e); });
 }
 
 // Range subtable: its single target when the key lies in its range.

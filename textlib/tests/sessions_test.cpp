@@ -154,23 +154,23 @@ TEST(Sessions, HeaderBlocksBeyondTheLimitAreRefused) {
     char **list = nullptr;
     EXPECT_EQ(QZSTR_TLB_ERROR, qzSTRGetTableList(nullptr, 2, &list)) << fixture;
   }
-  UseLibrary swapped("swapped");
-  char **list = nullptr;
-  ASSERT_EQ(QZSTR_OK, qzSTRGetTableList(nullptr, 2, &list));
-  ASSERT_NE(nullptr, list[0]);
-  Session s(160);
-  EXPECT_EQ(QZSTR_OK, qzSTRSetTable(s, list[0]));
-  qzSTRFreeTableList(list);
 }
 
-TEST(Sessions, RecordWithoutHashCannotBeLoaded) {
-  UseLibrary lib("nohash");
-  char **list = nullptr;
-  ASSERT_EQ(QZSTR_OK, qzSTRGetTableList(nullptr, 2, &list));
-  ASSERT_NE(nullptr, list[0]);
-  Session s(160);
-  EXPECT_EQ(QZSTR_TLB_ERROR, qzSTRSetTable(s, list[0]));
-  qzSTRFreeTableList(list);
+TEST(Sessions, SettingTheFirstListedCollationTable) {
+  // swapped signature bytes are accepted; a record without "#" cannot be loaded
+  const struct {
+    const char *fixture;
+    QZSTATUS expected;
+  } cases[] = {{"swapped", QZSTR_OK}, {"nohash", QZSTR_TLB_ERROR}};
+  for (auto &c : cases) {
+    UseLibrary lib(c.fixture);
+    char **list = nullptr;
+    ASSERT_EQ(QZSTR_OK, qzSTRGetTableList(nullptr, 2, &list)) << c.fixture;
+    ASSERT_NE(nullptr, list[0]) << c.fixture;
+    Session s(160);
+    EXPECT_EQ(c.expected, qzSTRSetTable(s, list[0])) << c.fixture;
+    qzSTRFreeTableList(list);
+  }
 }
 
 TEST(Sessions, LibraryFoundThroughVarenCls) {

@@ -271,4 +271,19 @@ TEST_F(TransactionTest, StatusShowsConnectedAndEndOfDataBeforeAnyExecution)
     EXPECT_EQ(readOnly, 0);
 }
 
+TEST_F(TransactionTest, AReadOnlySwitchIsKeptOnTheObjectAndAskedOfTheDriver)
+{
+    ASSERT_EQ(QTSetReadOnly(qt, nullptr, 1), QT_SUCCESS) << LastExplanation(qt);
+    EXPECT_TRUE(qt->flags & QTF_READONLY);
+    SHORT readOnly = 0;
+    EXPECT_EQ(QTIsReadOnly(qt, nullptr, &readOnly), QT_SUCCESS);
+    DWORD supported = 0;
+    EXPECT_EQ(QTIsSupported(qt, &supported), QT_SUCCESS);
+    EXPECT_EQ(readOnly == 1, (supported & DB_READONLY) != 0);
+    ASSERT_EQ(QTSetReadOnly(qt, nullptr, 0), QT_SUCCESS);
+    EXPECT_FALSE(qt->flags & QTF_READONLY);
+    EXPECT_EQ(QTIsReadOnly(qt, nullptr, &readOnly), QT_SUCCESS);
+    EXPECT_EQ(readOnly, 0);
+}
+
 }  // namespace

@@ -32,15 +32,49 @@ std::string UnixPath(const std::string& windows)
     return out;
 }
 
-}  // namespace
+// Names of the sources this run registered; removed from odbc.ini at the end.
+std::vector<std::string>& Registered()
+{
+    static std::vector<std::string> names;
+    return names;
+}
 
-Source SqliteSource(const std::string& stem)
+// A fresh source name: a stale section of the same name (Wine reuses process
+// ids) is removed first, so that the registration below is this run's.
+std::string FreshName(const char* stem)
 {
     static int serial = 0;
+    std::string name = std::string(stem) + std::to_string(GetCurrentProcessId()) + "_" +
+                       std::to_string(++serial);
+    WritePrivateProfileStringA(name.c_str(), nullptr, nullptr, "odbc.ini");
+    WritePrivateProfileStringA("ODBC Data Sources", name.c_str(), nullptr, "odbc.ini");
+    Registered().push_back(name);
+    return name;
+}
+
+class SourceCleanup : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        char dir[MAX_PATH];
+        GetTempPathA(MAX_PATH, dir);
+        for (const std::string& name : Registered()) {
+            DeleteFileA((std::string(dir) + name + ".db").c_str());
+            WritePrivateProfileStringA(name.c_str(), nullptr, nullptr, "odbc.ini");
+            WritePrivateProfileStringA("ODBC Data Sources", name.c_str(), nullptr, "odbc.ini");
+        }
+    }
+};
+
+::testing::Environment* const kCleanup = ::testing::AddGlobalTestEnvironment(new SourceCleanup);
+
+}  // namespace
+
+Source SqliteSource(const std::string&)
+{
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
-    std::string name = "QtTest" + std::to_string(GetCurrentProcessId()) + "_" +
-                       std::to_string(++serial);
+    std::string name = FreshName("QtTest");
     std::string file = std::string(dir) + name + ".db";
     DeleteFileA(file.c_str());
     return Source(name.substr(0, 31), "Driver=SQLite3;Database=" + UnixPath(file));
@@ -52,8 +86,7 @@ Source PostgresSource(bool withLogin)
 {
     if (!HavePostgres())
         return Source("");
-    static int serial = 0;
-    std::string name = "QtPg" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+    std::string name = FreshName("QtPg");
     std::string pairs = "Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + Env("OMBRA_PG_PORT") +
                         ";Database=" + Env("OMBRA_PG_DATABASE");
     if (!withLogin)

@@ -80,6 +80,21 @@ TEST(Collation, UpperWeightOfTheCollationTable) {
   EXPECT_EQ(0, r);
 }
 
+TEST(Collation, TwoToOneTablesSendLettersToTheTable) {
+  UseLibrary lib("select");
+  uint16_t netherlands = 31;
+  VNO_INFO *s = nullptr;
+  ASSERT_EQ(QZSTR_OK, qzSTROpenStrSession(&s, &netherlands, "nld", 160));
+  int16_t r;
+  // the Dutch table values only e acute: every other letter is "not held"
+  auto eAcute = U({0xE9}), a = W("a"), b = W("b");
+  qzSTREqual(s, a.data(), b.data(), 0, &r);
+  EXPECT_EQ(0, r);
+  qzSTREqual(s, eAcute.data(), a.data(), 0, &r);
+  EXPECT_EQ(-1, r);
+  qzSTRCloseStrSession(s);
+}
+
 TEST(Collation, CountsAtMost65535Units) {
   UseLibrary none("none");
   Session s(82);

@@ -71,7 +71,7 @@ TEST_F(Select, CountryTablesOverGeneralOnes) {
   EXPECT_EQ(Names{"General collation"}, Find(TLB_CLASS_COLLATE, 160, 1, "FR", "fr"));
   // any country: the tables whose languages name the language
   EXPECT_EQ(Names{"US English collation"}, Find(TLB_CLASS_COLLATE, 160, 1, nullptr, "en"));
-  EXPECT_EQ((Names{"General collation", "US English collation", "Upper weight collation"}),
+  EXPECT_EQ((Names{"General collation", "US English collation", "Upper weight collation", "Dutch collation"}),
             Find(TLB_CLASS_COLLATE, 160, 1, "**", "**"));
 }
 

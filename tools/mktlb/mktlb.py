@@ -633,6 +633,11 @@ def fixtures(out):
         tiny_collation("General collation rev 3", revision=3, csid=82),
         tiny_collation("Upper weight collation", ("DE",), ("de",), data=b"\x01"),
         tiny_xlate,
+        # With a two-to-one table letters take their values from the table too.
+        tiny_collation("Dutch collation", ("NL",), ("nl",)),
+        Table("Dutch two-to-one", UTF16, F["TLB_CLASS_COLLATE2TO1"],
+              [chain(2, F["TLB_FAIL_NONE"], [sub_search(4, 2, {0x00490004A: u16(0x1F)})])],
+              countries=("NL",), languages=("nl",)),
     ])
     swapped = tiny_collation("Swapped signature", signature=F["TLB_SIGNATURE_SWAPPED"])
     lib("swapped", [swapped, tiny_xlate], signature=F["TLB_SIGNATURE_SWAPPED"])

@@ -246,10 +246,10 @@ void STRMGR::CalcCliBufSizeFromPlat(long* size) const {
     *size += CliNullTermSize();
 }
 
-const BYTE* TPCReadString(const BYTE** cursor, char* dst) {
+char* TPCReadString(const BYTE** cursor, char* dst) {
     const BYTE* p = *cursor;
     size_t n = strlen(reinterpret_cast<const char*>(p)) + 1;
     memcpy(dst, p, n);
     *cursor = p + n;
-    return *cursor;
+    return dst + n;
 }

@@ -106,5 +106,6 @@ long SMMaxCharBytes(int set);
 long SMTermSize(int set);
 
 // Copies the zero-terminated byte string at *cursor of compiled page data into
-// `dst` (terminator included), moves the cursor past it and answers the new cursor.
-const BYTE* TPCReadString(const BYTE** cursor, char* dst);
+// `dst` (terminator included), moves the cursor past it and answers the position
+// in `dst` after the copied terminator.
+char* TPCReadString(const BYTE** cursor, char* dst);

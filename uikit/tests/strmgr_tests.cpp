@@ -113,8 +113,11 @@ TEST(PageData, ReadStringAdvancesPastTheTerminator) {
     const BYTE data[] = "first\0second";
     const BYTE* cursor = data;
     char out[16];
-    EXPECT_EQ(TPCReadString(&cursor, out), data + 6);
+    char* next = TPCReadString(&cursor, out);
+    EXPECT_EQ(next, out + 6);
+    EXPECT_EQ(cursor, data + 6);
     EXPECT_STREQ(out, "first");
-    TPCReadString(&cursor, out);
-    EXPECT_STREQ(out, "second");
+    TPCReadString(&cursor, next);
+    EXPECT_STREQ(next, "second");
+    EXPECT_EQ(cursor, data + 13);
 }

@@ -284,6 +284,48 @@ TEST_F(FrameFixture, MinimumSizeIncludesTheBorders) {
     EXPECT_EQ(mm.ptMinTrackSize.y, 80 + top + bottom);
 }
 
+namespace {
+long lastContext = 0, lastMessage = 0;
+void* lastData = nullptr;
+int WINAPI RecordCallback(long context, int message, void* data) {
+    lastContext = context;
+    lastMessage = message;
+    lastData = data;
+    return 1;
+}
+}  // namespace
+
+TEST(PopupWindow, BorderlessAndServesDeferredHostMessages) {
+    AppFacet* app = new AppFacet(RVS_CS_UNICODE);
+    app->context = 77;
+    app->callback = RecordCallback;
+    fc->SetCurrentApp(app);
+    _FCRect f = {40, 40, 60, 30};
+    FCView* holder = new FCView(&f);
+    FCPopupWindow* popup = new FCPopupWindow(holder);
+    holder->SetOwnedWindow(popup);
+    ASSERT_EQ(popup->Realize(FCWS_NORMAL), 1);
+    HWND h = popup->WindowHandle();
+    EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_POPUP);
+    EXPECT_FALSE(GetWindowLongA(h, GWL_STYLE) & WS_CAPTION);
+    long top, bottom, l, r;
+    popup->GetWindowBorders(&top, &bottom, &l, &r);
+    EXPECT_EQ(top + bottom + l + r, 0);
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(0, 0)), HTCLIENT);
+    PS_DeferAppMsg(h, 5, 1234);
+    Pump();
+    EXPECT_EQ(lastContext, 77);
+    EXPECT_EQ(lastMessage, 5);
+    EXPECT_EQ(lastData, (void*)1234);
+    PS_DeferFCMsg(h, 0, 0);
+    EXPECT_TRUE(app->flags & AF_DEFERREDMSG) << "the deferred panel message is marked pending";
+    Pump();
+    EXPECT_FALSE(app->flags & AF_DEFERREDMSG) << "and cleared when it runs";
+    fc->SetCurrentApp(nullptr);
+    delete holder;
+    delete app;
+}
+
 // ---- scrolling
 
 namespace {

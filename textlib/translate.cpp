@@ -112,17 +112,17 @@ void map_in_place(const VNO_INFO *s, void *string, const uint8_t *table, int (*a
       p++;
       continue;
     }
-    if (!table) {
-      p += whole ? (VNLINT_sizenonascii(*p, s) ? VNLINT_sizenonascii(*p, s) : 1) : 1;
-      continue;
+    uint16_t taken = 1;
+    if (table) {
+      const uint8_t *q = p;
+      uint16_t size = sizeof t, status;
+      taken = VNLINT_lookup(&q, 0xFFFF, table, t, &size, &status, s, 0);
+      if (!whole || taken == 0) taken = 1;
+      bool ok = status <= LK_JOINED && size && !(zeroKeeps && t[0] == 0);
+      if (ok && (!whole || size == taken)) memcpy(p, t, whole ? size : 1);
+    } else if (whole && VNLINT_sizenonascii(*p, s)) {
+      taken = VNLINT_sizenonascii(*p, s);
     }
-    const uint8_t *q = p;
-    uint16_t size = sizeof t, status;
-    uint16_t taken = VNLINT_lookup(&q, 0xFFFF, table, t, &size, &status, s, 0);
-    if (!whole) taken = 1;
-    if (taken == 0) taken = 1;
-    bool ok = status <= LK_JOINED && size && !(zeroKeeps && t[0] == 0);
-    if (ok && (!whole || size == taken)) memcpy(p, t, whole ? size : 1);
     // never step past the terminator
     for (uint16_t i = 0; i < taken && *p; i++) p++;
   }

@@ -251,6 +251,20 @@ TEST(Conversion, DoubleByteCaseStepsByCharacter) {
   EXPECT_EQ(0, memcmp(expect, out, sizeof expect));
 }
 
+TEST(Conversion, CharactersCutShortByTheTerminator) {
+  for (const char *fixture : {"", "none"}) {
+    UseLibrary lib(fixture);
+    Session s(256);
+    // a group byte whose character the terminator cuts short: nothing after
+    // the terminator is touched
+    uint8_t text[] = {'a', 0x10, 0, 'x', 'y', 0};
+    ASSERT_EQ(QZSTR_OK, qzSTRConv(s, text, text, QZCONV_UPPER));
+    EXPECT_EQ('A', text[0]);
+    EXPECT_EQ('x', text[3]) << fixture;
+    EXPECT_EQ('y', text[4]) << fixture;
+  }
+}
+
 TEST(Conversion, HalfAndFullCopyUnchanged) {
   UseLibrary lib;
   Session s(82);

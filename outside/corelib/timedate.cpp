@@ -14,6 +14,7 @@ namespace {
 const int64_t kDay = 8640000;   // hundredths in a day
 const int64_t kHour = 360000;
 const uint32_t kDayMask = 0x00FFFFFFu;
+const uint32_t kTimeMask = 0x00FFFFFFu;
 const int kMinYear = 1, kMaxYear = 9999;
 
 bool HasDate(const TIMEDATE& value)
@@ -31,20 +32,25 @@ uint32_t DayOf(const TIMEDATE& value)
     return value.word[0] & kDayMask;
 }
 
+uint32_t TimeOf(const TIMEDATE& value)
+{
+    return value.word[1] & kTimeMask;
+}
+
 int ZoneOf(const TIMEDATE& value)
 {
-    int zone = (value.word[0] >> 24) & 0x7F;
+    int zone = (value.word[1] >> 24) & 0x7F;
     return zone >= 64 ? zone - 128 : zone;
 }
 
 int DstOf(const TIMEDATE& value)
 {
-    return (value.word[0] >> 31) & 1;
+    return (value.word[1] >> 31) & 1;
 }
 
-uint32_t DateWord(int64_t day, int zone, int dst)
+uint32_t TimeWord(int64_t hundredths, int zone, int dst)
 {
-    return (uint32_t)day | ((uint32_t)(zone & 0x7F) << 24) | (dst ? 0x80000000u : 0);
+    return (uint32_t)hundredths | ((uint32_t)(zone & 0x7F) << 24) | (dst ? 0x80000000u : 0);
 }
 
 int64_t JulianDay(int year, int month, int day)
@@ -129,7 +135,7 @@ int MachineDstAt(int64_t absolute)
 
 int64_t Absolute(const TIMEDATE& value)
 {
-    return (int64_t)DayOf(value) * kDay + value.word[1];
+    return (int64_t)DayOf(value) * kDay + TimeOf(value);
 }
 
 // Offset of local time from GMT in hundredths for a zone and daylight flag.
@@ -152,7 +158,7 @@ BOOL FieldsFromGM(TIME* time, int zone, int dst)
     else if (HasDate(gm))
         local = (int64_t)DayOf(gm) * kDay;
     else
-        local = FloorMod((int64_t)gm.word[1] + LocalOffset(zone, dst), kDay);
+        local = FloorMod((int64_t)TimeOf(gm) + LocalOffset(zone, dst), kDay);
     if (HasDate(gm)) {
         int64_t day = FloorDiv(local, kDay);
         CivilDate(day, time->year, time->month, time->day);
@@ -316,8 +322,8 @@ void CORE_API OSCurrentTIMEDATE(TIMEDATE* value)
     GetSystemTime(&now);
     int64_t absolute = JulianDay(now.wYear, now.wMonth, now.wDay) * kDay + now.wHour * kHour +
                        now.wMinute * 6000 + now.wSecond * 100 + now.wMilliseconds / 10;
-    value->word[0] = DateWord(FloorDiv(absolute, kDay), MachineZone(), MachineDstAt(absolute));
-    value->word[1] = (uint32_t)FloorMod(absolute, kDay);
+    value->word[0] = (uint32_t)FloorDiv(absolute, kDay);
+    value->word[1] = TimeWord(FloorMod(absolute, kDay), MachineZone(), MachineDstAt(absolute));
 }
 
 void CORE_API OSCurrentTimeZone(int32_t* zone, int32_t* dst)
@@ -334,7 +340,7 @@ BOOL CORE_API TimeGMToLocal(TIME* time)
 {
     if (!time)
         return TRUE;
-    if (HasDate(time->GM))
+    if (HasTime(time->GM))
         return FieldsFromGM(time, ZoneOf(time->GM), DstOf(time->GM));
     return FieldsFromGM(time, MachineZone(), 0);
 }
@@ -357,15 +363,15 @@ BOOL CORE_API TimeLocalToGM(TIME* time)
     int dst = time->dst ? 1 : 0;
     int64_t inDay = hasTime ? time->hour * kHour + time->minute * 6000 + time->second * 100 + time->hundredth : 0;
     if (!hasTime) {
-        time->GM.word[0] = DateWord(JulianDay(time->year, time->month, time->day), time->zone, dst);
+        time->GM.word[0] = (uint32_t)JulianDay(time->year, time->month, time->day);
         time->GM.word[1] = TIMEDATE_ANY;
     } else if (!hasDate) {
         time->GM.word[0] = TIMEDATE_ANY;
-        time->GM.word[1] = (uint32_t)FloorMod(inDay - LocalOffset(time->zone, dst), kDay);
+        time->GM.word[1] = TimeWord(FloorMod(inDay - LocalOffset(time->zone, dst), kDay), time->zone, dst);
     } else {
         int64_t absolute = JulianDay(time->year, time->month, time->day) * kDay + inDay - LocalOffset(time->zone, dst);
-        time->GM.word[0] = DateWord(FloorDiv(absolute, kDay), time->zone, dst);
-        time->GM.word[1] = (uint32_t)FloorMod(absolute, kDay);
+        time->GM.word[0] = (uint32_t)FloorDiv(absolute, kDay);
+        time->GM.word[1] = TimeWord(FloorMod(absolute, kDay), time->zone, dst);
     }
     if (hasDate)
         time->weekday = (int)FloorMod(JulianDay(time->year, time->month, time->day) + 1, 7) + 1;
@@ -439,11 +445,10 @@ CoreStatus CORE_API ConvertTIMEDATEToText(const void*, const TFMT* format, const
             std::snprintf(text + used, sizeof text - used, "%s%02d:%02d:%02d", showDate ? " " : "", t.hour, t.minute,
                           t.second);
         }
-        bool foreign = !HasDate(*value) ? false
-                                         : ZoneOf(*value) != MachineZone() ||
-                                               DstOf(*value) != (HasTime(*value) ? MachineDstAt(Absolute(*value)) : 0);
-        if ((showDate || showTime) &&
-            (f.zone == TFMT_ZONE_ALWAYS || (f.zone == TFMT_ZONE_NOT_LOCAL && showTime && foreign)))
+        // A time without date is foreign only in another zone: its daylight flag has no date to check.
+        bool foreign = HasTime(*value) && (ZoneOf(*value) != MachineZone() ||
+                                           (HasDate(*value) && DstOf(*value) != MachineDstAt(Absolute(*value))));
+        if (showTime && (f.zone == TFMT_ZONE_ALWAYS || (f.zone == TFMT_ZONE_NOT_LOCAL && foreign)))
             AppendZone(text, sizeof text, t.zone, t.dst);
     }
     size_t used = std::strlen(text);
@@ -490,7 +495,7 @@ CoreStatus CORE_API TimeDateAdjust(TIMEDATE* value, int32_t seconds, int32_t min
         if (!HasTime(result))
             return CORE_ERR_TD_ANY;
         if (!HasDate(result)) {
-            result.word[1] = (uint32_t)FloorMod((int64_t)result.word[1] + delta, kDay);
+            result.word[1] = TimeWord(FloorMod((int64_t)TimeOf(result) + delta, kDay), ZoneOf(result), DstOf(result));
         } else {
             int64_t absolute = Absolute(result) + delta;
             int64_t day = FloorDiv(absolute, kDay);
@@ -500,8 +505,8 @@ CoreStatus CORE_API TimeDateAdjust(TIMEDATE* value, int32_t seconds, int32_t min
                 return CORE_ERR_TD_RANGE;
             int zone = ZoneOf(result);
             int dst = zone == MachineZone() ? MachineDstAt(absolute) : DstOf(result);
-            result.word[0] = DateWord(day, zone, dst);
-            result.word[1] = (uint32_t)FloorMod(absolute, kDay);
+            result.word[0] = (uint32_t)day;
+            result.word[1] = TimeWord(FloorMod(absolute, kDay), zone, dst);
         }
     }
     *value = result;
@@ -511,7 +516,7 @@ CoreStatus CORE_API TimeDateAdjust(TIMEDATE* value, int32_t seconds, int32_t min
 int32_t CORE_API TimeDateDifference(const TIMEDATE* a, const TIMEDATE* b)
 {
     auto span = [](const TIMEDATE* v) {
-        return (HasDate(*v) ? (int64_t)DayOf(*v) * kDay : 0) + (HasTime(*v) ? v->word[1] : 0);
+        return (HasDate(*v) ? (int64_t)DayOf(*v) * kDay : 0) + (HasTime(*v) ? TimeOf(*v) : 0);
     };
     int64_t seconds = FloorDiv(span(a) - span(b), 100);
     if (seconds > INT32_MAX)
@@ -527,7 +532,7 @@ int32_t CORE_API TimeDateCollate(const TIMEDATE* a, const TIMEDATE* b)
     int64_t dateA = HasDate(*a) ? DayOf(*a) : -1, dateB = HasDate(*b) ? DayOf(*b) : -1;
     if (dateA != dateB)
         return dateA < dateB ? -1 : 1;
-    int64_t timeA = HasTime(*a) ? a->word[1] : -1, timeB = HasTime(*b) ? b->word[1] : -1;
+    int64_t timeA = HasTime(*a) ? TimeOf(*a) : -1, timeB = HasTime(*b) ? TimeOf(*b) : -1;
     return timeA < timeB ? -1 : timeA > timeB ? 1 : 0;
 }
 

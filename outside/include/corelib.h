@@ -180,6 +180,15 @@ enum { OS_TRANSLATE_LOWER = 2, OS_TRANSLATE_UPPER = 3 }; /* OSTranslate modes */
  * (terminated, cut to outSize - 1); answers the length written. */
 uint16_t CORE_API OSTranslate(uint16_t mode, const char *in, uint16_t length, char *out, uint16_t outSize);
 
+/* ---- Network paths (paths.cpp) ---- */
+
+/* "server!!file", or the file alone without a server, into `path` (at least
+ * 256 bytes, cut to 255). `port` is not used. */
+CoreStatus CORE_API OSPathNetConstruct(const char *port, const char *server, const char *file, char *path);
+/* Splits a network path into its server (empty when none) and file, each into
+ * a buffer of at least 256 bytes; `port` (may be null) gets "". */
+CoreStatus CORE_API OSPathNetParse(const char *path, char *port, char *server, char *file);
+
 /* ---- Environment, persisted in <data directory>\ombra.ini (environment.cpp) ---- */
 
 /* Copies the variable's text (cut to size - 1); TRUE when the variable exists. */
@@ -193,11 +202,11 @@ CoreStatus CORE_API OSSetEnvironmentInt(const char *name, int32_t value);
 /* ---- Time and date (timedate.cpp) ---- */
 
 #pragma pack(push, 1)
-/* A point in time. word[0] is the date: bits 0-23 the day number (Julian day),
- * bits 24-30 the zone the value was made in (hours west of GMT, signed 7-bit),
- * bit 31 set when daylight saving was in effect there; 0xFFFFFFFF = any date.
- * word[1] is the time: hundredths of a second since midnight GMT;
- * 0xFFFFFFFF = any time. */
+/* A point in time. word[0] is the date: the day number (Julian day, GMT);
+ * 0xFFFFFFFF = any date. word[1] is the time: bits 0-23 hundredths of a
+ * second since midnight GMT, bits 24-30 the zone the value was made in (hours
+ * west of GMT, signed 7-bit), bit 31 set when daylight saving was in effect
+ * there; 0xFFFFFFFF = any time. A value without time has no zone. */
 typedef struct TIMEDATE {
     uint32_t word[2];
 } TIMEDATE;
@@ -256,8 +265,9 @@ BOOL CORE_API TimeLocalToGM(TIME *time);
 CoreStatus CORE_API ConvertTextToTIMEDATE(const void *intl, const TFMT *format, const char *text, uint16_t length,
                                           TIMEDATE *value);
 /* Writes the value in the zone it was made in ("2026-12-18 21:05:00", zone
- * shown as " GMT+01"). Null format: date and/or time as the value holds them,
- * zone shown when it is not this machine's. The length goes to *length (may
+ * shown as " GMT+01" behind a time; a date alone has no zone). Null format:
+ * date and/or time as the value holds them, zone shown when it is not this
+ * machine's. The length goes to *length (may
  * be null); the text is cut to size - 1. */
 CoreStatus CORE_API ConvertTIMEDATEToText(const void *intl, const TFMT *format, const TIMEDATE *value, char *buffer,
                                           uint16_t size, uint16_t *length);

@@ -31,9 +31,10 @@ void CivilDate(int64_t julianDay, int& year, int& month, int& day)
 }
 
 // Seconds of the day in a Date's fraction, rounded and kept below a whole day.
+// Dates count plainly: the day is the floor, the time what lies above it.
 int SecondsOfDay(double date)
 {
-    double fraction = std::fabs(date - std::trunc(date));
+    double fraction = date - std::floor(date);
     int seconds = (int)std::lround(fraction * 86400.0);
     return seconds >= 86400 ? 86399 : seconds;
 }
@@ -49,7 +50,7 @@ double DateFromJulian(int64_t julianDay)
 
 int64_t JulianFromDate(double date)
 {
-    return (int64_t)std::trunc(date) + kJulianOfDayZero;
+    return (int64_t)std::floor(date) + kJulianOfDayZero;
 }
 
 void FormatDate(double date, char* buffer, size_t size)
@@ -57,7 +58,7 @@ void FormatDate(double date, char* buffer, size_t size)
     int year, month, day;
     CivilDate(JulianFromDate(date), year, month, day);
     int seconds = SecondsOfDay(date);
-    bool hasDate = std::trunc(date) != 0, hasTime = seconds != 0;
+    bool hasDate = std::floor(date) != 0, hasTime = seconds != 0;
     if (hasDate && hasTime)
         std::snprintf(buffer, size, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, seconds / 3600,
                       seconds / 60 % 60, seconds % 60);
@@ -101,7 +102,7 @@ bool ParseDateText(const char* text, double* date)
     if (hour > 23 || minute > 59 || second > 59)
         return false;
     double value = hasDate ? DateFromJulian(JulianDay(year, month, day)) : 0;
-    *date = value + (value < 0 ? -1 : 1) * (hour * 3600 + minute * 60 + second) / 86400.0;
+    *date = value + (hour * 3600 + minute * 60 + second) / 86400.0;
     return true;
 }
 

@@ -1,0 +1,31 @@
+// OmbraDatabase: one database of the product, open or not. This version keeps
+// what a database object is (server, file, path, its session) and leaves the
+// members that reach the database itself unavailable.
+#pragma once
+
+#include "aombra.h"
+
+namespace objext {
+
+class AOSession;
+
+class AODatabase : public AOmbra {
+public:
+    // Joins the session's database list; `file` becomes the object's name.
+    AODatabase(AOSession* session, const char* server, const char* file, bool addressBook);
+    ~AODatabase() override;
+
+    void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
+    void AOSetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
+    uint16_t AODispatchMethod(tag_AdtMsgMethod* method) override;
+
+    AOSession* session;
+    char* server = nullptr;  // null for a local database
+    char* path = nullptr;    // full network path
+    DatabaseHandle handle = 0;
+    uint16_t owned = 1;
+    uint16_t addressBook = 0;
+    uint16_t invalid = 0;
+};
+
+}  // namespace objext

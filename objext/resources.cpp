@@ -1,0 +1,34 @@
+// The library's module handle and string table.
+#include "resources.h"
+
+#include "corelib.h"
+#include "pool.h"
+
+namespace objext {
+
+HMODULE RMInit()
+{
+    HMODULE* stored = nullptr;
+    CoreStatus status = OSStaticMemBeginInit(0, BLOCK_MODULE, sizeof(HMODULE), reinterpret_cast<void**>(&stored));
+    if (status == CORE_STS_STATIC_CREATED) {
+        char path[MAX_PATH];
+        if (OSGetExecutablePathName("objext", path, sizeof path))
+            *stored = GetModuleHandleA(path);
+        OSStaticMemEndInit(BLOCK_MODULE);
+    } else if (status) {
+        return nullptr;
+    }
+    return stored ? *stored : nullptr;
+}
+
+uint16_t RMLoadString(uint16_t id, char* buffer, uint16_t size)
+{
+    if (size)
+        buffer[0] = 0;
+    HMODULE module = OSStaticMem(0, BLOCK_MODULE) ? *static_cast<HMODULE*>(OSStaticMem(0, BLOCK_MODULE)) : RMInit();
+    return module ? OSLoadString(module, id, buffer, size) : 0;
+}
+
+void RMTerm() {}
+
+}  // namespace objext

@@ -216,6 +216,27 @@ TEST_F(FrameFixture, KeysGoToTheFirstResponder) {
     EXPECT_EQ(frame->Window()->FirstResponder(), nullptr) << "hiding the first responder drops it";
 }
 
+TEST_F(FrameFixture, AddingToARealizedTreeRealizesAtOnce) {
+    _FCRect r = {10, 10, 60, 60};
+    FCScrollView* added = new FCScrollView(0, 0, &r, 1, 1);
+    ASSERT_EQ(content->AddSubview(added), 1);
+    ASSERT_NE(added->Window()->WindowHandle(), nullptr) << "its own window is created with the state shown";
+    EXPECT_EQ(added->Window()->State(), FCWS_NORMAL);
+    EXPECT_EQ(GetParent(added->Window()->WindowHandle()), hwnd);
+    added->SetDocView(new FCView(&r));
+    EXPECT_EQ(added->GetDocView()->Window(), added->Window()) << "the subtree draws in the owner's window";
+    EXPECT_TRUE(added->GetDocView()->Flag(FCVF_DOCVIEW));
+    added->SetVisible(0);
+    EXPECT_FALSE(IsWindowVisible(added->Window()->WindowHandle()));
+    ASSERT_EQ(left->MakeFirstResponder(), 1);
+    left->RemoveFromSuperview();
+    EXPECT_EQ(frame->Window()->FirstResponder(), nullptr) << "a removed first responder is dropped";
+    EXPECT_EQ(left->Window(), nullptr);
+    EXPECT_FALSE(left->IsRealized());
+    content->AddSubview(left);
+    EXPECT_TRUE(left->IsRealized());
+}
+
 TEST_F(FrameFixture, ClosingWithoutWrapperOnlyNotifiesTheOwner) {
     class Closing : public FCFrameView {
     public:

@@ -1,0 +1,106 @@
+// usage: objext_demo.exe
+// Loads the back-end class library into the script-engine stand-in and works
+// with it the way a script would, printing each step.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "corelib.h"
+#include "rvengine.h"
+
+namespace {
+
+RVEngine* engine;
+
+std::string Text(const RVsValue& value)
+{
+    char text[256];
+    return RVEValueText(engine, &value, text, sizeof text) < 0 ? std::string("(no text)") : std::string(text);
+}
+
+RVsValue Str(const char* text)
+{
+    RVsValue value;
+    RVEStringValue(engine, text, &value);
+    return value;
+}
+
+RVsValue Get(const RVsValue& object, const char* property)
+{
+    RVsValue value = RVEEmpty();
+    RVEGetProperty(engine, &object, property, &value);
+    return value;
+}
+
+RVsValue Call(const RVsValue& object, const char* method, const RVsValue* args, uint32_t count)
+{
+    RVsValue result = RVEEmpty();
+    RVECallMethod(engine, &object, method, args, count, &result);
+    return result;
+}
+
+void ReportError()
+{
+    uint16_t number = 0;
+    char text[512];
+    if (RVELastError(engine, &number, text, sizeof text))
+        std::printf("    the library raised script error %u: \"%s\"\n", number, text);
+}
+
+}  // namespace
+
+int main()
+{
+    engine = RVECreateEngine();
+    int32_t status = RVELoadLibrary(engine, "objext.dll");
+    if (status) {
+        std::printf("objext.dll did not load (status %ld)\n", (long)status);
+        return 1;
+    }
+    std::printf("The script engine loaded objext.dll: it registered %lu classes and %lu constants.\n",
+                (unsigned long)RVEClassCount(engine), (unsigned long)RVEConstantCount(engine));
+
+    RVsValue session = RVEEmpty();
+    RVENew(engine, "OmbraSession", nullptr, 0, &session);
+    std::printf("\nA script creates an OmbraSession and reads it:\n");
+    std::printf("    UserName = \"%s\"\n", Text(Get(session, "UserName")).c_str());
+    std::printf("    Platform = \"%s\"\n", Text(Get(session, "Platform")).c_str());
+
+    RVsValue args[2] = {Str("DemoGreeting"), Str("hello from a script")};
+    Call(session, "SetEnvironmentVar", args, 2);
+    char dir[MAX_PATH];
+    OSGetDataDirectory(dir, sizeof dir);
+    std::printf("    SetEnvironmentVar(\"DemoGreeting\", ...) stored it in %s\\ombra.ini\n", dir);
+    std::printf("    GetEnvironmentString(\"DemoGreeting\") = \"%s\"\n", Text(Call(session, "GetEnvironmentString", args, 1)).c_str());
+    RVsValue countArgs[2] = {Str("DemoCount"), Str("12")};
+    Call(session, "SetEnvironmentVar", countArgs, 2);
+    RVsValue count = Call(session, "GetEnvironmentValue", countArgs, 1);
+    std::printf("    GetEnvironmentValue(\"DemoCount\") = %ld (a Long, read from the text \"12\")\n", (long)count.v.l);
+
+    std::printf("\nA script creates an OmbraDateTime from \"2026-07-15 10:30:00\":\n");
+    RVsValue text = Str("2026-07-15 10:30:00");
+    RVsValue time = RVEEmpty();
+    RVENew(engine, "OmbraDateTime", &text, 1, &time);
+    std::printf("    LocalTime  = \"%s\"\n", Text(Get(time, "LocalTime")).c_str());
+    std::printf("    GMTTime    = \"%s\"\n", Text(Get(time, "GMTTime")).c_str());
+    std::printf("    TimeZone   = %d (hours west of GMT), IsDST = %d\n", Get(time, "TimeZone").v.i, Get(time, "IsDST").v.i);
+    char date[64];
+    RVEDateText(engine, Get(time, "RVLocalTime").v.d, date, sizeof date);
+    std::printf("    RVLocalTime as a script Date = %s\n", date);
+    RVsValue minus = RVEInteger(-1);
+    Call(time, "AdjustMonth", &minus, 1);
+    std::printf("    after AdjustMonth(-1): LocalTime = \"%s\"\n", Text(Get(time, "LocalTime")).c_str());
+
+    std::printf("\nA script gives a text that is no date:\n");
+    RVsValue bad = Str("next Tuesday");
+    RVsValue none = RVEEmpty();
+    RVENew(engine, "OmbraDateTime", &bad, 1, &none);
+    ReportError();
+
+    RVERelease(engine, &time);
+    RVERelease(engine, &session);
+    RVEDestroyEngine(engine);
+    std::printf("\nThe engine terminated the library; every object it made was reported deleted.\n");
+    return 0;
+}

@@ -1,0 +1,9 @@
+# objext: a script engine loads the back-end class library, a script opens a
+# session, reads the user and an environment value and converts a date-time.
+echo "== objext: the back-end class library, driven as a script would =="
+data=$(mktemp -d)
+# The core keeps its environment (and the user's name) in the data directory.
+printf 'UserName=Anna Berg/Sales\r\n' > "$data/ombra.ini"
+OMBRA_DATA=$(winepath -w "$data" 2>/dev/null || echo "$data") TZ=Europe/Berlin \
+  $WINERUN "$BUILD/bin/objext_demo.exe" 2>/dev/null
+rm -rf "$data"

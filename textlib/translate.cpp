@@ -429,7 +429,8 @@ uint16_t qzSTRIStripAccLookup(const VNO_INFO *s, const void *character) {
 }
 
 uint16_t qzSTRIXlateChar(const VNO_INFO *s, const void *character) {
-  if (!s || !s->TranslationTable || !character) return 0;
+  if (!s || !character) return 0;
+  if (!s->TranslationTable) return unit_at(character, sess_wide(s), 0);
   uint8_t t[kXlateWork];
   uint16_t size = sizeof t, status;
   const uint8_t *p = (const uint8_t *)character;

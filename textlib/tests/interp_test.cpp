@@ -203,3 +203,51 @@ TEST(Helpers, SizesOfCharactersAndRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XlateString, RoomFlagsAndTables) {
+  UseLibrary lib;
+  Session latin(82), dos(9);
+  ASSERT_EQ(QZSTR_OK, qzSTRISetupXlateTables(latin, dos));
+  uint8_t t[8] = {0};
+  uint16_t room = 2, status;
+  EXPECT_EQ(VNL_TOO_SMALL, VNL_xlate_string("abcde", 0xFFFF, latin, t, &room, 0x1, dos, &status));
+  EXPECT_EQ(5, room);
+  EXPECT_EQ(0, memcmp("ab\0", t, 3));
+  room = 8;
+  EXPECT_EQ(VNL_OK, VNL_xlate_string("a\x80" "b", 0xFFFF, latin, t, &room, 0x2, dos, &status));
+  EXPECT_STREQ("a?b", (char *)t);
+  EXPECT_EQ(XL_UNKNOWN, status);
+  for (uint16_t bad : {0x0, 0x4, 0xB}) {
+    room = 8;
+    EXPECT_EQ(VNL_BAD_ARGUMENT, VNL_xlate_string("a", 0xFFFF, latin, t, &room, bad, dos, &status)) << bad;
+  }
+  room = 8;
+  EXPECT_EQ(VNL_MISSING_TABLE, VNL_xlate_string("a", 0xFFFF, dos, t, &room, 0x2, latin, &status));
+  EXPECT_EQ(VNL_BAD_ARGUMENT, VNL_b_xlate_string("a", 0xFFFF, latin, t, &room, 0x8 | 0x1, dos, &status));
+}
+
+TEST(OneCharacter, CaseAccentsPropertiesAndCollationValues) {
+  UseLibrary lib;
+  Session latin(82), u(160);
+  const uint8_t e[] = {0xE9, 0};
+  EXPECT_EQ(0xC9, qzSTRIToUpperLookup(latin, e));
+  EXPECT_EQ('e', qzSTRIStripAccLookup(latin, e));
+  const uint16_t sigma[] = {0x3A3, 0};
+  EXPECT_EQ(0x3C3, qzSTRIToLowerLookup(u, sigma));
+  EXPECT_EQ(0x3A3, qzSTRIStripAccLookup(u, sigma));  // none: kept
+  bool found;
+  EXPECT_EQ(TLB_PROP_LOWER, qzSTRIGetProps(latin, e, &found) & TLB_PROP_LOWER);
+  EXPECT_TRUE(found);
+  uint32_t v = 0;
+  const uint16_t ideograph[] = {0x4E00, 0};
+  EXPECT_EQ(QZSTR_OK, qzSTRICollVal(u, ideograph, &v));
+  EXPECT_EQ(0xFFFF3FFFu, v);
+  EXPECT_EQ(QZSTR_OK, qzSTRICollVal(latin, e, &v));
+  EXPECT_EQ(0u, v & 0xC000);
+  EXPECT_EQ((uint32_t)'E', v >> 24);
+  EXPECT_EQ(0xE9, qzSTRIXlateChar(latin, e));  // no translation table yet: kept
+}
+
+}  // namespace

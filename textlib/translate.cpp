@@ -31,6 +31,16 @@ struct Out {
     }
     need += n;
   }
+  // A run of 16-bit ASCII units, written as their low bytes.
+  void narrow(const uint8_t *p, uint32_t n) {
+    if (used + n > room || need != used) {
+      for (uint32_t i = 0; i < n; i++) put(p + 2 * i, 1);
+      return;
+    }
+    for (uint32_t i = 0; i < n; i++) base[used + i] = p[2 * i];
+    used += n;
+    need += n;
+  }
   // A run of ASCII bytes, widened to 16-bit units when wide.
   void run(const uint8_t *p, uint32_t n, bool wide) {
     uint32_t bytes = wide ? 2 * n : n;
@@ -237,13 +247,7 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
           VNLINT_unicode_isnonspacing(p + 2 * run, ss->UnicodeNSMTable))
         run--;
       if (run) {
-        uint8_t narrow[64];
-        for (uint32_t done = 0; done < run;) {
-          uint32_t part = run - done < sizeof narrow ? run - done : sizeof narrow;
-          for (uint32_t i = 0; i < part; i++) narrow[i] = p[2 * (done + i)];
-          out.run(narrow, part, false);
-          done += part;
-        }
+        out.narrow(p, run);
         p += 2 * run;
         if (limited) left -= run;
         continue;

@@ -39,11 +39,12 @@ TEST(RunChild, PassesExtraEnvironmentAndKillsPastTheTimeout) {
     options.environment = {"TESTKIT_PROBE=42"};
     EXPECT_EQ(42u, testkit::RunChild("\"" + Self() + "\" --child-env", options).exitCode);
 
-    options.timeoutMs = 500;
+    // Long enough for the child to show its box under a loaded machine.
+    options.timeoutMs = 5000;
     options.answer = nullptr;  // leave the box open: the child never ends by itself
     testkit::ChildResult r = testkit::RunChild("\"" + Self() + "\" --child-box", options);
     EXPECT_TRUE(r.timedOut);
-    EXPECT_EQ(1u, r.boxes.size());
+    EXPECT_EQ(1u, r.boxes.size());  // read once, however long it stays open
 }
 
 TEST(RunChild, ReportsAProgramThatCannotStart) {

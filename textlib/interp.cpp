@@ -495,7 +495,9 @@ uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *ta
     mainOff = s->CSID == rd16(table + TLB_HDR_CSID) ? (uint32_t)TLB_XLATE_MAIN1
                                                      : rd32(table + TLB_XLATE_MAIN2_OFFSET);
   }
-  uint32_t size = qzSTRITableSize(table);
+  // The second main header's offset comes from the body; checked bodies hold
+  // it, bodies of unknown size are trusted.
+  uint32_t size = (flags & LK_TRANSLATE) ? qzSTRITableSize(table) : 0;
   if (size && (uint64_t)mainOff + TLB_MAIN_SIZE > size) {
     *status = LK_DAMAGED;
     *targetSize = 0;

@@ -25,7 +25,8 @@ struct Pool {
     uint16_t blockType = 0;
     uint8_t* base = nullptr;
     uint32_t limit = 0;
-    uint32_t top = 0;  // end of the carved part
+    uint32_t top = 0;       // end of the carved part
+    uint32_t freeBlocks = 0;  // freed blocks below top; none: allocation carves at once
     CRITICAL_SECTION lock;
     bool live = false;
 };
@@ -172,7 +173,7 @@ CoreStatus CORE_API OSAllocVBlock(VPOOLLOCK* lock, uint32_t size, VBlock* block)
     uint32_t need = (size + sizeof(Header) + 7u) & ~7u;
     EnterCriticalSection(&pool->lock);
     // First fit among the freed blocks, merging runs of free neighbours on the way.
-    uint32_t at = 0;
+    uint32_t at = pool->freeBlocks ? 0 : pool->top;
     while (at < pool->top) {
         Header* header = HeaderAt(pool, at);
         if (header->check == CheckFor(at, false)) {
@@ -180,6 +181,7 @@ CoreStatus CORE_API OSAllocVBlock(VPOOLLOCK* lock, uint32_t size, VBlock* block)
             while (next < pool->top && HeaderAt(pool, next)->check == CheckFor(next, false)) {
                 header->size += HeaderAt(pool, next)->size;
                 next = at + header->size;
+                pool->freeBlocks--;
             }
             if (header->size >= need)
                 break;
@@ -194,6 +196,8 @@ CoreStatus CORE_API OSAllocVBlock(VPOOLLOCK* lock, uint32_t size, VBlock* block)
         at = pool->top;
         pool->top += need;
         HeaderAt(pool, at)->size = need;
+    } else {
+        pool->freeBlocks--;
     }
     Header* header = HeaderAt(pool, at);
     if (header->size - need >= 2 * sizeof(Header)) {
@@ -201,6 +205,7 @@ CoreStatus CORE_API OSAllocVBlock(VPOOLLOCK* lock, uint32_t size, VBlock* block)
         HeaderAt(pool, rest)->size = header->size - need;
         HeaderAt(pool, rest)->check = CheckFor(rest, false);
         header->size = need;
+        pool->freeBlocks++;
     }
     header->check = CheckFor(at, true);
     ZeroMemory(header + 1, header->size - sizeof(Header));
@@ -215,8 +220,10 @@ void CORE_API OSFreeVBlock(VPOOLLOCK* lock, VBlock block)
     if (!pool)
         return;
     EnterCriticalSection(&pool->lock);
-    if (Header* header = UsedBlock(pool, block))
+    if (Header* header = UsedBlock(pool, block)) {
         header->check = CheckFor(block - sizeof(Header), false);
+        pool->freeBlocks++;
+    }
     LeaveCriticalSection(&pool->lock);
 }
 

@@ -267,8 +267,8 @@ CoreStatus CORE_API ConvertTextToTIMEDATE(const void *intl, const TFMT *format, 
 /* Writes the value in the zone it was made in ("2026-12-18 21:05:00", zone
  * shown as " GMT+01" behind a time; a date alone has no zone). Null format:
  * date and/or time as the value holds them, zone shown when it is not this
- * machine's. The length goes to *length (may
- * be null); the text is cut to size - 1. */
+ * machine's. The length goes to *length (may be null); the text is cut to
+ * size - 1. */
 CoreStatus CORE_API ConvertTIMEDATEToText(const void *intl, const TFMT *format, const TIMEDATE *value, char *buffer,
                                           uint16_t size, uint16_t *length);
 /* Moves the value by the given units (calendar units in its own zone, keeping

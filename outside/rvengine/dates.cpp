@@ -3,32 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "civildate.h"
+
 #include "engine.h"
 
 namespace {
 
 const int64_t kJulianOfDayZero = 2415019;  // 30 December 1899
 
-int64_t JulianDay(int64_t year, int64_t month, int64_t day)
-{
-    int64_t a = (14 - month) / 12;
-    int64_t y = year + 4800 - a;
-    int64_t m = month + 12 * a - 3;
-    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-}
-
-void CivilDate(int64_t julianDay, int& year, int& month, int& day)
-{
-    int64_t a = julianDay + 32044;
-    int64_t b = (4 * a + 3) / 146097;
-    int64_t c = a - 146097 * b / 4;
-    int64_t d = (4 * c + 3) / 1461;
-    int64_t e = c - 1461 * d / 4;
-    int64_t m = (5 * e + 2) / 153;
-    day = (int)(e - (153 * m + 2) / 5 + 1);
-    month = (int)(m + 3 - 12 * (m / 10));
-    year = (int)(100 * b + d - 4800 + m / 10);
-}
+using civil::CivilDate;
+using civil::JulianDay;
 
 // Seconds of the day in a Date's fraction, rounded and kept below a whole day.
 // Dates count plainly: the day is the floor, the time what lies above it.

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rvengine.h"
@@ -42,11 +43,10 @@ struct Constant {
     int32_t value = 0;
 };
 
-// An object a library handed out, as the engine knows it.
+// An object a library placed into an array.
 struct Object {
     void* handle = nullptr;
     GUID classId = {};
-    bool alive = true;
 };
 
 // A string the engine owns: script string handles point at one of these.
@@ -70,7 +70,8 @@ struct RVEngine {
     std::vector<std::unique_ptr<rve::Library>> libraries;
     std::vector<std::unique_ptr<rve::Class>> classes;
     std::vector<rve::Constant> constants;
-    std::vector<rve::Object> objects;  // index + 1 is an object reference
+    std::vector<rve::Object> objects;  // referenced from arrays: index + 1 is the reference
+    std::unordered_map<void*, bool> alive;  // objects seen, and whether still alive
     std::vector<std::unique_ptr<rve::String>> strings;
     std::vector<std::unique_ptr<rve::Array>> arrays;
     std::vector<std::unique_ptr<char[]>> texts;  // handed out by StringGetText

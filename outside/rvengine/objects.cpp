@@ -152,14 +152,11 @@ uint16_t ConvertArguments(RVEngine* engine, const Member& m, const RVsValue* arg
     return 0;
 }
 
-// An object value the library answered: the engine knows it alive again.
+// An object value the library answered is alive (its handle may be reused).
 void Revive(RVEngine* engine, const RVsValue& value)
 {
-    if (RVEBaseType(&value) != RVTYPE_OBJECT || (value.type & RVTYPE_ARRAY))
-        return;
-    for (rve::Object& o : engine->objects)
-        if (o.handle == value.v.obj.handle)
-            o.alive = true;
+    if (RVEBaseType(&value) == RVTYPE_OBJECT && !(value.type & RVTYPE_ARRAY) && value.v.obj.handle)
+        engine->alive[value.v.obj.handle] = true;
 }
 
 }  // namespace
@@ -193,10 +190,6 @@ uint16_t RVE_API RVENew(RVEngine* engine, const char* className, const RVsValue*
         object->type = RVTYPE_OBJECT;
         object->v.obj.handle = desc.object;
         object->v.obj.classId = &c->info.classId;
-        rve::Object known;
-        known.handle = desc.object;
-        known.classId = c->info.classId;
-        engine->objects.push_back(known);
         Revive(engine, *object);
         tag_AdtMsgParam none = {};
         bool raised = engine->errorPending;
@@ -301,10 +294,8 @@ BOOL RVE_API RVEIsAlive(RVEngine* engine, const RVsValue* object)
 {
     if (!object || RVEBaseType(object) != RVTYPE_OBJECT || !object->v.obj.handle)
         return FALSE;
-    for (const rve::Object& o : engine->objects)
-        if (o.handle == object->v.obj.handle)
-            return o.alive;
-    return TRUE;
+    auto known = engine->alive.find(object->v.obj.handle);
+    return known == engine->alive.end() || known->second;
 }
 
 uint32_t RVE_API RVEDeletedCount(RVEngine* engine)

@@ -58,20 +58,7 @@ void __stdcall ObjectDeletedService(RVsApiServices*, RVsApiInstance* instance, c
     if (!desc)
         return;
     engine->deletedCount++;
-    bool known = false;
-    for (Object& o : engine->objects) {
-        if (o.handle == desc->object) {
-            o.alive = false;
-            known = true;
-        }
-    }
-    if (!known) {
-        Object gone;
-        gone.handle = desc->object;
-        gone.classId = desc->classId;
-        gone.alive = false;
-        engine->objects.push_back(gone);
-    }
+    engine->alive[desc->object] = false;
 }
 
 RVsApiServicesOps MakeTable()

@@ -121,6 +121,7 @@ uint16_t __stdcall ObjectReferenceService(RVsApiServices*, RVsApiInstance* insta
     known.handle = object;
     known.classId = *classId;
     engine->objects.push_back(known);
+    engine->alive[object] = true;
     *result = (RVsObjRef)engine->objects.size();
     return 0;
 }

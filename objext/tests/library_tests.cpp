@@ -172,6 +172,18 @@ TEST_F(ObjextTest, ConstantsFollowTheirClassesInRegistrationOrder)
     EXPECT_STREQ(name, "SEV_NORMAL");
 }
 
+TEST_F(ObjextTest, ARefusedRegistrationEndsTheInitialisationWithItsStatus)
+{
+    // Sent without the library's module, the engine refuses the first class:
+    // that stops the initialisation, and the refusal is the answer.
+    uintptr_t instance = (uintptr_t)RVEInstanceOf(engine_);
+    int32_t answer = RVELibraryMessage(engine_, "objext.dll", RVXMSG_INITIALIZE, instance, 0, nullptr);
+    EXPECT_EQ(answer, RVE_ERR_BADREG);
+    EXPECT_EQ(RVEClassCount(engine_), 16u);
+    EXPECT_EQ(RVEConstantCount(engine_), 48u);
+    EXPECT_EQ(RVELibraryMessage(engine_, "objext.dll", RVXMSG_TERMINATE, instance, 0, nullptr), 0);
+}
+
 TEST_F(ObjextTest, SessionIsOnePerInstanceAndCountsItsReferences)
 {
     RVsValue first = New("OmbraSession");

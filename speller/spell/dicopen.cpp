@@ -12,6 +12,7 @@
 
 #include "fimorph.h"
 #include "filecover.h"
+#include "lookup.h"
 #include "spell.h"
 
 namespace {
@@ -140,6 +141,50 @@ uint16_t OpenMorphology(ICBuff* icb) {
     return 0;
 }
 
+// Expands every code once, so decoding a block copies each code's bytes.
+bool BuildExpansions(ICBuff* icb) {
+    EngineRec* e = icb->engine;
+    const Settings* s = icb->settings;
+    unsigned codes = 1u << s->codeWidth;
+    e->expansionAt = new (std::nothrow) uint32_t[codes]();
+    e->expansionLen = new (std::nothrow) uint16_t[codes]();
+    if (!e->expansionAt || !e->expansionLen) return false;
+    uint8_t piece[256];
+    uint32_t total = 0;
+    for (unsigned c = 1; c < codes; ++c) {
+        int n = SFexpand(s, e, c, piece);
+        e->expansionLen[c] = n < 0 ? kNoExpansion : static_cast<uint16_t>(n);
+        if (n > 0) total += static_cast<uint32_t>(n);
+    }
+    e->expansion = new (std::nothrow) uint8_t[total + 1];
+    if (!e->expansion) return false;
+    uint32_t at = 0;
+    for (unsigned c = 1; c < codes; ++c) {
+        e->expansionAt[c] = at;
+        if (e->expansionLen[c] == kNoExpansion) continue;
+        at += static_cast<uint32_t>(SFexpand(s, e, c, e->expansion + at));
+    }
+    return true;
+}
+
+// Blocks are read from a read-only view of the file when the system gives one:
+// a file call per block costs far more than the block's decoding. Without a
+// view the blocks are read with the file calls.
+void MapBlocks(ICBuff* icb) {
+    EngineRec* e = icb->engine;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(icb->file, &size) || size.QuadPart > 0x7FFFFFFF) return;
+    e->mapping = CreateFileMappingA(icb->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!e->mapping) return;
+    e->view = static_cast<const uint8_t*>(MapViewOfFile(e->mapping, FILE_MAP_READ, 0, 0, 0));
+    if (!e->view) {
+        CloseHandle(e->mapping);
+        e->mapping = nullptr;
+        return;
+    }
+    e->fileSize = static_cast<uint32_t>(size.QuadPart);
+}
+
 }  // namespace
 
 int ICint(ICBuff* icb) {
@@ -192,6 +237,10 @@ int ICint(ICBuff* icb) {
         icb->status |= ST_HEADER;
         return RES_FAIL;
     }
+    if (!BuildExpansions(icb)) {
+        icb->status |= ST_MEMORY;
+        return RES_FAIL;
+    }
     e->freqCount = static_cast<uint16_t>(e->sectionSize[SEC_FREQ] / 3);
     DeriveVarieties(icb, h);
 
@@ -203,7 +252,9 @@ int ICint(ICBuff* icb) {
     w->blockBuf = new (std::nothrow) uint8_t[s->blockSize];
     w->streamCap = 16 * s->blockSize;
     w->stream = new (std::nothrow) uint8_t[w->streamCap];
-    if (!e->cache || !w->blockBuf || !w->stream) {
+    w->firstWords = new (std::nothrow) char[s->blocks][kMaxWord + 1];
+    w->firstKnown = new (std::nothrow) uint8_t[s->blocks]();
+    if (!e->cache || !w->blockBuf || !w->stream || !w->firstWords || !w->firstKnown) {
         icb->status |= ST_MEMORY;
         return RES_FAIL;
     }
@@ -220,6 +271,7 @@ int ICint(ICBuff* icb) {
             return RES_FAIL;
         }
     }
+    MapBlocks(icb);
     icb->softHyphenMarker = CH_SOFT_HYPHEN;
     icb->status |= ST_OPEN;
     s->open = true;
@@ -237,6 +289,11 @@ int ICtrm(ICBuff* icb) {
             sec = nullptr;
         }
         delete[] e->cache;
+        delete[] e->expansion;
+        delete[] e->expansionAt;
+        delete[] e->expansionLen;
+        if (e->view) UnmapViewOfFile(e->view);
+        if (e->mapping) CloseHandle(e->mapping);
         if (e->morphLib) {
             if (e->morfo) {
                 e->morph->request = MORFO_CLOSE;
@@ -251,6 +308,8 @@ int ICtrm(ICBuff* icb) {
     if (icb->work) {
         delete[] icb->work->blockBuf;
         delete[] icb->work->stream;
+        delete[] icb->work->firstWords;
+        delete[] icb->work->firstKnown;
     }
     delete icb->work;
     delete icb->settings;

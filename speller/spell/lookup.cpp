@@ -62,11 +62,19 @@ void RecordHomograph(WorkRec* w, const DicEntry& e, uint16_t flags) {
     ++w->homCount;
 }
 
-// First word of block b, or false when it cannot be read.
+// First word of block b (lower case), or false when it cannot be read.
 bool FirstWord(ICBuff* icb, int b, DicEntry* e) {
-    if (!SFreadBlock(icb, b)) return false;
-    EntryReader r(icb->work, icb->settings->att);
-    return r.Next(e);
+    WorkRec* w = icb->work;
+    if (!w->firstKnown[b]) {
+        if (!SFreadBlock(icb, b)) return false;
+        EntryReader r(w, icb->settings->att);
+        if (!r.Next(e)) e->word[0] = 0;
+        memcpy(w->firstWords[b], e->word, sizeof e->word);
+        w->firstKnown[b] = 1;
+    }
+    CopyBounded(e->word, sizeof e->word, w->firstWords[b]);
+    e->len = static_cast<int>(strlen(e->word));
+    return true;
 }
 
 }  // namespace
@@ -131,21 +139,31 @@ bool SFreadBlock(ICBuff* icb, int b) {
     w->block = -1;
     w->streamLen = 0;
     if (b < 0 || b >= s->blocks) return false;
-    if (SLSeek(icb->file, static_cast<int32_t>(s->dataOffset + static_cast<uint32_t>(b) * s->blockSize), 0))
-        return false;
-    int32_t got = 0;
-    if (SLRead(icb->file, s->blockSize, w->blockBuf, &got) || got != s->blockSize) return false;
+    uint32_t at = s->dataOffset + static_cast<uint32_t>(b) * s->blockSize;
+    const EngineRec* e = icb->engine;
+    if (e->view) {
+        if (at + s->blockSize > e->fileSize) return false;   // a short read
+        memcpy(w->blockBuf, e->view + at, s->blockSize);
+    } else {
+        int32_t got = 0;
+        if (SLSeek(icb->file, static_cast<int32_t>(at), 0) ||
+            SLRead(icb->file, s->blockSize, w->blockBuf, &got) || got != s->blockSize)
+            return false;
+    }
     unsigned bits = 8u * (s->version >= 6 ? s->blockSize - 4u : s->blockSize);
     unsigned width = s->codeWidth;
-    uint8_t piece[kCodeOut];
-    for (unsigned bit = 0; bit + width <= bits;) {
-        unsigned c = 0;
-        for (unsigned i = 0; i < width; ++i, ++bit)
-            c = c << 1 | ((w->blockBuf[bit >> 3] >> (7 - (bit & 7))) & 1);
+    const uint8_t* buf = w->blockBuf;
+    for (unsigned bit = 0; bit + width <= bits; bit += width) {
+        // The code's bits lie within three bytes (width <= 12).
+        unsigned byte = bit >> 3;
+        uint32_t window = static_cast<uint32_t>(buf[byte]) << 16;
+        if (byte + 1 < s->blockSize) window |= static_cast<uint32_t>(buf[byte + 1]) << 8;
+        if (byte + 2 < s->blockSize) window |= buf[byte + 2];
+        unsigned c = (window >> (24 - (bit & 7) - width)) & ((1u << width) - 1);
         if (!c) break;
-        int n = SFexpand(s, icb->engine, c, piece);
-        if (n < 0 || w->streamLen + n > w->streamCap) break;   // damaged: keep what came before
-        memcpy(w->stream + w->streamLen, piece, n);
+        uint16_t n = e->expansionLen[c];
+        if (n == kNoExpansion || w->streamLen + n > w->streamCap) break;   // damaged: keep what came before
+        memcpy(w->stream + w->streamLen, e->expansion + e->expansionAt[c], n);
         w->streamLen += n;
     }
     w->block = b;
@@ -181,23 +199,28 @@ bool EntryReader::Next(DicEntry* e) {
     memcpy(e->word, cur_, curLen_);
     e->word[curLen_] = 0;
     e->len = curLen_;
+    e->mask[0] = upper[0];
+    e->mask[1] = upper[1];
+    e->firstCapital = (ctl & 0x80) != 0;
+    e->cls = -1;
+    return true;
+}
+
+void SFclassify(DicEntry* e, const uint32_t* att) {
     // Capitals: the first letter (bit 7) and the upper-case bytes of this entry
     // (a compiler never keeps a start that holds inner capitals).
     int letters = 0, capitals = 0, first = -1;
-    for (int i = 0; i < curLen_; ++i)
-        if (IsLetter(att_, cur_[i])) {
+    for (int i = 0; i < e->len; ++i)
+        if (IsLetter(att, e->word[i])) {
             if (first < 0) first = i;
             ++letters;
         }
-    if ((ctl & 0x80) && first >= 0) MaskSet(upper, first);
-    e->mask[0] = upper[0];
-    e->mask[1] = upper[1];
-    for (int i = 0; i < curLen_; ++i) capitals += MaskHas(upper, i);
+    if (e->firstCapital && first >= 0) MaskSet(e->mask, first);
+    for (int i = 0; i < e->len; ++i) capitals += MaskHas(e->mask, i);
     if (!capitals) e->cls = 0;
-    else if (capitals == 1 && MaskHas(upper, first)) e->cls = 1;
+    else if (capitals == 1 && MaskHas(e->mask, first)) e->cls = 1;
     else if (capitals == letters) e->cls = 2;
     else e->cls = 3;
-    return true;
 }
 
 int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
@@ -220,6 +243,7 @@ int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
             if (c > 0) return matched ? RES_FOUND : RES_NOTFOUND;
             if (c) continue;
             if (!InVariety(e, s, w->variety)) continue;
+            SFclassify(&e, s->att);
             if (ClassThreeOnly(e, s) && w->typedClass != 3) continue;
             uint16_t flags = EntryFlags(e, s);
             RecordHomograph(w, e, flags);

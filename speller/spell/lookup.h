@@ -9,7 +9,8 @@
 struct DicEntry {
     char word[kMaxWord + 1];   // lower case
     int len;
-    int cls;                   // capitalisation class of the entry
+    int cls;                   // capitalisation class of the entry, -1 until SFclassify
+    bool firstCapital;         // control byte bit 7
     uint32_t mask[2];          // its capitals
     uint8_t attrs[3];
     int nattrs;
@@ -38,6 +39,9 @@ private:
     char cur_[kMaxWord + 1];
     int curLen_ = 0;
 };
+
+// Completes an entry's capitals and class (deferred: most entries are only compared).
+void SFclassify(DicEntry* e, const uint32_t* att);
 
 // Exact lookup of a lower-case word over blocks first..first+count (request 3):
 // records the homographs in the work record; RES_FOUND when any matched.

@@ -61,6 +61,7 @@ constexpr int kMaxWord = 64;
 constexpr int kSuggArea = 240;
 constexpr int kMaxOffsets = 20;
 constexpr int kMaxHomographs = 3;
+constexpr uint16_t kNoExpansion = 0xFFFF;
 
 struct UserDictRequest;
 struct EngineRec;
@@ -145,6 +146,12 @@ struct EngineRec {
     uint8_t* morphWork;          // its work area; last 4 bytes hold the library handle
     HMODULE morphLib;
     int (WINAPI* morfo)(MorphRequest*);
+    uint8_t* expansion;          // every code's expansion, built at open
+    uint32_t* expansionAt;       // per code: offset into expansion
+    uint16_t* expansionLen;      // per code: length, kNoExpansion outside the format
+    HANDLE mapping;              // read-only view of the file the blocks come from
+    const uint8_t* view;
+    uint32_t fileSize;
 };
 enum : uint8_t {
     WS_CACHED = 0x01, WS_CLITIC = 0x02, WS_SUGGESTED = 0x04, WS_COMPOUND = 0x08,
@@ -177,6 +184,8 @@ struct WorkRec {
     uint8_t* blockBuf;           // the block as read
     uint8_t* stream;             // its codes expanded (streamCap bytes)
     int streamLen, streamCap;
+    char (*firstWords)[kMaxWord + 1];  // first word of each block once read, so the
+    uint8_t* firstKnown;               // choice between blocks reads no block twice
     uint16_t entryFlags;
     char words[8][kMaxWord + 1];
     uint16_t suggCount, secondCount, candLimit;

@@ -40,7 +40,7 @@ import struct
 import sys
 
 HEADER = 1024
-BLOCK = 1024
+BLOCK = 512
 WIDTH = 12
 KEYLEN = 4
 REVISION = 146

@@ -1,0 +1,113 @@
+// usage: speller_bench.exe DICDIR TEXTFILE [PASSES]
+// Verifies every blank-separated token of TEXTFILE with SPELLER.DLL (American
+// English): the first pass on a freshly opened engine (cold), then PASSES more
+// (warm). Prints open time, words per second, misspelt count and memory.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "speller.h"
+
+namespace {
+
+template <typename F>
+bool Bind(HMODULE m, const char* name, F* f) {
+    FARPROC p = GetProcAddress(m, name);
+    memcpy(f, &p, sizeof p);
+    return p != nullptr;
+}
+
+double Now() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+size_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX pm = {};
+    pm.cb = sizeof pm;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pm), sizeof pm);
+    return pm.PrivateUsage;
+}
+
+std::vector<std::string> Tokens(const char* path) {
+    std::vector<std::string> out;
+    FILE* f = fopen(path, "rb");
+    if (!f) return out;
+    std::string cur;
+    for (int c; (c = fgetc(f)) != EOF;) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += static_cast<char>(c);
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    fclose(f);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: speller_bench DICDIR TEXTFILE [PASSES]\n");
+        return 2;
+    }
+    int passes = argc > 3 ? atoi(argv[3]) : 5;
+    HMODULE m = LoadLibraryA("SPELLER.DLL");
+    decltype(&GetICBuffSize) size = nullptr;
+    decltype(&OurInit) init = nullptr;
+    decltype(&OurVerify) verify = nullptr;
+    decltype(&OurTerm) term = nullptr;
+    if (!m || !Bind(m, "GetICBuffSize", &size) || !Bind(m, "OurInit", &init) || !Bind(m, "OurVerify", &verify) ||
+        !Bind(m, "OurTerm", &term)) {
+        fprintf(stderr, "speller_bench: SPELLER.DLL not loaded\n");
+        return 1;
+    }
+    std::vector<std::string> words = Tokens(argv[2]);
+    std::vector<char> block(size());
+    size_t memBefore = PrivateBytes();
+    double t0 = Now();
+    if (!init(block.data(), argv[1], 0, "", 0, 0, 0)) {
+        fprintf(stderr, "speller_bench: no English dictionary in %s\n", argv[1]);
+        return 1;
+    }
+    double openMs = (Now() - t0) * 1000;
+    size_t memOpen = PrivateBytes() - memBefore;
+    long misspelt = 0;
+    double cold = 0, warm = 0;
+    for (int pass = 0; pass <= passes; ++pass) {
+        long bad = 0;
+        double start = Now();
+        for (const std::string& w : words) {
+            WORD s, c;
+            int r = verify(block.data(), w.c_str(), 0, &s, &c, 0);
+            bad += r == SPELL_NOT_FOUND;
+        }
+        double secs = Now() - start;
+        if (pass == 0) {
+            cold = secs;
+            misspelt = bad;
+        } else {
+            warm += secs;
+        }
+    }
+    size_t memAll = PrivateBytes() - memBefore;
+    printf("words %zu\n", words.size());
+    printf("open_ms %.2f\n", openMs);
+    printf("cold_words_per_s %.0f\n", words.size() / cold);
+    printf("warm_words_per_s %.0f\n", passes ? words.size() * passes / warm : 0.0);
+    printf("misspelt %ld\n", misspelt);
+    printf("memory_open_kb %zu\n", memOpen / 1024);
+    printf("memory_kb %zu\n", memAll / 1024);
+    term(block.data(), 0);
+    return 0;
+}

@@ -1,0 +1,87 @@
+// Operations a restricted agent may not run on a server, on a session made
+// directly (an agent context is what restricts a session).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "corelib.h"
+#include "pool.h"
+#include "rvengine.h"
+#include "session.h"
+#include "testkit.h"
+
+namespace {
+
+using objext::AOSession;
+
+class Restricted : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = testkit::MakeTempDir("objext-restricted");
+        SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
+        engine_ = RVECreateEngine();
+        ASSERT_EQ(objext::RVBEMemInit(), 0);
+        session_ = new (RVEInstanceOf(engine_)) AOSession(RVEInstanceOf(engine_));
+        ASSERT_NE(session_, nullptr);
+        session_->onServer = 1;
+        session_->permissions = 0;
+    }
+    void TearDown() override
+    {
+        delete session_;
+        objext::RVBEMemTerm();
+        RVEDestroyEngine(engine_);
+        SetEnvironmentVariableA("OMBRA_DATA", nullptr);
+    }
+    uint16_t Raised()
+    {
+        uint16_t number = 0;
+        return RVELastError(engine_, &number, nullptr, 0) ? number : 0;
+    }
+    std::string dir_;
+    RVEngine* engine_ = nullptr;
+    AOSession* session_ = nullptr;
+};
+
+struct PermissionCase {
+    uint32_t permission;
+    uint16_t message;
+};
+
+class RestrictedOperations : public Restricted, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(RestrictedOperations, RaiseTheirMessage)
+{
+    EXPECT_EQ(session_->AOSCheckRestricted(GetParam().permission), GetParam().message);
+    EXPECT_EQ(Raised(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RestrictedOperations,
+    ::testing::Values(PermissionCase{1, 4183}, PermissionCase{31, 4183}, PermissionCase{2, 4179},
+                      PermissionCase{4, 4180}, PermissionCase{8, 4181}, PermissionCase{16, 4182}));
+
+TEST_F(Restricted, AllowedWhenThePermissionIsGrantedOrNotOnAServer)
+{
+    session_->permissions = 16;
+    EXPECT_EQ(session_->AOSCheckRestricted(16), 0);
+    session_->permissions = 0;
+    session_->onServer = 0;
+    EXPECT_EQ(session_->AOSCheckRestricted(2), 0);
+    EXPECT_EQ(RVEErrorCount(engine_), 0u);
+}
+
+TEST_F(Restricted, SetEnvironmentVarSetsNothing)
+{
+    const char name[] = "Locked";
+    RVsValue values[2] = {RVEEmpty(), RVEInteger(5)};
+    values[0].type = RVTYPE_STRING;
+    values[0].v.p = (void*)name;
+    tag_AdtMsgMethod method = {values, 0, 1203};
+    EXPECT_EQ(session_->AODispatchMethod(&method), 0);
+    EXPECT_EQ(Raised(), 4182);
+    char text[16];
+    EXPECT_FALSE(OSGetEnvironmentString("Locked", text, sizeof text));
+}
+
+}  // namespace

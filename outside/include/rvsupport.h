@@ -110,3 +110,14 @@ inline R VXSCall(VXSObject* obj, int n, A... args) {
     typedef R(WINAPI * Method)(VXSObject*, A...);
     return reinterpret_cast<Method>(obj->methods[n])(obj, args...);
 }
+
+// ---- Static class libraries (staticlib.cpp) ----
+// A library linked into its host rather than loaded from a file: the engine
+// asks its resolver for class-control procedures by ordinal.
+typedef FARPROC(WINAPI* VXSLMResolveProc)(DWORD unused, DWORD ordinal);
+extern "C" {
+// Defines (or redefines) the static library `name`; 0, or 1 for a bad argument.
+__declspec(dllimport) DWORD WINAPI VXSLMDefineStaticLib(DWORD zero, const char* name, VXSLMResolveProc resolver);
+// The procedure `ordinal` of a defined static library; null when it is not defined or has none.
+__declspec(dllimport) FARPROC WINAPI VXSLMResolve(const char* name, DWORD ordinal);
+}

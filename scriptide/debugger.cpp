@@ -1,0 +1,353 @@
+// The shared debugger window "RV_DEBUGGER": one process-wide record, one
+// CRVDebugger per debug document, command routing and the selection object.
+// The panes are routed to when present; until a pane takes a command, the
+// debugger carries out the debug commands itself.
+#include "internal.h"
+
+#include <cstring>
+
+class CDebuggerSelection : public CSelectableObject, public LocalAllocated {
+public:
+    explicit CDebuggerSelection(CRVDebugger *owner) : debugger(owner)
+    {
+        type[0] = 33;
+        type[1] = 59;
+    }
+    CSelectableObject *GetParent() override
+    {
+        CSelectableObject *object = debugger->GetSelectedObject();
+        while (object && object->type[0] != 3)
+            object = object->GetParent();
+        return object;
+    }
+    uint16_t Command(uint16_t id) override
+    {
+        debugger->ProcessCommand(id);
+        return 0;
+    }
+    uint16_t CommonCommand(uint16_t id) override
+    {
+        debugger->ProcessCommonCommand(id);
+        return 0;
+    }
+    uint16_t IsCommandEnabled(uint16_t id, int *second) override
+    {
+        if (second)
+            *second = 0;
+        return (uint16_t)debugger->CommandEnabled(id);
+    }
+    uint16_t IsCommonCommandEnabled(uint16_t id, int *second) override
+    {
+        if (second)
+            *second = 0;
+        return (uint16_t)debugger->CommonCommandEnabled(id);
+    }
+
+    CRVDebugger *debugger;
+};
+
+namespace {
+
+const char kClassName[] = "RV_DEBUGGER";
+enum { SPLITTER_ID = 1001, PANE_DEBUGGER = 1002, PANE_UTILITIES = 1003, DEBUGGER_ICON = 750 };
+enum { GROUP_DEBUG = 33, GROUP_COMMON = 62, ITEM_CLOSE = 3 };
+enum { CMD_STEP_OVER = 4, CMD_STEP_INTO = 5, CMD_STEP_EXIT = 6, CMD_CONTINUE = 7, CMD_STOP = 8 };
+enum { QUIT_ALLOWED = 1, SUBPROGRAM_SAVED = 2 };
+enum { STATUS_NO_WINDOW = 1850 };
+
+DebuggerRecord *record;
+QEMGLOBALINFO *globalInfo;
+bool classRegistered;
+
+uint16_t Group(uint16_t id) { return (id >> 9) & 0x3F; }
+
+// The debugger object of the current debug document (the window is shared).
+CRVDebugger *CurrentDebugger()
+{
+    CRVDDocument *document = RVUIGetCurrentDebugDoc();
+    return document ? document->debugger : nullptr;
+}
+
+// The debug commands of the menu group, as the debugger pane carries them out.
+int DebugCommand(CRVDebugger *debugger, uint16_t item)
+{
+    static const uint16_t commands[] = {1, 2, 3, 0, 4}; // items 4 to 8
+    if (item < CMD_STEP_OVER || item > CMD_STOP)
+        return 0;
+    if (debugger) {
+        debugger->SetQuit(1);
+        if (debugger->document)
+            debugger->document->DebugScript(commands[item - CMD_STEP_OVER]);
+    }
+    return 1;
+}
+
+LRESULT RouteCommand(CRVDebugger *debugger, uint16_t id)
+{
+    uint16_t group = Group(id);
+    if (group == GROUP_DEBUG && (id & 0xFF) == ITEM_CLOSE) {
+        SendMessageA(record->window, WM_CLOSE, 0, 0);
+        return 1;
+    }
+    if (!debugger)
+        return 0;
+    if (group == GROUP_DEBUG)
+        return debugger->ProcessCommand(id & 0xFF);
+    if (group >= GROUP_COMMON)
+        return debugger->ProcessCommonCommand(id);
+    return 0;
+}
+
+void EnableMenu(CRVDebugger *debugger, HMENU menu)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; i++) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub) {
+            EnableMenu(debugger, sub);
+            continue;
+        }
+        UINT id = GetMenuItemID(menu, i);
+        if (id == 0xFFFF || id == (UINT)-1)
+            continue;
+        bool enabled = true;
+        if (!(id & 0x8000) && !(Group((uint16_t)id) == GROUP_DEBUG && (id & 0xFF) == ITEM_CLOSE)) {
+            enabled = debugger && (Group((uint16_t)id) < GROUP_COMMON ? debugger->CommandEnabled(id & 0xFF)
+                                                                       : debugger->CommonCommandEnabled((uint16_t)id));
+        }
+        EnableMenuItem(menu, i, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
+} // namespace
+
+DebuggerRecord *RVDebuggerRecord() { return record; }
+
+HWND DebuggerWindowOf(CRVDDocument *document)
+{
+    return document && document->debugger ? document->debugger->GethWnd() : nullptr;
+}
+
+CSubprogram *DebuggerSubprogramOf(CRVDDocument *document) { return document ? document->subprogram : nullptr; }
+
+SCRIPTIDE_API uint16_t WINAPI RVDebuggerOpen(CRVDDocument *document, CRVDebugger **result)
+{
+    if (!result)
+        return CORE_ERR_BADARG;
+    *result = nullptr;
+    if (!globalInfo)
+        globalInfo = QEMGetGlobalInfo();
+    if (!classRegistered) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = RVDebuggerStdWndProc;
+        wc.hInstance = hMyInstance;
+        wc.hIcon = LoadIconA(hMyInstance, MAKEINTRESOURCEA(DEBUGGER_ICON));
+        wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+        wc.lpszClassName = kClassName;
+        classRegistered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }
+    SubprogramCreate create;
+    memset(&create, 0, sizeof create);
+    create.instance = hMyInstance;
+    strncpy(create.name, kClassName, sizeof create.name - 1);
+    create.flags = 514;
+    create.icon = LoadIconA(hMyInstance, MAKEINTRESOURCEA(DEBUGGER_ICON));
+    CRVDebugger *debugger = new CRVDebugger();
+    if (!debugger)
+        return OSLocalGetLastError();
+    if (!record) {
+        CoreStatus status = OSLocalAlloc(sizeof(DebuggerRecord), reinterpret_cast<void **>(&record));
+        if (status) {
+            QEMDisplayError(status);
+            delete debugger;
+            return status;
+        }
+        memset(record, 0, sizeof *record);
+        // The window's messages reach the current document's debugger from here on.
+        debugger->document = document;
+        status = debugger->Create(&create);
+        if (status) {
+            OSLocalFree(record);
+            record = nullptr;
+            delete debugger;
+            return status;
+        }
+        QEMDisableEnableSubprograms(1, debugger->window);
+        ShowWindow(GetAncestor(debugger->window, GA_ROOT), SW_HIDE);
+        debugger->flags |= 8;
+    } else {
+        debugger->window = record->window;
+    }
+    record->useCount++;
+    debugger->SetRefrence(document);
+    *result = debugger;
+    return 0;
+}
+
+SCRIPTIDE_API LRESULT WINAPI RVDebuggerStdWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    CRVDebugger *debugger = CurrentDebugger();
+    switch (message) {
+    case WM_SIZE:
+    case WM_COMMAND:
+    case 1030:
+    case 1106:
+    case 1108:
+        if (debugger)
+            return debugger->SubMessageProc(window, message, wparam, lparam);
+        break;
+    case WM_CLOSE:
+        // Closing stops the paused script, after asking.
+        DebugCommand(debugger, CMD_STOP);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        SendMessageA(window, 1031, (WPARAM)dc, 0);
+        HBRUSH brush = CreateSolidBrush(globalInfo ? globalInfo->background : GetSysColor(COLOR_BTNFACE));
+        FillRect(dc, &paint.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+CRVDebugger::CRVDebugger() : document(nullptr), savedSubprogram(nullptr), debuggerFlags(0) {}
+
+CRVDebugger::~CRVDebugger()
+{
+    if (document && document->debugger == this)
+        document->debugger = nullptr;
+}
+
+int CRVDebugger::QueryQuit()
+{
+    HWND shown = GethWnd();
+    return shown && IsWindowVisible(shown) ? (debuggerFlags & QUIT_ALLOWED) != 0 : 1;
+}
+
+LRESULT CRVDebugger::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (record && record->splitter)
+            MoveWindow(record->splitter, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wparam) != 0 && HIWORD(wparam) != 1)
+            return 0; // control notifications: only the panes send them
+        return RouteCommand(this, LOWORD(wparam));
+    case 1030:
+        EnableMenu(this, reinterpret_cast<HMENU>(wparam));
+        return 0;
+    case 1106:
+        return 0;
+    case 1108:
+        if (!lparam)
+            AssertFailed("pNotifyData", "rvdbg");
+        return 0;
+    }
+    return CSubprogram::SubMessageProc(w, message, wparam, lparam);
+}
+
+int CRVDebugger::TranslateChildMessage(MSG *) { return 0; }
+
+void CRVDebugger::ActivateNotification(int active)
+{
+    if (!active)
+        return;
+    QEMDisableEnableSubprograms(0, GethWnd());
+    SaveContext();
+    if (record)
+        QEMSetSelection(record->selection);
+}
+
+void CRVDebugger::FocusNotification(int got, int save, void *)
+{
+    if (save && record) {
+        SaveContext();
+        QEMSetSelection(record->selection);
+    }
+}
+
+uint16_t CRVDebugger::InstanceInit()
+{
+    CDebuggerSelection *selection = new CDebuggerSelection(this);
+    if (!selection)
+        return OSLocalGetLastError();
+    selection->Init();
+    selection->LoadObjectName(nullptr, 12032);
+    record->selection = selection;
+    record->focusedPane = PANE_DEBUGGER;
+    char title[128];
+    OSLoadString(0, 12114, title, sizeof title);
+    SetWindowTextA(window, title);
+    RECT client;
+    GetClientRect(window, &client);
+    SendMessageA(window, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+    record->window = window;
+    return 0;
+}
+
+void CRVDebugger::InstanceTerm()
+{
+    if (!record)
+        return;
+    HWND shared = record->window;
+    if (shared)
+        ShowWindow(GetAncestor(shared, GA_ROOT), SW_HIDE);
+    if (--record->useCount > 0) {
+        // Others still use the window: this object lets go of it without destroying it.
+        window = nullptr;
+        return;
+    }
+    delete record->selection;
+    OSLocalFree(record);
+    record = nullptr;
+}
+
+HWND CRVDebugger::GethWnd() { return record ? record->window : nullptr; }
+CDebuggerPaneSubprogram *CRVDebugger::GetDebuggerPane() { return record ? record->debuggerPane : nullptr; }
+CUtilitiesPaneSubprogram *CRVDebugger::GetUtilitiesPane() { return record ? record->utilitiesPane : nullptr; }
+CProgrammableObject *CRVDebugger::GetSelectedObject() { return nullptr; }
+
+void CRVDebugger::SetQuit(int allowed)
+{
+    if (allowed)
+        debuggerFlags |= QUIT_ALLOWED;
+    else
+        debuggerFlags &= ~QUIT_ALLOWED;
+}
+
+void CRVDebugger::SaveContext()
+{
+    CSubprogram *current = QEMGetCurrentSubprogram();
+    if (current && current != this) {
+        savedSubprogram = current;
+        debuggerFlags |= SUBPROGRAM_SAVED;
+    }
+}
+
+void CRVDebugger::RestoreContext()
+{
+    if (!(debuggerFlags & SUBPROGRAM_SAVED))
+        return;
+    QEMDisableEnableSubprograms(1, nullptr);
+    if (savedSubprogram)
+        savedSubprogram->Activate();
+    savedSubprogram = nullptr;
+    debuggerFlags &= ~SUBPROGRAM_SAVED;
+}
+
+int CRVDebugger::CommandEnabled(uint16_t item)
+{
+    return item >= CMD_STEP_OVER && item <= CMD_STOP;
+}
+
+int CRVDebugger::CommonCommandEnabled(uint16_t) { return 0; }
+
+int CRVDebugger::ProcessCommand(uint16_t item) { return DebugCommand(this, item); }
+
+int CRVDebugger::ProcessCommonCommand(uint16_t) { return 0; }

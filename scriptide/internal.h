@@ -1,0 +1,32 @@
+// Shared inside scriptide: the interface manager's class and small helpers.
+#pragma once
+
+#include "scriptide.h"
+
+#include "libstart.h"
+
+// The process's interface manager (document managers come with the IDE panels).
+class OmbraIM : public RVEIcClInterfaceManager, public LocalAllocated {
+public:
+    OmbraIM();
+    ~OmbraIM() override;
+    uint32_t GetRegNameType() override;
+    uint32_t Capabilities() override;
+};
+
+// Source module names of the internal-check reports.
+#define IDE_MODULE_DOCUMENT "rvuidoc"
+#define IDE_MODULE_SESSION "videsess"
+#define IDE_MODULE_THREAD "videthrd"
+#define IDE_MODULE_STREAM "vstream"
+#define IDE_MODULE_UICLASS "uiclass"
+#define IDE_MODULE_RESOLVE "rviui"
+
+// Runs the client's nested loop on the debugger window while a script is
+// paused; reports (module) when there is no debug document or debugger window.
+void RunDebuggerLoop(const char *module);
+
+// The debugger window of a debug document and the client subprogram it pauses
+// for; null while the document has none.
+HWND DebuggerWindowOf(CRVDDocument *document);
+CSubprogram *DebuggerSubprogramOf(CRVDDocument *document);

@@ -1,0 +1,196 @@
+// Debug documents and the shared debugger window: the pause of a script with
+// the client's nested loop, commands posted to the window, the stop question.
+#include "fixture.h"
+
+using idetest::Sessions;
+using idetest::SetScript;
+
+namespace {
+
+// Debugger menu commands: group 33, item n.
+WPARAM DebugCommand(uint16_t item) { return MAKEWPARAM((33 << 9) | item, 0); }
+enum { STEP_OVER = 4, CONTINUE = 7 };
+
+std::vector<std::string> NewStatuses(size_t before)
+{
+    auto all = idetest::PostedStatuses();
+    return std::vector<std::string>(all.begin() + before, all.end());
+}
+
+class DebugDocument : public Sessions {
+protected:
+    void SetUp() override
+    {
+        Sessions::SetUp();
+        document = new CRVDDocument(nullptr);
+        ASSERT_EQ(document->Init(500), 0);
+        window = document->debugger->GethWnd();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        delete document;
+        // Nothing of this test may reach the next one's loop.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        Sessions::TearDown();
+    }
+    CProgrammableObject *AddButton(const char *script)
+    {
+        CProgrammableObject *button = new CProgrammableObject("Button1", 1);
+        SetScript(*button, script);
+        EXPECT_EQ(document->AddScriptObject(button, 0, nullptr), 0);
+        return button;
+    }
+    uint16_t Click(CProgrammableObject *button)
+    {
+        return document->thread->RaiseEvent((uint32_t)(uintptr_t)button, UI_EVENT_CLICK);
+    }
+    CRVDDocument *document = nullptr;
+    HWND window = nullptr;
+};
+
+TEST_F(DebugDocument, TheWindowIsMadeHiddenAndNamed)
+{
+    char text[64] = "", cls[64] = "";
+    GetWindowTextA(window, text, sizeof text);
+    GetClassNameA(window, cls, sizeof cls);
+    EXPECT_STREQ(text, "Script Debugger");
+    EXPECT_STREQ(cls, "RV_DEBUGGER");
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(RVDebuggerRecord()->useCount, 1);
+    EXPECT_EQ(RVUIGetCurrentDebugDoc(), document);
+    EXPECT_EQ(RVUIGetRVESession()->documentMode, 2);
+}
+
+TEST_F(DebugDocument, TheFirstEventPausesUntilContinue)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nPrint one\nPrint two\nEnd Sub\n");
+    size_t before = idetest::PostedStatuses().size();
+    uint32_t ended = QEMMainWindowMessageCount(QEM_MSG_SCRIPT_ENDED);
+    PostMessageA(window, WM_COMMAND, DebugCommand(CONTINUE), 0);
+    EXPECT_EQ(Click(button), 0);
+    EXPECT_EQ(NewStatuses(before), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(QEMMainWindowMessageCount(QEM_MSG_SCRIPT_ENDED), ended + 1);
+    EXPECT_FALSE(IsWindowVisible(window)) << "hidden once the script has ended";
+    EXPECT_EQ(static_cast<RVEThread *>(document->thread)->firstEvent, 0u);
+
+    before = idetest::PostedStatuses().size();
+    EXPECT_EQ(Click(button), 0) << "later events run without pausing";
+    EXPECT_EQ(NewStatuses(before), (std::vector<std::string>{"one", "two"}));
+}
+
+
+// True when a debugger command is still waiting in the queue.
+bool CommandLeft(HWND window)
+{
+    MSG message;
+    return PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE) != 0;
+}
+
+TEST_F(DebugDocument, EachStepRunsOneLine)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nPrint one\nPrint two\nEnd Sub\n");
+    size_t before = idetest::PostedStatuses().size();
+    PostMessageA(window, WM_COMMAND, DebugCommand(STEP_OVER), 0);
+    PostMessageA(window, WM_COMMAND, DebugCommand(STEP_OVER), 0);
+    EXPECT_EQ(Click(button), 0);
+    EXPECT_EQ(NewStatuses(before), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(CommandLeft(window)) << "each step ran one line";
+}
+
+TEST_F(DebugDocument, ContinueStopsAgainAtAStopLine)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nPrint one\nStop\nPrint two\nEnd Sub\n");
+    size_t before = idetest::PostedStatuses().size();
+    PostMessageA(window, WM_COMMAND, DebugCommand(CONTINUE), 0);
+    PostMessageA(window, WM_COMMAND, DebugCommand(CONTINUE), 0);
+    EXPECT_EQ(Click(button), 0);
+    EXPECT_EQ(NewStatuses(before), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(CommandLeft(window)) << "one continue to the Stop, one to the end";
+}
+
+TEST_F(DebugDocument, ClosingTheWindowAsksAndStopsTheScript)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nPrint one\nEnd Sub\n");
+    size_t before = idetest::PostedStatuses().size();
+    testkit::BoxWatcher watcher([](const testkit::Box &) { return IDYES; });
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Click(button), 0);
+    auto boxes = watcher.Stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Closing the Debugger will stop the script you are debugging. Do you wish to stop?");
+    EXPECT_TRUE(NewStatuses(before).empty()) << "stopped before its first line";
+    EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST_F(DebugDocument, AnsweringNoKeepsTheDebuggerAndIsNoError)
+{
+    testkit::BoxWatcher watcher([](const testkit::Box &) { return IDNO; });
+    document->debugger->SetQuit(1);
+    EXPECT_EQ(document->DebugScript(4), 0);
+    EXPECT_EQ(watcher.Stop().size(), 1u);
+    EXPECT_EQ(document->debugger->debuggerFlags & 1, 0u) << "quit no longer allowed";
+    EXPECT_EQ(document->DebugScript(5), 0) << "an unknown command does nothing";
+}
+
+TEST_F(DebugDocument, AnAgentScriptRunsUnderTheDebugger)
+{
+    const char script[] = "Sub Initialize\nPrint agent ran\nEnd Sub\n";
+    MemHandle text = 0;
+    ASSERT_EQ(OSMemAlloc(0, sizeof script - 1, &text), 0);
+    memcpy(OSLockObject(text), script, sizeof script - 1);
+    OSUnlockObject(text);
+    size_t before = idetest::PostedStatuses().size();
+    PostMessageA(window, WM_COMMAND, DebugCommand(CONTINUE), 0);
+    EXPECT_EQ(document->RunScript(reinterpret_cast<void *>((uintptr_t)text), nullptr, 0, 0), 0);
+    EXPECT_EQ(NewStatuses(before), std::vector<std::string>{"agent ran"});
+    EXPECT_EQ(document->GetObjectCount(), 1);
+    OSMemFree(text);
+}
+
+TEST_F(DebugDocument, ASecondDocumentSharesTheWindowUntilBothAreGone)
+{
+    CRVDDocument *second = new CRVDDocument(nullptr);
+    ASSERT_EQ(second->Init(501), 0);
+    EXPECT_EQ(second->debugger->GethWnd(), window);
+    EXPECT_EQ(RVDebuggerRecord()->useCount, 2);
+    delete second;
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(RVDebuggerRecord()->useCount, 1);
+    delete document;
+    document = nullptr;
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(RVDebuggerRecord(), nullptr);
+    EXPECT_EQ(RVUIGetCurrentDebugDoc(), nullptr);
+}
+
+TEST_F(DebugDocument, MenuItemsWithBitFifteenStayEnabled)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 0x8001, "Own");
+    AppendMenuA(menu, MF_STRING, (33 << 9) | 9, "Toggle");
+    AppendMenuA(menu, MF_STRING, (33 << 9) | CONTINUE, "Continue");
+    SendMessageA(window, 1030, (WPARAM)menu, 0);
+    EXPECT_FALSE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(menu, 2, MF_BYPOSITION) & MF_GRAYED);
+    DestroyMenu(menu);
+}
+
+TEST_F(Sessions, APauseWithoutADebugDocumentIsReportedAndEnds)
+{
+    RVESession *ide = RVUIGetRVESession();
+    RVIThread *thread = nullptr;
+    ASSERT_EQ(ide->CreateThread(&thread), 0);
+    CProgrammableObject button("Button1", 0);
+    SetScript(button, "Sub Click\nPrint never\nEnd Sub\n");
+    uint32_t reports = OSAssertCount();
+    EXPECT_EQ(thread->RaiseEvent((uint32_t)(uintptr_t)&button, UI_EVENT_CLICK), 0);
+    EXPECT_EQ(OSAssertCount(), reports + 1);
+    EXPECT_EQ(idetest::LastAssert(), "0 (videthrd)");
+    ide->DestroyThread(thread);
+}
+
+} // namespace

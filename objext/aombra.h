@@ -88,6 +88,18 @@ public:
     // A script Date (local time of this machine) as a core date-time.
     void AOConvertRVIDate(const double* date, TIMEDATE* value);
 
+    // A 0-based String array of a locked text list (no prefix), each entry's
+    // NUL bytes turned into line feeds; a null or empty list gives one empty
+    // string. The array is assigned to `target`.
+    void AOTextListToArray(const void* list, RVsValue* target);
+    // A 0-based Double array of the single entries of a number or time range
+    // (after its type word); times become local script Dates.
+    void AONumDateListToArray(uint16_t type, const void* range, RVsValue* target);
+    // A one-element array of an item value (`value` at its type word, `length`
+    // counting it): a number, a time as a local Date, a text, or a user id's
+    // text; other types leave `target` untouched.
+    void AOValueToArray(uint16_t type, const void* value, uint32_t length, RVsValue* target);
+
     uint16_t refCount = 0;
     RVsApiInstance* instance;
     char* name = nullptr;  // owned copy, null when none

@@ -180,6 +180,55 @@ enum { OS_TRANSLATE_LOWER = 2, OS_TRANSLATE_UPPER = 3 }; /* OSTranslate modes */
  * (terminated, cut to outSize - 1); answers the length written. */
 uint16_t CORE_API OSTranslate(uint16_t mode, const char *in, uint16_t length, char *out, uint16_t outSize);
 
+/* Item value types: the u16 word in front of each item value. */
+enum {
+    OMBRA_TYPE_COMPOSITE = 1,
+    OMBRA_TYPE_OBJECT = 3,
+    OMBRA_TYPE_NOTEREF_LIST = 4,
+    OMBRA_TYPE_ICON = 6,
+    OMBRA_TYPE_NOTELINK_LIST = 7,
+    OMBRA_TYPE_SIGNATURE = 8,
+    OMBRA_TYPE_NUMBER = 0x300,
+    OMBRA_TYPE_NUMBER_RANGE = 0x301,
+    OMBRA_TYPE_TIME = 0x400,
+    OMBRA_TYPE_TIME_RANGE = 0x401,
+    OMBRA_TYPE_TEXT = 0x500,
+    OMBRA_TYPE_TEXT_LIST = 0x501,
+    OMBRA_TYPE_FORMULA = 0x600,
+    OMBRA_TYPE_USERID = 0x700
+};
+
+/* A number or time range value (after its type word): u16 count of single
+ * entries, u16 count of range pairs, the single entries (8-byte numbers or
+ * TIMEDATEs), then the pairs. */
+#pragma pack(push, 1)
+typedef struct RANGE {
+    uint16_t listEntries;
+    uint16_t rangeEntries;
+} RANGE;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(RANGE) == 4, "RANGE");
+
+/* ---- Text lists (lists.cpp) ---- */
+
+/* A text list: [u16 type word when prefixed] u16 entry count, one u16 length
+ * per entry, then the entries' bytes one after another (no terminators).
+ * Lists live in memory handles; readers take the locked pointer. */
+/* A list of `count` empty entries (with room for `quota` bytes of text); its
+ * byte size goes to *size. `zero` is not used. */
+CoreStatus CORE_API ListAllocate(uint16_t count, uint16_t quota, BOOL prefixed, MemHandle *list, void *zero,
+                                 uint16_t *size);
+/* Inserts an entry at `position` (0 to count); *size is the list's byte size
+ * before and after. CORE_ERR_TOOBIG when the list would pass 65,535 bytes. */
+CoreStatus CORE_API ListAddEntry(MemHandle list, BOOL prefixed, uint16_t *size, uint16_t position, const char *text,
+                                 uint16_t length);
+/* Entry `index` of a locked list: a pointer into the list and its length.
+ * CORE_ERR_BADARG for an index past the end. */
+CoreStatus CORE_API ListGetText(const void *list, BOOL prefixed, uint16_t index, const char **text, uint16_t *length);
+uint16_t CORE_API ListGetNumEntries(const void *list, BOOL prefixed);
+/* Byte size of a locked list (its prefix included). */
+uint16_t CORE_API ListGetSize(const void *list, BOOL prefixed);
+
 /* ---- Network paths (paths.cpp) ---- */
 
 /* "server!!file", or the file alone without a server, into `path` (at least
@@ -319,27 +368,6 @@ BOOL CORE_API IDIsPresent(MemHandle table, NoteId id);
 uint32_t CORE_API IDEntries(MemHandle table);
 /* First (first = TRUE) or next id after *id in ascending order; FALSE at the end. */
 BOOL CORE_API IDScan(MemHandle table, BOOL first, NoteId *id);
-
-/* ---- C string helpers, internal checks, program directory (cstrings.cpp) ---- */
-
-/* Appends src to dst (dst must have room); answers dst. */
-char *CORE_API Cstrcat(char *dst, const char *src);
-/* Writes the value in hexadecimal ("1a2b", lower case, no prefix); answers the length. */
-uint16_t CORE_API Chtoa(uint32_t value, char *buffer);
-/* Writes the value in decimal; answers the length. */
-uint16_t CORE_API Cltoa(int32_t value, char *buffer);
-/* The leading (signed) decimal number of the text; 0 when there is none. */
-int32_t CORE_API Cstrnum(const char *text);
-/* TRUE when the first `length` bytes are equal. */
-BOOL CORE_API Cmemeql(const void *a, const void *b, uint32_t length);
-/* Reports a failed internal check of `module`; the caller goes on. Each report
- * goes to the debugger output and is counted for OSAssertCount/OSAssertLast. */
-void CORE_API AssertFailed(const char *text, const char *module);
-uint32_t CORE_API OSAssertCount(void);
-/* "text (module)" of the last report, cut to size - 1; empty when none. */
-void CORE_API OSAssertLast(char *buffer, uint16_t size);
-/* The directory of the process executable with a trailing separator (at most 256 bytes). */
-void CORE_API OSGetExecutableDirectory(char *path);
 
 #ifdef __cplusplus
 }

@@ -369,6 +369,27 @@ uint32_t CORE_API IDEntries(MemHandle table);
 /* First (first = TRUE) or next id after *id in ascending order; FALSE at the end. */
 BOOL CORE_API IDScan(MemHandle table, BOOL first, NoteId *id);
 
+/* ---- C string helpers, internal checks, program directory (cstrings.cpp) ---- */
+
+/* Appends src to dst (dst must have room); answers dst. */
+char *CORE_API Cstrcat(char *dst, const char *src);
+/* Writes the value in hexadecimal ("1a2b", lower case, no prefix); answers the length. */
+uint16_t CORE_API Chtoa(uint32_t value, char *buffer);
+/* Writes the value in decimal; answers the length. */
+uint16_t CORE_API Cltoa(int32_t value, char *buffer);
+/* The leading (signed) decimal number of the text; 0 when there is none. */
+int32_t CORE_API Cstrnum(const char *text);
+/* TRUE when the first `length` bytes are equal. */
+BOOL CORE_API Cmemeql(const void *a, const void *b, uint32_t length);
+/* Reports a failed internal check of `module`; the caller goes on. Each report
+ * goes to the debugger output and is counted for OSAssertCount/OSAssertLast. */
+void CORE_API AssertFailed(const char *text, const char *module);
+uint32_t CORE_API OSAssertCount(void);
+/* "text (module)" of the last report, cut to size - 1; empty when none. */
+void CORE_API OSAssertLast(char *buffer, uint16_t size);
+/* The directory of the process executable with a trailing separator (at most 256 bytes). */
+void CORE_API OSGetExecutableDirectory(char *path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -204,10 +204,11 @@ int SLpar(const char* word, int* start, int* end, uint32_t* flags, const uint32_
         --e;
     }
     if (e < n - 1) {
-        char c = word[e + 1];
+        // The first character stripped is the token's last one.
+        char c = word[n - 1];
         if (c == '.') *flags |= PF_TRAIL_PERIOD;
         else if (c == '\'') *flags |= PF_TRAIL_APOS;
-        else if (c == '-' && word[e + 2] != '-') *flags |= PF_TRAIL_HYPHEN;
+        else if (c == '-' && word[n - 2] != '-') *flags |= PF_TRAIL_HYPHEN;
     }
     *end = e;
     if (e == 0) return 8;

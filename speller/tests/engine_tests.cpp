@@ -1,2 +1,457 @@
+// Internal tests of the spelling engine: character support, hashing, index
+// search and decoding, user dictionaries, and the engine's open and verdicts
+// on the compiled English dictionary.
 #include <gtest/gtest.h>
-TEST(X, Y) {}
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chars.h"
+#include "lookup.h"
+#include "spell.h"
+#include "userdict.h"
+
+namespace {
+
+std::string DicDir() {
+    const char* d = getenv("OMBRA_DIC_DIR");
+    return d ? d : "";
+}
+
+// --- character support --------------------------------------------------
+
+TEST(Chars, WesternConversionIsAnInvolutionAndLanguageFourHasNone) {
+    for (int c = 0x80; c < 0x100; ++c) {
+        char a = static_cast<char>(c), b, back;
+        ASSERT_EQ(0, SLchcnv(&a, 1, &b, CNV_TO_INTERNAL, 16));
+        ASSERT_EQ(0, SLchcnv(&b, 1, &back, CNV_TO_INTERNAL, 16));
+        EXPECT_EQ(a, back) << c;
+    }
+    char oe = static_cast<char>(0x8C), out = 'x';
+    SLchcnv(&oe, 1, &out, CNV_TO_INTERNAL, 0);
+    EXPECT_EQ(static_cast<char>(0xD7), out) << "the OE ligature moves to the capitals";
+    out = 'x';
+    EXPECT_EQ(8, SLchcnv(&oe, 1, &out, CNV_TO_INTERNAL, 4));
+    EXPECT_EQ('x', out);
+}
+
+TEST(Chars, CzechAndRussianTablesAreInversePairs) {
+    for (int lang : {1, 2})
+        for (int c = 0x80; c < 0x100; ++c) {
+            char a = static_cast<char>(c), b, back;
+            SLchcnv(&a, 1, &b, CNV_TO_INTERNAL, lang);
+            SLchcnv(&b, 1, &back, CNV_TO_CLIENT, lang);
+            EXPECT_EQ(a, back) << lang << " " << c;
+        }
+}
+
+TEST(Chars, TellingRowsOfTheWesternTable) {
+    const uint32_t* t = SLLngToA(16);
+    EXPECT_EQ(0x50080000u, t['A']);
+    EXPECT_EQ(0x30080000u, t['a']);
+    EXPECT_EQ(0xA0000000u, t['h']);
+    EXPECT_EQ(0x30080800u, t['e']);
+    EXPECT_EQ(0x01A00610u, t['.']);
+    EXPECT_EQ(0x01602630u, t['\'']);
+    EXPECT_EQ(0x54000000u, t[0xC9]);
+    EXPECT_EQ(0x34000000u, t[0xE9]);
+    EXPECT_EQ(0x30020000u, t[0xE0]);
+    EXPECT_EQ(0x00000040u, t[0xDF]);
+    EXPECT_EQ(nullptr, SLLngToA(4));
+    EXPECT_EQ(nullptr, SLLngToA(17));
+}
+
+TEST(Chars, ParserSeparatesWordAndPunctuation) {
+    struct { const char* token; int rc, start, end; uint32_t flags; } cases[] = {
+        {"(word).", 0, 1, 4, PF_TRAIL_PERIOD | PF_OTHER_PUNCT},
+        {"word.", 0, 0, 3, PF_TRAIL_PERIOD},
+        {".5", 0, 0, 1, 0},
+        {"word-", 0, 0, 3, PF_TRAIL_HYPHEN},
+        {"-word", 0, 1, 4, PF_LEAD_HYPHEN},
+        {"--word", 0, 2, 5, 0},
+        {"'tis", 0, 1, 3, PF_LEAD_APOS},
+        {"dogs'", 0, 0, 3, PF_TRAIL_APOS},
+        {"a", 8, 0, 0, 0},
+        {"(a)", 8, 1, 1, PF_OTHER_PUNCT},
+    };
+    for (const auto& c : cases) {
+        int s = -1, e = -1;
+        uint32_t f = 0;
+        EXPECT_EQ(c.rc, SLpar(c.token, &s, &e, &f, SLatt1_tab)) << c.token;
+        EXPECT_EQ(c.start, s) << c.token;
+        EXPECT_EQ(c.end, e) << c.token;
+        EXPECT_EQ(c.flags, f) << c.token;
+    }
+}
+
+TEST(Chars, CapitalisationClasses) {
+    struct { const char* word; int cls; uint32_t mask0; } cases[] = {
+        {"paris", 0, 0}, {"Paris", 1, 0x80000000}, {"PARIS", 2, 0xF8000000},
+        {"McDonald", 3, 0xA0000000}, {"A", 1, 0x80000000}, {"'Tis", 1, 0x40000000},
+    };
+    for (const auto& c : cases) {
+        uint32_t m[2];
+        EXPECT_EQ(c.cls, SLcap(c.word, 0, static_cast<int>(strlen(c.word)) - 1, m, SLatt1_tab)) << c.word;
+        EXPECT_EQ(c.mask0, m[0]) << c.word;
+    }
+}
+
+TEST(Chars, Ordinals) {
+    const char* cases[][2] = {{"111th", ""}, {"101th", "101st"}, {"21th", "21st"}, {"12nd", "12th"},
+                              {"3rd", ""},   {"13rd", "13th"},  {"1ST", ""}};
+    for (const auto& c : cases) {
+        char out[16] = "junk";
+        EXPECT_EQ(1, SLord(c[0], out, 0, static_cast<int>(strlen(c[0])) - 1, SLatt1_tab)) << c[0];
+        EXPECT_STREQ(c[1], out) << c[0];
+    }
+    char out[16];
+    EXPECT_EQ(0, SLord("21xy", out, 0, 3, SLatt1_tab));
+    EXPECT_EQ(0, SLord("th", out, 0, 1, SLatt1_tab));
+}
+
+TEST(Chars, PositionMasks) {
+    uint32_t hy[2], sl[2], da[2], el[2];
+    SLmap("a--b-c/d...", 0, 10, hy, sl, da, el);
+    EXPECT_EQ(0x60000000u, da[0]) << "both hyphens of a double hyphen";
+    EXPECT_EQ(0x08000000u, hy[0]);
+    EXPECT_EQ(0x02000000u, sl[0]);
+    EXPECT_EQ(0x00E00000u, el[0]);
+}
+
+TEST(Hash, ReducesModulo32749AndFoldsWithXor) {
+    for (const char* w : {"the", "zebra", "antidisestablishmentarianism", "ab"}) {
+        unsigned h = 0, x = 0;
+        SLfun(w, static_cast<int>(strlen(w)), &h, &x);
+        unsigned rh = static_cast<unsigned char>(w[0]), rx = rh;
+        for (const char* p = w + 1; *p; ++p) {
+            rh = (rh * 256 + static_cast<unsigned char>(*p)) % 32749;
+            rx ^= rh;
+        }
+        EXPECT_EQ(rh, h) << w;
+        EXPECT_EQ(rx, x) << w;
+    }
+}
+
+// --- index search and code expansion --------------------------------------
+
+TEST(Index, SearchIncludesTheBlockBeforeAnEqualKey) {
+    const uint8_t index[] = "abc abd abd abd abe ";
+    Settings s{};
+    s.blocks = 5;
+    s.keyLen = 4;
+    struct { const char* word; int first, count; } cases[] = {
+        {"abd", 0, 3},   // may end block 0, or lie in any block keyed "abd "
+        {"abdz", 3, 0},  {"abe", 3, 1}, {"aaa", 0, 0}, {"zzz", 4, 0}, {"abcx", 0, 0},
+    };
+    for (const auto& c : cases) {
+        int count = -1;
+        int n = static_cast<int>(strlen(c.word));
+        EXPECT_EQ(c.first, SFbisrch(c.word, 0, n - 1, &count, &s, index)) << c.word;
+        EXPECT_EQ(c.count, count) << c.word;
+    }
+}
+
+TEST(Codes, PairsExpandLeftToRightAndLoopsStop) {
+    // Codes: 1 'a', 2 'b' (pool "ab"), 3 = (1, 2), 4 = (3, 3), 5 = (5, 5).
+    uint8_t pool[] = {'a', 'b'};
+    uint8_t pc[16] = {}, cl[8] = {};
+    pc[2] = 0; cl[1] = 1;
+    pc[4] = 1; cl[2] = 1;
+    auto pair = [&](int c, unsigned a, unsigned b) {
+        pc[2 * c] = static_cast<uint8_t>((a & 0x0F) << 4 | b >> 8);
+        pc[2 * c + 1] = static_cast<uint8_t>(a >> 4);
+        cl[c] = static_cast<uint8_t>(b & 0xFF);
+    };
+    pair(3, 1, 2);
+    pair(4, 3, 3);
+    pair(5, 5, 5);
+    EngineRec e{};
+    e.section[SEC_POOL] = pool;
+    e.section[SEC_PAIRCODES] = pc;
+    e.section[SEC_CODELENS] = cl;
+    Settings s{};
+    s.codeWidth = 3;
+    s.largestLiteral = 2;
+    uint8_t out[256];
+    ASSERT_EQ(4, SFexpand(&s, &e, 4, out));
+    EXPECT_EQ(0, memcmp(out, "abab", 4));
+    EXPECT_EQ(-1, SFexpand(&s, &e, 5, out));
+}
+
+// --- user dictionaries -------------------------------------------------------
+
+class UserDict : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(0, Run(UD_OPEN, "")); }
+    void TearDown() override { Run(UD_CLOSE, ""); }
+    int Run(int32_t request, const std::string& word) {
+        r.request = request;
+        return IPusr(word.c_str(), static_cast<int>(word.size()), 0, &r);
+    }
+    UserDictRequest r = Make(4096);
+    static UserDictRequest Make(int32_t size) {
+        UserDictRequest q{};
+        q.memSize = size;
+        q.growth = 1024;
+        q.att = SLatt1_tab;
+        return q;
+    }
+    std::vector<std::string> List(char order) {
+        r.limit = static_cast<int16_t>(r.wordCount);
+        r.order = order;
+        r.direction = 'f';
+        std::vector<std::string> out;
+        if (Run(UD_LIST_START, "")) return out;
+        while (Run(UD_LIST_NEXT, "") == 0) out.push_back(r.listed);
+        EXPECT_EQ(UDD_LIST_DONE, r.detail);
+        EXPECT_EQ(0, Run(UD_LIST_END, ""));
+        return out;
+    }
+};
+
+TEST_F(UserDict, OpenNeedsASaneSize) {
+    UserDictRequest small = Make(100);
+    small.request = UD_OPEN;
+    EXPECT_EQ(8, IPusr("", 0, 0, &small));
+    EXPECT_EQ(UDD_NOT_OPEN, small.detail);
+    EXPECT_EQ(8, Run(UD_OPEN, "")) << "already open";
+}
+
+TEST_F(UserDict, DuplicatesAndCapitalisationVariants) {
+    EXPECT_EQ(0, Run(UD_ADD, "word"));
+    EXPECT_EQ(UDD_ADDED, r.detail);
+    EXPECT_EQ(8, Run(UD_ADD, "word"));
+    EXPECT_EQ(UDD_PRESENT, r.detail);
+    EXPECT_EQ(0, Run(UD_ADD, "Word")) << "a second variant, not a duplicate";
+    EXPECT_EQ(2, r.wordCount);
+    EXPECT_EQ(0, Run(UD_LOOKUP, "WORD"));
+    EXPECT_EQ(2, r.matchCount);
+    EXPECT_EQ(-1, r.exact);
+    EXPECT_EQ(8, Run(UD_ADD, ""));
+    EXPECT_EQ(UDD_BAD_LENGTH, r.detail);
+}
+
+TEST_F(UserDict, TheEleventhVariantIsRefused) {
+    // Ten distinct capitalisations of "abcd", then an eleventh.
+    for (int m = 0; m < 11; ++m) {
+        std::string w = "abcd";
+        for (int i = 0; i < 4; ++i)
+            if (m & (1 << i)) w[i] = static_cast<char>(w[i] - 0x20);
+        int rc = Run(UD_ADD, w);
+        if (m < 10) EXPECT_EQ(0, rc) << w;
+        else EXPECT_EQ(UDD_TOO_MANY, r.detail) << w;
+    }
+}
+
+TEST_F(UserDict, DeleteThenAddAgain) {
+    Run(UD_ADD, "alpha");
+    Run(UD_ADD, "beta");
+    int32_t pool = r.freePool;
+    EXPECT_EQ(0, Run(UD_DELETE, "alpha"));
+    EXPECT_EQ(8, Run(UD_DELETE, "alpha"));
+    EXPECT_EQ(UDD_DELETE_MISSING, r.detail);
+    EXPECT_EQ(8, Run(UD_LOOKUP, "alpha"));
+    EXPECT_EQ(0, Run(UD_LOOKUP, "beta")) << "entries behind the cut moved down with their slots";
+    EXPECT_EQ(0, Run(UD_ADD, "alpha"));
+    EXPECT_EQ(pool, r.freePool);
+    EXPECT_EQ(0, Run(UD_LOOKUP, "alpha"));
+}
+
+TEST_F(UserDict, ListingSortsWithoutRegardToCaseAndBlocksChanges) {
+    for (const char* w : {"delta", "Bravo", "alpha", "Charlie"}) Run(UD_ADD, w);
+    EXPECT_EQ((std::vector<std::string>{"delta", "Bravo", "alpha", "Charlie"}), List('u'));
+    r.limit = 4;
+    r.order = 's';
+    r.direction = 'b';
+    ASSERT_EQ(0, Run(UD_LIST_START, ""));
+    EXPECT_EQ(8, Run(UD_ADD, "echo"));
+    EXPECT_EQ(UDD_LISTING, r.detail);
+    EXPECT_EQ(8, Run(UD_LOOKUP, "alpha"));
+    ASSERT_EQ(0, Run(UD_LIST_NEXT, ""));
+    EXPECT_STREQ("delta", r.listed) << "backward from the end";
+    ASSERT_EQ(0, Run(UD_LIST_END, ""));
+    EXPECT_EQ(0, Run(UD_LOOKUP, "alpha")) << "the index is rebuilt";
+    EXPECT_EQ((std::vector<std::string>{"alpha", "Bravo", "Charlie", "delta"}), List('s'));
+    EXPECT_EQ(8, Run(UD_LIST_END, ""));
+    EXPECT_EQ(UDD_NO_LISTING_END, r.detail);
+}
+
+TEST_F(UserDict, WildcardSearch) {
+    for (const char* w : {"spell", "spill", "spelling", "sp"}) Run(UD_ADD, w);
+    ASSERT_EQ(0, Run(UD_WILDCARD, "sp\x01ll"));
+    EXPECT_EQ(2, r.matchCount);
+    EXPECT_STREQ("spell", r.replArea);
+    ASSERT_EQ(0, Run(UD_WILDCARD, "sp\x02"));
+    EXPECT_EQ(4, r.matchCount);
+    EXPECT_EQ(8, Run(UD_WILDCARD, "x\x02"));
+}
+
+TEST_F(UserDict, GrowsUntilTheLargestSizeThenRefuses) {
+    Run(UD_CLOSE, "");
+    r = Make(kUdMaxMemory - 1000);
+    ASSERT_EQ(0, Run(UD_OPEN, ""));
+    int added = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (Run(UD_ADD, "w" + std::to_string(i))) break;
+        ++added;
+    }
+    EXPECT_EQ(UDD_NO_GROWTH, r.detail);
+    EXPECT_EQ(kUdMaxMemory - 1000, r.memSize) << "a step past 183295 bytes is refused";
+    EXPECT_GT(added, 5000);
+    EXPECT_EQ(0, Run(UD_LOOKUP, "w1234")) << "the contents stay";
+}
+
+TEST_F(UserDict, GrowthKeepsEveryWord) {
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(0, Run(UD_ADD, "k" + std::to_string(i) + "q")) << i;
+    EXPECT_GT(r.memSize, 4096);
+    for (int i = 0; i < 2000; i += 37) EXPECT_EQ(0, Run(UD_LOOKUP, "k" + std::to_string(i) + "q")) << i;
+}
+
+TEST(Spill, FreshFileOutsideTheCurrentDirectoryReadBackAndRemoved) {
+    const char data[] = "block of a user dictionary";
+    char name[MAX_PATH];
+    ASSERT_EQ(0, UdSpillWrite("", data, sizeof data, name));
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    EXPECT_NE(0, strncmp(name, cwd, strlen(cwd))) << name;
+    char second[MAX_PATH];
+    ASSERT_EQ(0, UdSpillWrite("", data, sizeof data, second));
+    EXPECT_STRNE(name, second) << "each spill takes a file of its own";
+    char back[sizeof data] = {};
+    ASSERT_EQ(0, UdSpillRead(name, back, sizeof back));
+    EXPECT_STREQ(data, back);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(name));
+    EXPECT_EQ(8, UdSpillRead(name, back, sizeof back));
+    UdSpillRead(second, back, sizeof back);
+}
+
+// --- the engine on the compiled English file --------------------------------
+
+class Engine : public ::testing::Test {
+protected:
+    bool Open(const std::string& dir, uint32_t variety = 0x80) {
+        memset(&icb, 0, sizeof icb);
+        std::string path = dir + "\\varenen1.dic";
+        strncpy(icb.dicPath, path.c_str(), sizeof icb.dicPath - 1);
+        icb.language = 16;
+        icb.variety = variety;
+        icb.cacheSize = 2048;
+        icb.request = REQ_OPEN;
+        return ICspl("", &icb) == 0;
+    }
+    void TearDown() override {
+        icb.request = REQ_CLOSE;
+        ICspl("", &icb);
+    }
+    int Verify(const char* word) {
+        icb.prevWord[0] = 0;
+        icb.request = REQ_VERIFY;
+        return ICspl(word, &icb);
+    }
+    ICBuff icb;
+};
+
+TEST_F(Engine, OpenFailuresSetTheirStatusBits) {
+    struct { const char* dir; uint16_t status; } cases[] = {
+        {"/damaged/not-c", ST_HEADER}, {"/damaged/version-4", ST_HEADER},
+        {"/damaged/short-header", ST_READ}, {"/damaged/section-past-end", ST_READ},
+        {"/nowhere", ST_NOFILE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Open(DicDir() + c.dir)) << c.dir;
+        EXPECT_EQ(c.status, icb.status) << c.dir;
+        EXPECT_EQ(nullptr, icb.engine) << "nothing stays allocated";
+        EXPECT_EQ(RES_FAIL, Verify("hello"));
+        EXPECT_EQ(FL_NOT_OPEN, icb.flags);
+    }
+}
+
+TEST_F(Engine, OlderEnglishHeaderDerivesItsVarieties) {
+    std::string text = DicDir() + "\\varenen1.dic";
+    HANDLE f = CreateFileA(text.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    std::vector<char> data(GetFileSize(f, nullptr));
+    DWORD got = 0;
+    ReadFile(f, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+    CloseHandle(f);
+    data[407] = 'M';   // medical variant, header revision 0
+    data[700] = data[701] = 0;
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string out = std::string(dir) + "spell_old_header";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::string file = out + "\\varenen1.dic";
+    f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    WriteFile(f, data.data(), got, &got, nullptr);
+    CloseHandle(f);
+    ASSERT_TRUE(Open(out));
+    EXPECT_EQ(7u | 0xE0u, icb.dicVarieties);
+    EXPECT_EQ(WARN_MEDICAL | WARN_VARIANT_C | WARN_VARIANT_M, icb.warning);
+}
+
+TEST_F(Engine, VarietyOutsideTheFileIsRefused) {
+    ASSERT_TRUE(Open(DicDir(), 0x20));
+    EXPECT_EQ(RES_FAIL, Verify("hello"));
+    EXPECT_TRUE(icb.warning & WARN_VARIETY);
+}
+
+TEST_F(Engine, VerdictsAndFlags) {
+    ASSERT_TRUE(Open(DicDir()));
+    EXPECT_EQ(RES_FOUND, Verify("zebra"));
+    EXPECT_EQ(RES_CONDITIONAL, Verify("Messrs")) << "an abbreviation without its period";
+    EXPECT_TRUE(icb.flags & FL_ABBREV);
+    EXPECT_EQ(RES_FOUND, Verify("Messrs."));
+    EXPECT_TRUE(icb.flags & FL_AFTER_BELONGS);
+    EXPECT_EQ(RES_SUGGESTED, Verify("paris"));
+    EXPECT_TRUE(icb.flags & FL_CAPS);
+    EXPECT_STREQ("Paris", icb.suggText);
+    EXPECT_EQ(RES_SUGGESTED, Verify("21th"));
+    EXPECT_TRUE(icb.flags & FL_ORDINAL);
+    EXPECT_EQ(RES_CONDITIONAL, Verify("well-known"));
+    EXPECT_TRUE(icb.detail & DT_HYPHEN_PARTS);
+    EXPECT_EQ(RES_SUGGESTED, Verify("U.S.A."));
+    EXPECT_TRUE(icb.detail & DT_ACRONYM);
+    EXPECT_EQ(RES_NOTFOUND, Verify("\x02\x01")) << "only wildcards: nothing to verify";
+}
+
+TEST_F(Engine, ChangingTheVarietyEmptiesTheWordCache) {
+    ASSERT_TRUE(Open(DicDir()));
+    ASSERT_EQ(RES_FOUND, Verify("zebra"));
+    EXPECT_GE(CacheLookup(&icb, "zebra", 5, 0), 0) << "a main-dictionary word is cached";
+    icb.variety = 0xC0;
+    ASSERT_EQ(RES_FOUND, Verify("hello"));
+    EXPECT_LT(CacheLookup(&icb, "zebra", 5, 0), 0);
+}
+
+TEST_F(Engine, EveryBlockDecodesToSortedEntries) {
+    ASSERT_TRUE(Open(DicDir()));
+    size_t entries = 0;
+    std::string prev;
+    for (int b = 0; b < icb.settings->blocks; ++b) {
+        ASSERT_TRUE(SFreadBlock(&icb, b)) << b;
+        EntryReader r(icb.work, icb.settings->att);
+        DicEntry e;
+        while (r.Next(&e)) {
+            std::string w(e.word, e.len);
+            EXPECT_LE(prev, w) << "block " << b;
+            prev = w;
+            ++entries;
+        }
+    }
+    std::string list = DicDir() + "\\en-words.txt";
+    HANDLE f = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    std::vector<char> text(GetFileSize(f, nullptr));
+    DWORD got = 0;
+    ReadFile(f, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    CloseHandle(f);
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines + 8, entries) << "the word list and the eight authored abbreviations";
+}
+
+}  // namespace

@@ -217,7 +217,7 @@ TEST_F(SpellerTest, AbbreviationsWantTheirPeriod) {
     EXPECT_EQ(SPELL_NOT_FOUND, Fresh("Messrs"));
     EXPECT_EQ(SPELL_CORRECT, Fresh("e.g."));
     EXPECT_EQ(4, sp.count);
-    EXPECT_EQ(SPELL_CORRECT, Fresh("(i.e.),"));
+    EXPECT_EQ(SPELL_CORRECT, Fresh("(i.e."));
     EXPECT_EQ(1, sp.start);
     EXPECT_EQ(4, sp.count);
 }

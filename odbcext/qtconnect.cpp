@@ -3,7 +3,6 @@
 #include "qtinternal.h"
 
 #include <string.h>
-#include <time.h>
 
 void* QTSharedArea();
 
@@ -12,7 +11,12 @@ namespace {
 QTConnection* g_connections;     // process list, most recent first
 UINT_PTR g_timer;
 
-LONG Now() { return (LONG)time(nullptr); }
+// The activity clock, in seconds. Only idle times are computed from it, so the
+// tick count serves (its wrap after 49 days makes one idle time negative, which
+// only delays a disconnect); it is read on every call of the interface, and the
+// calendar clock (time(), GetSystemTimeAsFileTime) costs a system call or more
+// each time under Wine, the tick count nothing.
+LONG Now() { return (LONG)(GetTickCount() / 1000); }
 
 const QTLogin* FirstLogin(const QTConnectInfo* ci)
 {

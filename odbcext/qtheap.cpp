@@ -196,7 +196,7 @@ QTAreaHeader* _lpQTAreaHeader(const void* p)
     if (!p)
         return nullptr;
     QTAreaHeader* h = HeaderOf(const_cast<void*>(p));
-    if (IsBadWritePtr(h, sizeof(*h)) || IsBadReadPtr(h, sizeof(*h)))
+    if (IsBadWritePtr(h, sizeof(*h)))  // writable memory is readable too
         return nullptr;
     if (h->signature != QT_AREA_SIGNATURE)
         return nullptr;

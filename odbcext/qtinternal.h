@@ -121,7 +121,7 @@ struct QTConnection {
     QTLogin login;            // what it was opened with
     SQLHDBC hdbc;             // null while disconnected
     LONG busy;
-    LONG lastActivity;        // calendar time, seconds
+    LONG lastActivity;        // seconds of the activity clock (Now in qtconnect.cpp)
     LONG disconnectTimeOut;   // seconds, 0 = none
     LONG courtesyTimeOut;
 };
@@ -184,7 +184,8 @@ struct QTObject {
 // ---- Status flow and shared services (qtobject.cpp) ---------------------------
 
 // Records `code` (texts from the ERROR resource) and answers what callers see:
-// 500, 501, or the code itself for an invalid object.
+// 500, 501, or the code itself for an invalid object. For 500 the object
+// must have been checked already.
 QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code);
 // Records the ODBC diagnostics of the handles; answers 720.
 QTSTATUS _QTDebugGetError(QTObject* qt, SQLHDBC hdbc, SQLHSTMT hstmt);

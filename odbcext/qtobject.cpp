@@ -73,12 +73,15 @@ void ResourceTexts(LONG code, const char** message, const char** explanation)
         *explanation = body + n + 1;
 }
 
+// Every successful call comes through here, so the text buffer is emptied
+// only when the record points into it.
 void ClearRecord(QTObject* qt, LONG code)
 {
+    if (qt->error.message || qt->error.explanation)
+        memset(qt->errorText, 0, QT_ERRTEXT_SIZE);
     memset(&qt->error, 0, sizeof(qt->error));
     qt->error.code = code;
     qt->flags &= ~QTF_ERRORPENDING;
-    memset(qt->errorText, 0, QT_ERRTEXT_SIZE);
 }
 
 void DestroyObject(QTObject* qt)
@@ -112,7 +115,9 @@ BOOL QTWritable(const void* p, size_t size) { return p && !IsBadWritePtr((void*)
 QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code)
 {
     if (code == QT_SUCCESS) {
-        if (QTIsObject(qt))
+        // Every caller has checked the object before it succeeds; this runs
+        // on each call of the interface, so a clean record is left alone.
+        if (qt->error.code != QT_SUCCESS || (qt->flags & QTF_ERRORPENDING))
             ClearRecord(qt, QT_SUCCESS);
         return QT_SUCCESS;
     }

@@ -177,9 +177,12 @@ LONG FetchRow(QTObject* qt)
         }
         scratch += size;
     }
+    // Allocating from the last row's segment onward skips the full segments
+    // that hold the rows before it.
     void* neighbour = qt->lastCached ? static_cast<void*>(qt->lastCached) : static_cast<void*>(qt);
     LONG bytes = QTROW_HEADER + n * sizeof(QTCell) + dataBytes;
-    QTRow* row = static_cast<QTRow*>(QTALLOC(neighbour, bytes, QTK_ROW));
+    QTRow* row = static_cast<QTRow*>(QTHeapMemAlloc((reinterpret_cast<QTAreaHeader*>(neighbour) - 1)->owner,
+                                                    bytes, QTK_ROW, __FILE__, __LINE__));
     if (!row)
         return QT_MEMF;
     char* data = reinterpret_cast<char*>(row) + QTROW_HEADER + n * sizeof(QTCell);

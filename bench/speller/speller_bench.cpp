@@ -29,11 +29,12 @@ double Now() {
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-size_t PrivateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX pm = {};
+// Working set: what the process holds, dictionary view included.
+size_t PeakBytes() {
+    PROCESS_MEMORY_COUNTERS pm = {};
     pm.cb = sizeof pm;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pm), sizeof pm);
-    return pm.PrivateUsage;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pm, sizeof pm);
+    return pm.WorkingSetSize;
 }
 
 std::vector<std::string> Tokens(const char* path) {
@@ -74,14 +75,14 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> words = Tokens(argv[2]);
     std::vector<char> block(size());
-    size_t memBefore = PrivateBytes();
+    size_t memBefore = PeakBytes();
     double t0 = Now();
     if (!init(block.data(), argv[1], 0, "", 0, 0, 0)) {
         fprintf(stderr, "speller_bench: no English dictionary in %s\n", argv[1]);
         return 1;
     }
     double openMs = (Now() - t0) * 1000;
-    size_t memOpen = PrivateBytes() - memBefore;
+    size_t memOpen = PeakBytes() - memBefore;
     long misspelt = 0;
     double cold = 0, warm = 0;
     for (int pass = 0; pass <= passes; ++pass) {
@@ -100,14 +101,14 @@ int main(int argc, char** argv) {
             warm += secs;
         }
     }
-    size_t memAll = PrivateBytes() - memBefore;
+    size_t memAll = PeakBytes() - memBefore;
     printf("words %zu\n", words.size());
     printf("open_ms %.2f\n", openMs);
     printf("cold_words_per_s %.0f\n", words.size() / cold);
     printf("warm_words_per_s %.0f\n", passes ? words.size() * passes / warm : 0.0);
     printf("misspelt %ld\n", misspelt);
-    printf("memory_open_kb %zu\n", memOpen / 1024);
-    printf("memory_kb %zu\n", memAll / 1024);
+    printf("memory_open_kb %zu\n", memOpen / 1024);   // working-set growth by the open
+    printf("memory_kb %zu\n", memAll / 1024);         // ... and after all passes
     term(block.data(), 0);
     return 0;
 }

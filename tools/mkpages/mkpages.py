@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+# usage: mkpages.py OUTDIR
+# Writes compiled page descriptions (resource type 300) for the toolkit's tests
+# and demo into OUTDIR, one pageNNNN.bin each, and pages.rc naming them.
+#   66, 500, 1100   the script editor's panel: page list and its two pages;
+#   70              a page list with a non-matching set first, a font change,
+#                   a bitmap tab from the second module and an initial page;
+#   71              a page list whose page-set id matches no request;
+#   72              a page list of 21 pages (more than a panel holds);
+#   73              a page list whose set record claims a length past the end;
+#   600             a dialog page: radio group, item list, palette, popper,
+#                   behaviour with three actions, every optional field;
+#   601             a page whose item text claims more bytes than the resource has;
+#   602             a page whose first record is neither a dialog nor a page;
+#   603             a page list whose face name is 40 characters long.
+import os
+import struct
+import sys
+
+
+def ustr(text):
+    """A description string: u16 byte count, then UTF-16LE without terminator."""
+    data = text.encode("utf-16-le")
+    return struct.pack("<H", len(data)) + data
+
+
+def record(code, body):
+    return struct.pack("<BH", code, len(body)) + body
+
+
+def description(records, trailer=b""):
+    """Header (1, 4, 2, 6, total length), the records, then the end byte 2."""
+    body = b"".join(records) + trailer + b"\x02"
+    return struct.pack("<BHBBH", 1, 4, 2, 6, 7 + len(body)) + body
+
+
+def page_entry(flags, page_id, label=None, bitmap=None):
+    data = struct.pack("<HI", flags, page_id)
+    if flags & 0x1:
+        data += ustr(label)
+    if flags & 0x2:
+        data += struct.pack("<H", bitmap)
+    return data
+
+
+def page_set(set_id, entries, initial=0, size=None, position=None, name=""):
+    flags = (0x1 if position else 0) | (0x2 if size else 0)
+    body = struct.pack("<HH", flags, set_id) + ustr(name) + bytes([len(entries)]) + b"".join(entries)
+    body += bytes([initial])
+    if position:
+        body += struct.pack("<HH", *position)
+    if size:
+        body += struct.pack("<HH", *size)
+    return record(10, body)
+
+
+def page_list(list_id, sets, face="", points=0, count=None):
+    body = struct.pack("<H", list_id) + ustr(face) + bytes([points])
+    body += struct.pack("<H", len(sets) if count is None else count) + b"".join(sets)
+    return description([record(3, body)])
+
+
+def page(code, page_id, size, items, title="", position=None, help_id=None):
+    flags = (0x1 if position else 0) | (0x2 if size else 0) | (0x8 if help_id is not None else 0)
+    body = struct.pack("<H", flags) + ustr(title) + struct.pack("<H", page_id)
+    if position:
+        body += struct.pack("<HH", *position)
+    if size:
+        body += struct.pack("<HH", *size)
+    if help_id is not None:
+        body += struct.pack("<I", help_id)
+    return description([record(code, body)] + items)
+
+
+def item(flags, content, control, rect, style, text="", kind=0, extra=b"", spare=None, prop=None,
+         value_type=None, items=None, after=b""):
+    """An item record in field order: fixed fields, text, kind pair, the fields of
+    the item flags (extra, already in order), the content-flag 0x2 byte, property
+    id, value type, item list; `after` follows the record (a byte 24 or 25)."""
+    body = struct.pack("<HBHhhhhI", flags, content, control, *rect, style)
+    if content & 0x9:
+        body += ustr(text)
+    if content & 0x1:
+        body += bytes([0, kind])
+    body += extra
+    if content & 0x2:
+        body += bytes([spare or 0])
+    if content & 0x4:
+        body += struct.pack("<I", prop or 0)
+        if flags & 0x20:
+            body += struct.pack("<HH", value_type, 0)
+    if flags & 0x1:
+        body += bytes([len(items)])
+        for label, value, bitmap in items:
+            f = (0x1 if label is not None else 0) | (0x2 if value is not None else 0) | (0x4 if bitmap else 0)
+            body += bytes([f])
+            if label is not None:
+                body += ustr(label)
+            if value is not None:
+                body += struct.pack("<i", value)
+            if bitmap:
+                body += struct.pack("<H", bitmap)
+    return record(13, body) + after
+
+
+def radio_entries(entries):
+    data = bytes([len(entries)])
+    for rect, label, button in entries:
+        data += struct.pack("<hhhhH", *rect, 0) + ustr(label) + struct.pack("<I", 0)
+        data += struct.pack("<H", 1 if button is not None else 0)
+        if button is not None:
+            data += struct.pack("<I", button)
+    return data
+
+
+def behavior(event, actions, sub_id=None, text=None):
+    body = bytes([event])
+    if text is not None:
+        body += bytes([2]) + ustr(text)
+    elif sub_id is not None:
+        body += bytes([1]) + struct.pack("<h", sub_id)
+    else:
+        body += bytes([0])
+    body += bytes([len(actions)])
+    for action in actions:
+        body += record(1, action)
+    return record(14, body)
+
+
+def execute(command, params, target=None):
+    data = bytes([70]) + struct.pack("<I", command) + bytes([len(params)])
+    for value, literal in params:
+        data += bytes([0]) + struct.pack("<i", value) + bytes([1 if literal else 0])
+    data += bytes([1 if target else 0])
+    if target:
+        data += target
+    return data
+
+
+def target_block(control, steps):
+    data = struct.pack("<I", control) + bytes([len(steps)])
+    for step in steps:
+        data += step
+    return data
+
+
+LABEL, OTHER = 0x83, 0x87
+EDIT, RADIO, PUSH, LISTBOX, CHECK, TEXT, GROUP, POPLIST, COLOR, POPPER = 40, 41, 42, 43, 44, 45, 46, 47, 49, 55
+
+
+def descriptions():
+    d = {}
+    tabs = [page_entry(4, 500), page_entry(5, 1100, "Basics")]
+    d[66] = page_list(66, [page_set(111, tabs, size=(720, 300))])
+    d[500] = page(12, 500, (720, 38), [
+        item(0, LABEL, 0, (50, 2, 160, 26), 0x1002, "Properties for:", TEXT),
+        item(0, OTHER, 512, (215, 2, 400, 106), 0x4104, "", POPLIST, prop=512),
+    ])
+    # The edit field and the check button are each followed by the byte 24 that
+    # the loader skips after an item; this makes the page's 225 bytes.
+    d[1100] = page(12, 1100, (720, 300), [
+        item(0, LABEL, 0, (16, 15, 200, 30), 0x1002, "&Tab stop every", TEXT),
+        item(0x80, OTHER, 130, (220, 15, 100, 32), 0x508044, "", EDIT, struct.pack("<iii", 1, 9, 1),
+             prop=130, after=b"\x18"),
+        item(0, LABEL, 0, (330, 15, 146, 30), 0x1002, "characters", TEXT),
+        item(0, OTHER, 131, (16, 65, 304, 30), 4, "Smart &indenting", CHECK, prop=131, after=b"\x18"),
+    ])
+
+    other = page_set(112, [page_entry(1, 900, "Wrong set")], size=(100, 100))
+    mine = page_set(111, [
+        page_entry(0x1, 500, "General"),
+        page_entry(0x2 | 0x8, 1100, bitmap=75),
+        page_entry(0x3, 600, "Both", 76),
+    ], initial=2, position=(5, 6), size=(480, 240), name="set name")
+    d[70] = page_list(70, [other, mine], face="Arial", points=9)
+    d[71] = page_list(7, [page_set(111, tabs)])
+    d[72] = page_list(72, [page_set(111, [page_entry(1, 1000 + i, "P%d" % i) for i in range(21)])])
+    lying = bytearray(page_set(112, [page_entry(1, 900, "x")]))
+    lying[1:3] = struct.pack("<H", 5000)
+    d[73] = page_list(73, [bytes(lying), page_set(111, tabs)])
+
+    palette_style = 0
+    d[600] = page(11, 600, (400, 200), [
+        item(0, LABEL, 0, (4, 4, 100, 24), 0, "Dialog label", TEXT),
+        item(0x100, OTHER, 20, (0, 0, 0, 0), 0, "", RADIO, radio_entries([
+            ((12, 24, 120, 24), "First", 21),
+            ((12, 48, 120, 24), "Second", 22),
+            ((12, 72, 120, 24), "No id", None),
+        ]), prop=0x10077),
+        item(0x1 | 0x20, OTHER, 30, (200, 10, 180, 100), 0x88000, "", LISTBOX, prop=0x50031, value_type=2,
+             items=[("Alpha", 1, None), ("Beta", None, 0), (None, 3, 75)]),
+        behavior(66, [
+            execute(7, [(5, True), (20, False)], target_block(30, [bytes([0xFD]), bytes([78]) + struct.pack("<H", 9)])),
+            bytes([72]) + struct.pack("<H", 20),
+            bytes([83]) + struct.pack("<IB", 40, 2) + ustr("copied text"),
+        ], text="Beta"),
+        item(0x2 | 0x4, OTHER, 40, (10, 130, 60, 39), palette_style, "", COLOR, struct.pack("<HHH", 75, 0, 4), prop=0),
+        item(0x8 | 0x40, OTHER, 50, (80, 130, 60, 49), 0x20 | 0x8000, "Pop", POPPER, struct.pack("<HHH", 3, 4, 49)),
+        behavior(61, [bytes([76]), bytes([78]) + struct.pack("<H", 0xFFFF)], sub_id=-1),
+        item(0, 0x08 | 0x02, 60, (1, 2, 3, 4), 0, "No kind", spare=7, after=b"\x19"),
+    ], title="A dialog title", position=(30, 40), help_id=0x12345)
+
+    truncated = bytearray(page(12, 601, (100, 20), [item(0, LABEL, 0, (0, 0, 10, 10), 0, "abc", TEXT)]))
+    text_at = 7 + 3 + 10 + 3 + 17
+    truncated[text_at:text_at + 2] = struct.pack("<H", 60000)
+    d[601] = bytes(truncated)
+    d[602] = description([record(13, b"\x00" * 17)])
+    d[603] = page_list(603, [page_set(111, tabs)], face="F" * 40, points=0)
+    return d
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    lines = ["// Compiled page descriptions for the toolkit's tests (tools/mkpages)."]
+    for rid, data in sorted(descriptions().items()):
+        name = "page%d.bin" % rid
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+        lines.append('%d 300 "%s"' % (rid, name))
+    with open(os.path.join(out, "pages.rc"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -103,6 +103,8 @@ BOOL RVE_API RVEFindConstant(RVEngine *engine, const char *name, int32_t *value)
  * *object empty. Answers the class control's status or an RVE_ERR_ status. */
 uint16_t RVE_API RVENew(RVEngine *engine, const char *className, const RVsValue *args, uint32_t argCount,
                         RVsValue *object);
+/* Properties by name. A name the class does not declare is bound by the object
+ * (RVICMSG_BINDMEMBER) when its class binds members (flag 2). */
 uint16_t RVE_API RVEGetProperty(RVEngine *engine, const RVsValue *object, const char *name, RVsValue *value);
 uint16_t RVE_API RVESetProperty(RVEngine *engine, const RVsValue *object, const char *name, const RVsValue *value);
 /* Calls a method by name. Arguments are converted to the declared parameter

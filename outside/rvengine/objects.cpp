@@ -29,6 +29,44 @@ const Member* FindMember(RVEngine* engine, Class* c, int kind, const char* name)
     return nullptr;
 }
 
+// True when the class (or a parent) binds undeclared member names at run time.
+bool BindsMembers(RVEngine* engine, Class* c)
+{
+    for (int depth = 0; c && depth < 16; depth++) {
+        if (c->info.flags & RVCLASS_BINDS_MEMBERS)
+            return true;
+        c = c->info.parent ? rve::FindClassByNumber(engine, c->library, c->info.parent) : nullptr;
+    }
+    return false;
+}
+
+// A property by name; a name the class does not declare is bound by the
+// object itself (RVICMSG_BINDMEMBER) when its class binds members, and then
+// acts as a writable Variant.
+uint16_t Control(RVEngine* engine, Class* c, void* handle, uint32_t message, tag_AdtMsgParam param,
+                 tag_AdtInstDesc* descOut);
+
+uint16_t ResolveProperty(RVEngine* engine, Class* c, void* handle, const char* name, Member& bound,
+                         const Member** member)
+{
+    *member = FindMember(engine, c, RVE_PROPERTY, name);
+    if (*member)
+        return 0;
+    if (!BindsMembers(engine, c))
+        return RVE_ERR_NOMEMBER;
+    tag_AdtMsgBindMember bind = {name, 0, 0, 0};
+    tag_AdtMsgParam param;
+    param.record = &bind;
+    uint16_t status = Control(engine, c, handle, RVICMSG_BINDMEMBER, param, nullptr);
+    if (status || !bind.memberId)
+        return status ? status : (uint16_t)RVE_ERR_NOMEMBER;
+    bound.name = name;
+    bound.id = bind.memberId;
+    bound.type = RVDECL_VARIANT;
+    *member = &bound;
+    return 0;
+}
+
 const Member* Constructor(Class* c)
 {
     for (const Member& m : c->methods)
@@ -38,7 +76,7 @@ const Member* Constructor(Class* c)
 }
 
 uint16_t Control(RVEngine* engine, Class* c, void* handle, uint32_t message, tag_AdtMsgParam param,
-                 tag_AdtInstDesc* descOut = nullptr)
+                 tag_AdtInstDesc* descOut)
 {
     tag_AdtInstDesc desc = {};
     desc.object = handle;
@@ -193,7 +231,7 @@ uint16_t RVE_API RVENew(RVEngine* engine, const char* className, const RVsValue*
         Revive(engine, *object);
         tag_AdtMsgParam none = {};
         bool raised = engine->errorPending;
-        Control(engine, c, desc.object, RVICMSG_ADDREF, none);
+        Control(engine, c, desc.object, RVICMSG_ADDREF, none, nullptr);
         engine->errorPending = engine->errorPending || raised;
     }
     return status;
@@ -204,14 +242,16 @@ uint16_t RVE_API RVEGetProperty(RVEngine* engine, const RVsValue* object, const 
     Class* c = ClassOfValue(engine, object);
     if (!c)
         return RVE_ERR_NOTOBJECT;
-    const Member* m = name ? FindMember(engine, c, RVE_PROPERTY, name) : nullptr;
-    if (!m)
-        return RVE_ERR_NOMEMBER;
+    Member bound;
+    const Member* m = nullptr;
+    uint16_t found = name ? ResolveProperty(engine, c, object->v.obj.handle, name, bound, &m) : (uint16_t)RVE_ERR_NOMEMBER;
+    if (found)
+        return found;
     RVsValue result = RVEEmpty();
     tag_AdtMsgProp prop = {&result, m->id};
     tag_AdtMsgParam param;
     param.record = &prop;
-    uint16_t status = Control(engine, c, object->v.obj.handle, RVICMSG_GETPROP, param);
+    uint16_t status = Control(engine, c, object->v.obj.handle, RVICMSG_GETPROP, param, nullptr);
     Revive(engine, result);
     if (value)
         *value = result;
@@ -223,9 +263,11 @@ uint16_t RVE_API RVESetProperty(RVEngine* engine, const RVsValue* object, const 
     Class* c = ClassOfValue(engine, object);
     if (!c)
         return RVE_ERR_NOTOBJECT;
-    const Member* m = name ? FindMember(engine, c, RVE_PROPERTY, name) : nullptr;
-    if (!m)
-        return RVE_ERR_NOMEMBER;
+    Member bound;
+    const Member* m = nullptr;
+    uint16_t found = name ? ResolveProperty(engine, c, object->v.obj.handle, name, bound, &m) : (uint16_t)RVE_ERR_NOMEMBER;
+    if (found)
+        return found;
     if (m->flags & RVPROP_READONLY)
         return RVE_ERR_READONLY;
     RVsValue converted, held;
@@ -235,7 +277,7 @@ uint16_t RVE_API RVESetProperty(RVEngine* engine, const RVsValue* object, const 
     tag_AdtMsgProp prop = {&converted, m->id};
     tag_AdtMsgParam param;
     param.record = &prop;
-    return Control(engine, c, object->v.obj.handle, RVICMSG_SETPROP, param);
+    return Control(engine, c, object->v.obj.handle, RVICMSG_SETPROP, param, nullptr);
 }
 
 uint16_t RVE_API RVECallMethod(RVEngine* engine, const RVsValue* object, const char* name, const RVsValue* args,
@@ -260,7 +302,7 @@ uint16_t RVE_API RVECallMethod(RVEngine* engine, const RVsValue* object, const c
     method.memberId = m->id;
     tag_AdtMsgParam param;
     param.record = &method;
-    status = Control(engine, c, object->v.obj.handle, RVICMSG_METHOD, param);
+    status = Control(engine, c, object->v.obj.handle, RVICMSG_METHOD, param, nullptr);
     if (m->HasResult()) {
         Revive(engine, converted[0]);
         if (result)
@@ -272,7 +314,7 @@ uint16_t RVE_API RVECallMethod(RVEngine* engine, const RVsValue* object, const c
 uint16_t RVE_API RVEClassMessage(RVEngine* engine, const RVsValue* object, uint32_t message, tag_AdtMsgParam param)
 {
     Class* c = ClassOfValue(engine, object);
-    return c ? Control(engine, c, object->v.obj.handle, message, param) : (uint16_t)RVE_ERR_NOTOBJECT;
+    return c ? Control(engine, c, object->v.obj.handle, message, param, nullptr) : (uint16_t)RVE_ERR_NOTOBJECT;
 }
 
 uint16_t RVE_API RVEAddRef(RVEngine* engine, const RVsValue* object)

@@ -1,0 +1,118 @@
+// The engine driving a class library: registration copies, objects by class
+// name, members by name, argument conversion, late binding and errors.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rvengine.h"
+
+namespace {
+
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine_ = RVECreateEngine();
+        ASSERT_EQ(RVELoadLibrary(engine_, "rvengine_testlib.dll"), 0);
+    }
+    void TearDown() override { RVEDestroyEngine(engine_); }
+    RVsValue Str(const char* text)
+    {
+        RVsValue v;
+        RVEStringValue(engine_, text, &v);
+        return v;
+    }
+    RVsValue Counter(const char* label)
+    {
+        RVsValue arg = Str(label), object = RVEEmpty();
+        EXPECT_EQ(RVENew(engine_, "Counter", &arg, 1, &object), 0);
+        return object;
+    }
+    RVEngine* engine_ = nullptr;
+};
+
+TEST_F(Library, KeepsCopiesOfWhatWasRegistered)
+{
+    ASSERT_EQ(RVEClassCount(engine_), 1u);
+    RVEClassInfo info;
+    ASSERT_TRUE(RVEGetClass(engine_, 0, &info));
+    EXPECT_STREQ(info.name, "Counter");
+    EXPECT_EQ(info.version, 3u);
+    EXPECT_EQ(info.nameType, (uint32_t)RVREGNAME_EXPORT);
+    EXPECT_STREQ(info.procName, "CounterControl");
+    EXPECT_EQ(info.eventCount, 1u);
+    RVEMemberInfo event;
+    ASSERT_TRUE(RVEGetMember(engine_, 0, RVE_EVENT, 0, &event));
+    EXPECT_STREQ(event.name, "Changed");
+    EXPECT_EQ(event.id, 5u);
+    int32_t big = 0;
+    EXPECT_TRUE(RVEFindConstant(engine_, "big", &big));
+    EXPECT_EQ(big, 100000) << "32-bit constants of libraries that name exports";
+    EXPECT_EQ(RVELoadLibrary(engine_, "missing_library.dll"), RVE_ERR_LOAD);
+}
+
+TEST_F(Library, ObjectsWorkByMemberName)
+{
+    RVsValue counter = Counter("first");
+    RVsValue label = RVEEmpty();
+    ASSERT_EQ(RVEGetProperty(engine_, &counter, "label", &label), 0);
+    char text[32];
+    EXPECT_EQ(RVEValueText(engine_, &label, text, sizeof text), 5);
+    EXPECT_STREQ(text, "first");
+    RVsValue five = RVELong(5);
+    EXPECT_EQ(RVESetProperty(engine_, &counter, "Value", &five), 0);
+    EXPECT_EQ(RVESetProperty(engine_, &counter, "Label", &five), RVE_ERR_READONLY);
+    RVsValue two = RVEDouble(2), sum = RVEEmpty();
+    EXPECT_EQ(RVECallMethod(engine_, &counter, "Add", &two, 1, &sum), 0);
+    EXPECT_EQ(sum.type, RVTYPE_LONG);
+    EXPECT_EQ(sum.v.l, 7) << "a Double argument arrives as the declared Integer";
+    RVsValue tooMany[2] = {two, two};
+    EXPECT_EQ(RVECallMethod(engine_, &counter, "Add", tooMany, 2, &sum), RVE_ERR_ARGS);
+    EXPECT_EQ(RVECallMethod(engine_, &counter, "Add", nullptr, 0, &sum), RVE_ERR_ARGS);
+    EXPECT_EQ(RVECallMethod(engine_, &counter, "Subtract", &two, 1, &sum), RVE_ERR_NOMEMBER);
+    RVsValue unlabelled = RVEEmpty();
+    EXPECT_EQ(RVENew(engine_, "Counter", nullptr, 0, &unlabelled), 0) << "an optional argument may be left out";
+    EXPECT_EQ(RVENew(engine_, "Abacus", nullptr, 0, &unlabelled), RVE_ERR_NOCLASS);
+}
+
+TEST_F(Library, VariantsGoByReferenceOrByValue)
+{
+    RVsValue counter = Counter("echo");
+    RVsValue word = Str("word"), back = RVEEmpty();
+    ASSERT_EQ(RVECallMethod(engine_, &counter, "Echo", &word, 1, &back), 0);
+    EXPECT_EQ(back.type, RVTYPE_STRING);
+    EXPECT_EQ(back.v.str, word.v.str) << "the caller's own value, reached through the reference";
+    RVESetVariantByReference(engine_, FALSE);
+    ASSERT_EQ(RVECallMethod(engine_, &counter, "Echo", &word, 1, &back), 0);
+    EXPECT_STREQ(static_cast<const char*>(back.v.p), "word") << "a String by value arrives as its text";
+}
+
+TEST_F(Library, UndeclaredNamesAreBoundByTheObject)
+{
+    RVsValue counter = Counter("late");
+    RVsValue value = RVEEmpty();
+    ASSERT_EQ(RVEGetProperty(engine_, &counter, "Subject", &value), 0);
+    EXPECT_EQ(value.v.l, 7) << "the id the object bound for the name";
+}
+
+TEST_F(Library, ErrorsEventsAndDeletion)
+{
+    RVsValue counter = Counter("gone");
+    EXPECT_EQ(RVECallMethod(engine_, &counter, "Fail", nullptr, 0, nullptr), 0);
+    uint16_t number = 0;
+    char text[64];
+    ASSERT_TRUE(RVELastError(engine_, &number, text, sizeof text));
+    EXPECT_EQ(number, 77);
+    EXPECT_STREQ(text, "failed on purpose");
+    EXPECT_EQ(RVECallMethod(engine_, &counter, "Fire", nullptr, 0, nullptr), 0);
+    EXPECT_FALSE(RVELastError(engine_, &number, text, sizeof text)) << "each call starts without an error";
+    EXPECT_EQ(RVERelease(engine_, &counter), 0);
+    EXPECT_FALSE(RVEIsAlive(engine_, &counter));
+    EXPECT_EQ(RVEDeletedCount(engine_), 1u);
+    RVsValue value = RVEEmpty();
+    EXPECT_EQ(RVEGetProperty(engine_, &value, "Value", &value), RVE_ERR_NOTOBJECT);
+}
+
+}  // namespace

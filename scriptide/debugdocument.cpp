@@ -25,6 +25,8 @@ CRVDDocument::~CRVDDocument()
         delete debugger;
         debugger = nullptr;
     }
+    if (OmbraIM *manager = RVUIQueryInterfaceManager())
+        manager->RemoveDocManager(docManager);
     docManager = nullptr;
     // Nothing may keep pointing at a document that is gone.
     if (RVUIGetCurrentDebugDoc() == this)

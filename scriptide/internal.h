@@ -5,14 +5,7 @@
 
 #include "libstart.h"
 
-// The process's interface manager (document managers come with the IDE panels).
-class OmbraIM : public RVEIcClInterfaceManager, public LocalAllocated {
-public:
-    OmbraIM();
-    ~OmbraIM() override;
-    uint32_t GetRegNameType() override;
-    uint32_t Capabilities() override;
-};
+#include "ombraim.h"
 
 // Source module names of the internal-check reports.
 #define IDE_MODULE_DOCUMENT "rvuidoc"

@@ -154,8 +154,3 @@ uint32_t RVIUISession::SubProcessCallback(uint16_t code, void *data, void *conte
     callbackFinished = 1;
     return result;
 }
-
-OmbraIM::OmbraIM() {}
-OmbraIM::~OmbraIM() {}
-uint32_t OmbraIM::GetRegNameType() { return 2; }
-uint32_t OmbraIM::Capabilities() { return 0; }

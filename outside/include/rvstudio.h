@@ -1,6 +1,10 @@
 // The script language's IDE interface classes (rvstudio.dll): abstract bases
 // that the IDE engine calls and the client's IDE objects implement. Only the
-// interface-object base and the interface manager are here so far.
+// interface-object base, the interface manager, document objects, document
+// managers and panels are here so far.
+//
+// The stand-in records every event an object sends the engine ("Ev..." calls)
+// in one process-wide log, in order, as "<event> <arguments>"; see RVEIcEventLog.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +13,10 @@
 
 #ifdef RVSTUDIO_BUILD
 #define RVSTUDIO_CLASS __declspec(dllexport)
+#define RVSTUDIO_IMPORT dllexport
 #else
 #define RVSTUDIO_CLASS __declspec(dllimport)
+#define RVSTUDIO_IMPORT dllimport
 #endif
 
 struct RVEsIntMgrSess;
@@ -96,8 +102,128 @@ public:
 
     // How many events of each kind went to the engine: 0 create editor, 1 manager destroy, 2 deleted, 3 query default.
     uint32_t EventCount(int kind) const;
+    // The object EvObjectQueryDefault answers (null at first).
+    void SetDefaultObject(void *object) { defaultObject_ = object; }
 
 private:
     RVEsIntMgrSess own_;
     uint32_t events_[4];
+    void *defaultObject_;
 };
+
+// An object that belongs to one document of the engine.
+class RVSTUDIO_CLASS RVEIcClDocumentObject : public virtual RVEIcClInterfaceObject {
+public:
+    RVEIcClDocumentObject(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClDocumentObject() override;
+    void *AsDocumentObject() override;
+    virtual uint32_t DocumentID();
+    virtual void SetDocumentIDInternal(uint32_t document);
+
+protected:
+    uint32_t documentId_;
+};
+
+class RVEIcClEditorPanel;
+class RVEIcClDebuggerPanel;
+class RVEIcClScratchPadPanel;
+class RVEIcClBreakpointsPanel;
+class RVEIcClVariablesPanel;
+class RVEIcClBrowserPanel;
+
+// The document manager: the panels of one document and its sections (events) and objects.
+class RVSTUDIO_CLASS RVEIcClDocumentManager : public virtual RVEIcClDocumentObject {
+public:
+    RVEIcClDocumentManager(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClDocumentManager() override;
+    RVEIcClDocumentManager *AsDocumentManager() override;
+    virtual RVEIcClEditorPanel *EditorPanel() = 0;
+    virtual RVEIcClDebuggerPanel *DebuggerPanel() = 0;
+    virtual RVEIcClScratchPadPanel *ScratchPadPanel() = 0;
+    virtual RVEIcClBreakpointsPanel *BreakpointsPanel() = 0;
+    virtual RVEIcClVariablesPanel *VariablesPanel() = 0;
+    virtual RVEIcClBrowserPanel *BrowserPanel() = 0;
+    virtual uint32_t EnumerateSectionItem(uint32_t flags, const char *name, void *object) = 0;
+    virtual uint32_t AddSectionItem(uint32_t flags, const char *name) = 0;
+    virtual uint32_t RemoveSectionItem(const char *name) = 0;
+    virtual uint32_t FindSectionItem(const char *name) = 0;
+    virtual uint32_t IsSectionOkToAdd(const char *name) = 0;
+    virtual uint32_t SetCurrentSection(const char *name) = 0;
+    virtual void *GetFirstSection() = 0;
+    virtual void *GetLastSection() = 0;
+    virtual void *GetNextSection(void *section) = 0;
+    virtual void *GetPrevSection(void *section) = 0;
+    virtual uint32_t SetCurrentObject(void *object) = 0;
+    virtual void *GetFirstObject() = 0;
+    virtual void *GetLastObject() = 0;
+    virtual void *GetNextObject(void *object) = 0;
+    virtual void *GetPrevObject(void *object) = 0;
+    virtual uint32_t Enable() = 0;
+    virtual uint32_t Show(uint32_t kind, uint32_t unused) = 0;
+    virtual uint32_t UndoEnabledPref() = 0;
+    virtual uint32_t OptionDeclarePref() = 0;
+    virtual uint32_t UndoLevelsPref() = 0;
+    virtual uint32_t TabWidthPref() = 0;
+    virtual uint32_t PrettyPrintingEnabledPref() = 0;
+    virtual uint32_t EvSectionNextScript();
+    virtual uint32_t EvSectionPrevScript();
+    virtual uint32_t EvSectionSetCurrent(uint32_t name);
+    virtual uint32_t EvSectionSaveCurrent();
+    virtual uint32_t EvSectionQueryDefault(uint32_t *name);
+    virtual uint32_t EvSectionItemsEnumerate(uint32_t kind, uint32_t zero);
+    virtual uint32_t EvSectionHasScript(uint32_t name);
+    virtual uint32_t EvSectionRemove(uint32_t name);
+    virtual uint32_t EvSectionAdd(uint32_t name);
+    virtual uint32_t EvObjectSetCurrent(void *object);
+    virtual uint32_t EvObjectSaveCurrent();
+    virtual uint32_t EvTextFind();
+    virtual uint32_t EvTextUndo();
+    virtual uint32_t EvTextRedo();
+    virtual uint32_t EvTextRedoAll();
+    virtual uint32_t EvTextUndoState();
+    virtual uint32_t EvFileImport();
+    virtual uint32_t EvFileExport();
+    virtual uint32_t EvBreakpointSetAll(uint32_t action);
+    virtual uint32_t EvBreakpointStateAll();
+    virtual uint32_t EvDebugContext();
+    virtual uint32_t EvPreferencesChanged();
+};
+
+// A panel of a document manager.
+class RVSTUDIO_CLASS RVEIcClPanel : public virtual RVEIcClDocumentObject {
+public:
+    RVEIcClPanel(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClPanel() override;
+    void *AsPanel() override;
+    virtual RVEIcClDocumentManager *DocumentManager() = 0;
+    virtual uint32_t IsActive() = 0;
+    virtual uint32_t Show() = 0;
+    virtual uint32_t EvDeactivate();
+    virtual uint32_t EvActivated();
+    virtual uint32_t EvGetHelpContext();
+};
+
+// The panel kinds; their children are the list, outline and text objects.
+#define RVSTUDIO_PANEL(Name, Query)                                                 \
+    class RVSTUDIO_CLASS Name : public virtual RVEIcClPanel {                     \
+    public:                                                                         \
+        Name(RVEsIntMgrSess *session, uint32_t document);                         \
+        ~Name() override;                                                           \
+        void *Query() override;                                                     \
+    }
+RVSTUDIO_PANEL(RVEIcClEditorPanel, AsEditorPanel);
+RVSTUDIO_PANEL(RVEIcClBrowserPanel, AsBrowserPanel);
+RVSTUDIO_PANEL(RVEIcClDebuggerPanel, AsDebuggerPanel);
+RVSTUDIO_PANEL(RVEIcClBreakpointsPanel, AsBreakpointsPanel);
+RVSTUDIO_PANEL(RVEIcClScratchPadPanel, AsScratchPadPanel);
+RVSTUDIO_PANEL(RVEIcClVariablesPanel, AsVariablesPanel);
+#undef RVSTUDIO_PANEL
+
+extern "C" {
+// The event log: how many events, the text of event `index` (cut to size - 1), clearing it.
+__declspec(RVSTUDIO_IMPORT) uint32_t __stdcall RVEIcEventCount(void);
+__declspec(RVSTUDIO_IMPORT) BOOL __stdcall RVEIcEventText(uint32_t index, char *buffer, uint32_t size);
+__declspec(RVSTUDIO_IMPORT) void __stdcall RVEIcEventClear(void);
+// Appends an event to the log (the bases call it; so may derived objects for their own events).
+__declspec(RVSTUDIO_IMPORT) void __cdecl RVEIcEventRecord(const char *format, ...);
+}

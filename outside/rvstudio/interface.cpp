@@ -2,7 +2,11 @@
 #define RVSTUDIO_BUILD
 #include "rvstudio.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 struct Instances {
@@ -10,7 +14,29 @@ struct Instances {
     RVEsInstance *ide;
 };
 std::map<RVEsIntMgrSess *, Instances> instances;
+std::vector<std::string> events;
 } // namespace
+
+extern "C" {
+__declspec(dllexport) uint32_t __stdcall RVEIcEventCount(void) { return (uint32_t)events.size(); }
+__declspec(dllexport) BOOL __stdcall RVEIcEventText(uint32_t index, char *buffer, uint32_t size)
+{
+    if (index >= events.size() || !buffer || !size)
+        return FALSE;
+    snprintf(buffer, size, "%s", events[index].c_str());
+    return TRUE;
+}
+__declspec(dllexport) void __stdcall RVEIcEventClear(void) { events.clear(); }
+__declspec(dllexport) void __cdecl RVEIcEventRecord(const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    events.push_back(text);
+}
+}
 
 RVEIcClInterfaceObject::RVEIcClInterfaceObject() : session_(nullptr), adt_(nullptr), userData_(nullptr) {}
 RVEIcClInterfaceObject::RVEIcClInterfaceObject(RVEsIntMgrSess *session)
@@ -69,7 +95,10 @@ void RVEIcClInterfaceObject::SetInstances(RVEsIntMgrSess *session, RVsApiInstanc
         instances.erase(session);
 }
 
-RVEIcClInterfaceManager::RVEIcClInterfaceManager() : own_{0x52474D49u /* 'IMGR' */, this}, events_{0, 0, 0, 0} {}
+RVEIcClInterfaceManager::RVEIcClInterfaceManager()
+    : own_{0x52474D49u /* 'IMGR' */, this}, events_{0, 0, 0, 0}, defaultObject_(nullptr)
+{
+}
 RVEsIntMgrSess *RVEIcClInterfaceManager::Session() { return &own_; }
 RVEIcClInterfaceManager::~RVEIcClInterfaceManager() { SetInstances(&own_, nullptr, nullptr); }
 RVEIcClInterfaceManager *RVEIcClInterfaceManager::AsInterfaceManager() { return this; }
@@ -78,14 +107,135 @@ uint32_t RVEIcClInterfaceManager::GetRegNameType() { return 0; }
 RVEIcClDocumentManager *RVEIcClInterfaceManager::CreateDocumentManager(uint32_t, uint32_t, uint32_t) { return nullptr; }
 void RVEIcClInterfaceManager::DocumentEndDebugging(RVEIcClDocumentManager *) {}
 uint32_t RVEIcClInterfaceManager::Capabilities() { return 0; }
-uint32_t RVEIcClInterfaceManager::EvDocumentCreateEditor(uint32_t) { return ++events_[0], 0; }
-uint32_t RVEIcClInterfaceManager::EvDocumentManagerDestroy(uint32_t) { return ++events_[1], 0; }
-uint32_t RVEIcClInterfaceManager::EvDocumentDeleted(uint32_t) { return ++events_[2], 0; }
-uint32_t RVEIcClInterfaceManager::EvObjectQueryDefault(uint32_t, void **object)
+uint32_t RVEIcClInterfaceManager::EvDocumentCreateEditor(uint32_t id)
 {
+    RVEIcEventRecord("EvDocumentCreateEditor %u", id);
+    return ++events_[0], 0;
+}
+uint32_t RVEIcClInterfaceManager::EvDocumentManagerDestroy(uint32_t id)
+{
+    RVEIcEventRecord("EvDocumentManagerDestroy %u", id);
+    return ++events_[1], 0;
+}
+uint32_t RVEIcClInterfaceManager::EvDocumentDeleted(uint32_t id)
+{
+    RVEIcEventRecord("EvDocumentDeleted %u", id);
+    return ++events_[2], 0;
+}
+uint32_t RVEIcClInterfaceManager::EvObjectQueryDefault(uint32_t id, void **object)
+{
+    RVEIcEventRecord("EvObjectQueryDefault %u", id);
     ++events_[3];
     if (object)
-        *object = nullptr;
+        *object = defaultObject_;
     return 0;
 }
 uint32_t RVEIcClInterfaceManager::EventCount(int kind) const { return kind >= 0 && kind < 4 ? events_[kind] : 0; }
+
+RVEIcClDocumentObject::RVEIcClDocumentObject(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), documentId_(document)
+{
+}
+RVEIcClDocumentObject::~RVEIcClDocumentObject() {}
+void *RVEIcClDocumentObject::AsDocumentObject() { return this; }
+uint32_t RVEIcClDocumentObject::DocumentID() { return documentId_; }
+void RVEIcClDocumentObject::SetDocumentIDInternal(uint32_t document) { documentId_ = document; }
+
+RVEIcClDocumentManager::RVEIcClDocumentManager(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document)
+{
+}
+RVEIcClDocumentManager::~RVEIcClDocumentManager() {}
+RVEIcClDocumentManager *RVEIcClDocumentManager::AsDocumentManager() { return this; }
+
+// The engine's document-manager events: recorded with the manager's document.
+#define EVENT0(Name)                                                                \
+    uint32_t RVEIcClDocumentManager::Name()                                         \
+    {                                                                               \
+        RVEIcEventRecord(#Name " %u", DocumentID());                              \
+        return 0;                                                                   \
+    }
+#define EVENT1(Name)                                                                \
+    uint32_t RVEIcClDocumentManager::Name(uint32_t value)                           \
+    {                                                                               \
+        RVEIcEventRecord(#Name " %u %u", DocumentID(), value);                    \
+        return 0;                                                                   \
+    }
+EVENT0(EvSectionNextScript)
+EVENT0(EvSectionPrevScript)
+EVENT0(EvSectionSaveCurrent)
+EVENT1(EvSectionHasScript)
+EVENT1(EvSectionRemove)
+EVENT1(EvSectionAdd)
+EVENT0(EvObjectSaveCurrent)
+EVENT0(EvTextFind)
+EVENT0(EvTextUndo)
+EVENT0(EvTextRedo)
+EVENT0(EvTextRedoAll)
+EVENT0(EvTextUndoState)
+EVENT0(EvFileImport)
+EVENT0(EvFileExport)
+EVENT1(EvBreakpointSetAll)
+EVENT0(EvBreakpointStateAll)
+EVENT0(EvDebugContext)
+EVENT0(EvPreferencesChanged)
+#undef EVENT0
+#undef EVENT1
+
+uint32_t RVEIcClDocumentManager::EvSectionSetCurrent(uint32_t name)
+{
+    // The name is an engine string of the run-time instance.
+    RVEIcEventRecord("EvSectionSetCurrent %u %u", DocumentID(), name);
+    return 0;
+}
+uint32_t RVEIcClDocumentManager::EvSectionQueryDefault(uint32_t *name)
+{
+    RVEIcEventRecord("EvSectionQueryDefault %u", DocumentID());
+    if (name)
+        *name = 0;
+    return 0;
+}
+uint32_t RVEIcClDocumentManager::EvSectionItemsEnumerate(uint32_t kind, uint32_t zero)
+{
+    RVEIcEventRecord("EvSectionItemsEnumerate %u %u %u", DocumentID(), kind, zero);
+    return 0;
+}
+uint32_t RVEIcClDocumentManager::EvObjectSetCurrent(void *object)
+{
+    RVEIcEventRecord("EvObjectSetCurrent %u %p", DocumentID(), object);
+    return 0;
+}
+
+RVEIcClPanel::RVEIcClPanel(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document)
+{
+}
+RVEIcClPanel::~RVEIcClPanel() {}
+void *RVEIcClPanel::AsPanel() { return this; }
+uint32_t RVEIcClPanel::EvDeactivate()
+{
+    RVEIcEventRecord("EvDeactivate %u", DocumentID());
+    return 0;
+}
+uint32_t RVEIcClPanel::EvActivated()
+{
+    RVEIcEventRecord("EvActivated %u", DocumentID());
+    return 0;
+}
+uint32_t RVEIcClPanel::EvGetHelpContext() { return 0; }
+
+#define PANEL(Name, Query)                                                          \
+    Name::Name(RVEsIntMgrSess *session, uint32_t document)                          \
+        : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), \
+          RVEIcClPanel(session, document)                                           \
+    {                                                                               \
+    }                                                                               \
+    Name::~Name() {}                                                                \
+    void *Name::Query() { return this; }
+PANEL(RVEIcClEditorPanel, AsEditorPanel)
+PANEL(RVEIcClBrowserPanel, AsBrowserPanel)
+PANEL(RVEIcClDebuggerPanel, AsDebuggerPanel)
+PANEL(RVEIcClBreakpointsPanel, AsBreakpointsPanel)
+PANEL(RVEIcClScratchPadPanel, AsScratchPadPanel)
+PANEL(RVEIcClVariablesPanel, AsVariablesPanel)
+#undef PANEL

@@ -1,0 +1,150 @@
+// The document manager: the panels of its mode, the section and object calls
+// of the engine, the fixed editor preferences.
+#include "internal.h"
+
+namespace {
+
+// Deactivates an active panel, deletes it and clears its field.
+template <typename Panel>
+void DropPanel(Panel *&panel)
+{
+    if (panel && panel->IsActive())
+        panel->DeActivate();
+    delete panel;
+    panel = nullptr;
+}
+
+template <typename Panel>
+void ActivatePanel(Panel *panel)
+{
+    if (panel && !panel->IsActive())
+        panel->Activate();
+}
+
+} // namespace
+
+OmbraDocManager::OmbraDocManager(RVEsIntMgrSess *session, uint32_t document, uint32_t managerMode)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document),
+      RVEIcClDocumentManager(session, document), editorPanel(nullptr), browserPanel(nullptr),
+      debuggerPanel(nullptr), breakpointsPanel(nullptr), scratchPadPanel(nullptr), variablesPanel(nullptr),
+      actionPane(nullptr), debugDocument(nullptr), mode(managerMode)
+{
+    if (mode != IDE_MODE_DEBUG) {
+        editorPanel = new OmbraEditorPanel(this, session, document);
+        browserPanel = new OmbraBrowserPanel(this, session, document);
+        return;
+    }
+    debuggerPanel = new OmbraDebuggerPanel(this, session, document);
+    breakpointsPanel = new OmbraBreakpointsPanel(this, session, document);
+    scratchPadPanel = new OmbraScratchPadPanel(this, session, document);
+    variablesPanel = new OmbraVariablesPanel(this, session, document);
+    CRVDDocument *debug = RVUIGetCurrentDebugDoc();
+    if (debug && debug->debugger) {
+        // The manager serves the paused document; the document removes it when it goes.
+        debugDocument = debug;
+        debug->docManager = this;
+    }
+}
+
+OmbraDocManager::~OmbraDocManager()
+{
+    delete editorPanel;
+    editorPanel = nullptr;
+    delete browserPanel;
+    browserPanel = nullptr;
+    DropPanel(debuggerPanel);
+    DropPanel(breakpointsPanel);
+    DropPanel(scratchPadPanel);
+    DropPanel(variablesPanel);
+    if (debugDocument && debugDocument->docManager == this)
+        debugDocument->docManager = nullptr;
+}
+
+RVEIcClEditorPanel *OmbraDocManager::EditorPanel() { return editorPanel; }
+RVEIcClDebuggerPanel *OmbraDocManager::DebuggerPanel() { return debuggerPanel; }
+RVEIcClScratchPadPanel *OmbraDocManager::ScratchPadPanel() { return scratchPadPanel; }
+RVEIcClBreakpointsPanel *OmbraDocManager::BreakpointsPanel() { return breakpointsPanel; }
+RVEIcClVariablesPanel *OmbraDocManager::VariablesPanel() { return variablesPanel; }
+RVEIcClBrowserPanel *OmbraDocManager::BrowserPanel() { return browserPanel; }
+
+// The client's action pane and the debugger pane list sections; without them there is nothing to list.
+uint32_t OmbraDocManager::EnumerateSectionItem(uint32_t, const char *, void *) { return 0; }
+uint32_t OmbraDocManager::AddSectionItem(uint32_t, const char *) { return 0; }
+uint32_t OmbraDocManager::RemoveSectionItem(const char *) { return 0; }
+uint32_t OmbraDocManager::FindSectionItem(const char *) { return 0; }
+uint32_t OmbraDocManager::IsSectionOkToAdd(const char *) { return 1; }
+
+uint32_t OmbraDocManager::SetCurrentSection(const char *)
+{
+    return mode == IDE_MODE_DEBUG ? 1 : 0;
+}
+
+void *OmbraDocManager::GetFirstSection() { return nullptr; }
+void *OmbraDocManager::GetLastSection() { return nullptr; }
+void *OmbraDocManager::GetNextSection(void *) { return nullptr; }
+void *OmbraDocManager::GetPrevSection(void *) { return nullptr; }
+uint32_t OmbraDocManager::SetCurrentObject(void *) { return 1; }
+void *OmbraDocManager::GetFirstObject() { return nullptr; }
+void *OmbraDocManager::GetLastObject() { return nullptr; }
+void *OmbraDocManager::GetNextObject(void *) { return nullptr; }
+void *OmbraDocManager::GetPrevObject(void *) { return nullptr; }
+
+uint32_t OmbraDocManager::Enable()
+{
+    ActivatePanel(debuggerPanel);
+    ActivatePanel(breakpointsPanel);
+    ActivatePanel(scratchPadPanel);
+    ActivatePanel(variablesPanel);
+    return 0;
+}
+
+uint32_t OmbraDocManager::Show(uint32_t kind, uint32_t)
+{
+    if (kind == 2 && debugDocument && debugDocument->debugger && debugDocument->debugger->GethWnd())
+        SetFocus(debugDocument->debugger->GethWnd());
+    return 0;
+}
+
+uint32_t OmbraDocManager::UndoEnabledPref() { return 0; }
+uint32_t OmbraDocManager::OptionDeclarePref() { return 0; }
+uint32_t OmbraDocManager::UndoLevelsPref() { return 0; }
+uint32_t OmbraDocManager::TabWidthPref() { return 5; }
+uint32_t OmbraDocManager::PrettyPrintingEnabledPref() { return 1; }
+
+OmbraPanel::OmbraPanel(RVEsIntMgrSess *session, uint32_t document, OmbraDocManager *manager)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), RVEIcClPanel(session, document),
+      active(0), owner(manager)
+{
+}
+OmbraPanel::~OmbraPanel() {}
+RVEIcClDocumentManager *OmbraPanel::DocumentManager() { return owner; }
+uint32_t OmbraPanel::IsActive() { return active; }
+uint32_t OmbraPanel::Show() { return 1; }
+
+void OmbraPanel::Activate()
+{
+    active = 1;
+    EvActivated();
+}
+
+void OmbraPanel::DeActivate()
+{
+    active = 0;
+    EvDeactivate();
+}
+
+#define OMBRA_PANEL(Name, Base)                                                     \
+    Name::Name(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document) \
+        : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), \
+          RVEIcClPanel(session, document), OmbraPanel(session, document, manager),  \
+          Base(session, document)                                                   \
+    {                                                                               \
+    }                                                                               \
+    Name::~Name() {}
+OMBRA_PANEL(OmbraEditorPanel, RVEIcClEditorPanel)
+OMBRA_PANEL(OmbraBrowserPanel, RVEIcClBrowserPanel)
+OMBRA_PANEL(OmbraDebuggerPanel, RVEIcClDebuggerPanel)
+OMBRA_PANEL(OmbraBreakpointsPanel, RVEIcClBreakpointsPanel)
+OMBRA_PANEL(OmbraScratchPadPanel, RVEIcClScratchPadPanel)
+OMBRA_PANEL(OmbraVariablesPanel, RVEIcClVariablesPanel)
+#undef OMBRA_PANEL

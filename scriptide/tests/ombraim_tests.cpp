@@ -1,0 +1,150 @@
+// The interface manager and its document managers: creation by mode, lookup,
+// removal with the engine's cleanup, panels and their activation.
+#include "fixture.h"
+
+#include <algorithm>
+
+using idetest::Sessions;
+
+namespace {
+
+std::vector<std::string> Events()
+{
+    std::vector<std::string> events;
+    char text[256];
+    for (uint32_t i = 0; RVEIcEventText(i, text, sizeof text); i++)
+        events.push_back(text);
+    return events;
+}
+
+class InterfaceManager : public Sessions {
+protected:
+    void SetUp() override
+    {
+        Sessions::SetUp();
+        manager = RVUIGetInterfaceManager();
+        RVEIcEventClear();
+    }
+    OmbraDocManager *Create(uint32_t document, uint32_t mode)
+    {
+        return static_cast<OmbraDocManager *>(manager->CreateDocumentManager(document, 0, mode));
+    }
+    OmbraIM *manager = nullptr;
+};
+
+TEST_F(InterfaceManager, DebuggingReusesAManagerEditingAlwaysMakesOne)
+{
+    OmbraDocManager *first = Create(7, IDE_MODE_DEBUG);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Create(7, IDE_MODE_DEBUG), first);
+    OmbraDocManager *edit = Create(7, IDE_MODE_EDIT);
+    EXPECT_NE(edit, first);
+    EXPECT_EQ(manager->current, edit);
+    OmbraDocManager *found = reinterpret_cast<OmbraDocManager *>(1);
+    EXPECT_EQ(manager->FindDocManager(7, &found), 1);
+    EXPECT_EQ(found, first) << "the first listed manager of the document";
+    EXPECT_EQ(manager->FindDocManager(8, &found), 0);
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(InterfaceManager, PanelsFollowTheMode)
+{
+    OmbraDocManager *edit = Create(1, IDE_MODE_EDIT);
+    EXPECT_NE(edit->EditorPanel(), nullptr);
+    EXPECT_NE(edit->BrowserPanel(), nullptr);
+    EXPECT_EQ(edit->DebuggerPanel(), nullptr);
+    OmbraDocManager *debug = Create(2, IDE_MODE_DEBUG);
+    EXPECT_EQ(debug->EditorPanel(), nullptr);
+    for (RVEIcClPanel *panel : {static_cast<RVEIcClPanel *>(debug->DebuggerPanel()),
+                                static_cast<RVEIcClPanel *>(debug->BreakpointsPanel()),
+                                static_cast<RVEIcClPanel *>(debug->ScratchPadPanel()),
+                                static_cast<RVEIcClPanel *>(debug->VariablesPanel())}) {
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->IsActive(), 0u);
+        EXPECT_EQ(panel->DocumentManager(), debug);
+        EXPECT_EQ(panel->DocumentID(), 2u);
+    }
+    EXPECT_NE(debug->DebuggerPanel()->AsDebuggerPanel(), nullptr);
+    EXPECT_EQ(debug->DebuggerPanel()->AsEditorPanel(), nullptr);
+}
+
+TEST_F(InterfaceManager, EnableActivatesTheDebuggingPanelsOnce)
+{
+    OmbraDocManager *debug = Create(3, IDE_MODE_DEBUG);
+    debug->Enable();
+    debug->Enable();
+    EXPECT_EQ(Events(), std::vector<std::string>(4, "EvActivated 3"));
+    EXPECT_EQ(debug->DebuggerPanel()->IsActive(), 1u);
+}
+
+TEST_F(InterfaceManager, RemovingCleansUpTheEnginesDocument)
+{
+    OmbraDocManager *debug = Create(4, IDE_MODE_DEBUG);
+    debug->Enable();
+    RVEIcEventClear();
+    manager->RemoveDocManager(debug);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"EvObjectQueryDefault 4", "EvDeactivate 4", "EvDeactivate 4",
+                                                  "EvDeactivate 4", "EvDeactivate 4", "EvDocumentManagerDestroy 4",
+                                                  "EvDocumentDeleted 4"}));
+    OmbraDocManager *found = nullptr;
+    EXPECT_EQ(manager->FindDocManager(4, &found), 0);
+    RVEIcEventClear();
+    manager->RemoveDocManager(debug);
+    manager->RemoveDocManager(nullptr);
+    EXPECT_TRUE(Events().empty()) << "an unlisted manager is left alone";
+}
+
+TEST_F(InterfaceManager, EndDebuggingRemovesTheManagerOfThatDocument)
+{
+    OmbraDocManager *debug = Create(5, IDE_MODE_DEBUG);
+    manager->DocumentEndDebugging(debug);
+    OmbraDocManager *found = nullptr;
+    EXPECT_EQ(manager->FindDocManager(5, &found), 0);
+}
+
+TEST_F(InterfaceManager, FixedEditorPreferences)
+{
+    OmbraDocManager *edit = Create(6, IDE_MODE_EDIT);
+    EXPECT_EQ(edit->UndoEnabledPref(), 0u);
+    EXPECT_EQ(edit->UndoLevelsPref(), 0u);
+    EXPECT_EQ(edit->TabWidthPref(), 5u);
+    EXPECT_EQ(edit->PrettyPrintingEnabledPref(), 1u);
+    EXPECT_EQ(edit->OptionDeclarePref(), 0u);
+    EXPECT_EQ(edit->IsSectionOkToAdd("Click"), 1u) << "without an action pane every section may be added";
+    EXPECT_EQ(edit->SetCurrentSection("Click"), 0u);
+    EXPECT_EQ(edit->GetFirstSection(), nullptr);
+}
+
+TEST_F(InterfaceManager, ADebugDocumentsManagerGoesWithTheDocument)
+{
+    CRVDDocument *document = new CRVDDocument(nullptr);
+    ASSERT_EQ(document->Init(9), 0);
+    OmbraDocManager *debug = Create(9, IDE_MODE_DEBUG);
+    EXPECT_EQ(debug->debugDocument, document);
+    EXPECT_EQ(document->docManager, debug);
+    RVEIcEventClear();
+    delete document;
+    OmbraDocManager *found = nullptr;
+    EXPECT_EQ(manager->FindDocManager(9, &found), 0);
+    auto events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "EvDocumentDeleted 9"), events.end());
+}
+
+TEST_F(InterfaceManager, TheDebuggedGlobalObjectIsDeletedWithoutUnloading)
+{
+    CRVDDocument *document = new CRVDDocument(nullptr);
+    ASSERT_EQ(document->Init(10), 0);
+    CProgrammableObject *global = new CProgrammableObject("Globals", 1);
+    idetest::SetScript(*global, "Sub Click\nEnd Sub\n");
+    document->AddScriptObject(global, 1, nullptr);
+    RVEsInstance *engine = RVUIGetRVESession()->GetIDEInstance();
+    EXPECT_EQ(RVELoadedCount(engine, 10), 1u);
+    OmbraDocManager *debug = Create(10, IDE_MODE_DEBUG);
+    manager->SetDefaultObject(global);
+    manager->RemoveDocManager(debug);
+    EXPECT_EQ(RVELoadedCount(engine, 10), 0u) << "deleted all the same";
+    manager->SetDefaultObject(nullptr);
+    delete document;
+}
+
+} // namespace

@@ -33,11 +33,29 @@ TEST_F(Session, ReadsUserPlatformAndVersion)
     RVsValue exit = Get(session_, "LastExitStatus");
     EXPECT_EQ(exit.type, RVTYPE_LONG);
     EXPECT_EQ(exit.v.l, 0);
-    RVsValue current = Get(session_, "CurrentDatabase");
-    EXPECT_EQ(current.type, RVTYPE_OBJECT);
-    EXPECT_EQ(current.v.obj.handle, nullptr) << "no agent context";
-    EXPECT_EQ(RVESetProperty(engine_, &session_, "UserName", &current), RVE_ERR_READONLY);
+    RVsValue name = Str("Someone Else");
+    EXPECT_EQ(RVESetProperty(engine_, &session_, "UserName", &name), RVE_ERR_READONLY);
 }
+
+struct NothingCase {
+    const char* property;
+    uint16_t classNo;
+};
+
+class OutsideAnAgent : public Session, public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(OutsideAnAgent, AgentPropertiesAreNothingOfTheirClass)
+{
+    RVsValue value = Get(session_, GetParam().property);
+    EXPECT_EQ(value.type, RVTYPE_OBJECT);
+    EXPECT_EQ(value.v.obj.handle, nullptr);
+    ASSERT_NE(value.v.obj.classId, nullptr);
+    EXPECT_EQ(value.v.obj.classId->Data1, 0x29131400u + GetParam().classNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutsideAnAgent,
+    ::testing::Values(NothingCase{"CurrentDatabase", 2}, NothingCase{"CurrentAgent", 9},
+                      NothingCase{"SavedData", 4}));
 
 TEST_F(ObjextTest, SessionInAServerProcessSaysSo)
 {

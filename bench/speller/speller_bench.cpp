@@ -11,16 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "speller.h"
+#include "spellerdll.h"
 
 namespace {
-
-template <typename F>
-bool Bind(HMODULE m, const char* name, F* f) {
-    FARPROC p = GetProcAddress(m, name);
-    memcpy(f, &p, sizeof p);
-    return p != nullptr;
-}
 
 double Now() {
     LARGE_INTEGER f, c;
@@ -63,21 +56,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     int passes = argc > 3 ? atoi(argv[3]) : 5;
-    HMODULE m = LoadLibraryA("SPELLER.DLL");
-    decltype(&GetICBuffSize) size = nullptr;
-    decltype(&OurInit) init = nullptr;
-    decltype(&OurVerify) verify = nullptr;
-    decltype(&OurTerm) term = nullptr;
-    if (!m || !Bind(m, "GetICBuffSize", &size) || !Bind(m, "OurInit", &init) || !Bind(m, "OurVerify", &verify) ||
-        !Bind(m, "OurTerm", &term)) {
+    SpellerDll dll;
+    if (!dll.Load()) {
         fprintf(stderr, "speller_bench: SPELLER.DLL not loaded\n");
         return 1;
     }
     std::vector<std::string> words = Tokens(argv[2]);
-    std::vector<char> block(size());
+    std::vector<char> block(dll.GetICBuffSize());
     size_t memBefore = PeakBytes();
     double t0 = Now();
-    if (!init(block.data(), argv[1], 0, "", 0, 0, 0)) {
+    if (!dll.OurInit(block.data(), argv[1], 0, "", 0, 0, 0)) {
         fprintf(stderr, "speller_bench: no English dictionary in %s\n", argv[1]);
         return 1;
     }
@@ -90,7 +78,7 @@ int main(int argc, char** argv) {
         double start = Now();
         for (const std::string& w : words) {
             WORD s, c;
-            int r = verify(block.data(), w.c_str(), 0, &s, &c, 0);
+            int r = dll.OurVerify(block.data(), w.c_str(), 0, &s, &c, 0);
             bad += r == SPELL_NOT_FOUND;
         }
         double secs = Now() - start;
@@ -109,6 +97,6 @@ int main(int argc, char** argv) {
     printf("misspelt %ld\n", misspelt);
     printf("memory_open_kb %zu\n", memOpen / 1024);   // working-set growth by the open
     printf("memory_kb %zu\n", memAll / 1024);         // ... and after all passes
-    term(block.data(), 0);
+    dll.OurTerm(block.data(), 0);
     return 0;
 }

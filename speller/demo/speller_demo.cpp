@@ -8,16 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "speller.h"
+#include "spellerdll.h"
 
-namespace {
-template <typename F>
-bool Bind(HMODULE m, const char* name, F* f) {
-    FARPROC p = GetProcAddress(m, name);
-    memcpy(f, &p, sizeof p);
-    return p != nullptr;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -27,19 +19,13 @@ int main(int argc, char** argv) {
     const char* sentence = argc > 2 ? argv[2]
                                     : "Teh quick brown fox jumpd over the the lazy dog in paris on the 21th of May, "
                                       "e.g. near the U.S.A. border.";
-    HMODULE m = LoadLibraryA("SPELLER.DLL");
-    decltype(&GetICBuffSize) size;
-    decltype(&OurInit) init;
-    decltype(&OurVerify) verify;
-    decltype(&OurCorrect) correct;
-    decltype(&OurTerm) term;
-    if (!m || !Bind(m, "GetICBuffSize", &size) || !Bind(m, "OurInit", &init) || !Bind(m, "OurVerify", &verify) ||
-        !Bind(m, "OurCorrect", &correct) || !Bind(m, "OurTerm", &term)) {
+    SpellerDll dll;
+    if (!dll.Load()) {
         printf("SPELLER.DLL could not be loaded.\n");
         return 1;
     }
-    std::vector<char> block(size());
-    if (!init(block.data(), argv[1], 0, "", 0, 0, 0)) {
+    std::vector<char> block(dll.GetICBuffSize());
+    if (!dll.OurInit(block.data(), argv[1], 0, "", 0, 0, 0)) {
         printf("No English dictionary in %s.\n", argv[1]);
         return 1;
     }
@@ -53,7 +39,7 @@ int main(int argc, char** argv) {
         at = end + 1;
         if (token.empty()) continue;
         WORD start = 0, count = 0;
-        int r = verify(block.data(), token.c_str(), 0, &start, &count, 0);
+        int r = dll.OurVerify(block.data(), token.c_str(), 0, &start, &count, 0);
         std::string word = token.substr(start, count);
         switch (r) {
         case SPELL_CORRECT: printf("  %-12s correct\n", word.c_str()); break;
@@ -61,7 +47,7 @@ int main(int argc, char** argv) {
         case SPELL_NOT_FOUND: {
             char slots[12][SPELL_SLOT_SIZE] = {};
             WORD n = 0;
-            correct(block.data(), "", SPELL_NO_WORD, slots, &n, 0, SPELL_LIST_AT_ONCE);
+            dll.OurCorrect(block.data(), "", SPELL_NO_WORD, slots, &n, 0, SPELL_LIST_AT_ONCE);
             if (n) printf("  %-12s not as written; the speller proposes \"%s\"\n", word.c_str(), slots[1]);
             else printf("  %-12s not in the dictionary\n", word.c_str());
             break;
@@ -69,6 +55,6 @@ int main(int argc, char** argv) {
         default: printf("  %-12s speller answered %d\n", word.c_str(), r); break;
         }
     }
-    term(block.data(), 0);
+    dll.OurTerm(block.data(), 0);
     return 0;
 }

@@ -317,6 +317,27 @@ int ICcltuna(char* word, int len, ICBuff* icb) {
     return RES_NOTFOUND;
 }
 
+// Retries the word with the character that follows it in the token (a period
+// or hyphen that belongs to a dictionary entry); found, the character joins
+// the word and leaves the trailing punctuation.
+bool TakeTrailing(char* word, int* len, char ch, ICBuff* icb) {
+    if (*len >= kMaxWord || icb->trailPunct[0] != ch) return false;
+    char with[kMaxWord + 1];
+    memcpy(with, word, *len);
+    with[*len] = ch;
+    with[*len + 1] = 0;
+    uint32_t saved = icb->flags;
+    if (Lookup(with, *len + 1, icb) != RES_FOUND) {
+        icb->flags = saved;
+        return false;
+    }
+    memcpy(word, with, *len + 2);
+    icb->wordLen = static_cast<uint16_t>(++*len);
+    memmove(icb->trailPunct, icb->trailPunct + 1, strlen(icb->trailPunct));
+    icb->flags |= FL_AFTER_BELONGS;
+    return true;
+}
+
 }  // namespace
 
 int ICpre(char* token, ICBuff* icb) {
@@ -532,36 +553,14 @@ int ICprever(char* word, int pre, ICBuff* icb) {
         }
     }
     if (r == RES_FOUND) r = ICfndchk(word, icb);
-    if (icb->trailingPeriod && r != RES_FOUND && r != RES_SUGGESTED && !icb->cliticSuffix[0] && len < kMaxWord) {
-        char with[kMaxWord + 1];
-        memcpy(with, word, len);
-        with[len] = '.';
-        with[len + 1] = 0;
-        uint32_t saved = icb->flags;
-        if (Lookup(with, len + 1, icb) == RES_FOUND) {
-            memcpy(word, with, len + 2);
-            icb->wordLen = static_cast<uint16_t>(++len);
-            if (icb->trailPunct[0]) memmove(icb->trailPunct, icb->trailPunct + 1, strlen(icb->trailPunct));
-            icb->trailingPeriod = 0;
-            icb->flags |= FL_AFTER_BELONGS;
-            return ICcapcod(word, icb);
-        }
-        icb->flags = saved;
+    if (icb->trailingPeriod && r != RES_FOUND && r != RES_SUGGESTED && !icb->cliticSuffix[0] &&
+        TakeTrailing(word, &len, '.', icb)) {
+        icb->trailingPeriod = 0;   // an abbreviation
+        return ICcapcod(word, icb);
     }
-    if (icb->trailingHyphen && r == RES_NOTFOUND && len < kMaxWord) {
-        // Entries that end in a hyphen ("pseudo-") take it into the word.
-        char with[kMaxWord + 1];
-        memcpy(with, word, len);
-        with[len] = '-';
-        with[len + 1] = 0;
-        if (Lookup(with, len + 1, icb) == RES_FOUND) {
-            memcpy(word, with, len + 2);
-            icb->wordLen = static_cast<uint16_t>(++len);
-            if (icb->trailPunct[0]) memmove(icb->trailPunct, icb->trailPunct + 1, strlen(icb->trailPunct));
-            icb->trailingHyphen = 0;
-            icb->flags |= FL_AFTER_BELONGS;
-            return ICcapcod(word, icb);
-        }
+    if (icb->trailingHyphen && r == RES_NOTFOUND && TakeTrailing(word, &len, '-', icb)) {
+        icb->trailingHyphen = 0;   // an entry ending in a hyphen ("pseudo-")
+        return ICcapcod(word, icb);
     }
     if (r != RES_NOTFOUND) return r;
     if (lang == 16) {

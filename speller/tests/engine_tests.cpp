@@ -22,6 +22,18 @@ std::string DicDir() {
     return d ? d : "";
 }
 
+std::vector<char> ReadWhole(const std::string& path) {
+    std::vector<char> data;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return data;
+    data.resize(GetFileSize(f, nullptr));
+    DWORD got = 0;
+    ReadFile(f, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+    CloseHandle(f);
+    data.resize(got);
+    return data;
+}
+
 // --- character support --------------------------------------------------
 
 TEST(Chars, WesternConversionIsAnInvolutionAndLanguageFourHasNone) {
@@ -371,13 +383,8 @@ TEST_F(Engine, OpenFailuresSetTheirStatusBits) {
 }
 
 TEST_F(Engine, OlderEnglishHeaderDerivesItsVarieties) {
-    std::string text = DicDir() + "\\varenen1.dic";
-    HANDLE f = CreateFileA(text.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
-    std::vector<char> data(GetFileSize(f, nullptr));
-    DWORD got = 0;
-    ReadFile(f, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
-    CloseHandle(f);
+    std::vector<char> data = ReadWhole(DicDir() + "\\varenen1.dic");
+    ASSERT_GT(data.size(), 1024u);
     data[407] = 'M';   // medical variant, header revision 0
     data[700] = data[701] = 0;
     char dir[MAX_PATH];
@@ -385,8 +392,9 @@ TEST_F(Engine, OlderEnglishHeaderDerivesItsVarieties) {
     std::string out = std::string(dir) + "spell_old_header";
     CreateDirectoryA(out.c_str(), nullptr);
     std::string file = out + "\\varenen1.dic";
-    f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    WriteFile(f, data.data(), got, &got, nullptr);
+    HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr);
     CloseHandle(f);
     ASSERT_TRUE(Open(out));
     EXPECT_EQ(7u | 0xE0u, icb.dicVarieties);
@@ -442,13 +450,8 @@ TEST_F(Engine, EveryBlockDecodesToSortedEntries) {
             ++entries;
         }
     }
-    std::string list = DicDir() + "\\en-words.txt";
-    HANDLE f = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
-    std::vector<char> text(GetFileSize(f, nullptr));
-    DWORD got = 0;
-    ReadFile(f, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
-    CloseHandle(f);
+    std::vector<char> text = ReadWhole(DicDir() + "\\en-words.txt");
+    ASSERT_FALSE(text.empty());
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(lines + 8, entries) << "the word list and the eight authored abbreviations";

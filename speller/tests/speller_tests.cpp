@@ -9,54 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "speller.h"
+#include "spellerdll.h"
 #include "testkit.h"
 
 namespace {
 
-// The exports, reached by name as the client library reaches them.
-namespace dll {
-#define SPELL_EXPORT(name) decltype(&::name) name
-SPELL_EXPORT(GetICBuffSize);
-SPELL_EXPORT(OurInit);
-SPELL_EXPORT(OurVerify);
-SPELL_EXPORT(OurCorrect);
-SPELL_EXPORT(OurTerm);
-SPELL_EXPORT(OurAddUser);
-SPELL_EXPORT(OurReadUserDict);
-SPELL_EXPORT(QueryLanguages);
-SPELL_EXPORT(ClearPrevWord);
-#undef SPELL_EXPORT
-
-template <typename F>
-void Bind(HMODULE m, const char* name, F* f) {
-    FARPROC p = GetProcAddress(m, name);
-    memcpy(f, &p, sizeof p);
-}
+SpellerDll dll;
 
 class Library : public ::testing::Environment {
 public:
-    void SetUp() override {
-        module_ = LoadLibraryA("SPELLER.DLL");
-        ASSERT_TRUE(module_ != nullptr);
-        Bind(module_, "GetICBuffSize", &GetICBuffSize);
-        Bind(module_, "OurInit", &OurInit);
-        Bind(module_, "OurVerify", &OurVerify);
-        Bind(module_, "OurCorrect", &OurCorrect);
-        Bind(module_, "OurTerm", &OurTerm);
-        Bind(module_, "OurAddUser", &OurAddUser);
-        Bind(module_, "OurReadUserDict", &OurReadUserDict);
-        Bind(module_, "QueryLanguages", &QueryLanguages);
-        Bind(module_, "ClearPrevWord", &ClearPrevWord);
-        ASSERT_TRUE(GetICBuffSize && OurInit && OurVerify && OurCorrect && OurTerm && OurAddUser &&
-                    OurReadUserDict && QueryLanguages && ClearPrevWord);
-    }
-
-private:
-    HMODULE module_ = nullptr;
+    void SetUp() override { ASSERT_TRUE(dll.Load()); }
 };
 ::testing::Environment* const kLibrary = ::testing::AddGlobalTestEnvironment(new Library);
-}  // namespace dll
 
 // Language indices of the client's table.
 enum { kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13 };
@@ -69,39 +33,39 @@ std::string DicDir() {
 // One open speller: the control block and the calls on it.
 class Speller {
 public:
-    Speller() : block_(dll::GetICBuffSize()) {}
+    Speller() : block_(dll.GetICBuffSize()) {}
     ~Speller() {
-        if (open_) dll::OurTerm(block_.data(), index_);
+        if (open_) dll.OurTerm(block_.data(), index_);
     }
     bool Open(int index, DWORD flags = 0, const std::string& dir = DicDir(), const char* second = "") {
         index_ = index;
-        open_ = dll::OurInit(block_.data(), dir.c_str(), 0, second, 0, index, flags) == 1;
+        open_ = dll.OurInit(block_.data(), dir.c_str(), 0, second, 0, index, flags) == 1;
         return open_;
     }
     int Verify(const std::string& word) {
         start = count = 0xFFFF;
-        return dll::OurVerify(block_.data(), word.c_str(), 0, &start, &count, 0);
+        return dll.OurVerify(block_.data(), word.c_str(), 0, &start, &count, 0);
     }
     // Suggestions after a verify, as OurCorrect hands them out (mode 55).
     std::vector<std::string> Corrections(int* result = nullptr, const char* word = nullptr) {
         char slots[16][SPELL_SLOT_SIZE] = {};
         WORD n = 0;
-        int r = dll::OurCorrect(block_.data(), word ? word : "", word ? 0 : SPELL_NO_WORD, slots, &n, 0,
+        int r = dll.OurCorrect(block_.data(), word ? word : "", word ? 0 : SPELL_NO_WORD, slots, &n, 0,
                            SPELL_LIST_AT_ONCE);
         if (result) *result = r;
         std::vector<std::string> out;
         for (int k = 0; k < n; ++k) out.push_back(slots[1 + k]);
         return out;
     }
-    int Add(const std::string& word, int dict = 0) { return dll::OurAddUser(block_.data(), word.c_str(), 0, dict); }
+    int Add(const std::string& word, int dict = 0) { return dll.OurAddUser(block_.data(), word.c_str(), 0, dict); }
     std::vector<std::string> List() {
         std::vector<std::string> out;
         char word[SPELL_SLOT_SIZE];
-        if (!dll::OurReadUserDict(word, block_.data(), SPELL_LIST_START)) return out;
-        while (dll::OurReadUserDict(word, block_.data(), 0)) out.push_back(word);
+        if (!dll.OurReadUserDict(word, block_.data(), SPELL_LIST_START)) return out;
+        while (dll.OurReadUserDict(word, block_.data(), 0)) out.push_back(word);
         return out;
     }
-    void ClearPrev() { dll::ClearPrevWord(block_.data()); }
+    void ClearPrev() { dll.ClearPrevWord(block_.data()); }
     void* Block() { return block_.data(); }
     WORD start = 0, count = 0;
 
@@ -125,11 +89,11 @@ protected:
     Speller sp;
 };
 
-TEST(SpellerOpen, ControlBlockSizeIs1184) { EXPECT_EQ(1184, dll::GetICBuffSize()); }
+TEST(SpellerOpen, ControlBlockSizeIs1184) { EXPECT_EQ(1184, dll.GetICBuffSize()); }
 
 TEST(SpellerOpen, QueryLanguagesListsInstalledFilesButNeverIndexZero) {
     unsigned char out[32] = {};
-    EXPECT_EQ(0, dll::QueryLanguages(out, DicDir().c_str()));
+    EXPECT_EQ(0, dll.QueryLanguages(out, DicDir().c_str()));
     std::vector<int> got(out + 1, out + 1 + out[0]);
     // en (1, 2), fr (3, 4), ge (7, 15), fi (13).
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 7, 13, 15}), got);
@@ -163,10 +127,10 @@ TEST(SpellerOpen, PairCodesThatReferToThemselvesDoNotHang) {
 }
 
 TEST(SpellerOpen, NothingWorksBeforeInit) {
-    std::vector<char> block(dll::GetICBuffSize());
+    std::vector<char> block(dll.GetICBuffSize());
     WORD start, count;
-    EXPECT_EQ(SPELL_FAILURE, dll::OurVerify(block.data(), "hello", 0, &start, &count, 0));
-    EXPECT_EQ(0, dll::OurAddUser(block.data(), "hello", 0, 0));
+    EXPECT_EQ(SPELL_FAILURE, dll.OurVerify(block.data(), "hello", 0, &start, &count, 0));
+    EXPECT_EQ(0, dll.OurAddUser(block.data(), "hello", 0, 0));
 }
 
 struct Case {
@@ -318,7 +282,7 @@ TEST(SpellerUser, CaseSensitiveUserDictionaries) {
     ASSERT_TRUE(loose.Open(kAmerican));
     loose.Add("Quux");
     EXPECT_EQ(SPELL_CORRECT, loose.Verify("quux"));
-    dll::OurTerm(loose.Block(), kAmerican);  // one engine per process: the next Init replaces it
+    dll.OurTerm(loose.Block(), kAmerican);  // one engine per process: the next Init replaces it
     ASSERT_TRUE(strict.Open(kAmerican, SPELL_CASE_SENSITIVE_USER));
     strict.Add("Quux");
     EXPECT_EQ(SPELL_CORRECT, strict.Verify("Quux"));
@@ -331,7 +295,7 @@ TEST(SpellerUser, SecondDictionaryAndNoDictionary) {
     ASSERT_TRUE(two.Open(kAmerican, 0, DicDir(), "second.dic"));
     EXPECT_EQ(1, two.Add("blorp", 1));
     EXPECT_EQ(SPELL_CORRECT, two.Verify("blorp"));
-    dll::OurTerm(two.Block(), kAmerican);
+    dll.OurTerm(two.Block(), kAmerican);
     Speller none;
     ASSERT_TRUE(none.Open(kAmerican, SPELL_NO_USER_DICT));
     EXPECT_EQ(0, none.Add("blorp"));
@@ -349,8 +313,8 @@ TEST(SpellerUser, ListingIsSortedAndEndsByItself) {
     EXPECT_EQ(SPELL_CORRECT, sp.Verify("zeta"));
     // A listing abandoned half-way does not block the dictionary either.
     char word[SPELL_SLOT_SIZE];
-    ASSERT_EQ(1, dll::OurReadUserDict(word, sp.Block(), SPELL_LIST_START));
-    ASSERT_EQ(1, dll::OurReadUserDict(word, sp.Block(), 0));
+    ASSERT_EQ(1, dll.OurReadUserDict(word, sp.Block(), SPELL_LIST_START));
+    ASSERT_EQ(1, dll.OurReadUserDict(word, sp.Block(), 0));
     EXPECT_EQ(1, sp.Add("delta"));
     sp.ClearPrev();
     EXPECT_EQ(SPELL_CORRECT, sp.Verify("delta"));
@@ -396,7 +360,7 @@ TEST(SpellerLanguages, FrenchCapitalsWithAccents) {
     Speller fr;
     ASSERT_TRUE(fr.Open(kCanadianFrench));
     EXPECT_EQ(SPELL_CORRECT, fr.Verify("\xC9" "cole"));      // Ecole with an acute accent
-    dll::OurTerm(fr.Block(), kCanadianFrench);
+    dll.OurTerm(fr.Block(), kCanadianFrench);
     Speller fr2;
     ASSERT_TRUE(fr2.Open(kFrench));
     EXPECT_EQ(SPELL_NOT_FOUND, fr2.Verify("\xC9" "cole")) << "this variety writes capitals plain";

@@ -29,6 +29,11 @@ uint16_t RMLoadString(uint16_t id, char* buffer, uint16_t size)
     return module ? OSLoadString(module, id, buffer, size) : 0;
 }
 
-void RMTerm() {}
+// Called when the last engine instance of the process has left: the library
+// may be unloaded next, and a copy loaded later must find its own handle.
+void RMTerm()
+{
+    OSStaticMemDestroy(0, BLOCK_MODULE);
+}
 
 }  // namespace objext

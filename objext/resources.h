@@ -12,6 +12,7 @@ namespace objext {
 HMODULE RMInit();
 // Loads string `id` of the library's own table; the length, 0 when none.
 uint16_t RMLoadString(uint16_t id, char* buffer, uint16_t size);
+// Forgets the module handle (the last instance has terminated).
 void RMTerm();
 
 }  // namespace objext

@@ -6,7 +6,7 @@
 namespace objext_test {
 namespace {
 
-const uint16_t kPoolRecord = 37299, kPoolSemaphore = 37301, kPoolLock = 37303;
+const uint16_t kPoolRecord = 37299, kPoolSemaphore = 37301, kModuleBlock = 37302, kPoolLock = 37303;
 
 uint32_t PoolUsers()
 {
@@ -36,6 +36,7 @@ TEST(Pool, IsGoneAfterTheLastInstanceButItsSemaphoreStays)
     EXPECT_EQ(OSStaticMem(0, kPoolRecord), nullptr);
     EXPECT_EQ(OSStaticMem(0, kPoolLock), nullptr);
     EXPECT_NE(OSStaticMem(0, kPoolSemaphore), nullptr) << "another instance may be waiting on it";
+    EXPECT_EQ(OSStaticMem(0, kModuleBlock), nullptr) << "a library loaded again finds its own handle";
 }
 
 DWORD WINAPI StartAndStop(void* arg)

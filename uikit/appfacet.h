@@ -58,4 +58,6 @@ public:
     VXSObject* sam = nullptr;
     STRMGR strings;
     HWND ownerWindow = nullptr;
+    // Panel position read at registration, saved at unregistration.
+    _FCPoint position = {};
 };

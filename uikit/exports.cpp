@@ -8,9 +8,6 @@
 class iKELDConnection;
 class iPCIEvent;
 
-// Panel protocol entry: 0 refuses every message.
-extern "C" long WINAPI ApptoFC(long message, long data) { return 0; }
-
 // Control-interface connection: null, as when no connection can be made.
 extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet) {
     return nullptr;

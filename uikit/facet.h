@@ -61,6 +61,13 @@ public:
     AppFacet* CurrentApp() const { return curApp; }
     void SetCurrentApp(AppFacet* a) { curApp = a; }
     AppFacet* Apps() const { return apps; }
+    // Application records (panelprotocol.cpp): appended in registration order;
+    // Remove answers false for a record not in the list.
+    void AddAppFC(AppFacet* a);
+    bool RemoveAppFC(AppFacet* a);
+    // Makes current the first record of the calling task; false when none.
+    bool CalcAppFCcontext();
+    void SetAppFCcontext(AppFacet* a) { curApp = a; }
     // Current record's string manager, else the global one.
     GLOBSTRMGR* CurrentStrings() const;
 

@@ -1,0 +1,198 @@
+// The panel protocol as a host drives it: registration with and without a
+// callback, the saved position in the host's ini file, the callback route through
+// the current record and its object, and the control-information query in this
+// process and through the shared section.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "facet.h"
+#include "panelprotocol.h"
+#include "testkit.h"
+#include "win/platform.h"
+
+extern "C" long WINAPI ApptoFC(long message, long data);
+
+namespace {
+
+// A host: keeps every callback and names its ini file when asked.
+struct Host {
+    static std::vector<std::pair<long, int>> calls;
+    static std::string ini;
+    static bool fillWhole;
+    static int WINAPI Callback(long context, int message, void* data) {
+        calls.push_back({context, message});
+        if (message == FCA_INIFILE) {
+            if (fillWhole)
+                memset(data, 'A', 128);
+            else
+                lstrcpynA(static_cast<char*>(data), ini.c_str(), 128);
+        }
+        return 1;
+    }
+};
+std::vector<std::pair<long, int>> Host::calls;
+std::string Host::ini;
+bool Host::fillWhole = false;
+
+int WINAPI ObjectCallback(long context, int message, void*) {
+    Host::calls.push_back({context + 1000000, message});
+    return 7;
+}
+
+class PanelProtocol : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host::calls.clear();
+        Host::fillWhole = false;
+        dir = testkit::MakeTempDir("uikitpanel");
+        Host::ini = dir + "\\host.ini";
+    }
+    void TearDown() override {
+        while (fc->Apps()) AppFacetDestroy(fc->Apps());
+    }
+    long Register(FCtoAppProc callback, long context, long charSet = 0, long message = FCM_REGISTER) {
+        fcRegisterMsgData_tag m = {reinterpret_cast<HWND>(0x1234), callback, context, 0, charSet};
+        return ApptoFC(message, reinterpret_cast<long>(&m));
+    }
+    std::string dir;
+};
+
+TEST_F(PanelProtocol, RegistrationWithoutCallbackOpensAtDefaultPlace) {
+    EXPECT_EQ(Register(nullptr, 5), 0);
+    AppFacet* a = fc->Apps();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->callback, ourFCtoApp);
+    EXPECT_EQ(a->position.x, 2);
+    EXPECT_EQ(a->position.y, 110);
+    EXPECT_EQ(a->iniFile[0], 0) << "no callback: nothing asked";
+    EXPECT_EQ(a->task, PS_GetCurrentTask());
+    EXPECT_EQ(fc->CurrentApp(), nullptr) << "a new record is not made current";
+    EXPECT_EQ(ApptoFC(FCM_UNREGISTER, 0), 1);
+    EXPECT_EQ(fc->Apps(), nullptr);
+    EXPECT_EQ(fc->CurrentApp(), nullptr);
+}
+
+TEST_F(PanelProtocol, PositionComesFromAndGoesToTheHostsIniFile) {
+    struct Case {
+        const char *x, *y;
+        long wantX, wantY;
+    } cases[] = {
+        {"5", "-7", 5, -7},          // negative positions are used as they are
+        {"5000", "40", 2, 40},       // beyond the screen: the default
+        {"30", "5000", 30, 110},
+    };
+    for (auto c : cases) {
+        WritePrivateProfileStringA("Facet", "X Location", c.x, Host::ini.c_str());
+        WritePrivateProfileStringA("Facet", "Y Location", c.y, Host::ini.c_str());
+        Register(Host::Callback, 9);
+        AppFacet* a = fc->Apps();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->position.x, c.wantX) << c.x;
+        EXPECT_EQ(a->position.y, c.wantY) << c.y;
+        ASSERT_EQ(Host::calls.size(), 1u);
+        EXPECT_EQ(Host::calls[0], std::make_pair(9L, (int)FCA_INIFILE));
+        a->position = {17, 23};
+        EXPECT_EQ(ApptoFC(FCM_UNREGISTER, 0), 1);
+        EXPECT_EQ(GetPrivateProfileIntA("Facet", "X Location", 0, Host::ini.c_str()), 17);
+        EXPECT_EQ(GetPrivateProfileIntA("Facet", "Y Location", 0, Host::ini.c_str()), 23);
+        Host::calls.clear();
+    }
+}
+
+TEST_F(PanelProtocol, IniNameFillingTheWholeBufferIsCut) {
+    Host::fillWhole = true;
+    Register(Host::Callback, 1);
+    ASSERT_NE(fc->Apps(), nullptr);
+    EXPECT_EQ(strlen(fc->Apps()->iniFile), 127u);
+}
+
+TEST_F(PanelProtocol, SecondRegistrationChangesOnlyTheContext) {
+    Register(Host::Callback, 1, 2, FCM_REGISTER_CHARSET);
+    AppFacet* a = fc->Apps();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->strings.ClientSet(), 2);
+    Host::calls.clear();
+    Register(nullptr, 2, 3, FCM_REGISTER_CHARSET);
+    EXPECT_EQ(fc->Apps(), a);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(a->context, 2);
+    EXPECT_EQ(a->callback, Host::Callback);
+    EXPECT_EQ(a->strings.ClientSet(), 2);
+    EXPECT_TRUE(Host::calls.empty()) << "not shown: no notice";
+
+    a->flags |= AF_SHOWN;
+    fc->SetAppFCcontext(a);
+    Register(nullptr, 3);
+    ASSERT_EQ(Host::calls.size(), 1u);
+    EXPECT_EQ(Host::calls[0], std::make_pair(2L, (int)FCA_REREGISTERED)) << "the old context, message 0";
+    EXPECT_EQ(a->context, 3);
+    a->flags &= ~AF_SHOWN;
+}
+
+TEST_F(PanelProtocol, UnregisteredProcessAndUnknownMessagesGetZero) {
+    for (long m : {1L, 2L, 3L, 4L, 6L, 7L, 17L, 20L}) EXPECT_EQ(ApptoFC(m, 0), 0) << m;
+    Register(Host::Callback, 1);
+    for (long m : {5L, 13L, 14L, 25L, -1L, 1000L}) EXPECT_EQ(ApptoFC(m, 0), 0) << m;
+    EXPECT_EQ(ApptoFC(FCM_HIDE, 0), 0) << "hiding a panel that is not shown";
+    EXPECT_EQ(ApptoFC(FCM_SELCHANGED, 0), 0) << "selection change while hidden";
+}
+
+TEST_F(PanelProtocol, CallbacksGoThroughTheCurrentRecordAndObject) {
+    EXPECT_EQ(FCSendToApp(FCA_HELP, nullptr), 0) << "no current record";
+    Register(Host::Callback, 44);
+    AppFacet* a = fc->Apps();
+    fc->SetAppFCcontext(a);
+    Host::calls.clear();
+    EXPECT_EQ(FCSendToApp(FCA_HELP, nullptr), 1);
+    KELDObject object;
+    object.id = 8;
+    a->currentObject = &object;
+    FCSendToApp(FCA_HELP, nullptr);
+    object.callback = ObjectCallback;
+    EXPECT_EQ(FCSendToApp(FCA_HELP, nullptr), 7);
+    object.id = 0;
+    FCSendToApp(FCA_HELP, nullptr);
+    a->currentObject = nullptr;
+    std::vector<std::pair<long, int>> want = {{44, FCA_HELP}, {8, FCA_HELP}, {1000008, FCA_HELP}, {1000044, FCA_HELP}};
+    EXPECT_EQ(Host::calls, want);
+}
+
+LRESULT CALLBACK PanelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == FCM_CONTROL_INFO) return ApptoFC((long)wp, (long)lp);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(PanelProtocol, ControlInformationWithoutAShownPage) {
+    fcControlInfoMsgData_tag q = {};
+    q.question = 0;
+    q.which = -1;
+    EXPECT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 0) << "no current record";
+    Register(Host::Callback, 1);
+    fc->SetAppFCcontext(fc->Apps());
+    EXPECT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 1);
+    EXPECT_EQ(q.which, 0) << "no page shown: no entries";
+
+    // The same question through the shared section and a window message, as
+    // another process asks it.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PanelProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PanelProtocolTest";
+    RegisterClassA(&wc);
+    HWND panel = CreateWindowA("PanelProtocolTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(panel, nullptr);
+    fcControlInfoMsgData_tag r = {};
+    r.panel = panel;
+    r.which = -1;
+    r.info.id = 77;
+    EXPECT_EQ(FCGetAppsControlInfo(&r), 1);
+    EXPECT_EQ(r.which, 0);
+    EXPECT_EQ(r.info.id, 77) << "the entry travels there and back";
+    EXPECT_EQ(controlInfo->info.id, 77);
+    DestroyWindow(panel);
+    UnregisterClassA("PanelProtocolTest", wc.hInstance);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Shared pieces of the control tests: a message pump, a realized frame window
+// whose content view holds the controls, a recording control client and an
+// action that records the triggers it sees.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "behavior.h"
+#include "control.h"
+#include "facet.h"
+#include "win/platform.h"
+#include "win/window.h"
+
+inline void PumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+struct RecordingClient : FCControlClient {
+    void RefreshRequest(FCControl* c) override {
+        refreshes++;
+        if (refreshValue != -1) c->SetValue(refreshValue, 0);
+    }
+    void ValueChanged(FCControl* c) override { changed.push_back(c->GetValue()); }
+    void DoubleClicked(FCControl*) override { doubles++; }
+    long refreshValue = -1;
+    int refreshes = 0, doubles = 0;
+    std::vector<long> changed;
+};
+
+struct Fired {
+    int type;
+    int subId;
+};
+
+// Matches every sub-id of one trigger type and records what reached it.
+class RecordAction : public FCAction {
+public:
+    RecordAction(std::vector<Fired>* log, int type) : FCAction(0), log(log), type(type) {}
+    int Perform() override {
+        log->push_back({type, 0});
+        return FCB_CONTINUE;
+    }
+    std::vector<Fired>* log;
+    int type;
+};
+
+// Behaviours for the given trigger types, each logging its type.
+inline FCBehaviorClient* RecordingBehaviors(std::vector<Fired>* log, std::initializer_list<int> types) {
+    auto* client = new FCBehaviorClient;
+    for (int t : types) client->AddBehavior(new FCBehavior(new FCTrigger((tagFCTRIGGER)t), new RecordAction(log, t)));
+    return client;
+}
+
+// A shown frame window 300 x 200 at (100, 100) with an empty content view.
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _FCRect f = {100, 100, 300, 200};
+        frame = new FCFrameView(&f, nullptr);
+        _FCRect c = {0, 0, 300, 200};
+        content = new FCView(&c);
+        frame->SetContentView(content);
+        ASSERT_EQ(frame->Realize(FCWS_NORMAL), 1);
+        hwnd = frame->Window()->WindowHandle();
+        SetForegroundWindow(hwnd);
+        PumpMessages();
+    }
+    void TearDown() override {
+        delete frame;
+        PumpMessages();
+    }
+    COLORREF Pixel(int x, int y) {
+        HDC dc = GetDC(hwnd);
+        COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+        ReleaseDC(hwnd, dc);
+        return c;
+    }
+    void Post(UINT m, WPARAM w, int x, int y) { PostMessageA(hwnd, m, w, MAKELPARAM(x, y)); }
+    FCFrameView* frame = nullptr;
+    FCView* content = nullptr;
+    HWND hwnd = nullptr;
+};

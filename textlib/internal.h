@@ -194,9 +194,121 @@ QZSTATUS qzSTRIConvCSIDToPlat(const uint32_t *csid, uint16_t *codePage);
 uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *table,
                        uint8_t *target, uint16_t *targetSize, uint16_t *status,
                        const VNO_INFO *s, uint32_t flags);
+// A table prepared for a run of lookups by one session with the same flags:
+// the main header is chosen once. main is null for a body whose main header
+// lies outside it; readable is false for a body with a bad signature.
+// The leading direct-index and numeric search subtables of the chain, when
+// their targets are plain 1- or 2-byte values, and the session's lead-byte and non-spacing
+// data are located too, so that VNLINT_lookup_fast reads most characters
+// straight from the body.
+enum { VNLINT_FAST_SUBS = 4 };
+enum { FAST_NONE, FAST_BYTE, FAST_DOUBLE, FAST_UNIT };
+// A direct-index subtable (keylen 0) or a search subtable of count sorted
+// entries of step bytes, each a big-endian key of keylen bytes and its target.
+struct VNLINT_DIRECT {
+  const uint8_t *data;
+  uint32_t low, high;
+  uint8_t step;
+  uint8_t keylen;
+  uint16_t count;
+};
+struct VNLINT_CURSOR {
+  const uint8_t *table;
+  const uint8_t *main;
+  uint8_t group;
+  bool readable;
+  // fast path
+  uint8_t reader;          // FAST_*: how the session's characters are read
+  uint8_t width;           // target bytes of the direct subtables (1 or 2)
+  uint8_t subs;            // direct subtables located
+  bool zeroMisses;         // translation: a target starting with zero is no hit
+  bool wideZero;           // ... only when its second byte is zero too
+  VNLINT_DIRECT direct[VNLINT_FAST_SUBS];
+  VNLINT_DIRECT lead;      // lead-byte data (data null: ask VNLINT_is_leadbyte)
+  uint8_t leadGroup;
+  uint32_t nsmFloor;       // no unit below it is a non-spacing mark
+};
+void VNLINT_cursor(VNLINT_CURSOR *c, const uint8_t *table, const VNO_INFO *s, uint32_t flags);
+// VNLINT_lookup through a cursor made for the same session and flags.
+uint16_t VNLINT_lookup_at(const VNLINT_CURSOR *c, const uint8_t **source, uint16_t count,
+                          uint8_t *target, uint16_t *targetSize, uint16_t *status,
+                          const VNO_INFO *s, uint32_t flags);
+
+// The lookup of VNLINT_lookup_at for a character that the cursor's direct
+// subtables hold, made inline: the target (room at least 4) and its size,
+// *source moved past the character, status LK_READ. 0 when the character
+// needs the full interpreter (nothing is written then).
+int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t group);
+static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t **source,
+                                          uint8_t *target, const VNO_INFO *s) {
+  const uint8_t *src = *source;
+  uint32_t key;
+  uint16_t taken;
+  switch (c->reader) {
+    case FAST_BYTE:
+      key = src[0];
+      taken = 1;
+      break;
+    case FAST_UNIT:
+      key = (uint32_t)src[0] | ((uint32_t)src[1] << 8);
+      if (s->UnicodeNSMTable) {
+        uint32_t next = (uint32_t)src[2] | ((uint32_t)src[3] << 8);
+        if (next >= c->nsmFloor) return 0;
+      }
+      taken = 2;
+      break;
+    case FAST_DOUBLE: {
+      bool lead = false;
+      if (src[1]) {
+        uint32_t lk = ((uint32_t)c->leadGroup << 8) + src[0];
+        if (c->lead.data && lk >= c->lead.low && lk <= c->lead.high)
+          lead = c->lead.data[(lk - c->lead.low) * c->lead.step] != 0;
+        else
+          lead = VNLINT_is_leadbyte(src, s->LeadByteTable, c->leadGroup) != 0;
+      }
+      key = lead ? (uint32_t)(src[0] << 8 | src[1]) : src[0];
+      taken = lead ? 2 : 1;
+      break;
+    }
+    default:
+      return 0;
+  }
+  if (!key) return 0;
+  for (unsigned i = 0; i < c->subs; i++) {
+    const VNLINT_DIRECT &d = c->direct[i];
+    const uint8_t *e;
+    if (d.keylen) {
+      e = nullptr;
+      int lo = 0, hi = d.count - 1;
+      while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        const uint8_t *m = d.data + mid * d.step;
+        uint32_t v = 0;
+        for (unsigned b = 0; b < d.keylen; b++) v = (v << 8) | m[b];
+        if (v == key) {
+          e = m + d.keylen;
+          break;
+        }
+        if (key > v)
+          lo = mid + 1;
+        else
+          hi = mid - 1;
+      }
+      if (!e) continue;
+    } else {
+      if (key < d.low || key > d.high) continue;
+      e = d.data + (key - d.low) * d.step;
+    }
+    if (c->zeroMisses && e[0] == 0 && (!c->wideZero || c->width < 2 || e[1] == 0)) return 0;
+    target[0] = e[0];
+    if (c->width == 2) target[1] = e[1];
+    *source = src + taken;
+    return c->width;
+  }
+  return 0;
+}
 uint16_t VNLINT_lookup_build_target_data(uint8_t *target, const uint8_t *entry, uint8_t targInfo,
                                          uint8_t targSize, uint8_t group);
-int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t group);
 int VNLINT_unicode_isnonspacing(const uint8_t *unit, const uint8_t *nsmTable);
 uint16_t VNLINT_sizenonascii(uint8_t first, const VNO_INFO *s);
 uint16_t VNLINT_ascii_bytesINT(const uint8_t *string, uint16_t count);

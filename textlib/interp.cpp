@@ -115,6 +115,26 @@ uint16_t VNLINT_lookup_build_target_data(uint8_t *target, const uint8_t *entry, 
   return (uint16_t)n;
 }
 
+// The plain forms inline (the walk meets them on nearly every character); the
+// others through VNLINT_lookup_build_target_data.
+static inline uint16_t build_target(uint8_t *out, const uint8_t *e, uint8_t targInfo, uint8_t ts,
+                                    uint8_t group) {
+  switch (targInfo == TLB_FORM_BY_SUBTABLE ? ts : targInfo) {
+    case 1:
+      out[0] = e[0];
+      return 1;
+    case 2: case TLB_FORM_U16:
+      out[0] = e[0];
+      out[1] = e[1];
+      return 2;
+    case 4: case TLB_FORM_U32:
+      memcpy(out, e, 4);
+      return 4;
+    default:
+      return VNLINT_lookup_build_target_data(out, e, targInfo, ts, group);
+  }
+}
+
 // Range-relative target: the key changed by the subtable's operator.
 // Returns the bytes written, or -1 for a damaged subtable.
 int VNLINT_subtable_rangerel(const uint8_t *sub, uint32_t key, uint8_t targInfo, uint8_t group,
@@ -217,11 +237,9 @@ const uint8_t *VNLINT_subtable_range(const uint8_t *sub, uint32_t key) {
   return sub + rd16(sub + TLB_SUB_DATA);
 }
 
-// Walks the chain of the main header at mainOff: 1 found (target in out,
-// size in *n), 0 not in the table, -1 damaged.
-static int walk(const uint8_t *table, uint32_t mainOff, const Key &k, uint8_t group, uint8_t *out,
-                uint16_t *n) {
-  const uint8_t *main = table + mainOff;
+// Walks the chain of a main header: 1 found (target in out, size in *n), 0
+// not in the table, -1 damaged.
+static int walk(const uint8_t *main, const Key &k, uint8_t group, uint8_t *out, uint16_t *n) {
   uint8_t targInfo = main[TLB_MAIN_TARGINFO];
   const uint8_t *sub = main;
   for (uint16_t next = rd16(main + TLB_MAIN_NEXT); next; next = rd16(sub + TLB_SUB_NEXT)) {
@@ -233,7 +251,7 @@ static int walk(const uint8_t *table, uint32_t mainOff, const Key &k, uint8_t gr
       if (type != TLB_SUB_SEARCH || (rd32(sub + TLB_SUB_LOW) & 0xFF) <= 4) continue;
       const uint8_t *e = VNLINT_subtable_unicode_search(sub, k.units);
       if (!e) continue;
-      *n = VNLINT_lookup_build_target_data(out, e, targInfo, ts, group);
+      *n = build_target(out, e, targInfo, ts, group);
       return 1;
     }
     const uint8_t *e = nullptr;
@@ -260,7 +278,7 @@ static int walk(const uint8_t *table, uint32_t mainOff, const Key &k, uint8_t gr
         break;
     }
     if (e) {
-      *n = VNLINT_lookup_build_target_data(out, e, targInfo, ts, group);
+      *n = build_target(out, e, targInfo, ts, group);
       return 1;
     }
   }
@@ -273,7 +291,7 @@ static int walk(const uint8_t *table, uint32_t mainOff, const Key &k, uint8_t gr
 static int direct_key(const uint8_t *table, uint32_t key, uint8_t *out, uint16_t *n) {
   if (!tlb_body_ok(table)) return -1;
   Key k{key, nullptr, 2};
-  return walk(table, TLB_COMMON_HEADER_SIZE, k, 0, out, n);
+  return walk(table + TLB_COMMON_HEADER_SIZE, k, 0, out, n);
 }
 
 int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t group) {
@@ -353,15 +371,137 @@ static bool join_mark(const uint8_t *p, uint32_t left, const VNO_INFO *s, uint32
   return true;
 }
 
+// The first subtable of the main header at 192 as a direct index whose
+// targets start with their entry's first byte; false otherwise.
+static bool first_direct(const uint8_t *body, VNLINT_DIRECT *d) {
+  if (!tlb_body_ok(body)) return false;
+  const uint8_t *main = body + TLB_COMMON_HEADER_SIZE;
+  uint16_t next = rd16(main + TLB_MAIN_NEXT);
+  if (!next) return false;
+  const uint8_t *sub = main + next;
+  uint8_t targInfo = main[TLB_MAIN_TARGINFO], ts = sub[TLB_SUB_TARGSIZE];
+  uint8_t form = targInfo == TLB_FORM_BY_SUBTABLE ? ts : targInfo;
+  if (sub[TLB_SUB_TYPE] != TLB_SUB_DIRECT || !(form == 1 || form == 2 || form == 4 ||
+                                               form == TLB_FORM_U16 || form == TLB_FORM_U32))
+    return false;
+  d->data = sub + rd16(sub + TLB_SUB_DATA);
+  d->low = rd32(sub + TLB_SUB_LOW);
+  d->high = rd32(sub + TLB_SUB_HIGH);
+  d->step = ts & TLB_FORM_SIZE_MASK;
+  return true;
+}
+
+// The lowest unit a non-spacing table can mark: its failure action marks
+// nothing and its range subtables bound what it holds (0: ask it always).
+static uint32_t nonspacing_floor(const uint8_t *body) {
+  if (!tlb_body_ok(body)) return 0x10000;
+  const uint8_t *main = body + TLB_COMMON_HEADER_SIZE;
+  uint8_t failure = main[TLB_MAIN_FAILACTION];
+  if (failure == TLB_FAIL_COPY || failure == TLB_FAIL_U16_ONE) return 0;
+  uint32_t floor = 0x10000;
+  const uint8_t *sub = main;
+  for (uint16_t next = rd16(main + TLB_MAIN_NEXT); next; next = rd16(sub + TLB_SUB_NEXT)) {
+    sub += next;
+    uint8_t type = sub[TLB_SUB_TYPE];
+    if (type > TLB_SUB_RANGEREL) break;  // the walk stops there
+    if (type == TLB_SUB_SEARCH) return 0;
+    uint32_t low = rd32(sub + TLB_SUB_LOW);
+    if (low < floor) floor = low;
+  }
+  return floor;
+}
+
+// Fills the cursor's fast path: the reading of the session's characters and
+// the leading direct subtables with plain 1- or 2-byte targets.
+static void locate_fast(VNLINT_CURSOR *c, const VNO_INFO *s, uint32_t flags) {
+  c->reader = FAST_NONE;
+  c->subs = 0;
+  switch (s->CSID) {
+    case QZCSID_UNICODE:
+      c->reader = FAST_UNIT;
+      c->nsmFloor = s->UnicodeNSMTable ? nonspacing_floor(s->UnicodeNSMTable) : 0x10000;
+      break;
+    case 18: case 24: case 26: case 27: case 97:
+      c->reader = FAST_DOUBLE;
+      c->leadGroup = VNLINT_cstogrp(s->CSID);
+      if (!first_direct(s->LeadByteTable ? s->LeadByteTable : VNLINT_vmbcs_leadbyte_table, &c->lead))
+        c->lead.data = nullptr;
+      break;
+    case QZCSID_VMBCS: case CSID_KEY_GROUP: case CSID_KEY_UNIT:
+      return;
+    default:
+      c->reader = FAST_BYTE;
+      break;
+  }
+  uint8_t targInfo = c->main[TLB_MAIN_TARGINFO];
+  if ((targInfo & TLB_FORM_SIZE_MASK) > 4) {
+    c->reader = FAST_NONE;
+    return;
+  }
+  c->zeroMisses = (flags & LK_TRANSLATE) != 0;
+  c->wideZero = targInfo == TLB_FORM_BY_SUBTABLE;
+  const uint8_t *sub = c->main;
+  for (uint16_t next = rd16(c->main + TLB_MAIN_NEXT); next && c->subs < VNLINT_FAST_SUBS;
+       next = rd16(sub + TLB_SUB_NEXT)) {
+    sub += next;
+    uint8_t ts = sub[TLB_SUB_TARGSIZE];
+    uint8_t form = targInfo == TLB_FORM_BY_SUBTABLE ? ts : targInfo;
+    uint8_t width = form == 1 ? 1 : form == 2 || form == TLB_FORM_U16 ? 2 : 0;
+    uint8_t type = sub[TLB_SUB_TYPE];
+    uint32_t low = rd32(sub + TLB_SUB_LOW);
+    bool search = type == TLB_SUB_SEARCH && (low & 0xFF) >= 1 && (low & 0xFF) <= 4;
+    if (!(type == TLB_SUB_DIRECT || search) || !width || (c->subs && width != c->width)) break;
+    c->width = width;
+    VNLINT_DIRECT &d = c->direct[c->subs++];
+    d.data = sub + rd16(sub + TLB_SUB_DATA);
+    d.low = low;
+    d.high = rd32(sub + TLB_SUB_HIGH);
+    d.step = search ? (uint8_t)(low >> 8) : ts & TLB_FORM_SIZE_MASK;
+    d.keylen = search ? (uint8_t)low : 0;
+    d.count = search ? rd16(sub + TLB_SUB_COUNT) : 0;
+  }
+  if (!c->subs) c->reader = FAST_NONE;
+}
+
+void VNLINT_cursor(VNLINT_CURSOR *c, const uint8_t *table, const VNO_INFO *s, uint32_t flags) {
+  c->table = table;
+  c->main = nullptr;
+  c->reader = FAST_NONE;
+  c->nsmFloor = 0;
+  c->readable = tlb_body_ok(table);
+  if (!c->readable || !s) return;
+  uint32_t mainOff = TLB_COMMON_HEADER_SIZE;
+  c->group = s->OptimizationGroup;
+  if (flags & LK_TRANSLATE) {
+    c->group = (uint8_t)(flags & LK_GROUP_MASK);
+    mainOff = s->CSID == rd16(table + TLB_HDR_CSID) ? (uint32_t)TLB_XLATE_MAIN1
+                                                     : rd32(table + TLB_XLATE_MAIN2_OFFSET);
+  }
+  // The second main header's offset comes from the body; checked bodies hold
+  // it, bodies of unknown size are trusted.
+  uint32_t size = (flags & LK_TRANSLATE) ? qzSTRITableSize(table) : 0;
+  if (size && (uint64_t)mainOff + TLB_MAIN_SIZE > size) return;
+  c->main = table + mainOff;
+  locate_fast(c, s, flags);
+}
+
 uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *table,
                        uint8_t *target, uint16_t *targetSize, uint16_t *status,
                        const VNO_INFO *s, uint32_t flags) {
+  VNLINT_CURSOR c;
+  VNLINT_cursor(&c, table, s, flags);
+  return VNLINT_lookup_at(&c, source, count, target, targetSize, status, s, flags);
+}
+
+uint16_t VNLINT_lookup_at(const VNLINT_CURSOR *c, const uint8_t **source, uint16_t count,
+                          uint8_t *target, uint16_t *targetSize, uint16_t *status,
+                          const VNO_INFO *s, uint32_t flags) {
   if (!status) return 0;
-  if (!source || !*source || !s || !targetSize || !table) {
+  if (!source || !*source || !s || !targetSize || !c->table) {
     *status = LK_ARGUMENT;
     return 0;
   }
-  if (!tlb_body_ok(table)) {
+  if (!c->readable) {
     *status = LK_DAMAGED;
     return 0;
   }
@@ -488,23 +628,13 @@ uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *ta
       break;
   }
 
-  uint32_t mainOff = TLB_COMMON_HEADER_SIZE;
-  uint8_t group = s->OptimizationGroup;
-  if (flags & LK_TRANSLATE) {
-    group = (uint8_t)(flags & LK_GROUP_MASK);
-    mainOff = s->CSID == rd16(table + TLB_HDR_CSID) ? (uint32_t)TLB_XLATE_MAIN1
-                                                     : rd32(table + TLB_XLATE_MAIN2_OFFSET);
-  }
-  // The second main header's offset comes from the body; checked bodies hold
-  // it, bodies of unknown size are trusted.
-  uint32_t size = (flags & LK_TRANSLATE) ? qzSTRITableSize(table) : 0;
-  if (size && (uint64_t)mainOff + TLB_MAIN_SIZE > size) {
+  if (!c->main) {
     *status = LK_DAMAGED;
     *targetSize = 0;
     return 0;
   }
-  uint8_t targInfo = table[mainOff + TLB_MAIN_TARGINFO];
-  uint8_t failure = table[mainOff + TLB_MAIN_FAILACTION];
+  uint8_t targInfo = c->main[TLB_MAIN_TARGINFO];
+  uint8_t failure = c->main[TLB_MAIN_FAILACTION];
   if ((targInfo & TLB_FORM_SIZE_MASK) > room) {
     *status = LK_ROOM;
     *targetSize = targInfo & TLB_FORM_SIZE_MASK;
@@ -513,7 +643,7 @@ uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *ta
 
   uint8_t work[kWork];
   uint16_t n = 0;
-  int found = walk(table, mainOff, k, group, work, &n);
+  int found = walk(c->main, k, c->group, work, &n);
   if (found < 0) {
     *status = LK_DAMAGED;
     *targetSize = 0;
@@ -574,7 +704,7 @@ uint32_t VNLINT_body_traits(const uint8_t *body) {
     uint8_t t[kWork];
     uint16_t n = 0;
     Key key{k, nullptr, 2};
-    if (walk(body, main, key, 0, t, &n) != 1 || n != 1 || t[0] != k) return 0;
+    if (walk(body + main, key, 0, t, &n) != 1 || n != 1 || t[0] != k) return 0;
   }
   return TLB_TRAIT_ASCII_FROM_UNICODE;
 }

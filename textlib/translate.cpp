@@ -26,7 +26,13 @@ struct Out {
   uint32_t room, used = 0, need = 0;
   void put(const uint8_t *p, uint32_t n) {
     if (used + n <= room && need == used) {
-      for (uint32_t i = 0; i < n; i++) base[used + i] = p[i];
+      uint8_t *t = base + used;
+      if (n == 2) {
+        t[0] = p[0];
+        t[1] = p[1];
+      } else {
+        for (uint32_t i = 0; i < n; i++) t[i] = p[i];
+      }
       used += n;
     }
     need += n;
@@ -217,6 +223,12 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
   uint32_t unkBytes = (uint32_t)unit_len(unk, tgtWide) * tunit;
   const uint8_t *fallback = ts->FallbackTable;
   uint16_t fallbackCsid = fallback ? rd16(fallback + TLB_HDR_CSID) : (uint16_t)CSID_KEY_UNIT;
+  // Every character of the string is read through the same main headers.
+  VNLINT_CURSOR main, spare;
+  VNLINT_cursor(&main, table, ss, LK_TRANSLATE | group);
+  bool vmbcsSource = ss->CSID == QZCSID_VMBCS;
+  bool useFallback = fallback && fallbackCsid == ss->CSID;
+  if (useFallback) VNLINT_cursor(&spare, fallback, ss, LK_TRANSLATE | group);
 
   // Translating from Unicode through a table that keeps ASCII as it is, runs
   // of ASCII units need no lookups either.
@@ -243,7 +255,7 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
       // for the interpreter when a combining mark follows it.
       uint32_t run = 0;
       while (rd16(p + 2 * run) >= 0x20 && rd16(p + 2 * run) <= 0x7F && (!limited || run < left)) run++;
-      if (ss->UnicodeNSMTable && rd16(p + 2 * run) &&
+      if (ss->UnicodeNSMTable && rd16(p + 2 * run) >= main.nsmFloor &&
           VNLINT_unicode_isnonspacing(p + 2 * run, ss->UnicodeNSMTable))
         run--;
       if (run) {
@@ -253,20 +265,27 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
         continue;
       }
     }
-    uint16_t direct = direct_route(ss, ts, group, p, out);
+    uint16_t direct = vmbcsSource ? direct_route(ss, ts, group, p, out) : 0;
     if (direct) {
       p += direct;
       if (limited) left--;
       continue;
     }
     uint8_t t[kXlateWork];
-    uint16_t size = sizeof t, st;
+    uint16_t size = VNLINT_lookup_fast(&main, &p, t, ss);
+    if (size) {
+      out.put(t, size);
+      if (limited) left--;
+      continue;
+    }
+    size = sizeof t;
+    uint16_t st;
     const uint8_t *q = p;
-    uint16_t taken = VNLINT_lookup(&q, 0xFFFF, table, t, &size, &st, ss, LK_TRANSLATE | group);
-    if (st > LK_JOINED && fallback && fallbackCsid == ss->CSID) {
+    uint16_t taken = VNLINT_lookup_at(&main, &q, 0xFFFF, t, &size, &st, ss, LK_TRANSLATE | group);
+    if (st > LK_JOINED && useFallback) {
       q = p;
       size = sizeof t;
-      taken = VNLINT_lookup(&q, 0xFFFF, fallback, t, &size, &st, ss, LK_TRANSLATE | group);
+      taken = VNLINT_lookup_at(&spare, &q, 0xFFFF, t, &size, &st, ss, LK_TRANSLATE | group);
       if (st <= LK_JOINED) *status |= XL_FALLBACK;
     }
     if (st <= LK_JOINED) {

@@ -49,7 +49,8 @@ int WINAPI OurAddUser(void* block, const char* word, DWORD length, DWORD diction
 // Mode SPELL_LIST_START starts a sorted listing; any other mode fetches the
 // next word into out (65 bytes). 1 when a word came (or the listing started).
 int WINAPI OurReadUserDict(char* out, void* block, DWORD mode);
-// out[0] = number of installed languages, out[1..] their indices. Returns 0.
+// out (at least 27 bytes): out[0] = number of installed languages, out[1..]
+// their indices (1-26). Returns 0.
 int WINAPI QueryLanguages(unsigned char* out, const char* directory);
 int WINAPI ClearPrevWord(void* block);
 

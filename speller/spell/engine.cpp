@@ -118,7 +118,8 @@ int ICspl(const char* word, ICBuff* icb) {
         if (len > kMaxWord) return icb->result = RES_FAIL;
         icb->work->variety = icb->variety;
         icb->work->secVariety = icb->secVariety;
-        if (req < REQ_CORRECT || req == REQ_CORRECT) icb->work->request = req;
+        // Later correction requests keep the pass the work record reached.
+        if (req <= REQ_CORRECT) icb->work->request = req;
     }
     int r = RES_FAIL;
     if (req == REQ_OPEN) {

@@ -346,6 +346,22 @@ TEST(SpellerUser, UserWordsCorrectOneLetterSlips) {
     EXPECT_EQ(std::vector<std::string>{"Ombra"}, sp.Corrections(&r));
 }
 
+TEST(SpellerUser, TenSuggestionsFitElevenAreCut) {
+    // "zat" is one replaced letter away from every user word below.
+    const char* words[] = {"bat", "eat", "fat", "hat", "mat", "oat", "pat", "rat", "sat", "tat", "vat"};
+    for (int total : {10, 11}) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(kAmerican));
+        for (int i = 0; i < total; ++i) ASSERT_EQ(1, sp.Add(words[i]));
+        int r = 0;
+        EXPECT_TRUE(sp.Corrections(&r, "zat").empty()) << "the main-dictionary passes come first";
+        std::vector<std::string> got = sp.Corrections(&r);
+        EXPECT_EQ(10u, got.size()) << total;
+        EXPECT_EQ(total == 10 ? SPELL_LIST_READY : SPELL_MORE_THAN_TEN, r) << total;
+        dll.OurTerm(sp.Block(), kAmerican);
+    }
+}
+
 TEST(SpellerLanguages, FinnishUsesTheMorphologyLibrary) {
     Speller sp;
     ASSERT_TRUE(sp.Open(kFinnish));

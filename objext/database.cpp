@@ -32,6 +32,17 @@ AODatabase::AODatabase(AOSession* owner, const char* serverName, const char* fil
             path = RVBEStrDup(instance, full);
     }
     session->AOSAddDbToList(this);
+    if (session->onServer && server && !session->IsOwnServer(server)) {
+        invalid = 1;
+        AORaiseError(MSG_FOREIGN_SERVER);
+    }
+}
+
+bool AODatabase::RefuseInvalid()
+{
+    if (invalid)
+        AORaiseError(MSG_INVALID_DATABASE, name);
+    return invalid != 0;
 }
 
 AODatabase::~AODatabase()
@@ -43,6 +54,8 @@ AODatabase::~AODatabase()
 
 void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 {
+    if (RefuseInvalid())
+        return;
     RVsValue* value = prop->value;
     switch (prop->memberId) {
     case DB_FILENAME:
@@ -75,11 +88,15 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 
 void AODatabase::AOSetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 {
+    if (RefuseInvalid())
+        return;
     RaiseNotAvailable(instance, classNo, prop->memberId);
 }
 
 uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
 {
+    if (RefuseInvalid())
+        return 0;
     RaiseNotAvailable(instance, classNo, method->memberId);
     return 0;
 }

@@ -12,6 +12,8 @@ class AOSession;
 class AODatabase : public AOmbra {
 public:
     // Joins the session's database list; `file` becomes the object's name.
+    // In a server process a database of another server is refused: the
+    // object is marked invalid and 4184 is raised.
     AODatabase(AOSession* session, const char* server, const char* file, bool addressBook);
     ~AODatabase() override;
 
@@ -26,6 +28,10 @@ public:
     uint16_t owned = 1;
     uint16_t addressBook = 0;
     uint16_t invalid = 0;
+
+private:
+    // Raises 4185 and answers true for an object marked invalid.
+    bool RefuseInvalid();
 };
 
 }  // namespace objext

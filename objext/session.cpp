@@ -201,6 +201,11 @@ void AOSession::AOSRemoveObjFromList(AOmbra* object)
     Unlink(objects, object);
 }
 
+bool AOSession::IsOwnServer(const char* server) const
+{
+    return idUser && SameTranslated(server, idUser);
+}
+
 AODatabase* AOSession::AOSNewDatabase(const char* server, const char* file, bool addressBook)
 {
     return new (instance) AODatabase(this, server, file, addressBook);

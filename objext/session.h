@@ -44,6 +44,9 @@ public:
     void AOSAddObjToList(AOmbra* object);
     void AOSRemoveObjFromList(AOmbra* object);
 
+    // True when `server` names this server process itself (its ID's name).
+    bool IsOwnServer(const char* server) const;
+
     // The user scripts see: the effective user when set, else the ID's.
     const char* UserName() const { return effectiveUser ? effectiveUser : idUser; }
 

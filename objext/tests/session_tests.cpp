@@ -253,6 +253,27 @@ TEST_F(Session, EmptyServerMatchesOnlyLocalDatabases)
     EXPECT_EQ(Text(Get(local, "Server")), "");
 }
 
+TEST_F(ObjextTest, OnAServerOnlyItsOwnDatabasesAreValid)
+{
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+    SetEnvironment("UserName", "Hub");
+    RVsValue session = New("OmbraSession");
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
+    EXPECT_EQ(Get(session, "IsOnServer").v.i, -1);
+    RVsValue own = New("OmbraDatabase", {Str("hub"), Str("local.nsf")});
+    EXPECT_FALSE(LastError().raised);
+    EXPECT_EQ(Text(Get(own, "FileName")), "local.nsf");
+    RVsValue foreign = New("OmbraDatabase", {Str("Elsewhere"), Str("remote.nsf")});
+    Raised raised = LastError();
+    EXPECT_EQ(raised.number, 4184);
+    EXPECT_EQ(raised.text, "Cannot access foreign servers when running on a server");
+    ASSERT_NE(foreign.v.obj.handle, nullptr) << "the object stays, marked invalid";
+    EXPECT_EQ(Get(foreign, "FileName").type, RVTYPE_EMPTY);
+    EXPECT_EQ(LastError().text, "This database object is invalid (remote.nsf)");
+    Call(foreign, "Close");
+    EXPECT_EQ(LastError().number, 4185);
+}
+
 TEST_F(Session, CloseDeletesTheSessionsObjectsButKeepsItUsable)
 {
     RVsValue time = New("OmbraDateTime", {Str("2026-01-01")});

@@ -369,6 +369,34 @@ uint32_t CORE_API IDEntries(MemHandle table);
 /* First (first = TRUE) or next id after *id in ascending order; FALSE at the end. */
 BOOL CORE_API IDScan(MemHandle table, BOOL first, NoteId *id);
 
+/* ---- Add-in log and status line (addinlog.cpp) ---- */
+
+/* Appends a line to the log (<data directory>\log.txt): the text of string
+ * `id` of `module` (null: the core's) formatted with the arguments, then ": "
+ * and the status's text when status is not 0. */
+void __cdecl LogEvent(uint16_t id, HMODULE module, CoreStatus status, ...);
+/* The same with the string table of the calling module. */
+void __cdecl AddInLogMessage(uint16_t id, CoreStatus status, ...);
+/* The same with one text argument for the message's "%s". */
+void CORE_API AddInLogError(uint16_t id, CoreStatus status, const char *text);
+/* Sets the add-in's status line to string `id` of the calling module. */
+void CORE_API AddInSetStatus(uint16_t id);
+/* The status line's text (cut to size - 1); answers its length. */
+uint16_t CORE_API AddInGetStatus(char *buffer, uint16_t size);
+
+/* ---- Client notifications (notify.cpp) ---- */
+
+/* Queues a notification of `kind` with `length` bytes of text for the client;
+ * the five leading arguments are reserved (0). The queue keeps the newest 256. */
+CoreStatus CORE_API NetPostAsyncNotification(uint32_t r1, uint32_t r2, uint32_t r3, uint32_t r4, uint32_t r5,
+                                             uint32_t kind, const char *text, uint16_t length);
+/* Tells the client that notifications are waiting. */
+void CORE_API NetChangeNotify(void);
+/* Takes the oldest queued notification (text cut to size - 1); FALSE when none. */
+BOOL CORE_API NetGetNotification(uint32_t *kind, char *buffer, uint16_t size);
+/* How many times NetChangeNotify has been called in this process. */
+uint32_t CORE_API NetChangeCount(void);
+
 /* ---- C string helpers, internal checks, program directory (cstrings.cpp) ---- */
 
 /* Appends src to dst (dst must have room); answers dst. */

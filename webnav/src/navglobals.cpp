@@ -1,0 +1,37 @@
+// Process globals of the retriever and their start-up values.
+#include "navglobals.h"
+
+#include "corelib.h"
+
+#include <cstring>
+
+uint16_t DebugFlag;
+HMODULE hMyInstance;
+char machine_with_domain[65];
+char global_extension_map[MAX_PATH];
+char anonymous_identity[65];
+int DumpToFile;
+char* DumpToFilename;
+int loading_inlined_images;
+
+// Anonymous FTP logins send this user part (followed by "@" and the host) unless
+// the setting names another.
+static const char kDefaultIdentity[] = "webnav";
+
+void init_globals()
+{
+    DebugFlag = 0;
+    machine_with_domain[0] = 0;
+    strcpy(global_extension_map, "mimetype.ext");
+    if (!OSGetEnvironmentString("WEBNAV_FTP_IDENTITY", anonymous_identity, sizeof anonymous_identity) ||
+        !anonymous_identity[0])
+        strcpy(anonymous_identity, kDefaultIdentity);
+    DumpToFile = 0;
+    DumpToFilename = nullptr;
+    loading_inlined_images = 0;
+}
+
+void read_debug_flag()
+{
+    DebugFlag = (uint16_t)(OSGetEnvironmentLong("WEBNAV_DEBUG") & 0xFFFF);
+}

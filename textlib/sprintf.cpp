@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
   uint16_t flags = 0;  // 4 space, 8 "#", 2 "+", 1 "-"
   bool hasWidth = false, hasPrecision = false;
   uint16_t width = 0, precision = 0;
@@ -40,51 +40,51 @@ uint16_t number(Format &f) {
 
 }  // namespace
 
-// Each step reads its part of a specification and answers whether it is
-// still valid.
-static bool qzSTRISprintfGetFlags(Format &f, Spec &sp) {
+// Each step reads its part of a conversion and answers whether it is still
+// valid.
+static bool qzSTRISprintfGetFlags(Format &f, Conversion &conv) {
   switch (f.at()) {
     case 0: return false;
-    case ' ': sp.flags = 4; f.step(); break;
-    case '#': sp.flags = 8; f.step(); break;
-    case '+': sp.flags = 2; f.step(); break;
-    case '-': sp.flags = 1; f.step(); break;
+    case ' ': conv.flags = 4; f.step(); break;
+    case '#': conv.flags = 8; f.step(); break;
+    case '+': conv.flags = 2; f.step(); break;
+    case '-': conv.flags = 1; f.step(); break;
   }
   return true;
 }
 
-static bool qzSTRISprintfGetWidth(Format &f, Spec &sp) {
+static bool qzSTRISprintfGetWidth(Format &f, Conversion &conv) {
   if (digit(f.at())) {
-    sp.hasWidth = true;
-    sp.width = number(f);
+    conv.hasWidth = true;
+    conv.width = number(f);
   }
   return true;
 }
 
-static bool qzSTRISprintfGetPrecision(Format &f, Spec &sp) {
+static bool qzSTRISprintfGetPrecision(Format &f, Conversion &conv) {
   if (f.at() == '.') {
     f.step();
     if (digit(f.at())) {
-      sp.hasPrecision = true;
-      sp.precision = number(f);
+      conv.hasPrecision = true;
+      conv.precision = number(f);
     }
   }
   return true;
 }
 
-static bool qzSTRISprintfGetPrefix(Format &f, Spec &sp) {
+static bool qzSTRISprintfGetPrefix(Format &f, Conversion &conv) {
   switch (f.at()) {
     case 0: return false;
-    case 'l': case 'L': sp.prefix = 0x20; f.step(); break;
-    case 'h': sp.prefix = 0x10; f.step(); break;
+    case 'l': case 'L': conv.prefix = 0x20; f.step(); break;
+    case 'h': conv.prefix = 0x10; f.step(); break;
   }
   return true;
 }
 
-static bool qzSTRISprintfGetType(Format &f, Spec &sp) {
+static bool qzSTRISprintfGetType(Format &f, Conversion &conv) {
   uint16_t u = f.at();
   if (!u || u > 0x7F || !strchr("diouxXefgEGcsnp", (char)u)) return false;
-  sp.type = u;
+  conv.type = u;
   f.step();
   return true;
 }
@@ -96,46 +96,46 @@ struct Output {
 };
 
 // Writes a 16-bit string by the rules of "s".
-static void put_string(Output &out, const Spec &sp, const uint8_t *str) {
+static void put_string(Output &out, const Conversion &conv, const uint8_t *str) {
   size_t len = str ? unit_len(str, true) : 0;
-  if (!sp.hasWidth && !sp.hasPrecision) {
+  if (!conv.hasWidth && !conv.hasPrecision) {
     for (size_t i = 0; i < len; i++) out.put(rd16(str + 2 * i));
     return;
   }
-  size_t n = sp.hasPrecision && sp.precision < len ? sp.precision : len;
-  if (sp.flags == 1) {
+  size_t n = conv.hasPrecision && conv.precision < len ? conv.precision : len;
+  if (conv.flags == 1) {
     for (size_t i = 0; i < n; i++) out.put(rd16(str + 2 * i));
-    for (size_t i = n; sp.hasWidth && i < sp.width; i++) out.put(' ');
+    for (size_t i = n; conv.hasWidth && i < conv.width; i++) out.put(' ');
     return;
   }
-  for (size_t i = n; sp.hasWidth && i < sp.width; i++) out.put(' ');
+  for (size_t i = n; conv.hasWidth && i < conv.width; i++) out.put(' ');
   for (size_t i = 0; i < n; i++) out.put(rd16(str + 2 * i));
 }
 
-// Writes one conversion; spec/specEnd delimit its text after "%".
-static void qzSTRISprintfOutput(Output &out, const Spec &sp, const uint8_t *spec,
-                                const uint8_t *specEnd, va_list *ap) {
-  bool real = strchr("efgEG", (char)sp.type) != nullptr;
-  if (sp.type == 's') {
-    put_string(out, sp, (const uint8_t *)va_arg(*ap, const uint16_t *));
+// Writes one conversion; from/to delimit its text after "%".
+static void qzSTRISprintfOutput(Output &out, const Conversion &conv, const uint8_t *from,
+                                const uint8_t *to, va_list *ap) {
+  bool real = strchr("efgEG", (char)conv.type) != nullptr;
+  if (conv.type == 's') {
+    put_string(out, conv, (const uint8_t *)va_arg(*ap, const uint16_t *));
     return;
   }
-  if (sp.type == 'c') {
+  if (conv.type == 'c') {
     uint8_t one[4] = {0};
     unit_put(one, true, 0, (uint16_t)va_arg(*ap, unsigned int));
-    put_string(out, sp, one);
+    put_string(out, conv, one);
     return;
   }
-  if (sp.type == 'n') {
+  if (conv.type == 'n') {
     // A count written through the argument list is a write to wherever the
     // caller's arguments point: it is taken and ignored.
     (void)va_arg(*ap, void *);
     return;
   }
-  // The 8-bit specification; "L" would ask for a long double, which the
+  // The 8-bit conversion; "L" would ask for a long double, which the
   // argument list does not hold.
   std::string c8 = "%";
-  for (const uint8_t *q = spec; q < specEnd; q += 2)
+  for (const uint8_t *q = from; q < to; q += 2)
     if (!(real && rd16(q) == 'L')) c8 += (char)rd16(q);
   std::string text;
   int need;
@@ -194,15 +194,15 @@ QZSTATUS QZAPI qzSTRSprintf(VNO_INFO *s, uint16_t *length, void *target, const v
         continue;
       }
       f.step();
-      const uint8_t *spec = f.p;
-      Spec sp;
-      if (qzSTRISprintfGetFlags(f, sp) && qzSTRISprintfGetWidth(f, sp) &&
-          qzSTRISprintfGetPrecision(f, sp) && qzSTRISprintfGetPrefix(f, sp) &&
-          qzSTRISprintfGetType(f, sp)) {
-        qzSTRISprintfOutput(out, sp, spec, f.p, &ap);
+      const uint8_t *start = f.p;
+      Conversion conv;
+      if (qzSTRISprintfGetFlags(f, conv) && qzSTRISprintfGetWidth(f, conv) &&
+          qzSTRISprintfGetPrecision(f, conv) && qzSTRISprintfGetPrefix(f, conv) &&
+          qzSTRISprintfGetType(f, conv)) {
+        qzSTRISprintfOutput(out, conv, start, f.p, &ap);
       } else {
         out.put('%');
-        f.p = spec;
+        f.p = start;
       }
     }
     unit_put(out.t, true, out.n, 0);

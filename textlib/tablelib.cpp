@@ -231,7 +231,7 @@ QZSTATUS qzSTRIFreeTableHeaders(void) {
   return QZSTR_OK;
 }
 
-// Table lists (Part of the sessions' exports) keep the cache alive.
+// Table lists (handed out by the sessions' exports) keep the cache alive.
 void qzSTRIHoldTableHeaders(void) { g_holds++; }
 void qzSTRIReleaseTableHeaders(void) {
   if (g_holds && --g_holds == 0 && g_free_pending) qzSTRIFreeTableHeaders();

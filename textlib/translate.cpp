@@ -1,5 +1,5 @@
 // Translation between character sets, case, width and accent conversion, and
-// the one-character lookups (properties, collation values) other parts use.
+// the one-character lookups (properties, collation values) the other sources use.
 #include <ctype.h>
 #include <string.h>
 

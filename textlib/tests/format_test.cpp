@@ -48,7 +48,7 @@ TEST_F(Sprintf, CharactersAndNumbers) {
   EXPECT_EQ(U({0x3042, '!'}), Wide(out_));
 }
 
-TEST_F(Sprintf, MalformedSpecificationsAreLiteral) {
+TEST_F(Sprintf, MalformedConversionsAreLiteral) {
   const struct {
     const char *format, *expected;
   } cases[] = {{"%-+5d", "%-+5d"}, {"100%%", "100%%"}, {"end%", "end%"}, {"a%*b", "a%*b"}, {"tail", "tail"}};

@@ -2,7 +2,8 @@
 // Fetches every row of a ten-column table through the query interface and,
 // in the same process over the same driver and table, through a plain ODBC
 // loop (SQLExecDirect, SQLFetch, SQLGetData), a few times each in turn; prints
-// the best time of each and the interface's cost over the plain loop.
+// the best elapsed and processor time of each and the interface's cost over
+// the plain loop.
 // Exit code 0 unless a run fails or the two read different data.
 #include "querytool.h"
 
@@ -15,7 +16,7 @@
 namespace {
 
 const int kColumns = 10;
-const int kRounds = 3;
+const int kRounds = 5;
 
 double Seconds()
 {
@@ -23,6 +24,18 @@ double Seconds()
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
     return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+// Processor time of this thread (user and kernel), which other processes on a
+// busy machine do not inflate the way they inflate the elapsed time.
+double CpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto value = [](const FILETIME& f) {
+        return double(((ULONGLONG)f.dwHighDateTime << 32) | f.dwLowDateTime) / 1e7;
+    };
+    return value(kernel) + value(user);
 }
 
 // Column kinds of the table: integers, doubles and texts.
@@ -181,13 +194,18 @@ int main(int argc, char** argv)
         return 1;
 
     double best[2] = {1e9, 1e9};
+    double bestCpu[2] = {1e9, 1e9};
     Checksum first[2];
     for (int round = 0; round < kRounds; round++) {
         for (int way = 0; way < 2; way++) {
             Checksum sum;
             double start = Seconds();
+            double startCpu = CpuSeconds();
             bool ok = way == 0 ? PlainPass(dbc, &sum) : InterfacePass(qt, &sum);
             double elapsed = Seconds() - start;
+            double cpu = CpuSeconds() - startCpu;
+            if (cpu < bestCpu[way])
+                bestCpu[way] = cpu;
             if (!ok || sum.rows != rows) {
                 fprintf(stderr, "odbc_bench: %s pass read %lld rows\n", way ? "interface" : "plain", sum.rows);
                 return 1;
@@ -203,10 +221,13 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("rows %d x %d columns, SQLite3 ODBC driver, best of %d\n", rows, kColumns, kRounds);
-    printf("plain ODBC loop:   %.3f s  (%.0f rows/s)\n", best[0], rows / best[0]);
-    printf("query interface:   %.3f s  (%.0f rows/s)\n", best[1], rows / best[1]);
-    printf("interface cost:    %+.1f %% over the plain loop (target: at most +25 %%)\n",
-           (best[1] / best[0] - 1) * 100);
+    printf("                   elapsed            processor time\n");
+    printf("plain ODBC loop:   %.3f s            %.3f s  (%.0f rows/s)\n", best[0], bestCpu[0],
+           rows / bestCpu[0]);
+    printf("query interface:   %.3f s            %.3f s  (%.0f rows/s)\n", best[1], bestCpu[1],
+           rows / bestCpu[1]);
+    printf("interface cost:    %+.1f %%            %+.1f %%  over the plain loop (target: at most +25 %%)\n",
+           (best[1] / best[0] - 1) * 100, (bestCpu[1] / bestCpu[0] - 1) * 100);
 
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);

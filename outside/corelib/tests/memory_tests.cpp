@@ -238,3 +238,66 @@ TEST(NoteIdTables, KeepIdsSortedAndUnique)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Entries(MemHandle list, BOOL prefixed)
+{
+    std::vector<std::string> out;
+    const void* locked = OSLockObject(list);
+    for (uint16_t i = 0; i < ListGetNumEntries(locked, prefixed); i++) {
+        const char* text = nullptr;
+        uint16_t length = 0;
+        EXPECT_EQ(ListGetText(locked, prefixed, i, &text, &length), 0);
+        out.emplace_back(text, length);
+    }
+    OSUnlockObject(list);
+    return out;
+}
+
+TEST(TextLists, EntriesGoWhereTheyAreInsertedBehindTheTypeWord)
+{
+    MemHandle list = 0;
+    uint16_t size = 0;
+    ASSERT_EQ(ListAllocate(0, 0, TRUE, &list, nullptr, &size), 0);
+    static_cast<uint16_t*>(OSLockObject(list))[0] = 0x501;
+    OSUnlockObject(list);
+    EXPECT_EQ(size, 4);
+    ASSERT_EQ(ListAddEntry(list, TRUE, &size, 0, "cc", 2), 0);
+    ASSERT_EQ(ListAddEntry(list, TRUE, &size, 0, "a", 1), 0);
+    ASSERT_EQ(ListAddEntry(list, TRUE, &size, 1, "bb", 2), 0);
+    EXPECT_EQ(ListAddEntry(list, TRUE, &size, 9, "x", 1), CORE_ERR_BADARG);
+    EXPECT_EQ(Entries(list, TRUE), (std::vector<std::string>{"a", "bb", "cc"}));
+    const auto* locked = static_cast<const uint16_t*>(OSLockObject(list));
+    EXPECT_EQ(locked[0], 0x501) << "the type word stays in front";
+    EXPECT_EQ(ListGetSize(locked, TRUE), size);
+    EXPECT_EQ(size, 2 + 2 + 3 * 2 + 5);
+    const char* text = nullptr;
+    EXPECT_EQ(ListGetText(locked, TRUE, 3, &text, nullptr), CORE_ERR_BADARG);
+    OSUnlockObject(list);
+    OSMemFree(list);
+}
+
+struct PathCase {
+    const char* server;
+    const char* file;
+    const char* path;
+};
+
+class NetworkPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(NetworkPaths, JoinAndSplit)
+{
+    char path[256], server[256], file[256];
+    ASSERT_EQ(OSPathNetConstruct(nullptr, GetParam().server, GetParam().file, path), 0);
+    EXPECT_STREQ(path, GetParam().path);
+    ASSERT_EQ(OSPathNetParse(path, nullptr, server, file), 0);
+    EXPECT_STREQ(server, GetParam().server ? GetParam().server : "");
+    EXPECT_STREQ(file, GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkPaths,
+    ::testing::Values(PathCase{"Hub/Sales", "mail\\anna.nsf", "Hub/Sales!!mail\\anna.nsf"},
+                      PathCase{nullptr, "names.nsf", "names.nsf"}, PathCase{"", "local.nsf", "local.nsf"}));
+
+}  // namespace

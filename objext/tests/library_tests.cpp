@@ -284,6 +284,20 @@ TEST_F(ObjextTest, ClassesOfLaterVersionsRaiseAClearError)
     EXPECT_EQ(LastError().text, "OmbraDatabase.Title is not available in this version");
 }
 
+TEST_F(ObjextTest, OtherClassMessagesGoToTheObject)
+{
+    RVsValue time = New("OmbraDateTime", {Str("2026-01-01")});
+    tag_AdtMsgParam none = {};
+    EXPECT_EQ(RVEClassMessage(engine_, &time, RVICMSG_QUERYOBJECT, none), 18);
+    EXPECT_EQ(RVEClassMessage(engine_, &time, RVICMSG_EVENTADDED, none), 0);
+    EXPECT_EQ(RVEClassMessage(engine_, &time, 40, none), 0);
+    tag_AdtMsgBindMember bind = {"Anything", 0, 0, 0};
+    tag_AdtMsgParam param;
+    param.record = &bind;
+    EXPECT_EQ(RVEClassMessage(engine_, &time, RVICMSG_BINDMEMBER, param), 18) << "only documents bind names";
+    EXPECT_TRUE(RVEIsAlive(engine_, &time));
+}
+
 TEST_F(ObjextTest, PropertyAnswersZeroEvenWhenTheClassRaised)
 {
     RVsValue time = New("OmbraDateTime", {Str("")});

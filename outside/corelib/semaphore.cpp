@@ -30,39 +30,31 @@ CoreStatus CORE_API OSInitRWSem(OSRWSEM* sem)
 {
     if (!sem)
         return CORE_ERR_BADARG;
-    sem->noReaders = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-    if (!sem->noReaders)
-        return CORE_ERR_NOMEMORY;
     InitializeCriticalSection(&sem->writer);
-    InitializeCriticalSection(&sem->count);
     sem->readers = 0;
     return 0;
 }
 
-// A reader passes through the writer lock, so a waiting writer holds new readers off;
-// with new readers held off, a writer only has to wait for the count to reach 0.
+// A reader passes through the writer lock, so a writer holding it keeps new
+// readers off and only waits for those inside to leave. Readers never block
+// each other and cost no kernel call.
 void CORE_API OSLockReadSem(OSRWSEM* sem)
 {
     EnterCriticalSection(&sem->writer);
-    EnterCriticalSection(&sem->count);
-    if (++sem->readers == 1)
-        ResetEvent(sem->noReaders);
-    LeaveCriticalSection(&sem->count);
+    InterlockedIncrement(&sem->readers);
     LeaveCriticalSection(&sem->writer);
 }
 
 void CORE_API OSUnlockReadSem(OSRWSEM* sem)
 {
-    EnterCriticalSection(&sem->count);
-    if (--sem->readers == 0)
-        SetEvent(sem->noReaders);
-    LeaveCriticalSection(&sem->count);
+    InterlockedDecrement(&sem->readers);
 }
 
 void CORE_API OSLockWriteSem(OSRWSEM* sem)
 {
     EnterCriticalSection(&sem->writer);
-    WaitForSingleObject(sem->noReaders, INFINITE);
+    while (InterlockedCompareExchange(&sem->readers, 0, 0) != 0)
+        Sleep(0);
 }
 
 void CORE_API OSUnlockWriteSem(OSRWSEM* sem)
@@ -72,9 +64,7 @@ void CORE_API OSUnlockWriteSem(OSRWSEM* sem)
 
 void CORE_API OSDestroyRWSem(OSRWSEM* sem)
 {
-    DeleteCriticalSection(&sem->count);
     DeleteCriticalSection(&sem->writer);
-    CloseHandle(sem->noReaders);
 }
 
 }  // extern "C"

@@ -117,9 +117,7 @@ typedef struct OSSEM {
 /* Read/write semaphore: many readers or one writer; at most 82 bytes. */
 typedef struct OSRWSEM {
     CRITICAL_SECTION writer; /* held by a writer, and briefly by each reader's entry */
-    CRITICAL_SECTION count;  /* guards readers together with the event */
-    LONG readers;
-    HANDLE noReaders;        /* manual-reset event, set while readers is 0 */
+    volatile LONG readers;   /* readers inside */
 } OSRWSEM;
 #pragma pack(pop)
 CORE_STATIC_ASSERT(sizeof(OSSEM) <= 48, "OSSEM fits a 48-byte block");

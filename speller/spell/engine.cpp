@@ -80,6 +80,7 @@ int ICsplini(const char* word, ICBuff* icb, bool* skip) {
     w->entryFlags = 0;
     w->homCount = 0;
     w->softMask[0] = w->softMask[1] = 0;
+    w->seam = -1;
     icb->refMask[0] = icb->refMask[1] = 0;
     icb->highlight[0] = icb->highlight[1] = 0;
     e->wordStatus = 0;

@@ -199,8 +199,9 @@ struct WorkRec {
     uint16_t workFlags;          // WF_*
     uint32_t variety, secVariety;
     uint32_t pflags;             // parse flags of the token
+    int16_t seam;                // compound seam position, -1 none
 };
-enum : uint16_t { WF_APOSTROPHE = 0x01, WF_40 = 0x40 };
+enum : uint16_t { WF_APOSTROPHE = 0x01, WF_40 = 0x40, WF_UNACCENTED = 0x80 };
 
 // Engine entry: runs ICBuff::request on the word (internal set, NUL-terminated,
 // at most 64 bytes; empty: the stored word). Returns and stores the result.
@@ -232,6 +233,14 @@ int FreqLookup(const ICBuff* icb, const char* low, int len, int cls);
 int CacheLookup(const ICBuff* icb, const char* low, int len, int cls);
 void CacheStore(ICBuff* icb, const char* low, int len, int cls);
 void CacheClear(ICBuff* icb);
+
+// Accent removal (accents.cpp). ICremacc mode 3 replaces every letter with an
+// acute or grave accent by its base letter, mode 2 only the letter at the
+// compound seam, and marks the word; SFremacc strips accents from capital
+// vowels of a corrected word (Spanish keeps those with a diaeresis or tilde).
+// Both return how many letters changed.
+int ICremacc(char* word, int mode, ICBuff* icb);
+int SFremacc(char* word, const uint32_t* att, int language);
 
 // Suggestion area: appends a word; false when the area is full.
 bool AddSuggestion(ICBuff* icb, const char* word);

@@ -382,20 +382,46 @@ TEST_F(Engine, OpenFailuresSetTheirStatusBits) {
     }
 }
 
-TEST_F(Engine, OlderEnglishHeaderDerivesItsVarieties) {
-    std::vector<char> data = ReadWhole(DicDir() + "\\varenen1.dic");
-    ASSERT_GT(data.size(), 1024u);
-    data[407] = 'M';   // medical variant, header revision 0
-    data[700] = data[701] = 0;
+// Writes `data` as varenen1.dic into a fresh folder under the temporary one.
+std::string WriteDictionary(const std::vector<char>& data, const char* folder) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
-    std::string out = std::string(dir) + "spell_old_header";
+    std::string out = std::string(dir) + folder;
     CreateDirectoryA(out.c_str(), nullptr);
     std::string file = out + "\\varenen1.dic";
     HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD put = 0;
     WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr);
     CloseHandle(f);
+    return out;
+}
+
+TEST_F(Engine, ScrambledBlocksNeverCrashOrHang) {
+    std::vector<char> data = ReadWhole(DicDir() + "\\varenen1.dic");
+    ASSERT_GT(data.size(), 4096u);
+    uint32_t seed = 12345;
+    size_t blocksEnd = data.size() / 2;   // well inside the blocks
+    for (size_t i = 1024; i < blocksEnd; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 16 == 0) data[i] = static_cast<char>(seed >> 8);
+    }
+    ASSERT_TRUE(Open(WriteDictionary(data, "spell_scrambled")));
+    const char* words[] = {"zebra", "apple", "Paris", "hello", "mother", "quixotic", "the", "a.b.c.",
+                           "well-known", "ABC", "xylophone", "kitten", "dog's", "encyclopedia"};
+    for (int round = 0; round < 50; ++round)
+        for (const char* w : words) {
+            int r = Verify(w);
+            EXPECT_TRUE(r == RES_FOUND || r == RES_NOTFOUND || r == RES_SUGGESTED || r == RES_CONDITIONAL ||
+                        r == RES_UNCHECKED) << w << " " << r;
+        }
+}
+
+TEST_F(Engine, OlderEnglishHeaderDerivesItsVarieties) {
+    std::vector<char> data = ReadWhole(DicDir() + "\\varenen1.dic");
+    ASSERT_GT(data.size(), 1024u);
+    data[407] = 'M';   // medical variant, header revision 0
+    data[700] = data[701] = 0;
+    std::string out = WriteDictionary(data, "spell_old_header");
     ASSERT_TRUE(Open(out));
     EXPECT_EQ(7u | 0xE0u, icb.dicVarieties);
     EXPECT_EQ(WARN_MEDICAL | WARN_VARIANT_C | WARN_VARIANT_M, icb.warning);
@@ -424,6 +450,25 @@ TEST_F(Engine, VerdictsAndFlags) {
     EXPECT_EQ(RES_SUGGESTED, Verify("U.S.A."));
     EXPECT_TRUE(icb.detail & DT_ACRONYM);
     EXPECT_EQ(RES_NOTFOUND, Verify("\x02\x01")) << "only wildcards: nothing to verify";
+}
+
+TEST_F(Engine, AccentRemoval) {
+    ASSERT_TRUE(Open(DicDir()));
+    char word[] = "\xE9l\xE8ve \xC0 \xE7" "a \xF4";   // eleve A ca o, with their accents
+    icb.work->workFlags = 0;
+    EXPECT_EQ(3, ICremacc(word, 3, &icb)) << "acute and grave only";
+    EXPECT_STREQ("eleve A \xE7" "a \xF4", word);
+    EXPECT_TRUE(icb.work->workFlags & WF_UNACCENTED);
+    char seam[] = "\xE9t\xE9";
+    icb.work->seam = 2;
+    EXPECT_EQ(1, ICremacc(seam, 2, &icb));
+    EXPECT_STREQ("\xE9" "te", seam);
+    char capitals[] = "\xC9T\xC9 \xDC\xE9";
+    EXPECT_EQ(3, SFremacc(capitals, SLatt1_tab, 5));
+    EXPECT_STREQ("ETE U\xE9", capitals);
+    char spanish[] = "\xC1\xDC";
+    EXPECT_EQ(1, SFremacc(spanish, SLatt1_tab, 8));
+    EXPECT_STREQ("A\xDC", spanish);
 }
 
 TEST_F(Engine, ChangingTheVarietyEmptiesTheWordCache) {

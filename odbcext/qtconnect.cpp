@@ -465,7 +465,11 @@ QTConnection* OptionConnection(QTObject* qt, QTConnectInfo* ci)
 
 }  // namespace
 
-extern "C" QTEXPORT QTSTATUS QTAPI QTSetAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT value)
+namespace {
+
+// Sets a connection option of the designated connection; `done` runs on success.
+template <typename Done>
+QTSTATUS SetOption(QTObject* qt, QTConnectInfo* ci, SQLUSMALLINT option, SQLULEN value, Done done)
 {
     if (!QTIsObject(qt))
         return QT_BADP;
@@ -473,12 +477,15 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSetAutoCommit(QTObject* qt, QTConnectInfo* 
     if (!c)
         return _QTSetInternalErrorCode(qt, QT_NCON);
     c->lastActivity = Now();
-    if (!SQL_SUCCEEDED(SQLSetConnectOption(c->hdbc, SQL_AUTOCOMMIT, (SQLULEN)(USHORT)value)))
+    if (!SQL_SUCCEEDED(SQLSetConnectOption(c->hdbc, option, value)))
         return _QTSetInternalErrorCode(qt, _QTDebugGetError(qt, c->hdbc, SQL_NULL_HSTMT));
+    done();
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
-extern "C" QTEXPORT QTSTATUS QTAPI QTIsAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT* out)
+// Reads a yes/no connection option; `strict` answers 541 (after recording the
+// driver's error) when the option cannot be read, else it reads as 0.
+QTSTATUS IsOption(QTObject* qt, QTConnectInfo* ci, SQLUSMALLINT option, SHORT* out, bool strict)
 {
     if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
         return QT_BADP;
@@ -486,7 +493,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTIsAutoCommit(QTObject* qt, QTConnectInfo* c
     if (!c)
         return _QTSetInternalErrorCode(qt, QT_NCON);
     SQLUINTEGER value = 0;
-    if (!SQL_SUCCEEDED(SQLGetConnectOption(c->hdbc, SQL_AUTOCOMMIT, &value))) {
+    if (!SQL_SUCCEEDED(SQLGetConnectOption(c->hdbc, option, &value)) && strict) {
         _QTDebugGetError(qt, c->hdbc, SQL_NULL_HSTMT);
         return _QTSetInternalErrorCode(qt, QT_NCON);
     }
@@ -494,35 +501,31 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTIsAutoCommit(QTObject* qt, QTConnectInfo* c
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTSetAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT value)
+{
+    return SetOption(qt, ci, SQL_AUTOCOMMIT, (SQLULEN)(USHORT)value, [] {});
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTIsAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT* out)
+{
+    return IsOption(qt, ci, SQL_AUTOCOMMIT, out, true);
+}
+
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetReadOnly(QTObject* qt, QTConnectInfo* ci, SHORT flag)
 {
-    if (!QTIsObject(qt))
-        return QT_BADP;
-    QTConnection* c = OptionConnection(qt, ci);
-    if (!c)
-        return _QTSetInternalErrorCode(qt, QT_NCON);
-    SQLRETURN rc = SQLSetConnectOption(c->hdbc, SQL_ACCESS_MODE,
-                                       flag ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
-    if (!SQL_SUCCEEDED(rc))
-        return _QTSetInternalErrorCode(qt, _QTDebugGetError(qt, c->hdbc, SQL_NULL_HSTMT));
-    if (flag)
-        qt->flags |= QTF_READONLY;
-    else
-        qt->flags &= ~QTF_READONLY;
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+    return SetOption(qt, ci, SQL_ACCESS_MODE, flag ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE, [&] {
+        if (flag)
+            qt->flags |= QTF_READONLY;
+        else
+            qt->flags &= ~QTF_READONLY;
+    });
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTIsReadOnly(QTObject* qt, QTConnectInfo* ci, SHORT* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
-        return QT_BADP;
-    QTConnection* c = OptionConnection(qt, ci);
-    if (!c)
-        return _QTSetInternalErrorCode(qt, QT_NCON);
-    SQLUINTEGER value = 0;
-    SQLGetConnectOption(c->hdbc, SQL_ACCESS_MODE, &value);
-    *out = value ? 1 : 0;
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+    return IsOption(qt, ci, SQL_ACCESS_MODE, out, false);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTExecProcedure(QTObject* qt, void*, void*, void*, void*, void*,

@@ -608,40 +608,47 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTFetchAhead(QTObject* qt)
     return Answer(qt, _QTFetchMemData(qt));
 }
 
-extern "C" QTEXPORT QTSTATUS QTAPI QTGetFetchBatchSize(QTObject* qt, LONG* out)
+namespace {
+
+QTSTATUS GetSetting(QTObject* qt, LONG* out, LONG value)
 {
     if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
         return QT_BADP;
-    *out = qt->batchSize ? qt->batchSize : 1;
+    *out = value;
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+// Stores a non-negative setting (600 for a negative one).
+QTSTATUS SetSetting(QTObject* qt, LONG n, LONG QTObject::*field, LONG stored)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (n < 0)
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    qt->*field = stored;
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTGetFetchBatchSize(QTObject* qt, LONG* out)
+{
+    return GetSetting(qt, out, QTIsObject(qt) && qt->batchSize ? qt->batchSize : 1);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetFetchBatchSize(QTObject* qt, LONG n)
 {
-    if (!QTIsObject(qt))
-        return QT_BADP;
-    if (n < 0)
-        return _QTSetInternalErrorCode(qt, QT_BADP);
-    qt->batchSize = n == 1 ? 0 : n;
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+    return SetSetting(qt, n, &QTObject::batchSize, n == 1 ? 0 : n);  // 1 is stored as 0
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetCacheLimit(QTObject* qt, LONG* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
-        return QT_BADP;
-    *out = qt->cacheLimit;
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+    return GetSetting(qt, out, QTIsObject(qt) ? qt->cacheLimit : 0);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetCacheLimit(QTObject* qt, LONG n)
 {
-    if (!QTIsObject(qt))
-        return QT_BADP;
-    if (n < 0)
-        return _QTSetInternalErrorCode(qt, QT_BADP);
-    qt->cacheLimit = n;
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+    return SetSetting(qt, n, &QTObject::cacheLimit, n);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTAddRow(QTObject* qt)

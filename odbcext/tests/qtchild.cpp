@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         strcpy(ci.dataSource, "QtChildUnload");
         strcpy(ci.typeName, "ODBC");
         strncpy(ci.path, argv[2], sizeof(ci.path) - 1);
+        WritePrivateProfileStringA(ci.dataSource, nullptr, nullptr, "odbc.ini");  // a stale one
         if (Proc<ConnectFn>(m, "QTConnectTo")(qt, &ci) != QT_SUCCESS)
             return 5;
         if (Proc<TimeOutFn>(m, "QTSetTimeOut")(qt, nullptr, 1, 0) != QT_SUCCESS)

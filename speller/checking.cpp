@@ -1,4 +1,4 @@
-// Verifying a word and handing out corrections.
+// Checking words: verification, corrections and the previous word.
 #include <cstring>
 
 #include "interface.h"

@@ -1,6 +1,7 @@
 // The document manager: the panels of its mode, the section and object calls
 // of the engine, the fixed editor preferences.
 #include "internal.h"
+#include "ideobjects.h"
 
 namespace {
 
@@ -133,18 +134,90 @@ void OmbraPanel::DeActivate()
     EvDeactivate();
 }
 
-#define OMBRA_PANEL(Name, Base)                                                     \
-    Name::Name(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document) \
-        : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), \
-          RVEIcClPanel(session, document), OmbraPanel(session, document, manager),  \
-          Base(session, document)                                                   \
-    {                                                                               \
-    }                                                                               \
-    Name::~Name() {}
-OMBRA_PANEL(OmbraEditorPanel, RVEIcClEditorPanel)
-OMBRA_PANEL(OmbraBrowserPanel, RVEIcClBrowserPanel)
-OMBRA_PANEL(OmbraDebuggerPanel, RVEIcClDebuggerPanel)
-OMBRA_PANEL(OmbraBreakpointsPanel, RVEIcClBreakpointsPanel)
-OMBRA_PANEL(OmbraScratchPadPanel, RVEIcClScratchPadPanel)
-OMBRA_PANEL(OmbraVariablesPanel, RVEIcClVariablesPanel)
-#undef OMBRA_PANEL
+#define PANEL_BASES(manager, session, document, Base)                              \
+    RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document),     \
+        RVEIcClPanel(session, document), OmbraPanel(session, document, manager), Base(session, document)
+
+OmbraEditorPanel::OmbraEditorPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
+    : PANEL_BASES(manager, session, document, RVEIcClEditorPanel),
+      scriptEditor(new OmbraScriptEditor(session, document)), errorList(new OmbraErrorList(session, document))
+{
+}
+OmbraEditorPanel::~OmbraEditorPanel()
+{
+    delete scriptEditor;
+    delete errorList;
+}
+RVEIcClScriptEditor *OmbraEditorPanel::ScriptEditor() { return scriptEditor; }
+RVEIcClErrorList *OmbraEditorPanel::ErrorList() { return errorList; }
+void OmbraEditorPanel::SetContext(HWND window, uint16_t editId, uint16_t visible, uint16_t data, int listBox)
+{
+    if (scriptEditor)
+        scriptEditor->SetContext(window ? GetDlgItem(window, editId) : nullptr);
+    if (errorList)
+        errorList->SetContext(window, visible, data, listBox);
+}
+
+OmbraBrowserPanel::OmbraBrowserPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
+    : PANEL_BASES(manager, session, document, RVEIcClBrowserPanel), browserList(new OmbraBrowserList(session, document))
+{
+}
+OmbraBrowserPanel::~OmbraBrowserPanel() { delete browserList; }
+RVEIcClBrowserList *OmbraBrowserPanel::BrowserList() { return browserList; }
+void OmbraBrowserPanel::SetContext(HWND window, uint16_t visible, uint16_t data, void *, int listBox)
+{
+    if (browserList)
+        browserList->SetContext(window, visible, data, listBox);
+}
+
+OmbraDebuggerPanel::OmbraDebuggerPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
+    : PANEL_BASES(manager, session, document, RVEIcClDebuggerPanel),
+      scriptDebugger(new OmbraScriptDebugger(session, document)), stackList(new OmbraStackList(session, document))
+{
+}
+OmbraDebuggerPanel::~OmbraDebuggerPanel()
+{
+    delete scriptDebugger;
+    delete stackList;
+}
+RVEIcClScriptDebugger *OmbraDebuggerPanel::ScriptDebugger() { return scriptDebugger; }
+RVEIcClStackList *OmbraDebuggerPanel::StackList() { return stackList; }
+void OmbraDebuggerPanel::SetContext(HWND window, uint16_t listBox, uint16_t visible, uint16_t data, int isListBox)
+{
+    if (scriptDebugger)
+        scriptDebugger->SetupContext(window, listBox);
+    if (stackList)
+        stackList->SetContext(window, visible, data, isListBox);
+}
+
+OmbraBreakpointsPanel::OmbraBreakpointsPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
+    : PANEL_BASES(manager, session, document, RVEIcClBreakpointsPanel),
+      breakpointsList(new OmbraBreakpointsList(session, document))
+{
+}
+OmbraBreakpointsPanel::~OmbraBreakpointsPanel() { delete breakpointsList; }
+RVEIcClBreakpointsList *OmbraBreakpointsPanel::BreakpointsList() { return breakpointsList; }
+void OmbraBreakpointsPanel::SetContext(HWND window, uint16_t visible, uint16_t data, int listBox)
+{
+    if (breakpointsList)
+        breakpointsList->SetContext(window, visible, data, listBox);
+}
+
+OmbraScratchPadPanel::OmbraScratchPadPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
+    : PANEL_BASES(manager, session, document, RVEIcClScratchPadPanel), scratchPad(new OmbraScratchPad(session, document))
+{
+}
+OmbraScratchPadPanel::~OmbraScratchPadPanel() { delete scratchPad; }
+RVEIcClScratchPad *OmbraScratchPadPanel::ScratchPad() { return scratchPad; }
+void OmbraScratchPadPanel::SetContext(HWND editWindow)
+{
+    if (scratchPad)
+        scratchPad->SetContext(editWindow);
+}
+
+OmbraVariablesPanel::OmbraVariablesPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
+    : PANEL_BASES(manager, session, document, RVEIcClVariablesPanel), flags(0)
+{
+}
+OmbraVariablesPanel::~OmbraVariablesPanel() {}
+#undef PANEL_BASES

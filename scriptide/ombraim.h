@@ -98,16 +98,72 @@ public:
     OmbraDocManager *owner;
 };
 
-#define OMBRA_PANEL(Name, Base)                                                     \
-    class Name : public OmbraPanel, public Base {                                   \
-    public:                                                                         \
-        Name(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);  \
-        ~Name() override;                                                           \
-    }
-OMBRA_PANEL(OmbraEditorPanel, RVEIcClEditorPanel);
-OMBRA_PANEL(OmbraBrowserPanel, RVEIcClBrowserPanel);
-OMBRA_PANEL(OmbraDebuggerPanel, RVEIcClDebuggerPanel);
-OMBRA_PANEL(OmbraBreakpointsPanel, RVEIcClBreakpointsPanel);
-OMBRA_PANEL(OmbraScratchPadPanel, RVEIcClScratchPadPanel);
-OMBRA_PANEL(OmbraVariablesPanel, RVEIcClVariablesPanel);
-#undef OMBRA_PANEL
+class OmbraScriptEditor;
+class OmbraErrorList;
+class OmbraBrowserList;
+class OmbraScriptDebugger;
+class OmbraStackList;
+class OmbraBreakpointsList;
+class OmbraScratchPad;
+class OmbraIndexedItemList;
+class OmbraMultiLineText;
+
+// Each panel owns its children (null when they could not be made) and binds
+// them to the client's controls with SetContext.
+class OmbraEditorPanel : public OmbraPanel, public RVEIcClEditorPanel {
+public:
+    OmbraEditorPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraEditorPanel() override;
+    RVEIcClScriptEditor *ScriptEditor();
+    RVEIcClErrorList *ErrorList();
+    virtual void SetContext(HWND window, uint16_t edit, uint16_t visible, uint16_t data, int listBox);
+    OmbraScriptEditor *scriptEditor;
+    OmbraErrorList *errorList;
+};
+
+class OmbraBrowserPanel : public OmbraPanel, public RVEIcClBrowserPanel {
+public:
+    OmbraBrowserPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraBrowserPanel() override;
+    RVEIcClBrowserList *BrowserList();
+    virtual void SetContext(HWND window, uint16_t visible, uint16_t data, void *outline, int listBox);
+    OmbraBrowserList *browserList;
+};
+
+class OmbraDebuggerPanel : public OmbraPanel, public RVEIcClDebuggerPanel {
+public:
+    OmbraDebuggerPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraDebuggerPanel() override;
+    RVEIcClScriptDebugger *ScriptDebugger();
+    RVEIcClStackList *StackList();
+    virtual void SetContext(HWND window, uint16_t edit, uint16_t visible, uint16_t data, int listBox);
+    OmbraScriptDebugger *scriptDebugger;
+    OmbraStackList *stackList;
+};
+
+class OmbraBreakpointsPanel : public OmbraPanel, public RVEIcClBreakpointsPanel {
+public:
+    OmbraBreakpointsPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraBreakpointsPanel() override;
+    RVEIcClBreakpointsList *BreakpointsList();
+    virtual void SetContext(HWND window, uint16_t visible, uint16_t data, int listBox);
+    OmbraBreakpointsList *breakpointsList;
+};
+
+class OmbraScratchPadPanel : public OmbraPanel, public RVEIcClScratchPadPanel {
+public:
+    OmbraScratchPadPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraScratchPadPanel() override;
+    RVEIcClScratchPad *ScratchPad();
+    virtual void SetContext(HWND edit);
+    OmbraScratchPad *scratchPad;
+};
+
+class OmbraVariablesPanel : public OmbraPanel, public RVEIcClVariablesPanel {
+public:
+    OmbraVariablesPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraVariablesPanel() override;
+    // Bit 0 of the panel's flags.
+    int ShowGlobals() { return flags & 1; }
+    uint32_t flags;
+};

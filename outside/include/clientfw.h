@@ -181,3 +181,29 @@ CLIENT_API_FN void WINAPI QEMSetCurrentSubprogram(CSubprogram *subprogram);
 // The selected object that receives menu commands.
 CLIENT_API_FN void WINAPI QEMSetSelection(CSelectableObject *object);
 CLIENT_API_FN CSelectableObject *WINAPI QEMGetSelection(void);
+
+// ---- List boxes, combo boxes and the text-edit control (controls.cpp) ----
+// Lists are named by their dialog window and control id. Indexes are 0-based;
+// the insert calls answer the index the control reports (-1 on failure).
+CLIENT_API_FN int WINAPI QEMListboxInsertItem(HWND window, uint16_t id, int index, const char *text);
+CLIENT_API_FN int WINAPI QEMComboboxInsertItem(HWND window, uint16_t id, int index, const char *text);
+// Item marks of a list box (the pictures beside its lines); 0 = none.
+CLIENT_API_FN void WINAPI QEMListboxSetItemMark(HWND window, uint16_t id, int index, uint16_t mark);
+CLIENT_API_FN uint16_t WINAPI QEMListboxGetItemMark(HWND window, uint16_t id, int index);
+CLIENT_API_FN uint16_t WINAPI QEMGetWindowText(HWND window, char *buffer, uint16_t size);
+CLIENT_API_FN void WINAPI QEMSetWindowText(HWND window, const char *text);
+
+// The text-edit control (an edit window): lines and columns are 0-based; line
+// ends are carriage returns in the control's text (shown as CR LF).
+CLIENT_API_FN HWND WINAPI TEditCreate(HWND parent, uint16_t id, int readOnly);
+CLIENT_API_FN void WINAPI TEditDelete(HWND edit, uint16_t firstLine, uint16_t firstColumn, uint16_t lastLine,
+                                      uint16_t lastColumn);
+CLIENT_API_FN void WINAPI TEditReplaceLineText(HWND edit, uint16_t firstLine, uint16_t lastLine, const char *text);
+CLIENT_API_FN void WINAPI TEditSetCursor(HWND edit, uint16_t line, uint16_t column);
+CLIENT_API_FN void WINAPI TEditGetCursor(HWND edit, uint16_t *line, uint16_t *column);
+CLIENT_API_FN uint16_t WINAPI TEditGetLineLength(HWND edit, uint16_t line);
+CLIENT_API_FN uint16_t WINAPI TEditGetLineText(HWND edit, uint16_t line, char *buffer, uint16_t size);
+CLIENT_API_FN uint16_t WINAPI TEditGetLineFromOffset(HWND edit, uint32_t offset);
+CLIENT_API_FN void WINAPI TEditInsertText(HWND edit, uint16_t line, uint16_t column, const char *text);
+CLIENT_API_FN void WINAPI TEditGetSelection(HWND edit, uint32_t *start, uint32_t *end);
+CLIENT_API_FN void WINAPI TEditSetSelection(HWND edit, uint32_t start, uint32_t end);

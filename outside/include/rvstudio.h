@@ -227,3 +227,138 @@ __declspec(RVSTUDIO_IMPORT) void __stdcall RVEIcEventClear(void);
 // Appends an event to the log (the bases call it; so may derived objects for their own events).
 __declspec(RVSTUDIO_IMPORT) void __cdecl RVEIcEventRecord(const char *format, ...);
 }
+
+// ---- Lists, outlines and texts ----
+
+// A list of items with 32-bit data, kept by the client's list or combo boxes.
+class RVSTUDIO_CLASS RVEIcClIndexedItemList : public virtual RVEIcClDocumentObject {
+public:
+    RVEIcClIndexedItemList(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClIndexedItemList() override;
+    void *AsIndexedItemList() override;
+    virtual void Clear() = 0;
+    virtual int InsertItem(const char *text, int index) = 0;
+    virtual int AppendItem(const char *text) = 0;
+    virtual void RemoveItem(int index) = 0;
+    virtual void ChangeItem(const char *text, int index) = 0;
+    virtual short ChangeInProgress() = 0;
+    virtual void SetChangeInProgress(short on) = 0;
+    virtual int CurrentItem() = 0;
+    virtual void SetCurrentItem(int index) = 0;
+    virtual int Size() = 0;
+    virtual void SetItemEnabled(int index, short enabled) = 0;
+    virtual short FindItem(uint32_t data, int *index) = 0;
+    virtual void SetItemData(uint32_t data, int index) = 0;
+    virtual uint32_t ItemData(int index) = 0;
+    virtual uint32_t EvCurrentItemChanged();
+    virtual uint32_t EvCurrentItemSelected();
+};
+
+#define RVSTUDIO_LIST(Name, Query)                                                  \
+    class RVSTUDIO_CLASS Name : public virtual RVEIcClIndexedItemList {           \
+    public:                                                                         \
+        Name(RVEsIntMgrSess *session, uint32_t document);                         \
+        ~Name() override;                                                           \
+        void *Query() override;                                                     \
+    }
+RVSTUDIO_LIST(RVEIcClErrorList, AsErrorList);
+RVSTUDIO_LIST(RVEIcClBrowserList, AsBrowserList);
+RVSTUDIO_LIST(RVEIcClStackList, AsStackList);
+#undef RVSTUDIO_LIST
+
+class RVSTUDIO_CLASS RVEIcClBreakpointsList : public virtual RVEIcClIndexedItemList {
+public:
+    RVEIcClBreakpointsList(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClBreakpointsList() override;
+    void *AsBreakpointsList() override;
+    virtual uint32_t GetState(int index) = 0;
+    virtual uint32_t EvBreakpointSetAction(int index, uint32_t action);
+    virtual uint32_t EvBreakpointState(int index, uint32_t *state);
+};
+
+// Multi-line script text. Strings given to the engine are engine strings of
+// the run-time instance (RVIStringCreate); the engine releases them.
+class RVSTUDIO_CLASS RVEIcClMultiLineText : public virtual RVEIcClDocumentObject {
+public:
+    RVEIcClMultiLineText(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClMultiLineText() override;
+    void *AsMultiLineText() override;
+    virtual void DeleteLines(uint16_t first, uint16_t last) = 0;
+    virtual void ReplaceLines(uint16_t first, uint16_t last, const char *text, short modified) = 0;
+    virtual void SetCursor(uint16_t line, uint16_t column) = 0;
+    virtual void GetCursor(uint16_t *line, uint16_t *column) = 0;
+    virtual uint32_t GetLine(uint16_t line) = 0;
+    virtual uint16_t GetLineNo(uint32_t offset) = 0;
+    virtual uint32_t Text() = 0;
+    virtual void SetText(const char *text) = 0;
+    virtual uint32_t TextLength() = 0;
+    virtual void SetSelText(const char *text) = 0;
+    virtual uint32_t SelText() = 0;
+    virtual uint32_t SelLength() = 0;
+    virtual void SetSelLength(uint32_t length) = 0;
+    virtual uint32_t SelStart() = 0;
+    virtual void SetSelStart(uint32_t start) = 0;
+    virtual uint32_t CurrentWord() = 0;
+    virtual uint16_t CurrentLine() = 0;
+    virtual void SetCurrentLine(uint16_t line) = 0;
+    virtual short ReadOnly() = 0;
+    virtual uint16_t TabSize() = 0;
+    virtual void SetTabSize(uint16_t size) = 0;
+    virtual short Modified() = 0;
+    virtual uint32_t EvEmpty();
+};
+
+class RVSTUDIO_CLASS RVEIcClScratchPad : public virtual RVEIcClMultiLineText {
+public:
+    RVEIcClScratchPad(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClScratchPad() override;
+    void *AsScratchPad() override;
+    virtual uint32_t EvExecute();
+};
+
+// Breakpoint marks of a script text. The stand-in engine keeps each line's
+// state (0 none, 2 disabled, 4 set): an action sets it (1 clear, 2 disable,
+// 4 set) and is answered with SetBreakpoint for every line it touched.
+class RVSTUDIO_CLASS RVEIcClBreakpointText : public virtual RVEIcClMultiLineText {
+public:
+    RVEIcClBreakpointText(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClBreakpointText() override;
+    void *AsBreakpointText() override;
+    virtual void ClearBreakpoints() = 0;
+    virtual void SetBreakpoint(uint16_t line, uint32_t state) = 0;
+    virtual void ClearCurrentBreakpoint() = 0;
+    virtual void SetCurrentBreakpoint(uint16_t line) = 0;
+    virtual uint32_t EvBreakpointSetAction(uint16_t first, uint16_t last, uint32_t action);
+    virtual uint32_t EvBreakpointEnable();
+    virtual uint32_t EvBreakpointState(uint16_t first, uint16_t last, uint32_t *state);
+    virtual uint32_t EvSyntaxInfoFetch();
+
+private:
+    void *states_; // line -> state
+};
+
+class RVSTUDIO_CLASS RVEIcClScriptEditor : public virtual RVEIcClMultiLineText {
+public:
+    RVEIcClScriptEditor(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClScriptEditor() override;
+    void *AsScriptEditor() override;
+    virtual uint32_t FlushChanges() = 0;
+    virtual uint32_t EvSplitLine(uint16_t line, uint32_t before, uint32_t after);
+    virtual uint32_t EvJoinLines(uint16_t line, uint32_t first, uint32_t second);
+    virtual uint32_t EvModifyLine(uint16_t line, uint32_t text);
+    virtual uint32_t EvReplaceLines(uint16_t first, uint16_t last, uint32_t firstText, uint32_t lastText);
+    virtual uint32_t EvReplaceLinesFromStream();
+    virtual uint32_t EvDeleteLines(uint16_t first, uint16_t last);
+    virtual uint32_t EvInsertLine();
+};
+
+class RVSTUDIO_CLASS RVEIcClScriptDebugger : public virtual RVEIcClMultiLineText {
+public:
+    RVEIcClScriptDebugger(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClScriptDebugger() override;
+    void *AsScriptDebugger() override;
+    virtual void SetTopOfStackLine(uint16_t line) = 0;
+    virtual void ClearTopOfStackLine() = 0;
+    virtual void SetStackPositionLine(uint16_t line) = 0;
+    virtual void ClearStackPositionLine() = 0;
+};

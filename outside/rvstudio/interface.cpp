@@ -1,6 +1,7 @@
 // The IDE interface bases: the interface object and the interface manager.
 #define RVSTUDIO_BUILD
 #include "rvstudio.h"
+#include "rvrun.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -239,3 +240,143 @@ PANEL(RVEIcClBreakpointsPanel, AsBreakpointsPanel)
 PANEL(RVEIcClScratchPadPanel, AsScratchPadPanel)
 PANEL(RVEIcClVariablesPanel, AsVariablesPanel)
 #undef PANEL
+
+// ---- Lists and texts ----
+
+namespace {
+// The text of an engine string of the object's run-time instance, for the log.
+const char *StringText(RVEIcClInterfaceObject *object, uint32_t string)
+{
+    const char *text = RVIStringText(object->RVIInst(), string);
+    return text ? text : "";
+}
+} // namespace
+
+#define DOCUMENT_OBJECT_CTOR(Name, Base)                                            \
+    Name::Name(RVEsIntMgrSess *session, uint32_t document)                          \
+        : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), \
+          Base(session, document)                                                   \
+    {                                                                               \
+    }                                                                               \
+    Name::~Name() {}
+
+RVEIcClIndexedItemList::RVEIcClIndexedItemList(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document)
+{
+}
+RVEIcClIndexedItemList::~RVEIcClIndexedItemList() {}
+void *RVEIcClIndexedItemList::AsIndexedItemList() { return this; }
+uint32_t RVEIcClIndexedItemList::EvCurrentItemChanged()
+{
+    RVEIcEventRecord("EvCurrentItemChanged %u", DocumentID());
+    return 0;
+}
+uint32_t RVEIcClIndexedItemList::EvCurrentItemSelected()
+{
+    RVEIcEventRecord("EvCurrentItemSelected %u", DocumentID());
+    return 0;
+}
+
+#define LIST(Name, Query)                                                           \
+    DOCUMENT_OBJECT_CTOR(Name, RVEIcClIndexedItemList)                              \
+    void *Name::Query() { return this; }
+LIST(RVEIcClErrorList, AsErrorList)
+LIST(RVEIcClBrowserList, AsBrowserList)
+LIST(RVEIcClStackList, AsStackList)
+LIST(RVEIcClBreakpointsList, AsBreakpointsList)
+#undef LIST
+uint32_t RVEIcClBreakpointsList::EvBreakpointSetAction(int index, uint32_t action)
+{
+    RVEIcEventRecord("EvBreakpointSetAction %d %u", index, action);
+    return 0;
+}
+uint32_t RVEIcClBreakpointsList::EvBreakpointState(int index, uint32_t *state)
+{
+    RVEIcEventRecord("EvBreakpointState %d", index);
+    if (state)
+        *state = 0;
+    return 0;
+}
+
+RVEIcClMultiLineText::RVEIcClMultiLineText(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document)
+{
+}
+RVEIcClMultiLineText::~RVEIcClMultiLineText() {}
+void *RVEIcClMultiLineText::AsMultiLineText() { return this; }
+uint32_t RVEIcClMultiLineText::EvEmpty()
+{
+    RVEIcEventRecord("EvEmpty %u", DocumentID());
+    return 0;
+}
+
+#define TEXT_CTOR(Name)                                                             \
+    Name::Name(RVEsIntMgrSess *session, uint32_t document)                          \
+        : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), \
+          RVEIcClMultiLineText(session, document)
+TEXT_CTOR(RVEIcClScratchPad) {}
+RVEIcClScratchPad::~RVEIcClScratchPad() {}
+void *RVEIcClScratchPad::AsScratchPad() { return this; }
+uint32_t RVEIcClScratchPad::EvExecute() { return 0; }
+
+TEXT_CTOR(RVEIcClBreakpointText), states_(new std::map<uint16_t, uint32_t>) {}
+RVEIcClBreakpointText::~RVEIcClBreakpointText() { delete static_cast<std::map<uint16_t, uint32_t> *>(states_); }
+void *RVEIcClBreakpointText::AsBreakpointText() { return this; }
+uint32_t RVEIcClBreakpointText::EvBreakpointSetAction(uint16_t first, uint16_t last, uint32_t action)
+{
+    RVEIcEventRecord("EvBreakpointSetAction %u %u %u", first, last, action);
+    auto &states = *static_cast<std::map<uint16_t, uint32_t> *>(states_);
+    uint32_t state = action == 4 ? 4 : action == 2 ? 2 : 0;
+    for (uint32_t line = first; line <= last; line++) {
+        states[(uint16_t)line] = state;
+        SetBreakpoint((uint16_t)line, state);
+    }
+    return 0;
+}
+uint32_t RVEIcClBreakpointText::EvBreakpointEnable() { return 0; }
+uint32_t RVEIcClBreakpointText::EvBreakpointState(uint16_t first, uint16_t, uint32_t *state)
+{
+    auto &states = *static_cast<std::map<uint16_t, uint32_t> *>(states_);
+    auto it = states.find(first);
+    if (state)
+        *state = it == states.end() ? 0 : it->second;
+    return 0;
+}
+uint32_t RVEIcClBreakpointText::EvSyntaxInfoFetch() { return 0; }
+
+TEXT_CTOR(RVEIcClScriptEditor) {}
+RVEIcClScriptEditor::~RVEIcClScriptEditor() {}
+void *RVEIcClScriptEditor::AsScriptEditor() { return this; }
+uint32_t RVEIcClScriptEditor::EvSplitLine(uint16_t line, uint32_t before, uint32_t after)
+{
+    RVEIcEventRecord("EvSplitLine %u [%s] [%s]", line, StringText(this, before), StringText(this, after));
+    return 0;
+}
+uint32_t RVEIcClScriptEditor::EvJoinLines(uint16_t line, uint32_t first, uint32_t second)
+{
+    RVEIcEventRecord("EvJoinLines %u [%s] [%s]", line, StringText(this, first), StringText(this, second));
+    return 0;
+}
+uint32_t RVEIcClScriptEditor::EvModifyLine(uint16_t line, uint32_t text)
+{
+    RVEIcEventRecord("EvModifyLine %u [%s]", line, StringText(this, text));
+    return 0;
+}
+uint32_t RVEIcClScriptEditor::EvReplaceLines(uint16_t first, uint16_t last, uint32_t firstText, uint32_t lastText)
+{
+    RVEIcEventRecord("EvReplaceLines %u %u [%s] [%s]", first, last, StringText(this, firstText), StringText(this, lastText));
+    return 0;
+}
+uint32_t RVEIcClScriptEditor::EvReplaceLinesFromStream() { return 0; }
+uint32_t RVEIcClScriptEditor::EvDeleteLines(uint16_t first, uint16_t last)
+{
+    RVEIcEventRecord("EvDeleteLines %u %u", first, last);
+    return 0;
+}
+uint32_t RVEIcClScriptEditor::EvInsertLine() { return 0; }
+
+TEXT_CTOR(RVEIcClScriptDebugger) {}
+RVEIcClScriptDebugger::~RVEIcClScriptDebugger() {}
+void *RVEIcClScriptDebugger::AsScriptDebugger() { return this; }
+#undef TEXT_CTOR
+#undef DOCUMENT_OBJECT_CTOR

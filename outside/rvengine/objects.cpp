@@ -67,6 +67,16 @@ uint16_t ResolveProperty(RVEngine* engine, Class* c, void* handle, const char* n
     return 0;
 }
 
+// The class of the object and its property of that name; a status when there is none.
+uint16_t FindProperty(RVEngine* engine, const RVsValue* object, const char* name, Class** c, Member& bound,
+                      const Member** member)
+{
+    *c = ClassOfValue(engine, object);
+    if (!*c)
+        return RVE_ERR_NOTOBJECT;
+    return name ? ResolveProperty(engine, *c, object->v.obj.handle, name, bound, member) : (uint16_t)RVE_ERR_NOMEMBER;
+}
+
 const Member* Constructor(Class* c)
 {
     for (const Member& m : c->methods)
@@ -239,13 +249,10 @@ uint16_t RVE_API RVENew(RVEngine* engine, const char* className, const RVsValue*
 
 uint16_t RVE_API RVEGetProperty(RVEngine* engine, const RVsValue* object, const char* name, RVsValue* value)
 {
-    Class* c = ClassOfValue(engine, object);
-    if (!c)
-        return RVE_ERR_NOTOBJECT;
+    Class* c = nullptr;
     Member bound;
     const Member* m = nullptr;
-    uint16_t found = name ? ResolveProperty(engine, c, object->v.obj.handle, name, bound, &m) : (uint16_t)RVE_ERR_NOMEMBER;
-    if (found)
+    if (uint16_t found = FindProperty(engine, object, name, &c, bound, &m))
         return found;
     RVsValue result = RVEEmpty();
     tag_AdtMsgProp prop = {&result, m->id};
@@ -260,13 +267,10 @@ uint16_t RVE_API RVEGetProperty(RVEngine* engine, const RVsValue* object, const 
 
 uint16_t RVE_API RVESetProperty(RVEngine* engine, const RVsValue* object, const char* name, const RVsValue* value)
 {
-    Class* c = ClassOfValue(engine, object);
-    if (!c)
-        return RVE_ERR_NOTOBJECT;
+    Class* c = nullptr;
     Member bound;
     const Member* m = nullptr;
-    uint16_t found = name ? ResolveProperty(engine, c, object->v.obj.handle, name, bound, &m) : (uint16_t)RVE_ERR_NOMEMBER;
-    if (found)
+    if (uint16_t found = FindProperty(engine, object, name, &c, bound, &m))
         return found;
     if (m->flags & RVPROP_READONLY)
         return RVE_ERR_READONLY;

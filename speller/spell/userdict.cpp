@@ -247,6 +247,7 @@ void Lookup(UserDictRequest* r, const char* word, int len, int language, int32_t
     r->exact = -1;
     *found = -1;
     int replUsed = 0;
+    bool conflict = false;
     Probe(d, h, x, freeSlot, [&](uint32_t slot) {
         const uint8_t* e = d->pool + d->slot[slot];
         int lang = e[0] & PE_LANG;
@@ -276,6 +277,10 @@ void Lookup(UserDictRequest* r, const char* word, int len, int language, int32_t
         bool covered = (!markers[0] && !markers[1]) ||
                        ((markers[0] & mask[0]) == mask[0] && (markers[1] & mask[1]) == mask[1]);
         if (*found < 0) *found = static_cast<int32_t>(slot);
+        // Only capitals the entry requires tell it apart from the word.
+        if (!sameCase && (markers[0] || markers[1]) && !((mask[0] ^ m.mask[0]) & ~markers[0]) &&
+            !((mask[1] ^ m.mask[1]) & ~markers[1]))
+            conflict = true;
         if (sameCase && covered && r->exact < 0) {
             r->exact = r->matchCount;
             *found = static_cast<int32_t>(slot);
@@ -283,6 +288,7 @@ void Lookup(UserDictRequest* r, const char* word, int len, int language, int32_t
         ++r->matchCount;
         return false;
     });
+    r->caseConflict = conflict && r->exact < 0;
 }
 
 int32_t Add(UserDictRequest* r, const char* word, int len, int language) {
@@ -510,7 +516,7 @@ int IPusr(const char* word, int len, int language, UserDictRequest* record) {
             else if (len < 1) detail = UDD_BAD_LENGTH;
             else {
                 Lookup(&r, w, len, language, &found, &freeSlot);
-                detail = r.matchCount ? UDD_SEARCHED : UDD_NOT_FOUND;
+                detail = !r.matchCount ? UDD_NOT_FOUND : r.caseConflict ? UDD_CASE_CONFLICT : UDD_SEARCHED;
             }
             break;
         case UD_ADD: detail = Add(&r, w, len, language); break;
@@ -530,7 +536,7 @@ int IPusr(const char* word, int len, int language, UserDictRequest* record) {
         }
         if (r.header) Refresh(&r);
     }
-    bool ok = detail == 0 || detail == UDD_ADDED || detail == UDD_SEARCHED;
+    bool ok = detail == 0 || detail == UDD_ADDED || detail == UDD_SEARCHED || detail == UDD_CASE_CONFLICT;
     r.detail = detail;
     r.result = ok ? 0 : 8;
     *record = r;

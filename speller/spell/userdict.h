@@ -59,6 +59,7 @@ struct UserDictRequest {
     char replArea[kUdReplArea];
     int32_t exact;               // index of the exact match, -1 none
     int32_t matchCount;
+    bool caseConflict;           // look-up: a match differs only in capitals it requires
     int16_t limit;               // listing: words to deliver
     char order;                  // 's' sorted, 'u' pool order
     char direction;              // 'f' forward, 'b' backward

@@ -272,6 +272,11 @@ int ICfinver(char* word, int len, ICBuff* icb) {
     e->morfo(m);
     e->wordStatus |= WS_MORPH;
     icb->flags |= m->flags;
+    if (icb->trailingPeriod) {
+        // The library judged the period with the word.
+        icb->trailingPeriod = 0;
+        icb->flags ^= 0x200000;
+    }
     if (m->result == RES_FOUND) {
         w->homCount = 0;
         for (int h = 0; h < m->homCount[0] && h < kMaxHomographs; ++h) {

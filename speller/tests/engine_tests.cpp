@@ -259,6 +259,17 @@ TEST_F(UserDict, TheEleventhVariantIsRefused) {
     }
 }
 
+TEST_F(UserDict, RequiredCapitalsConflict) {
+    r.caseMask[0] = 0x80000000u;   // the capital O is required
+    ASSERT_EQ(0, Run(UD_ADD, "Ombra"));
+    r.caseMask[0] = 0;
+    EXPECT_EQ(0, Run(UD_LOOKUP, "ombra"));
+    EXPECT_EQ(UDD_CASE_CONFLICT, r.detail);
+    EXPECT_EQ(0, Run(UD_LOOKUP, "Ombra"));
+    EXPECT_EQ(UDD_SEARCHED, r.detail);
+    EXPECT_EQ(0, r.exact);
+}
+
 TEST_F(UserDict, DeleteThenAddAgain) {
     Run(UD_ADD, "alpha");
     Run(UD_ADD, "beta");
@@ -469,6 +480,32 @@ TEST_F(Engine, AccentRemoval) {
     char spanish[] = "\xC1\xDC";
     EXPECT_EQ(1, SFremacc(spanish, SLatt1_tab, 8));
     EXPECT_STREQ("A\xDC", spanish);
+}
+
+TEST_F(Engine, UserEntriesExcludeAndReplace) {
+    ASSERT_TRUE(Open(DicDir()));
+    UserDictRequest* slots[3] = {};
+    UserDictRequest dict{};
+    dict.memSize = 4096;
+    dict.att = icb.settings->att;
+    dict.request = UD_OPEN;
+    ASSERT_EQ(0, IPusr("", 0, 0, &dict));
+    slots[0] = &dict;
+    icb.userDicts = slots;
+    dict.request = UD_ADD;
+    dict.changeNext = 1;   // an exclusion: the main dictionary's word is refused
+    ASSERT_EQ(0, IPusr("zebra", 5, 0, &dict));
+    strcpy(dict.replacement, "thank you");   // a change entry with its replacement
+    ASSERT_EQ(0, IPusr("thx", 3, 0, &dict));
+    EXPECT_EQ(RES_NOTFOUND, Verify("zebra"));
+    EXPECT_TRUE(icb.flags & FL_EXCLUDED);
+    EXPECT_EQ(RES_SUGGESTED, Verify("thx"));
+    EXPECT_TRUE(icb.detail & DT_USER_PROPOSED);
+    EXPECT_STREQ("thank you", icb.suggText);
+    EXPECT_EQ(RES_FOUND, Verify("apple")) << "other words are untouched";
+    dict.request = UD_CLOSE;
+    IPusr("", 0, 0, &dict);
+    icb.userDicts = nullptr;
 }
 
 TEST_F(Engine, ChangingTheVarietyEmptiesTheWordCache) {

@@ -13,6 +13,8 @@ char anonymous_identity[65];
 int DumpToFile;
 char* DumpToFilename;
 int loading_inlined_images;
+char* cached_url;
+char* url_base_override;
 
 // Anonymous FTP logins send this user part (followed by "@" and the host) unless
 // the setting names another.

@@ -35,6 +35,11 @@ extern int DumpToFile;
 extern char* DumpToFilename;
 extern int loading_inlined_images;
 
+// The page being converted: its canonical URL (the base of its relative links)
+// and the URL of its BASE tag (null when it has none).
+extern char* cached_url;
+extern char* url_base_override;
+
 // Defaults of the settings above (start-up, and tests).
 void init_globals();
 // DebugFlag from the low 16 bits of WEBNAV_DEBUG.

@@ -372,6 +372,15 @@ TEST(SpellerLanguages, FinnishUsesTheMorphologyLibrary) {
     EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("talxssa"));
 }
 
+TEST(SpellerLanguages, FinnishFailsWhenTheMorphologyCannotOpen) {
+    // The main dictionary without the library's data file: MORFO refuses to open.
+    std::string dir = testkit::MakeTempDir("spell_fi");
+    ASSERT_TRUE(testkit::CopyInto(DicDir(), "varenfi1.dic", dir));
+    Speller sp;
+    EXPECT_FALSE(sp.Open(kFinnish, 0, dir));
+    EXPECT_EQ(SPELL_FAILURE, sp.Verify("talo")) << "nothing stays open";
+}
+
 TEST(SpellerLanguages, FrenchCapitalsWithAccents) {
     Speller fr;
     ASSERT_TRUE(fr.Open(kCanadianFrench));

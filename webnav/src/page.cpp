@@ -1,0 +1,143 @@
+// Loading a page into a text, the URL forms and page titles.
+#include "page.h"
+
+#include "htext.h"
+#include "navlog.h"
+
+#include "../wwwlib/www.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int interrupted;
+
+char* url_canonicalize(const char* url, const char* base)
+{
+    return HTParse(url, base ? base : "", PARSE_CANONICAL);
+}
+
+char* url_canonicalize_keep_anchor(const char* url, const char* base)
+{
+    char* canonicalBase = url_canonicalize(base ? base : "", "");
+    char* result = canonicalBase ? HTParse(url, canonicalBase, PARSE_ALL) : nullptr;
+    free(canonicalBase);
+    return result;
+}
+
+char* url_extract_anchor(const char* url)
+{
+    return HTParse(url, "", PARSE_ANCHOR);
+}
+
+char* url_extract_access(const char* url, const char* base)
+{
+    return HTParse(url, base ? base : "", PARSE_ACCESS);
+}
+
+static char* NewText(const std::string& text, const char* module, const char* operation)
+{
+    char* copy = (char*)malloc(text.size() + 1);
+    if (!copy) {
+        NAVLogOutOfMemory(module, operation);
+        return nullptr;
+    }
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+char* url_canonicalize_local(const char* path)
+{
+    if (!path)
+        return nullptr;
+    if (path[0] == '/')
+        return NewText(std::string("file://localhost") + path, "src\\www", "url_canonicalize_local");
+    char dir[128];
+    DWORD length = GetCurrentDirectoryA(sizeof dir, dir);
+    if (length == 0 || length >= sizeof dir)
+        dir[0] = 0;
+    return NewText(std::string("file://localhost") + dir + "/" + path, "src\\www", "url_canonicalize_local");
+}
+
+int LoadURLToBuffer(const char* url, char** text)
+{
+    *text = nullptr;
+    // The previous record's bytes belong to whoever took them.
+    free(HTMainText);
+    HTMainText = nullptr;
+    int status = HTLoadAbsolute(url);
+    switch (status) {
+    case HT_LOADED:
+    case HT_NO_DATA:  // its text is the marker that the page is to stay as it is
+    case HT_BAD_REQUEST:
+    case HT_UNAUTHORIZED:
+    case HT_PAYMENT:
+    case HT_FORBIDDEN:
+    case HT_NOT_FOUND:
+    case HT_INTERNAL_ERROR:
+    case HT_NOT_IMPLEMENTED:
+        *text = HText_takeText(HTMainText);
+        return status;
+    case HT_INTERRUPTED:
+        interrupted = 1;
+        return status;
+    default: {
+        // Sized for the URL that is shown, which after a redirect is the target.
+        const char* shown = AlternateURL ? AlternateURL : url;
+        static const char kFormat[] =
+            "<H1>ERROR</H1> Requested document (URL %s) could not be accessed.<p>The information server either is "
+            "not accessible or is refusing to serve the document to you.<p>";
+        size_t size = strlen(shown) + sizeof kFormat;
+        *text = (char*)malloc(size);
+        if (!*text) {
+            NAVLogOutOfMemory("src\\www", "LoadURLToBuffer");
+            return status;
+        }
+        snprintf(*text, size, kFormat, shown);
+        return status;
+    }
+    }
+}
+
+int LoadURLToFile(const char* url, const char* path)
+{
+    std::string target = path ? path : "";
+    DumpToFilename = &target[0];
+    DumpToFile = 1;
+    int status = HTLoadAbsolute(url);
+    DumpToFile = 0;
+    DumpToFilename = nullptr;
+    if (status == HT_INTERRUPTED)
+        interrupted = 1;
+    return status == HT_LOADED ? 1 : 0;
+}
+
+char* MakeTitle(const char* url)
+{
+    std::string u = url ? url : "";
+    auto begins = [&u](const char* head) { return u.compare(0, strlen(head), head) == 0; };
+    auto rest = [&u](size_t from) { return from < u.size() ? u.substr(from) : std::string(); };
+    std::string title;
+    if (begins("news:") && u.find('@') != std::string::npos)
+        title = "USENET article " + rest(5);
+    else if (begins("news:"))
+        title = "USENET newsgroup " + rest(5);
+    else if (begins("nntp:") && u.find('/') != std::string::npos)
+        title = "USENET article " + rest(5);
+    else if (begins("nntp:"))
+        title = "USENET newsgroup " + rest(5);
+    else if (begins("file:///"))
+        title = "Local file " + rest(8);
+    else if (begins("file://localhost/"))
+        title = "Local file " + rest(16);
+    else if (begins("file:"))
+        title = "Remote file " + rest(u.compare(0, 7, "file://") == 0 ? 7 : 5);
+    else if (begins("ftp:"))
+        title = "Remote file " + rest(6);
+    else if (begins("http:"))
+        title = "HTTP file " + rest(6);
+    else
+        title = "Untitled URL " + u;
+    return NewText(title, "src\\www", "MakeTitle");
+}

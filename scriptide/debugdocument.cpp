@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include "agentlib.h"
+#include "debuggerpane.h"
 
 #include <cstring>
 
@@ -54,6 +55,8 @@ uint16_t CRVDDocument::Init(uint32_t id)
         if (status)
             return status;
         RVUISetCurrentDebugDoc(this);
+        if (CDebuggerPaneSubprogram *pane = debugger->GetDebuggerPane())
+            pane->SetDebugDoc(this);
     }
     // Current before the context is made, so that it is made for this document.
     ide->currentDocument = this;

@@ -1,8 +1,8 @@
 // The shared debugger window "RV_DEBUGGER": one process-wide record, one
 // CRVDebugger per debug document, command routing and the selection object.
-// The panes are routed to when present; until a pane takes a command, the
-// debugger carries out the debug commands itself.
+// The debugger pane fills the window; commands go to it.
 #include "internal.h"
+#include "debuggerpane.h"
 
 #include <cstring>
 
@@ -51,7 +51,6 @@ namespace {
 const char kClassName[] = "RV_DEBUGGER";
 enum { SPLITTER_ID = 1001, PANE_DEBUGGER = 1002, PANE_UTILITIES = 1003, DEBUGGER_ICON = 750 };
 enum { GROUP_DEBUG = 33, GROUP_COMMON = 62, ITEM_CLOSE = 3 };
-enum { CMD_STEP_OVER = 4, CMD_STEP_INTO = 5, CMD_STEP_EXIT = 6, CMD_CONTINUE = 7, CMD_STOP = 8 };
 enum { QUIT_ALLOWED = 1, SUBPROGRAM_SAVED = 2 };
 enum { STATUS_NO_WINDOW = 1850 };
 
@@ -68,19 +67,7 @@ CRVDebugger *CurrentDebugger()
     return document ? document->debugger : nullptr;
 }
 
-// The debug commands of the menu group, as the debugger pane carries them out.
-int DebugCommand(CRVDebugger *debugger, uint16_t item)
-{
-    static const uint16_t commands[] = {1, 2, 3, 0, 4}; // items 4 to 8
-    if (item < CMD_STEP_OVER || item > CMD_STOP)
-        return 0;
-    if (debugger) {
-        debugger->SetQuit(1);
-        if (debugger->document)
-            debugger->document->DebugScript(commands[item - CMD_STEP_OVER]);
-    }
-    return 1;
-}
+CDebuggerPaneSubprogram *Pane() { return record ? record->debuggerPane : nullptr; }
 
 LRESULT RouteCommand(CRVDebugger *debugger, uint16_t id)
 {
@@ -198,7 +185,19 @@ SCRIPTIDE_API LRESULT WINAPI RVDebuggerStdWndProc(HWND window, UINT message, WPA
         break;
     case WM_CLOSE:
         // Closing stops the paused script, after asking.
-        DebugCommand(debugger, CMD_STOP);
+        if (Pane())
+            Pane()->ExecuteScript(4);
+        return 0;
+    case WM_SETFOCUS:
+        if (Pane() && Pane()->window)
+            SetFocus(Pane()->window);
+        return 0;
+    case WM_DESTROY:
+        if (record && record->debuggerPane) {
+            record->debuggerPane->Destroy(1);
+            delete record->debuggerPane;
+            record->debuggerPane = nullptr;
+        }
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -232,12 +231,23 @@ LRESULT CRVDebugger::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM 
 {
     switch (message) {
     case WM_SIZE:
-        if (record && record->splitter)
-            MoveWindow(record->splitter, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+        if (Pane() && Pane()->window)
+            MoveWindow(Pane()->window, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
         return 0;
     case WM_COMMAND:
-        if (HIWORD(wparam) != 0 && HIWORD(wparam) != 1)
-            return 0; // control notifications: only the panes send them
+        if (HIWORD(wparam) != 0 && HIWORD(wparam) != 1) {
+            uint16_t code = HIWORD(wparam);
+            if (LOWORD(wparam) == PANE_DEBUGGER && code == 1951 && record)
+                record->focusedPane = PANE_DEBUGGER;
+            if (LOWORD(wparam) == PANE_DEBUGGER && code == 1952) {
+                QEMDisableEnableSubprograms(0, GethWnd());
+                SaveContext();
+                if (record)
+                    QEMSetSelection(record->selection);
+                SetQuit(0);
+            }
+            return 0;
+        }
         return RouteCommand(this, LOWORD(wparam));
     case 1030:
         EnableMenu(this, reinterpret_cast<HMENU>(wparam));
@@ -280,6 +290,18 @@ uint16_t CRVDebugger::InstanceInit()
     selection->Init();
     selection->LoadObjectName(nullptr, 12032);
     record->selection = selection;
+    record->window = window;
+    RECT area;
+    GetClientRect(window, &area);
+    CDebuggerPaneSubprogram *pane = nullptr;
+    uint16_t status = DebuggerPaneNewSubprogram(window, PANE_DEBUGGER, this, 0, 0, area.right, area.bottom, &pane);
+    if (status) {
+        delete selection;
+        record->selection = nullptr;
+        return status;
+    }
+    record->debuggerPane = pane;
+    ShowWindow(pane->window, SW_SHOW);
     record->focusedPane = PANE_DEBUGGER;
     char title[128];
     OSLoadString(0, 12114, title, sizeof title);
@@ -303,6 +325,11 @@ void CRVDebugger::InstanceTerm()
         window = nullptr;
         return;
     }
+    if (record->debuggerPane) {
+        record->debuggerPane->Destroy(1);
+        delete record->debuggerPane;
+        record->debuggerPane = nullptr;
+    }
     delete record->selection;
     OSLocalFree(record);
     record = nullptr;
@@ -311,7 +338,7 @@ void CRVDebugger::InstanceTerm()
 HWND CRVDebugger::GethWnd() { return record ? record->window : nullptr; }
 CDebuggerPaneSubprogram *CRVDebugger::GetDebuggerPane() { return record ? record->debuggerPane : nullptr; }
 CUtilitiesPaneSubprogram *CRVDebugger::GetUtilitiesPane() { return record ? record->utilitiesPane : nullptr; }
-CProgrammableObject *CRVDebugger::GetSelectedObject() { return nullptr; }
+CProgrammableObject *CRVDebugger::GetSelectedObject() { return Pane() ? Pane()->GetSelectedObject() : nullptr; }
 
 void CRVDebugger::SetQuit(int allowed)
 {
@@ -341,13 +368,10 @@ void CRVDebugger::RestoreContext()
     debuggerFlags &= ~SUBPROGRAM_SAVED;
 }
 
-int CRVDebugger::CommandEnabled(uint16_t item)
-{
-    return item >= CMD_STEP_OVER && item <= CMD_STOP;
-}
+int CRVDebugger::CommandEnabled(uint16_t item) { return Pane() ? Pane()->CommandEnabled(item) : 0; }
 
-int CRVDebugger::CommonCommandEnabled(uint16_t) { return 0; }
+int CRVDebugger::CommonCommandEnabled(uint16_t id) { return Pane() ? Pane()->CommonCommandEnabled(id) : 0; }
 
-int CRVDebugger::ProcessCommand(uint16_t item) { return DebugCommand(this, item); }
+int CRVDebugger::ProcessCommand(uint16_t item) { return Pane() ? Pane()->ProcessCommand(item) : 0; }
 
-int CRVDebugger::ProcessCommonCommand(uint16_t) { return 0; }
+int CRVDebugger::ProcessCommonCommand(uint16_t id) { return Pane() ? Pane()->ProcessCommonCommand(id) : 0; }

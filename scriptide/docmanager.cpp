@@ -2,6 +2,7 @@
 // of the engine, the fixed editor preferences.
 #include "internal.h"
 #include "ideobjects.h"
+#include "debuggerpane.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ OmbraDocManager::OmbraDocManager(RVEsIntMgrSess *session, uint32_t document, uin
     CRVDDocument *debug = RVUIGetCurrentDebugDoc();
     if (debug && debug->debugger) {
         // The manager serves the paused document; the document removes it when it goes.
+        if (CDebuggerPaneSubprogram *pane = debug->debugger->GetDebuggerPane())
+            pane->SetContext(debuggerPanel, this);
         debugDocument = debug;
         debug->docManager = this;
     }

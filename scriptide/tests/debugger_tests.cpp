@@ -2,6 +2,9 @@
 // the client's nested loop, commands posted to the window, the stop question.
 #include "fixture.h"
 
+#include "debuggerpane.h"
+#include "ideobjects.h"
+
 using idetest::Sessions;
 using idetest::SetScript;
 
@@ -191,6 +194,73 @@ TEST_F(Sessions, APauseWithoutADebugDocumentIsReportedAndEnds)
     EXPECT_EQ(OSAssertCount(), reports + 1);
     EXPECT_EQ(idetest::LastAssert(), "0 (videthrd)");
     ide->DestroyThread(thread);
+}
+
+} // namespace
+
+namespace {
+
+class DebuggerPane : public DebugDocument {
+protected:
+    void SetUp() override
+    {
+        DebugDocument::SetUp();
+        pane = document->debugger->GetDebuggerPane();
+        ASSERT_NE(pane, nullptr);
+    }
+    CDebuggerPaneSubprogram *pane = nullptr;
+};
+
+TEST_F(DebuggerPane, ButtonsStepAndContinue)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nPrint one\nPrint two\nEnd Sub\n");
+    size_t before = idetest::PostedStatuses().size();
+    PostMessageA(GetDlgItem(pane->window, PANE_BUTTON_STEP_INTO), BM_CLICK, 0, 0);
+    PostMessageA(GetDlgItem(pane->window, PANE_BUTTON_CONTINUE), BM_CLICK, 0, 0);
+    EXPECT_EQ(Click(button), 0);
+    EXPECT_EQ(NewStatuses(before), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(CommandLeft(window));
+}
+
+TEST_F(DebuggerPane, ObjectListHoldsTheDocumentsObjectsGlobalFirst)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nEnd Sub\n");
+    document->AddScriptObject(new CProgrammableObject("Globals", 1), 1, nullptr);
+    pane->InitObjectList();
+    HWND combo = GetDlgItem(pane->window, PANE_OBJECTS);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    char name[32];
+    SendMessageA(combo, CB_GETLBTEXT, 0, (LPARAM)name);
+    EXPECT_STREQ(name, "Globals");
+    EXPECT_EQ(pane->GetSelectedObject(), nullptr);
+    pane->SelectObjectList(button);
+    EXPECT_EQ(pane->GetSelectedObject(), button);
+    EXPECT_EQ(pane->currentObject, 1);
+}
+
+TEST_F(DebuggerPane, ADebuggingManagerBindsThePaneAndItsCommands)
+{
+    OmbraDocManager *manager =
+        static_cast<OmbraDocManager *>(RVUIGetInterfaceManager()->CreateDocumentManager(500, 0, IDE_MODE_DEBUG));
+    EXPECT_EQ(pane->manager, manager);
+    EXPECT_EQ(pane->paneFlags & 1, 1u);
+    OmbraScriptDebugger *script = manager->debuggerPanel->scriptDebugger;
+    EXPECT_EQ(script->window, pane->window);
+    script->SetText("Sub Click\nPrint one\nEnd Sub");
+    script->SetCurrentLine(1);
+    EXPECT_FALSE(pane->CommandEnabled(9)) << "no breakpoint on the line";
+    EXPECT_FALSE(pane->CommandEnabled(13)) << "no breakpoints listed";
+    script->SetState(1, 4);
+    EXPECT_TRUE(pane->CommandEnabled(9));
+    EXPECT_TRUE(pane->CommandEnabled(10));
+    EXPECT_TRUE(pane->CommonCommandEnabled(31749));
+    EXPECT_EQ(pane->ProcessCommand(10), 1);
+    EXPECT_EQ(script->GetState(1), 2u) << "command 10 disables a set breakpoint";
+    EXPECT_EQ(pane->ProcessCommand(9), 1);
+    EXPECT_EQ(script->GetState(1), 0u);
+    EXPECT_EQ(pane->ProcessCommand(11), 0) << "not enabled: nothing done";
+    SendMessageA(pane->window, WM_COMMAND, MAKEWPARAM(PANE_SCRIPT_LIST, LBN_DBLCLK), 0);
+    EXPECT_EQ(script->GetState(1), 4u) << "a double click toggles the selected line";
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // name resolves to the generic type and a source is given by name.
 #include "qtinternal.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -44,27 +43,27 @@ LONG _QTCreateTempDataSource(QTObject* qt, QTConnectInfo* ci)
         return status;
     if (!strchr(ci->path, '='))
         return QT_NAUT;
-    char file[MAX_PATH];
-    UINT n = GetWindowsDirectoryA(file, MAX_PATH - sizeof(kOdbcIni) - 1);
-    if (n == 0 || n >= MAX_PATH - sizeof(kOdbcIni) - 1)
+    // Written through the profile functions rather than appended to the file,
+    // so that the copy the profile code keeps of the file never differs from it.
+    if (!WritePrivateProfileStringA(kSourcesSection, name, "ODBC", kOdbcIni))
         return QT_NAUT;
-    strcat(file, "\\");
-    strcat(file, kOdbcIni);
-    WritePrivateProfileStringA(kSourcesSection, name, "ODBC", kOdbcIni);
-    FILE* f = fopen(file, "a");
-    if (!f)
-        return QT_NAUT;
-    fprintf(f, "\n[%s]\n", name);
     const char* p = ci->path;
     while (*p) {
         const char* end = strchr(p, ';');
         size_t len = end ? (size_t)(end - p) : strlen(p);
-        if (len)
-            fprintf(f, "%.*s\n", (int)len, p);
+        char pair[256];
+        if (len >= sizeof(pair))
+            return QT_INTR;
+        memcpy(pair, p, len);
+        pair[len] = 0;
+        char* equals = strchr(pair, '=');
+        if (equals) {
+            *equals = 0;
+            if (!WritePrivateProfileStringA(name, pair, equals + 1, kOdbcIni))
+                return QT_NAUT;
+        }
         p += len + (end ? 1 : 0);
     }
-    fprintf(f, "\n");
-    fclose(f);
     return QT_SUCCESS;
 }
 

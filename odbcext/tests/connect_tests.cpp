@@ -215,6 +215,8 @@ TEST_F(SharingTest, ConnectFailuresLeaveTheCurrentConnectionAlone)
     EXPECT_EQ(LastMessage(a), "ODBC could not complete the requested operation.");
     EXPECT_FALSE(LastExplanation(a).empty());
     EXPECT_EQ(a->connection, current);
+    WritePrivateProfileStringA(broken.info.dataSource, nullptr, nullptr, "odbc.ini");
+    WritePrivateProfileStringA("ODBC Data Sources", broken.info.dataSource, nullptr, "odbc.ini");
 }
 
 class TransactionTest : public SqliteTest {};

@@ -128,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(ConvertTest, EveryPairOfTheTableConvertsAsSpecified)
+TEST_F(ConvertTest, EveryPairOfTheConversionTableGivesItsResult)
 {
     for (const ConversionCase& c : kCases) {
         LONG length = 0;

@@ -40,10 +40,35 @@ bool InVariety(const DicEntry& e, const Settings* s, uint32_t variety) {
     return (v & variety) != 0;
 }
 
-// Entry flags carried by the attribute bytes of a file without compound rules.
-uint16_t EntryFlags(const DicEntry& e, const Settings* s) {
+// Entry flags carried by the attribute bytes. With compound rules the first
+// byte holds them (and the compound class) and the variety byte's low bits a
+// position code; without, English files mark abbreviations in the language byte.
+uint16_t EntryFlags(const DicEntry& e, const Settings* s, int typedClass) {
     uint16_t f = 0;
-    if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x40)) f |= EF_NEEDS_PERIOD;
+    if (!s->compoundRules) {
+        if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x40)) f |= EF_NEEDS_PERIOD;
+        return f;
+    }
+    if (e.nattrs < 2) return f;
+    bool german = s->language == 6;
+    uint8_t first = e.attrs[0];
+    if (first & 0x10) f |= EF_04;
+    if (first & 0x20) f |= EF_08;
+    if (first & 0x40) f |= (german && (typedClass == 0 || typedClass == 2)) ? EF_10 : EF_NEEDS_PERIOD;
+    if (first & 0x80) f |= german ? EF_NOT_ALONE : (s->language == 11 ? EF_80 : 0);
+    uint8_t pos = e.attrs[e.nattrs - 1] & 0x3F;
+    if (pos == 0x3F) f |= EF_NOPOS;
+    else if (pos & 0x20) f |= EF_ALT;
+    return f;
+}
+
+// Flags as the exact lookup settles them for the entry's class.
+uint16_t SettleFlags(uint16_t f, int entryClass, const Settings* s) {
+    if (!s->compoundRules) return f;
+    bool german = s->language == 6;
+    if ((f & EF_10) && (!german || ((f & EF_04) && !(f & EF_08))))
+        f = static_cast<uint16_t>((f & ~EF_10) | EF_NEEDS_PERIOD);
+    if (german && entryClass == 1) f &= static_cast<uint16_t>(~EF_NOT_ALONE);
     return f;
 }
 
@@ -245,7 +270,7 @@ int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
             if (!InVariety(e, s, w->variety)) continue;
             SFclassify(&e, s->att);
             if (ClassThreeOnly(e, s) && w->typedClass != 3) continue;
-            uint16_t flags = EntryFlags(e, s);
+            uint16_t flags = SettleFlags(EntryFlags(e, s, w->typedClass), e.cls, s);
             RecordHomograph(w, e, flags);
             matched = true;
             if (e.cls == w->typedClass && e.mask[0] == w->typedMask[0] && e.mask[1] == w->typedMask[1] &&
@@ -273,5 +298,6 @@ int ICget(const char* word, int len, ICBuff* icb) {
             w->entryFlags = w->homFlags[i];
             return RES_FOUND;
         }
+    w->entryFlags = w->homFlags[0];   // only parts that do not stand alone
     return RES_NOTFOUND;
 }

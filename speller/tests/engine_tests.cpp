@@ -356,11 +356,11 @@ TEST(Spill, FreshFileOutsideTheCurrentDirectoryReadBackAndRemoved) {
 
 class Engine : public ::testing::Test {
 protected:
-    bool Open(const std::string& dir, uint32_t variety = 0x80) {
+    bool Open(const std::string& dir, uint32_t variety = 0x80, const char* code = "en", uint8_t language = 16) {
         memset(&icb, 0, sizeof icb);
-        std::string path = dir + "\\varenen1.dic";
+        std::string path = dir + "\\varen" + code + "1.dic";
         strncpy(icb.dicPath, path.c_str(), sizeof icb.dicPath - 1);
-        icb.language = 16;
+        icb.language = language;
         icb.variety = variety;
         icb.cacheSize = 2048;
         icb.request = REQ_OPEN;
@@ -506,6 +506,18 @@ TEST_F(Engine, UserEntriesExcludeAndReplace) {
     dict.request = UD_CLOSE;
     IPusr("", 0, 0, &dict);
     icb.userDicts = nullptr;
+}
+
+TEST_F(Engine, CompoundRuleEntryFlags) {
+    ASSERT_TRUE(Open(DicDir() + "/compound", 0x80, "ge", 6));
+    EXPECT_EQ(RES_FOUND, Verify("haus"));
+    EXPECT_EQ(RES_NOTFOUND, Verify("ab")) << "a part that does not stand alone";
+    EXPECT_TRUE(icb.detail & DT_TWO_ALTS);
+    EXPECT_EQ(RES_FOUND, Verify("Bund")) << "a capitalised entry stands alone";
+    EXPECT_EQ(RES_SUGGESTED, Verify("bund"));
+    EXPECT_EQ(RES_CONDITIONAL, Verify("usw"));
+    EXPECT_TRUE(icb.flags & FL_ABBREV);
+    EXPECT_EQ(RES_FOUND, Verify("usw."));
 }
 
 TEST_F(Engine, ChangingTheVarietyEmptiesTheWordCache) {

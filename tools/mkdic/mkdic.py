@@ -14,6 +14,7 @@ writes, beside them, what the tests need:
                          (Windows-1252), one per line, English lines prefixed
                          with their variety (A, B or AB) and a tab
   DIR/damaged/<case>/varenen1.dic   broken files the open must refuse
+  DIR/compound/varenge1.dic   a small German file with compound rules
 
 Each file is decoded again by the decoder below and compared with its word
 list before it is written (the round trip).
@@ -253,7 +254,7 @@ def freq_table(words, size_log2, variety_bits):
     return bytes(a + b + c)
 
 
-def compile_dic(lang, entries, frequent, repeatable):
+def compile_dic(lang, entries, frequent, repeatable, left_filter=b''):
     """The complete file as bytes."""
     entries.sort(key=lambda e: (e.low, e.word))
     samples = []
@@ -288,6 +289,7 @@ def compile_dic(lang, entries, frequent, repeatable):
     put(478, lang['varieties'])
     put(488, len(rep))
     put(490, len(index))
+    put(496, len(left_filter))
     put(492, len(freq))
     hdr[501] = KEYLEN
     put(502, len(blocks))
@@ -297,7 +299,7 @@ def compile_dic(lang, entries, frequent, repeatable):
     put(522, len(cl))
     put(524, WIDTH)
     put(700, REVISION)
-    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + rep
+    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + left_filter + rep
     return data
 
 
@@ -474,6 +476,21 @@ def check_round_trip(data, entries):
         raise SystemExit('mkdic: round trip lost entries (%d of %d)' % (len(got), len(want)))
 
 
+def compound_sample(args, out):
+    """A small German file with compound rules, for the decoding of entry flags:
+    each authored line is a word and its first attribute byte (hex). The
+    left-component filter is a placeholder: its presence marks the rules."""
+    entries = []
+    for line in open(os.path.join(args.authored, 'ge-compound-sample.txt'), encoding='utf-8'):
+        line = line.split('#', 1)[0].split()
+        if line:
+            entries.append(Entry(usable(line[0]), bytes([int(line[1], 16), 0x80])))
+    lang = {'code': 'ge', 'engine': 6, 'varieties': 0x80}
+    data = compile_dic(lang, entries, [], [], left_filter=bytes(4))
+    check_round_trip(data, entries)
+    write(os.path.join(out, 'compound', 'varenge1.dic'), data)
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'wb') as f:
@@ -555,6 +572,8 @@ def main():
             damaged(args.out, data)
         if lang['code'] == 'fi':
             finnish_morphology(args, args.out)
+        if lang['code'] == 'ge':
+            compound_sample(args, args.out)
 
 
 if __name__ == '__main__':

@@ -260,6 +260,22 @@ TEST_F(ExecuteTest, CatalogueQueriesListTablesFieldsAndColumnValues)
     EXPECT_EQ(LastCode(qt), QT_NCOL);
 }
 
+TEST_F(ExecuteTest, ListingAnUnregisteredSourceRegistersItOnlyForTheCall)
+{
+    Source other = SqliteSource("listing");
+    memcpy(other.info.path, source.info.path, sizeof(other.info.path));  // the same file
+    QTLIST* list = nullptr;
+    ASSERT_EQ(QTListTables(qt, &other.info, &list), QT_SUCCESS) << LastExplanation(qt);
+    EXPECT_GE(QTListLocateItem(list, "t", 0), 0);
+    char driver[64];
+    GetPrivateProfileStringA(other.info.dataSource, "Driver", "", driver, sizeof(driver), "odbc.ini");
+    EXPECT_STREQ(driver, "");  // the temporary registration is gone again
+    EXPECT_EQ(qt->connection->refCount, 1);  // and the object's own connection is back
+    char name[64];
+    QTGetDataSourceName(qt, sizeof(name), name);
+    EXPECT_STREQ(name, source.info.dataSource);
+}
+
 TEST_F(ExecuteTest, ColumnValueQueriesTakeOnlyNamesNeverSql)
 {
     QTConnectInfo ci = source.info;

@@ -32,13 +32,7 @@ CRVDDocument::~CRVDDocument()
     // Nothing may keep pointing at a document that is gone.
     if (RVUIGetCurrentDebugDoc() == this)
         RVUISetCurrentDebugDoc(nullptr);
-    RVESession *ide = static_cast<RVESession *>(session);
-    if (ide && ide->currentDocument == this) {
-        ide->currentDocument = nullptr;
-        ide->SetObjectQ(nullptr);
-        if (ide->globalObject == globalObject)
-            ide->SetGlobalObject(nullptr);
-    }
+    LeaveIdeSession();
 }
 
 uint16_t CRVDDocument::Init(uint32_t id)
@@ -71,7 +65,7 @@ uint16_t CRVDDocument::Init(uint32_t id)
         thread = nullptr;
         return status;
     }
-    ide->SetObjectQ(&objects);
+    BecomeIdeCurrent();
     return 0;
 }
 
@@ -106,14 +100,7 @@ uint16_t CRVDDocument::AddScriptObject(CProgrammableObject *object, int global, 
     return status;
 }
 
-void CRVDDocument::MakeCurrent()
-{
-    RVESession *ide = static_cast<RVESession *>(session);
-    if (!ide)
-        return;
-    ide->currentDocument = this;
-    ide->SetObjectQ(&objects);
-}
+void CRVDDocument::MakeCurrent() { BecomeIdeCurrent(); }
 
 uint16_t CRVDDocument::RunScript(void *textHandle, char *, int16_t, uint16_t)
 {

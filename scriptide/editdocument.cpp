@@ -8,17 +8,7 @@ ScriptEntry *EntryOf(LOCAL_queue *link) { return reinterpret_cast<ScriptEntry *>
 
 CRVEDocument::CRVEDocument(CSubprogram *owner) : CRVUIDocument(owner) {}
 
-CRVEDocument::~CRVEDocument()
-{
-    // The IDE session follows the document that acted last; it must not keep this one.
-    RVESession *ide = static_cast<RVESession *>(session);
-    if (ide && ide->currentDocument == this) {
-        ide->currentDocument = nullptr;
-        ide->SetObjectQ(nullptr);
-        if (ide->globalObject == globalObject)
-            ide->SetGlobalObject(nullptr);
-    }
-}
+CRVEDocument::~CRVEDocument() { LeaveIdeSession(); }
 
 uint16_t CRVEDocument::Init(uint32_t id)
 {
@@ -26,11 +16,9 @@ uint16_t CRVEDocument::Init(uint32_t id)
     uint16_t status = RVUIRavelInit();
     if (status)
         return status;
-    RVESession *ide = RVUIGetRVESession();
-    session = ide;
-    ide->currentDocument = this;
-    ide->documentMode = 1;
-    ide->SetObjectQ(&objects);
+    session = RVUIGetRVESession();
+    RVUIGetRVESession()->documentMode = 1;
+    BecomeIdeCurrent();
     return 0;
 }
 
@@ -48,14 +36,7 @@ uint16_t CRVEDocument::AddScriptObject(CProgrammableObject *object, int global, 
     return ObjectInQueue(object, nullptr) ? 0 : AppendEntry(object, nullptr);
 }
 
-void CRVEDocument::MakeCurrent()
-{
-    RVESession *ide = static_cast<RVESession *>(session);
-    if (!ide)
-        return;
-    ide->currentDocument = this;
-    ide->SetObjectQ(&objects);
-}
+void CRVEDocument::MakeCurrent() { BecomeIdeCurrent(); }
 
 uint16_t CRVEDocument::CompileScript(CProgrammableObject *object)
 {

@@ -130,6 +130,26 @@ void CRVUIDocument::ReplaceGlobalObject(CProgrammableObject *object)
     globalObject = object;
 }
 
+void CRVUIDocument::BecomeIdeCurrent()
+{
+    RVESession *ide = static_cast<RVESession *>(session);
+    if (!ide)
+        return;
+    ide->currentDocument = this;
+    ide->SetObjectQ(&objects);
+}
+
+void CRVUIDocument::LeaveIdeSession()
+{
+    RVESession *ide = static_cast<RVESession *>(session);
+    if (!ide || ide->currentDocument != this)
+        return;
+    ide->currentDocument = nullptr;
+    ide->SetObjectQ(nullptr);
+    if (ide->globalObject == globalObject)
+        ide->SetGlobalObject(nullptr);
+}
+
 uint16_t CRVUIDocument::AddScriptObject(CProgrammableObject *object, int global, void *context)
 {
     if (!object || !session || !thread)

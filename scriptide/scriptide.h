@@ -153,6 +153,10 @@ protected:
     void FreeEntry(ScriptEntry *entry);
     // Replaces the global object: reports a second one, deletes a different previous one.
     void ReplaceGlobalObject(CProgrammableObject *object);
+    // Makes this the IDE session's current document, its object list the session's queue.
+    void BecomeIdeCurrent();
+    // The IDE session follows the document that acted last; it must not keep one that is gone.
+    void LeaveIdeSession();
 
 public:
     RVISession *session;

@@ -14,11 +14,7 @@ namespace {
 WPARAM DebugCommand(uint16_t item) { return MAKEWPARAM((33 << 9) | item, 0); }
 enum { STEP_OVER = 4, CONTINUE = 7 };
 
-std::vector<std::string> NewStatuses(size_t before)
-{
-    auto all = idetest::PostedStatuses();
-    return std::vector<std::string>(all.begin() + before, all.end());
-}
+using idetest::NewStatuses;
 
 class DebugDocument : public Sessions {
 protected:

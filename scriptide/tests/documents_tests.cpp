@@ -9,11 +9,7 @@ namespace {
 
 const char kClickScript[] = "Sub Click\n  Print clicked\nEnd Sub\n";
 
-std::vector<std::string> NewStatuses(size_t before)
-{
-    auto all = idetest::PostedStatuses();
-    return std::vector<std::string>(all.begin() + before, all.end());
-}
+using idetest::NewStatuses;
 
 class RunTimeDocument : public Sessions {
 protected:

@@ -19,6 +19,10 @@ void RemoveIdeLibrary();
 void SetScript(CProgrammableObject &object, const std::string &source);
 std::vector<std::string> PostedStatuses();
 std::string LastAssert();
+// Status texts posted since the first `before` ones.
+std::vector<std::string> NewStatuses(size_t before);
+// The IDE engine's event log of the interface objects.
+std::vector<std::string> Events();
 
 // Both sessions started, stopped after each test.
 class Sessions : public ::testing::Test {

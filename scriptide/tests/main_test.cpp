@@ -2,6 +2,8 @@
 // the resources the library loads through it.
 #include "fixture.h"
 
+#include <algorithm>
+
 HINSTANCE hMyInstance = GetModuleHandleA(nullptr);
 
 namespace idetest {
@@ -36,6 +38,21 @@ std::string LastAssert()
     char text[256];
     OSAssertLast(text, sizeof text);
     return text;
+}
+
+std::vector<std::string> NewStatuses(size_t before)
+{
+    auto all = PostedStatuses();
+    return std::vector<std::string>(all.begin() + (long)std::min(before, all.size()), all.end());
+}
+
+std::vector<std::string> Events()
+{
+    std::vector<std::string> events;
+    char text[256];
+    for (uint32_t i = 0; RVEIcEventText(i, text, sizeof text); i++)
+        events.push_back(text);
+    return events;
 }
 
 } // namespace idetest

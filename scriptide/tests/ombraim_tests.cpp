@@ -8,14 +8,7 @@ using idetest::Sessions;
 
 namespace {
 
-std::vector<std::string> Events()
-{
-    std::vector<std::string> events;
-    char text[256];
-    for (uint32_t i = 0; RVEIcEventText(i, text, sizeof text); i++)
-        events.push_back(text);
-    return events;
-}
+using idetest::Events;
 
 class InterfaceManager : public Sessions {
 protected:

@@ -427,6 +427,26 @@ TEST_F(Engine, ScrambledBlocksNeverCrashOrHang) {
         }
 }
 
+TEST_F(Engine, ABlockWhoseFirstCodeIsZeroHoldsNoEntries) {
+    ASSERT_TRUE(Open(DicDir()));
+    // A word inside block 5 and the first word of block 6, from the sound file.
+    const int bsize = icb.settings->blockSize;
+    DicEntry inFive, firstOfSix;
+    ASSERT_TRUE(SFreadBlock(&icb, 5));
+    EntryReader five(icb.work, icb.settings->att);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(five.Next(&inFive));
+    ASSERT_TRUE(SFreadBlock(&icb, 6));
+    EntryReader six(icb.work, icb.settings->att);
+    ASSERT_TRUE(six.Next(&firstOfSix));
+    TearDown();
+    std::vector<char> data = ReadWhole(DicDir() + "\\varenen1.dic");
+    data[1024 + 5 * bsize] = data[1024 + 5 * bsize + 1] = 0;   // code 0 first: the block is empty
+    ASSERT_TRUE(Open(WriteDictionary(data, "spell_empty_block")));
+    icb.work->typedClass = 0;
+    EXPECT_EQ(RES_NOTFOUND, ICget(inFive.word, inFive.len, &icb)) << inFive.word;
+    EXPECT_EQ(RES_FOUND, ICget(firstOfSix.word, firstOfSix.len, &icb)) << firstOfSix.word;
+}
+
 TEST_F(Engine, OlderEnglishHeaderDerivesItsVarieties) {
     std::vector<char> data = ReadWhole(DicDir() + "\\varenen1.dic");
     ASSERT_GT(data.size(), 1024u);

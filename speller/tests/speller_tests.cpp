@@ -166,6 +166,7 @@ TEST_F(SpellerTest, PunctuationIsCutFromTheWord) {
         {"(hello).", SPELL_CORRECT, 1, 5}, {"\"world,\"", SPELL_CORRECT, 1, 5},
         {"hello!", SPELL_CORRECT, 0, 5},   {"(helo)", SPELL_NOT_FOUND, 1, 4},
         {"42", SPELL_CORRECT, 0, 2},       {"3.14", SPELL_CORRECT, 0, 4},
+        {"hyphen\x03" "ation", SPELL_CORRECT, 0, 12},   // a soft hyphen inside the word
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.result, Fresh(c.token)) << c.token;

@@ -46,6 +46,10 @@ void Append(HMODULE module, uint16_t id, CoreStatus status, va_list args)
 {
     char body[2048];
     vsnprintf(body, sizeof body, MessageText(module, id).c_str(), args);
+    // One line per event, however the message text ends.
+    size_t length = strlen(body);
+    while (length && (body[length - 1] == '\n' || body[length - 1] == '\r'))
+        body[--length] = 0;
     std::string line;
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -39,15 +39,7 @@ TEST(LoadLoop, UnknownSchemesHaveNoAccessMethod)
 TEST(LoadLoop, AnAddressWithoutSchemeIsAFileUrl)
 {
     // Fetched over FTP from the URL's host: nobody listens on this port.
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, (sockaddr*)&a, sizeof a);
-    int size = sizeof a;
-    getsockname(probe, (sockaddr*)&a, &size);
-    closesocket(probe);
-    std::string url = "//127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/etc/page.txt";
+    std::string url = "//127.0.0.1:" + std::to_string(peers::UnusedPort()) + "/etc/page.txt";
     EXPECT_EQ(-1, HTLoadAbsolute(url.c_str()));
 }
 

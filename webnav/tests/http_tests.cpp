@@ -136,15 +136,7 @@ TEST(HttpClient, ProgressNamesTheExpectedLength)
 
 TEST(HttpClient, NothingListeningFailsTheConnection)
 {
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, (sockaddr*)&a, sizeof a);
-    int size = sizeof a;
-    getsockname(probe, (sockaddr*)&a, &size);
-    closesocket(probe);
-    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+    std::string url = "http://127.0.0.1:" + std::to_string(peers::UnusedPort()) + "/";
     DWORD start = GetTickCount();
     EXPECT_EQ(HT_NOT_LOADED, HTLoadAbsolute(url.c_str()));
     EXPECT_LT(GetTickCount() - start, 4000u) << "a refused connect is not waited out";

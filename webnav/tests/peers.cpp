@@ -97,6 +97,19 @@ DWORD WINAPI Server::Run(void* self)
     return 0;
 }
 
+int UnusedPort()
+{
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, (sockaddr*)&address, sizeof address);
+    int size = sizeof address;
+    getsockname(probe, (sockaddr*)&address, &size);
+    closesocket(probe);
+    return ntohs(address.sin_port);
+}
+
 bool ReadLine(SOCKET s, std::string& line)
 {
     line.clear();

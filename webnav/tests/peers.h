@@ -45,6 +45,9 @@ private:
     std::atomic<int> connections_{0};
 };
 
+// A port of 127.0.0.1 that nobody listens on.
+int UnusedPort();
+
 // One line up to a line feed, without the carriage return and line feed;
 // false at the end of the data (or after 5 s of silence).
 bool ReadLine(SOCKET s, std::string& line);

@@ -65,22 +65,26 @@ char* HTPromptPassword(const char* text)
     return nullptr;
 }
 
-void HTStatusf(const char* format, ...)
+// Formats the text (cut to one notification) and hands it to `show`.
+static void ShowFormatted(void (*show)(uint16_t, const char*), const char* format, va_list args)
 {
     char text[256];
+    vsnprintf(text, sizeof text, format, args);
+    show(0, text);
+}
+
+void HTStatusf(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    ShowFormatted(HTStatus, format, args);
     va_end(args);
-    HTStatus(0, text);
 }
 
 void HTAlertf(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    ShowFormatted(HTAlert, format, args);
     va_end(args);
-    HTAlert(0, text);
 }

@@ -227,6 +227,7 @@ struct VNLINT_CURSOR {
   VNLINT_DIRECT lead;      // lead-byte data (data null: ask VNLINT_is_leadbyte)
   uint8_t leadGroup;
   uint32_t nsmFloor;       // no unit below it is a non-spacing mark
+  bool asciiSame;          // the first direct subtable keeps bytes 0x20-0x7F
 };
 void VNLINT_cursor(VNLINT_CURSOR *c, const uint8_t *table, const VNO_INFO *s, uint32_t flags);
 // VNLINT_lookup through a cursor made for the same session and flags.
@@ -234,20 +235,20 @@ uint16_t VNLINT_lookup_at(const VNLINT_CURSOR *c, const uint8_t **source, uint16
                           uint8_t *target, uint16_t *targetSize, uint16_t *status,
                           const VNO_INFO *s, uint32_t flags);
 
-// The lookup of VNLINT_lookup_at for a character that the cursor's direct
-// subtables hold, made inline: the target (room at least 4) and its size,
-// *source moved past the character, status LK_READ. 0 when the character
-// needs the full interpreter (nothing is written then).
+// The lookup of VNLINT_lookup_at for a character at src that the cursor's
+// leading subtables hold, made inline: writes the target (room 2 is enough)
+// and returns its size, with the source bytes the character took in *taken
+// (a lookup of status LK_READ). 0 when the character needs the full
+// interpreter; nothing is written then.
 int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t group);
-static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t **source,
-                                          uint8_t *target, const VNO_INFO *s) {
-  const uint8_t *src = *source;
+__attribute__((always_inline)) static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t *src,
+                                          uint8_t *target, unsigned *taken, const VNO_INFO *s) {
   uint32_t key;
-  uint16_t taken;
+  unsigned took;
   switch (c->reader) {
     case FAST_BYTE:
       key = src[0];
-      taken = 1;
+      took = 1;
       break;
     case FAST_UNIT:
       key = (uint32_t)src[0] | ((uint32_t)src[1] << 8);
@@ -255,7 +256,7 @@ static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t 
         uint32_t next = (uint32_t)src[2] | ((uint32_t)src[3] << 8);
         if (next >= c->nsmFloor) return 0;
       }
-      taken = 2;
+      took = 2;
       break;
     case FAST_DOUBLE: {
       bool lead = false;
@@ -267,7 +268,7 @@ static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t 
           lead = VNLINT_is_leadbyte(src, s->LeadByteTable, c->leadGroup) != 0;
       }
       key = lead ? (uint32_t)(src[0] << 8 | src[1]) : src[0];
-      taken = lead ? 2 : 1;
+      took = lead ? 2 : 1;
       break;
     }
     default:
@@ -302,7 +303,7 @@ static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t 
     if (c->zeroMisses && e[0] == 0 && (!c->wideZero || c->width < 2 || e[1] == 0)) return 0;
     target[0] = e[0];
     if (c->width == 2) target[1] = e[1];
-    *source = src + taken;
+    *taken = took;
     return c->width;
   }
   return 0;

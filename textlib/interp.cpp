@@ -416,6 +416,7 @@ static uint32_t nonspacing_floor(const uint8_t *body) {
 static void locate_fast(VNLINT_CURSOR *c, const VNO_INFO *s, uint32_t flags) {
   c->reader = FAST_NONE;
   c->subs = 0;
+  c->asciiSame = false;
   switch (s->CSID) {
     case QZCSID_UNICODE:
       c->reader = FAST_UNIT;
@@ -460,7 +461,16 @@ static void locate_fast(VNLINT_CURSOR *c, const VNO_INFO *s, uint32_t flags) {
     d.keylen = search ? (uint8_t)low : 0;
     d.count = search ? rd16(sub + TLB_SUB_COUNT) : 0;
   }
-  if (!c->subs) c->reader = FAST_NONE;
+  if (!c->subs) {
+    c->reader = FAST_NONE;
+    return;
+  }
+  const VNLINT_DIRECT &d = c->direct[0];
+  c->asciiSame = c->reader == FAST_BYTE && !d.keylen && d.low <= 0x20 && d.high >= 0x7F;
+  for (uint32_t k = 0x20; c->asciiSame && k <= 0x7F; k++) {
+    const uint8_t *e = d.data + (k - d.low) * d.step;
+    c->asciiSame = e[0] == k && (c->width == 1 || e[1] == 0);
+  }
 }
 
 void VNLINT_cursor(VNLINT_CURSOR *c, const uint8_t *table, const VNO_INFO *s, uint32_t flags) {

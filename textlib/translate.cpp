@@ -162,6 +162,161 @@ uint32_t ascii_run(const uint8_t *p, uint32_t max) {
   return n;
 }
 
+// The common characters in one tight loop, written straight into the
+// target while it has room: ASCII (bytes, or units when asciiFromUnicode)
+// and what the cursor's leading subtables hold. Stops at the first
+// character that needs more (the terminator, a possible combining mark, a
+// key the interpreter must walk for); *p and *left move past what was done.
+// Everything the loops read is copied into locals first: stores through the
+// target's byte pointer would otherwise make the compiler reload it.
+struct Span {
+  const VNLINT_CURSOR *cursor;
+  const VNO_INFO *source;
+  bool srcWide, tgtWide, asciiFromUnicode, limited;
+};
+
+// Four bytes 0x20-0x7F.
+inline bool ascii4(uint32_t x) {
+  return !(x & 0x80808080u) && ((x + 0x60606060u) & 0x80808080u) == 0x80808080u;
+}
+
+// 8-bit source. Whole words of ASCII are read only where aligned (an aligned
+// word never reaches past the page that holds the terminator).
+template <bool Wide>
+uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p, uint32_t &n,
+                   uint8_t *w, uint8_t *end) {
+  const ptrdiff_t unit = Wide ? 2 : 1;
+  unsigned taken;
+  // When the first subtable holds every byte and keeps ASCII as it is, each
+  // byte is read from it alike, with no branch on its kind.
+  const VNLINT_DIRECT d = c.direct[0];
+  bool whole = c.asciiSame && c.width == unit;
+  uint32_t span = d.high - d.low;
+  while (n && end - w >= 2) {
+    if (whole) {
+      // as many bytes as the count and the room allow; a zero target (the
+      // terminator's among them) is left to the interpreter
+      uint32_t most = (uint32_t)((end - w) / unit), i = 0;
+      if (most > n) most = n;
+      for (; i < most; i++) {
+        uint32_t k = p[i] - d.low;
+        if (k > span) break;
+        const uint8_t *e = d.data + k * d.step;
+        if (!e[0]) break;
+        w[unit * i] = e[0];
+        if (Wide) w[2 * i + 1] = e[1];
+      }
+      p += i;
+      n -= i;
+      w += unit * i;
+      if (!n || end - w < 2 || !*p || i < most) break;
+    } else if (!((uintptr_t)p & 3)) {
+      uint32_t x;
+      while (n >= 4 && end - w >= 4 * unit && (memcpy(&x, p, 4), ascii4(x))) {
+        if (Wide) {
+          uint32_t lo = (x & 0xFF) | ((x & 0xFF00) << 8), hi = ((x >> 16) & 0xFF) | ((x >> 8) & 0xFF0000);
+          memcpy(w, &lo, 4);
+          memcpy(w + 4, &hi, 4);
+        } else {
+          memcpy(w, &x, 4);
+        }
+        w += 4 * unit;
+        p += 4;
+        n -= 4;
+      }
+      if (!n || end - w < 2) break;
+    }
+    uint8_t b = *p;
+    if (b >= 0x20 && b <= 0x7F) {
+      w[0] = b;
+      if (Wide) w[1] = 0;
+      w += unit;
+      p++;
+    } else {
+      uint16_t size = VNLINT_lookup_fast(&c, p, w, &taken, s);
+      if (!size) break;
+      w += size;
+      p += taken;
+    }
+    n--;
+  }
+  return w;
+}
+
+// Two units 0x20-0x7F in one 32-bit word.
+inline bool ascii2(uint32_t x) {
+  return !(x & 0xFF80FF80u) && ((x + 0x00600060u) & 0x00800080u) == 0x00800080u;
+}
+
+// 16-bit source; ASCII units are narrowed when the table keeps them as they
+// are, unless the unit after one may be a combining mark. Pairs of units are
+// read as aligned words (which never pass the terminator's page).
+uint8_t *unit_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool ascii, const uint8_t *&p,
+                   uint32_t &n, uint8_t *w, uint8_t *end) {
+  uint32_t floor = s->UnicodeNSMTable ? c.nsmFloor : 0x10000;
+  bool pairs = ascii && floor > 0x7F;
+  unsigned taken;
+  // Into an 8-bit set whose first subtable is a direct index, each unit is
+  // read from it alike, ASCII or not.
+  const VNLINT_DIRECT d = c.direct[0];
+  bool direct = !d.keylen && c.width == 1;
+  uint32_t span = d.high - d.low;
+  while (n && end - w >= 2) {
+    if (direct) {
+      for (; n && end - w >= 2; p += 2, n--) {
+        uint32_t u = rd16(p);
+        if (!u || rd16(p + 2) >= floor || u - d.low > span) break;
+        uint8_t b = d.data[(u - d.low) * d.step];
+        if (!b) break;
+        *w++ = b;
+      }
+      if (!n || end - w < 2 || !rd16(p)) break;
+    } else if (pairs && !((uintptr_t)p & 3)) {
+      uint32_t x;
+      // the unit after a pair is read too: it lies before the terminator or is it
+      while (n >= 2 && end - w >= 2 && (memcpy(&x, p, 4), ascii2(x)) && rd16(p + 4) < floor) {
+        w[0] = (uint8_t)x;
+        w[1] = (uint8_t)(x >> 16);
+        w += 2;
+        p += 4;
+        n -= 2;
+      }
+      if (!n || end - w < 2) break;
+    }
+    uint16_t u = rd16(p);
+    if (ascii && u >= 0x20 && u <= 0x7F) {
+      if (rd16(p + 2) >= floor) break;
+      *w++ = (uint8_t)u;
+      p += 2;
+    } else {
+      uint16_t size = VNLINT_lookup_fast(&c, p, w, &taken, s);
+      if (!size) break;
+      w += size;
+      p += taken;
+    }
+    n--;
+  }
+  return w;
+}
+
+void fast_span(const Span &sp, const uint8_t **pp, uint32_t *leftp, Out &out) {
+  const VNLINT_CURSOR c = *sp.cursor;
+  if (out.need != out.used || c.reader == FAST_NONE) return;
+  uint8_t *start = out.base + out.used, *end = out.base + out.room, *w;
+  const uint8_t *p = *pp;
+  uint32_t n = sp.limited ? *leftp : 0xFFFFFFFFu;
+  if (sp.srcWide)
+    w = unit_span(c, sp.source, sp.asciiFromUnicode, p, n, start, end);
+  else if (sp.tgtWide)
+    w = byte_span<true>(c, sp.source, p, n, start, end);
+  else
+    w = byte_span<false>(c, sp.source, p, n, start, end);
+  out.used += (uint32_t)(w - start);
+  out.need += (uint32_t)(w - start);
+  *pp = p;
+  if (sp.limited) *leftp = n;
+}
+
 bool flags_ok(uint16_t flags) {
   uint16_t f = flags & (XF_COUNTED | XF_TERMINATE | XF_PAD);
   return f && f != (XF_COUNTED | XF_TERMINATE | XF_PAD);
@@ -241,7 +396,11 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
   const uint8_t *p = (const uint8_t *)source;
   auto at_end = [&]() { return srcWide ? rd16(p) == 0 : *p == 0; };
 
+  Span span{&main, ss, srcWide, tgtWide, asciiFromUnicode, limited};
+
   while ((!limited || left) && !at_end()) {
+    fast_span(span, &p, &left, out);
+    if ((limited && !left) || at_end()) break;
     if (!srcWide && *p >= 0x20 && *p <= 0x7F) {
       // A run of ASCII bytes needs no table.
       uint32_t run = ascii_run(p, limited ? left : 0xFFFFFFFFu);
@@ -272,14 +431,7 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
       continue;
     }
     uint8_t t[kXlateWork];
-    uint16_t size = VNLINT_lookup_fast(&main, &p, t, ss);
-    if (size) {
-      out.put(t, size);
-      if (limited) left--;
-      continue;
-    }
-    size = sizeof t;
-    uint16_t st;
+    uint16_t size = sizeof t, st;
     const uint8_t *q = p;
     uint16_t taken = VNLINT_lookup_at(&main, &q, 0xFFFF, t, &size, &st, ss, LK_TRANSLATE | group);
     if (st > LK_JOINED && useFallback) {

@@ -228,6 +228,86 @@ TEST(XlateString, RoomFlagsAndTables) {
   EXPECT_EQ(VNL_BAD_ARGUMENT, VNL_b_xlate_string("a", 0xFFFF, latin, t, &room, 0x8 | 0x1, dos, &status));
 }
 
+// What a translation must give, character by character through the full
+// interpreter: the target, the fallback table's, or the unknown text.
+Bytes Reference(const VNO_INFO *ss, const VNO_INFO *ts, const uint8_t *p, uint16_t *status) {
+  Bytes out;
+  bool wide = ss->CSID == 160;
+  *status = 0;
+  while (wide ? (p[0] | p[1]) : p[0]) {
+    uint8_t t[32];
+    uint16_t size = sizeof t, st;
+    const uint8_t *q = p;
+    uint16_t taken = VNLINT_lookup(&q, 0xFFFF, ts->TranslationTable, t, &size, &st, ss, LK_TRANSLATE);
+    if (st > LK_JOINED && ts->FallbackTable) {
+      size = sizeof t;
+      q = p;
+      taken = VNLINT_lookup(&q, 0xFFFF, ts->FallbackTable, t, &size, &st, ss, LK_TRANSLATE);
+      if (st <= LK_JOINED) *status |= XL_FALLBACK;
+    }
+    if (st <= LK_JOINED) {
+      out.insert(out.end(), t, t + size);
+    } else {
+      out.push_back('?');
+      if (ts->CSID == 160) out.push_back(0);
+      *status |= XL_UNKNOWN;
+      q = p + (taken ? taken : wide ? 2 : 1);
+    }
+    p = q;
+  }
+  return out;
+}
+
+// The tight loops of the translation (ASCII words, direct subtables read in
+// place) give what the interpreter gives, at every start alignment and room.
+TEST(XlateString, TightLoopsAgreeWithTheInterpreter) {
+  UseLibrary lib;
+  Session latin(82), u(160), sjis(18);
+  ASSERT_EQ(QZSTR_OK, qzSTRISetupXlateTables(latin, u));
+  ASSERT_EQ(QZSTR_OK, qzSTRISetupXlateTables(u, latin));
+  ASSERT_EQ(QZSTR_OK, qzSTRISetupXlateTables(sjis, u));
+  const std::vector<uint16_t> wide = {
+      'e', 0x301, 'a', 'b', 'c', 'd', 0xE9, 0x301, 'x', 0x20AC, 0x2026, 'L', 'o', 'n', 'g', ' ', 'r',
+      'u', 'n', 0x101, 0x4E00, 'q', 0x300, 0x302, 'z', 0x152, 0xFF, 0x81, 0x7F, 0x1F, 0x20, 'e', 0x301, 0};
+  const std::string latin1 = "Caf\xe9 na\xefve \x80\x85 longer ASCII run \x81\x9f\xff\x01 end";
+  const std::string japanese = "\x93\xfa\x96\x7b ABC \xb6\xc0 \x82\xa0\x81\x40x\x81";
+  struct Case {
+    const VNO_INFO *from, *to;
+    Bytes source;
+  } cases[] = {
+      {u, latin, Bytes((const uint8_t *)wide.data(), (const uint8_t *)(wide.data() + wide.size()))},
+      {latin, u, Bytes(latin1.begin(), latin1.end())},
+      {sjis, u, Bytes(japanese.begin(), japanese.end())},
+  };
+  for (const Case &c : cases) {
+    unsigned unit = c.from->CSID == 160 ? 2 : 1, tunit = c.to->CSID == 160 ? 2 : 1;
+    for (unsigned shift = 0; shift < 4; shift++) {
+      // the source at each alignment, terminated
+      std::vector<uint8_t> buffer(shift * unit + c.source.size() + 2, 0);
+      memcpy(buffer.data() + shift * unit, c.source.data(), c.source.size());
+      const uint8_t *src = buffer.data() + shift * unit;
+      uint16_t want;
+      Bytes expected = Reference(c.from, c.to, src, &want);
+      for (uint16_t room = 0; room <= expected.size() + tunit; room++) {
+        std::vector<uint8_t> t(room + 8, 0xEE);
+        uint16_t size = room, status;
+        QZSTATUS r = VNL_xlate_string(src, 0xFFFF, c.from, t.data(), &size, XF_TERMINATE, c.to, &status);
+        SCOPED_TRACE(testing::Message() << "from " << c.from->CSID << " shift " << shift << " room " << room);
+        EXPECT_EQ(expected.size(), size);
+        EXPECT_EQ(want, status);
+        EXPECT_EQ(room >= expected.size() + tunit ? VNL_OK : VNL_TOO_SMALL, r);
+        // whatever was written is the expected text's beginning, never past the room
+        size_t wrote = 0;
+        while (wrote < room && wrote < expected.size() && t[wrote] == expected[wrote]) wrote++;
+        if (room >= expected.size() + tunit) {
+          EXPECT_EQ(expected.size(), wrote);
+        }
+        EXPECT_EQ(0xEE, t[room]);
+      }
+    }
+  }
+}
+
 TEST(OneCharacter, CaseAccentsPropertiesAndCollationValues) {
   UseLibrary lib;
   Session latin(82), u(160);

@@ -280,12 +280,9 @@ def u16(u):
 def xlate_single(csid, codec, title):
     dec = decode_single(codec)
     enc = encode_map(dec, codec)
-    # Unicode to the set: units below 0x100 directly, the rest by search.
-    low = {u: bytes([b]) for u, b in enc.items() if u < 0x100}
-    high = {u: bytes([b]) for u, b in enc.items() if u >= 0x100}
-    subs = [sub_direct(0, 0xFF, 1, low)]
-    if high:
-        subs.append(sub_search(2, 1, high))
+    # Unicode to the set: one direct index up to the set's highest unit (under
+    # 10 KB for these sets), so that every character is found in one step.
+    subs = [sub_direct(0, max(enc), 1, {u: bytes([b]) for u, b in enc.items()})]
     # Decomposed sequences of a letter and one combining mark read as one key.
     pairs = {}
     for u, b in enc.items():

@@ -1,0 +1,479 @@
+// The URL cache and the image cache.
+#include "cache.h"
+
+#include "navlog.h"
+#include "page.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int32_t image_cache_size = 2048;
+
+namespace {
+
+const uint16_t kPoolId = 46048;
+const uint16_t kBlockType = 13155;
+const uint32_t kPoolMax = 0x1000000;
+const int kBuckets = 200;
+
+#pragma pack(push, 1)
+struct ImageHolder;
+// A URL entry: a block of the pool, linked into its bucket's circular queue.
+struct URLEntry {
+    VBlock prev, next;     // queue links (the bucket head is a bare link pair)
+    uint32_t reserved;
+    VBlock url;            // the canonical URL, NUL-terminated
+    ImageHolder* image;
+    uint32_t in_progress;
+    int32_t stub;          // -1 unknown, 0 retrieved page, 1 stub
+    TIMEDATE replica;
+    UNIVERSALNOTEID unid;
+};
+struct QueueHead {
+    VBlock prev, next;
+};
+#pragma pack(pop)
+static_assert(sizeof(URLEntry) == 52, "URLEntry is 52 bytes");
+
+struct Bucket {
+    uint32_t count;
+    VBlock head;
+};
+
+struct ImageHolder {
+    ImageRecord* record;
+    uint32_t stamp;
+    char* url;  // the entry's URL, to spare icons from removal
+};
+
+VPoolHandle pool;
+VPOOLLOCK poolLock;
+Bucket* buckets;
+
+// The image list.
+ImageHolder** slots;
+int slotCount, filled;
+uint32_t totalKB, accessCounter, watermark;
+
+template <typename T>
+T* At(VBlock block)
+{
+    return (T*)OSVBlockAddr(&poolLock, block);
+}
+
+const char* UrlOf(const URLEntry* e)
+{
+    return At<char>(e->url);
+}
+
+bool IsZero(const void* p, size_t n)
+{
+    const unsigned char* b = (const unsigned char*)p;
+    for (size_t i = 0; i < n; i++)
+        if (b[i])
+            return false;
+    return true;
+}
+
+// The entry of a canonical URL, null when absent.
+URLEntry* Find(const char* canonical)
+{
+    int bucket = URLBucket(canonical);
+    if (bucket < 0 || !buckets)
+        return nullptr;
+    VBlock head = buckets[bucket].head;
+    for (VBlock b = At<QueueHead>(head)->next; b != head; b = At<URLEntry>(b)->next) {
+        URLEntry* e = At<URLEntry>(b);
+        if (strcmp(UrlOf(e), canonical) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+URLEntry* Add(const char* canonical)
+{
+    int bucket = URLBucket(canonical);
+    if (bucket < 0 || (!buckets && InitURLCache() != 0))
+        return nullptr;
+    if (URLEntry* found = Find(canonical))
+        return found;
+    VBlock block = 0, text = 0;
+    if (OSAllocVBlock(&poolLock, sizeof(URLEntry), &block) != 0)
+        return nullptr;
+    if (OSAllocVBlock(&poolLock, (uint32_t)strlen(canonical) + 1, &text) != 0) {
+        OSFreeVBlock(&poolLock, block);
+        return nullptr;
+    }
+    strcpy(At<char>(text), canonical);
+    URLEntry* e = At<URLEntry>(block);
+    e->url = text;
+    e->image = nullptr;
+    e->in_progress = 0;
+    e->stub = -1;
+    TimeConstant(TIMECONST_MINIMUM, &e->replica);
+    memset(&e->unid, 0, sizeof e->unid);
+    // Append before the head: the queue stays in insertion order.
+    VBlock head = buckets[bucket].head;
+    QueueHead* h = At<QueueHead>(head);
+    e->next = head;
+    e->prev = h->prev;
+    if (h->prev == head)
+        h->next = block;
+    else
+        At<URLEntry>(h->prev)->next = block;
+    h->prev = block;
+    buckets[bucket].count++;
+    return e;
+}
+
+// Runs `match` over every entry of every bucket, in bucket order; the first
+// entry it accepts is returned.
+template <typename Match>
+URLEntry* Scan(Match match)
+{
+    if (!buckets)
+        return nullptr;
+    for (int i = 0; i < kBuckets; i++) {
+        VBlock head = buckets[i].head;
+        for (VBlock b = At<QueueHead>(head)->next; b != head; b = At<URLEntry>(b)->next)
+            if (match(At<URLEntry>(b)))
+                return At<URLEntry>(b);
+    }
+    return nullptr;
+}
+
+URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool known)
+{
+    return Scan([&](URLEntry* e) {
+        return memcmp(&e->unid, unid, sizeof *unid) == 0 && TimeDateCollate(&e->replica, replica) == 0 &&
+               (!known || e->stub != -1);
+    });
+}
+
+// Canonical form of an argument; empty (never cached) when it has none.
+struct Canonical {
+    explicit Canonical(const char* url) : text(url ? url_canonicalize(url, "") : nullptr) {}
+    ~Canonical() { free(text); }
+    const char* get() const { return text ? text : ""; }
+    char* text;
+};
+
+uint32_t SizeKB(const ImageRecord* r)
+{
+    uint32_t bytes = r ? (uint32_t)r->width * (uint32_t)r->height : 0;
+    return bytes < 1024 ? 1 : bytes / 1024;
+}
+
+bool IsIcon(const char* url)
+{
+    return strncmp(url, "internal-NAV-", 13) == 0;
+}
+
+int OldestFirst(const void* a, const void* b)
+{
+    const ImageHolder* x = *(ImageHolder* const*)a;
+    const ImageHolder* y = *(ImageHolder* const*)b;
+    if (!x || !y)
+        return x ? -1 : y ? 1 : 0;
+    return x->stamp < y->stamp ? -1 : x->stamp > y->stamp ? 1 : 0;
+}
+
+void RemoveSlot(int i)
+{
+    ImageHolder* h = slots[i];
+    totalKB -= SizeKB(h->record);
+    free_image_data(h->record);
+    h->record = nullptr;
+    slots[i] = nullptr;
+    filled--;
+}
+
+bool Grow()
+{
+    ImageHolder** grown = (ImageHolder**)realloc(slots, sizeof(ImageHolder*) * (size_t)(slotCount + 10));
+    if (!grown) {
+        NAVLogOutOfMemory("src\\cache", slots ? "GrowCDArrayCache" : "InitCDArrayCache");
+        return false;
+    }
+    memset(grown + slotCount, 0, sizeof(ImageHolder*) * 10);
+    slots = grown;
+    slotCount += 10;
+    return true;
+}
+
+void Enter(ImageHolder* holder)
+{
+    uint32_t size = SizeKB(holder->record);
+    if (!slots && !Grow())
+        return;
+    for (int i = 0; i < slotCount; i++)
+        if (slots[i] == holder)
+            return;
+    if (totalKB + size > (uint32_t)image_cache_size) {
+        qsort(slots, (size_t)slotCount, sizeof *slots, OldestFirst);
+        NAVTRACE(NAVTRACE_HOOK, "Image cache sorted for %u KB\n", size);
+        for (int i = 0; i < slotCount && totalKB + size > (uint32_t)image_cache_size; i++)
+            if (slots[i] && slots[i]->stamp < watermark && !IsIcon(slots[i]->url))
+                RemoveSlot(i);
+    }
+    int free_slot = -1;
+    for (int i = 0; i < slotCount && free_slot < 0; i++)
+        if (!slots[i])
+            free_slot = i;
+    if (free_slot < 0) {
+        free_slot = slotCount;
+        if (!Grow())
+            return;
+    }
+    slots[free_slot] = holder;
+    filled++;
+    totalKB += size;
+}
+
+void Leave(ImageHolder* holder)
+{
+    for (int i = 0; i < slotCount; i++)
+        if (slots[i] == holder) {
+            totalKB -= SizeKB(holder->record);
+            slots[i] = nullptr;
+            filled--;
+        }
+}
+
+}  // namespace
+
+CoreStatus InitURLCache()
+{
+    if (buckets)
+        return 0;
+    CoreStatus status = OSCreateVPool(kPoolId, kBlockType, kPoolMax, 0, 0, &pool);
+    if (status == 0)
+        status = OSLockVPool(pool, &poolLock);
+    if (status != 0)
+        return CORE_ERR(status);
+    Bucket* made = (Bucket*)calloc(kBuckets, sizeof(Bucket));
+    if (!made)
+        return CORE_ERR_NOMEMORY;
+    for (int i = 0; i < kBuckets; i++) {
+        if ((status = OSAllocVBlock(&poolLock, sizeof(QueueHead), &made[i].head)) != 0) {
+            free(made);
+            return CORE_ERR(status);
+        }
+        QueueHead* h = At<QueueHead>(made[i].head);
+        h->prev = h->next = made[i].head;
+    }
+    buckets = made;
+    return 0;
+}
+
+int URLBucket(const char* url)
+{
+    int32_t n = url ? (int32_t)(uint16_t)strlen(url) : 0;
+    if (n == 0)
+        return -1;
+    int32_t h = 0;
+    for (int32_t i = 0; i < 10; i++) {
+        // Bytes of 0x80 and above are negative: reduce into range the same way every time.
+        int32_t index = ((h * i + 7) % n + n) % n;
+        h += (int8_t)url[index];
+    }
+    return (h % kBuckets + kBuckets) % kBuckets;
+}
+
+int IsURLCached(const char* url)
+{
+    return Find(Canonical(url).get()) ? 1 : 0;
+}
+
+int IsURLReallyCached(const char* url)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    return e && e->stub != -1 ? 1 : 0;
+}
+
+int IsURLReady(const char* url)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    return e && e->stub == 0 ? 1 : 0;
+}
+
+int IsUNIDCached(const TIMEDATE* replica, const UNIVERSALNOTEID* unid)
+{
+    return FindUNID(replica, unid, false) ? 1 : 0;
+}
+
+int IsUNIDReallyCached(const TIMEDATE* replica, const UNIVERSALNOTEID* unid)
+{
+    return FindUNID(replica, unid, true) ? 1 : 0;
+}
+
+int IsUNIDAStub(const TIMEDATE* replica, const UNIVERSALNOTEID* unid)
+{
+    URLEntry* e = FindUNID(replica, unid, false);
+    return e ? e->stub : 0;
+}
+
+void AddURLToCache(const char* url)
+{
+    Add(Canonical(url).get());
+}
+
+int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub)
+{
+    Canonical canonical(url);
+    URLEntry* e = Add(canonical.get());
+    if (!e)
+        return 0;
+    if (replica && !IsZero(replica, sizeof *replica)) {
+        if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
+            xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", canonical.get());
+        e->replica = *replica;
+    }
+    if (unid && !IsZero(unid, sizeof *unid)) {
+        if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
+            xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", canonical.get());
+        e->unid = *unid;
+    }
+    if (stub != -1) {
+        if (e->stub != -1 && e->stub != stub)
+            xprintf("\n\nAUTIC: Conflicting Stub values for URL %s %d/%d\n\n", canonical.get(), e->stub, stub);
+        e->stub = stub;
+    }
+    return 1;
+}
+
+int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    if (!e)
+        return 0;
+    if (replica)
+        *replica = e->replica;
+    if (unid)
+        *unid = e->unid;
+    if (stub)
+        *stub = e->stub;
+    return 1;
+}
+
+int GetURLFromUNID(char* buffer, uint32_t size, const TIMEDATE* replica, const UNIVERSALNOTEID* unid)
+{
+    URLEntry* e = FindUNID(replica, unid, false);
+    if (!e || !buffer || size == 0)
+        return 0;
+    strncpy(buffer, UrlOf(e), size - 1);
+    buffer[size - 1] = 0;
+    return 1;
+}
+
+int MarkURLInProgress(const char* url)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    if (!e)
+        return 0;
+    e->in_progress = 1;
+    return 1;
+}
+
+int ClearURLInProgress(const char* url)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    if (!e)
+        return 0;
+    e->in_progress = 0;
+    return 1;
+}
+
+int IsURLInProgress(const char* url)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    return e ? (int)e->in_progress : 0;
+}
+
+ImageRecord* CachedImageData(const char* url)
+{
+    URLEntry* e = Find(Canonical(url).get());
+    if (!e || !e->image || !e->image->record)
+        return nullptr;
+    e->image->stamp = ++accessCounter;
+    return e->image->record;
+}
+
+void CacheImageData(const char* url, ImageRecord* record)
+{
+    URLEntry* e = Add(Canonical(url).get());
+    if (!e)
+        return;
+    if (!e->image) {
+        ImageHolder* holder = (ImageHolder*)calloc(1, sizeof(ImageHolder));
+        if (!holder) {
+            NAVLogOutOfMemory("src\\cache", "CacheImageData");
+            return;
+        }
+        holder->url = (char*)UrlOf(e);
+        e->image = holder;
+    }
+    if (image_cache_size <= 0)
+        image_cache_size = 1;
+    if (!record) {
+        Leave(e->image);
+        e->image->record = nullptr;
+        return;
+    }
+    e->image->record = record;
+    e->image->stamp = ++accessCounter;
+    Enter(e->image);
+}
+
+void SetImageCacheFlushWatermark()
+{
+    watermark = accessCounter;
+}
+
+void FlushImageCache()
+{
+    for (int i = 0; i < slotCount; i++)
+        if (slots[i] && !IsIcon(slots[i]->url))
+            RemoveSlot(i);
+}
+
+uint32_t ImageCacheTotal()
+{
+    return totalKB;
+}
+
+void free_image_data(ImageRecord* record)
+{
+    if (!record)
+        return;
+    if (record->temporary && record->file)
+        DeleteFileA(record->file);
+    free(record->file);
+    free(record->alt);
+    free(record);
+}
+
+void put_icons_in_cache()
+{
+    static const char* const kIcons[] = {"binary", "error",   "folder",   "graphic",   "noerror", "mpeg", "sound",
+                                         "text",   "unknown", "www-link", "index", "directory", "image"};
+    for (const char* name : kIcons) {
+        ImageRecord* r = (ImageRecord*)calloc(1, sizeof(ImageRecord));
+        char* file = (char*)malloc(strlen(name) + 12);
+        if (!r || !file) {
+            free(r);
+            free(file);
+            NAVLogOutOfMemory("src\\cache", "cache_icons");
+            return;
+        }
+        strcpy(file, "c:\\tmp\\");
+        strcat(file, name);
+        strcat(file, ".cd");
+        r->width = r->height = 16;
+        r->file = file;
+        r->temporary = 1;
+        std::string url = std::string("internal-NAV-") + name;
+        CacheImageData(url.c_str(), r);
+    }
+}

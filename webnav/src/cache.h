@@ -1,0 +1,58 @@
+// The URL cache (every URL the retriever knows, with the note that holds or
+// will hold its page) and the image cache (converted pictures hung on URL
+// entries, bounded in KB). URLs are canonicalised before every operation.
+#pragma once
+
+#include "corelib.h"
+
+#include <stdint.h>
+
+#pragma pack(push, 1)
+// A converted image, 44 bytes.
+typedef struct ImageRecord {
+    int32_t ismap;          // the image tag had "ismap"
+    int32_t element_owned;  // a private placeholder copy that its element frees
+    int32_t reserved1;
+    int32_t in_use;         // taken by an element while it has a file
+    int32_t width, height;  // pixels
+    int32_t reserved2;
+    char* file;             // rich-text file of the converted image
+    int32_t temporary;      // the file goes with the record
+    int32_t reserved3;
+    char* alt;              // "name" or "alt" of the image tag
+} ImageRecord;
+#pragma pack(pop)
+static_assert(sizeof(ImageRecord) == 44, "ImageRecord is 44 bytes");
+
+// Image cache limit in KB.
+extern int32_t image_cache_size;
+
+// Makes the pool and the 200 empty buckets once per process; the core's status.
+CoreStatus InitURLCache();
+// Bucket of a canonical URL (-1 for an empty one).
+int URLBucket(const char* url);
+
+int IsURLCached(const char* url);
+int IsURLReallyCached(const char* url);
+int IsURLReady(const char* url);
+int IsUNIDCached(const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
+int IsUNIDReallyCached(const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
+int IsUNIDAStub(const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
+void AddURLToCache(const char* url);
+int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub);
+int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub);
+// Copies the URL (at most size - 1 bytes) of the entry with both ids.
+int GetURLFromUNID(char* buffer, uint32_t size, const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
+int MarkURLInProgress(const char* url);
+int ClearURLInProgress(const char* url);
+int IsURLInProgress(const char* url);
+
+ImageRecord* CachedImageData(const char* url);
+void CacheImageData(const char* url, ImageRecord* record);
+void SetImageCacheFlushWatermark();
+void FlushImageCache();
+void put_icons_in_cache();
+// The KB the image list holds now.
+uint32_t ImageCacheTotal();
+// Frees an image record: its file when temporary, its texts.
+void free_image_data(ImageRecord* record);

@@ -1,0 +1,145 @@
+// The URL cache and the image cache.
+#include "src/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+UNIVERSALNOTEID Unid(uint32_t n)
+{
+    UNIVERSALNOTEID u = {};
+    u.note.word[0] = n;
+    u.file.word[1] = 0xABCD;
+    return u;
+}
+
+TIMEDATE Replica(uint32_t n)
+{
+    TIMEDATE t = {{n, 0x1234}};
+    return t;
+}
+
+TEST(UrlCache, BucketsFollowTheFormula)
+{
+    // Nine bytes below 0x80: the first byte read is the one at index 7.
+    const char* url = "abcdefghi";
+    int32_t h = 0;
+    for (int i = 0; i < 10; i++)
+        h += (signed char)url[(h * i + 7) % 9];
+    EXPECT_EQ(h % 200, URLBucket(url));
+    EXPECT_EQ(-1, URLBucket(""));
+    const char high[] = "http://h/\xE9\xE8\xFF\x80\x81";
+    int bucket = URLBucket(high);
+    EXPECT_GE(bucket, 0);
+    EXPECT_LT(bucket, 200);
+    AddURLToCache(high);
+    EXPECT_EQ(1, IsURLCached(high));
+}
+
+TEST(UrlCache, EntriesKeepTheirNoteAndState)
+{
+    ASSERT_EQ(0, InitURLCache());
+    AddURLToCache("");
+    EXPECT_EQ(0, IsURLCached(""));
+    const char* url = "http://cache.example/page.html#frag";
+    AddURLToCache(url);
+    EXPECT_EQ(1, IsURLCached("http://cache.example:80/page.html")) << "looked up by canonical form";
+    EXPECT_EQ(0, IsURLReallyCached(url));
+    EXPECT_EQ(0, IsURLReady(url));
+
+    TIMEDATE replica = Replica(7);
+    UNIVERSALNOTEID unid = Unid(42);
+    EXPECT_EQ(1, AddURLInfoToCache(url, &replica, &unid, 1));
+    EXPECT_EQ(1, IsUNIDCached(&replica, &unid));
+    EXPECT_EQ(1, IsUNIDAStub(&replica, &unid));
+    TIMEDATE other = Replica(8);
+    EXPECT_EQ(0, IsUNIDCached(&other, &unid)) << "another database never matches";
+    // Zero ids and an unknown stub state keep what is stored.
+    UNIVERSALNOTEID zero = {};
+    TIMEDATE none = {};
+    EXPECT_EQ(1, AddURLInfoToCache(url, &none, &zero, -1));
+    TIMEDATE gotReplica;
+    UNIVERSALNOTEID gotUnid;
+    int stub = 99;
+    ASSERT_EQ(1, GetURLInfoFromCache(url, &gotReplica, &gotUnid, &stub));
+    EXPECT_EQ(0, memcmp(&unid, &gotUnid, sizeof unid));
+    EXPECT_EQ(0, TimeDateCollate(&replica, &gotReplica));
+    EXPECT_EQ(1, stub);
+    EXPECT_EQ(1, AddURLInfoToCache(url, nullptr, nullptr, 0));
+    EXPECT_EQ(1, IsURLReady(url));
+    EXPECT_EQ(0, IsUNIDAStub(&replica, &unid));
+
+    char buffer[128];
+    ASSERT_EQ(1, GetURLFromUNID(buffer, sizeof buffer, &replica, &unid));
+    EXPECT_STREQ("http://cache.example/page.html", buffer);
+    char tiny[8];
+    ASSERT_EQ(1, GetURLFromUNID(tiny, sizeof tiny, &replica, &unid));
+    EXPECT_STREQ("http://", tiny) << "cut to the buffer";
+
+    EXPECT_EQ(0, IsURLInProgress(url));
+    EXPECT_EQ(1, MarkURLInProgress(url));
+    EXPECT_EQ(1, IsURLInProgress(url));
+    EXPECT_EQ(1, ClearURLInProgress(url));
+    EXPECT_EQ(0, IsURLInProgress(url));
+    EXPECT_EQ(0, MarkURLInProgress("http://never.added/"));
+}
+
+ImageRecord* Picture(int width, int height, const std::string& file = "")
+{
+    ImageRecord* r = (ImageRecord*)calloc(1, sizeof(ImageRecord));
+    r->width = width;
+    r->height = height;
+    if (!file.empty()) {
+        r->file = strdup(file.c_str());
+        r->temporary = 1;
+    }
+    return r;
+}
+
+TEST(ImageCache, RemovesTheOldestImagesBeforeTheWatermark)
+{
+    put_icons_in_cache();
+    ASSERT_NE(nullptr, CachedImageData("internal-NAV-folder"));
+    EXPECT_STREQ("c:\\tmp\\folder.cd", CachedImageData("internal-NAV-folder")->file);
+    uint32_t base = ImageCacheTotal();
+    EXPECT_EQ(13u, base) << "13 icons of 16 x 16 count 1 KB each";
+
+    image_cache_size = (int32_t)base + 30;
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string oldFile = std::string(dir) + "webnav-old.cd";
+    FILE* f = fopen(oldFile.c_str(), "w");
+    fclose(f);
+    CacheImageData("http://img/old.gif", Picture(100, 100, oldFile));    // 9 KB
+    CacheImageData("http://img/second.gif", Picture(100, 100));          // 9 KB
+    CacheImageData("http://img/small.gif", Picture(20, 20));             // 1 KB
+    EXPECT_EQ(base + 19, ImageCacheTotal());
+    SetImageCacheFlushWatermark();
+    CachedImageData("http://img/second.gif");  // used by the page: stamped after the watermark
+
+    CacheImageData("http://img/new.gif", Picture(120, 120));             // 14 KB: 46 > 43
+    EXPECT_EQ(nullptr, CachedImageData("http://img/old.gif")) << "the oldest went first";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(oldFile.c_str())) << "with its temporary file";
+    EXPECT_NE(nullptr, CachedImageData("http://img/second.gif"));
+    EXPECT_NE(nullptr, CachedImageData("http://img/new.gif"));
+    EXPECT_NE(nullptr, CachedImageData("internal-NAV-folder")) << "icons stay";
+    EXPECT_EQ(base + 24, ImageCacheTotal());
+
+    // Nothing old enough to remove: the image is entered anyway.
+    SetImageCacheFlushWatermark();
+    CacheImageData("http://img/huge.gif", Picture(200, 200));            // 39 KB
+    EXPECT_NE(nullptr, CachedImageData("http://img/huge.gif"));
+    EXPECT_GT(ImageCacheTotal(), (uint32_t)image_cache_size);
+
+    FlushImageCache();
+    EXPECT_EQ(nullptr, CachedImageData("http://img/huge.gif"));
+    EXPECT_EQ(base, ImageCacheTotal());
+    EXPECT_NE(nullptr, CachedImageData("internal-NAV-image"));
+    image_cache_size = 2048;
+}
+
+}  // namespace

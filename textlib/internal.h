@@ -227,13 +227,29 @@ struct VNLINT_CURSOR {
   VNLINT_DIRECT lead;      // lead-byte data (data null: ask VNLINT_is_leadbyte)
   uint8_t leadGroup;
   uint32_t nsmFloor;       // no unit below it is a non-spacing mark
-  bool asciiSame;          // the first direct subtable keeps bytes 0x20-0x7F
+  // The ranges outside which no unit is one (nsmRanges 0: not known).
+  uint8_t nsmRanges;
+  uint32_t nsmLow[VNLINT_FAST_SUBS], nsmHigh[VNLINT_FAST_SUBS];
+  // FAST_BYTE: the first subtable is a direct index of every byte, entry
+  // size equal to the target's, keeping bytes 0x20-0x7F as they are and
+  // giving the terminator a zero target.
+  bool byteTable;
 };
 void VNLINT_cursor(VNLINT_CURSOR *c, const uint8_t *table, const VNO_INFO *s, uint32_t flags);
 // VNLINT_lookup through a cursor made for the same session and flags.
 uint16_t VNLINT_lookup_at(const VNLINT_CURSOR *c, const uint8_t **source, uint16_t count,
                           uint8_t *target, uint16_t *targetSize, uint16_t *status,
                           const VNO_INFO *s, uint32_t flags);
+
+// Whether a unit may be a non-spacing mark of the session the cursor reads
+// (false is certain; true is to be asked of the table).
+static inline bool VNLINT_maybe_mark(const VNLINT_CURSOR *c, uint32_t unit) {
+  if (unit < c->nsmFloor) return false;
+  if (!c->nsmRanges) return true;
+  for (unsigned i = 0; i < c->nsmRanges; i++)
+    if (unit >= c->nsmLow[i] && unit <= c->nsmHigh[i]) return true;
+  return false;
+}
 
 // The lookup of VNLINT_lookup_at for a character at src that the cursor's
 // leading subtables hold, made inline: writes the target (room 2 is enough)
@@ -254,7 +270,7 @@ __attribute__((always_inline)) static inline uint16_t VNLINT_lookup_fast(const V
       key = (uint32_t)src[0] | ((uint32_t)src[1] << 8);
       if (s->UnicodeNSMTable) {
         uint32_t next = (uint32_t)src[2] | ((uint32_t)src[3] << 8);
-        if (next >= c->nsmFloor) return 0;
+        if (VNLINT_maybe_mark(c, next)) return 0;
       }
       took = 2;
       break;

@@ -391,24 +391,41 @@ static bool first_direct(const uint8_t *body, VNLINT_DIRECT *d) {
   return true;
 }
 
-// The lowest unit a non-spacing table can mark: its failure action marks
-// nothing and its range subtables bound what it holds (0: ask it always).
-static uint32_t nonspacing_floor(const uint8_t *body) {
-  if (!tlb_body_ok(body)) return 0x10000;
+// Bounds of what a non-spacing table can mark: the lowest unit, and the
+// ranges of its subtables when they are all direct or range subtables (a
+// unit outside them gets the failure action, which here marks nothing).
+// A floor of 0 asks the table of every unit.
+static void nonspacing_bounds(const uint8_t *body, VNLINT_CURSOR *c) {
+  c->nsmFloor = 0x10000;
+  c->nsmRanges = 0;
+  if (!tlb_body_ok(body)) return;
   const uint8_t *main = body + TLB_COMMON_HEADER_SIZE;
   uint8_t failure = main[TLB_MAIN_FAILACTION];
-  if (failure == TLB_FAIL_COPY || failure == TLB_FAIL_U16_ONE) return 0;
-  uint32_t floor = 0x10000;
+  if (failure == TLB_FAIL_COPY || failure == TLB_FAIL_U16_ONE) {
+    c->nsmFloor = 0;
+    return;
+  }
+  unsigned ranges = 0;
+  bool exact = true;
   const uint8_t *sub = main;
   for (uint16_t next = rd16(main + TLB_MAIN_NEXT); next; next = rd16(sub + TLB_SUB_NEXT)) {
     sub += next;
     uint8_t type = sub[TLB_SUB_TYPE];
     if (type > TLB_SUB_RANGEREL) break;  // the walk stops there
-    if (type == TLB_SUB_SEARCH) return 0;
-    uint32_t low = rd32(sub + TLB_SUB_LOW);
-    if (low < floor) floor = low;
+    if (type == TLB_SUB_SEARCH) {
+      c->nsmFloor = 0;
+      return;
+    }
+    uint32_t low = rd32(sub + TLB_SUB_LOW), high = rd32(sub + TLB_SUB_HIGH);
+    if (low < c->nsmFloor) c->nsmFloor = low;
+    if (ranges < VNLINT_FAST_SUBS) {
+      c->nsmLow[ranges] = low;
+      c->nsmHigh[ranges++] = high;
+    } else {
+      exact = false;
+    }
   }
-  return floor;
+  if (exact) c->nsmRanges = (uint8_t)ranges;
 }
 
 // Fills the cursor's fast path: the reading of the session's characters and
@@ -416,11 +433,12 @@ static uint32_t nonspacing_floor(const uint8_t *body) {
 static void locate_fast(VNLINT_CURSOR *c, const VNO_INFO *s, uint32_t flags) {
   c->reader = FAST_NONE;
   c->subs = 0;
-  c->asciiSame = false;
+  c->byteTable = false;
   switch (s->CSID) {
     case QZCSID_UNICODE:
       c->reader = FAST_UNIT;
-      c->nsmFloor = s->UnicodeNSMTable ? nonspacing_floor(s->UnicodeNSMTable) : 0x10000;
+      if (s->UnicodeNSMTable) nonspacing_bounds(s->UnicodeNSMTable, c);
+      else c->nsmFloor = 0x10000;
       break;
     case 18: case 24: case 26: case 27: case 97:
       c->reader = FAST_DOUBLE;
@@ -466,10 +484,11 @@ static void locate_fast(VNLINT_CURSOR *c, const VNO_INFO *s, uint32_t flags) {
     return;
   }
   const VNLINT_DIRECT &d = c->direct[0];
-  c->asciiSame = c->reader == FAST_BYTE && !d.keylen && d.low <= 0x20 && d.high >= 0x7F;
-  for (uint32_t k = 0x20; c->asciiSame && k <= 0x7F; k++) {
-    const uint8_t *e = d.data + (k - d.low) * d.step;
-    c->asciiSame = e[0] == k && (c->width == 1 || e[1] == 0);
+  c->byteTable = c->reader == FAST_BYTE && !d.keylen && d.low == 0 && d.high >= 0xFF &&
+                 d.step == c->width && d.data[0] == 0;
+  for (uint32_t k = 0x20; c->byteTable && k <= 0x7F; k++) {
+    const uint8_t *e = d.data + k * d.step;
+    c->byteTable = e[0] == k && (c->width == 1 || e[1] == 0);
   }
 }
 
@@ -478,6 +497,7 @@ void VNLINT_cursor(VNLINT_CURSOR *c, const uint8_t *table, const VNO_INFO *s, ui
   c->main = nullptr;
   c->reader = FAST_NONE;
   c->nsmFloor = 0;
+  c->nsmRanges = 0;
   c->readable = tlb_body_ok(table);
   if (!c->readable || !s) return;
   uint32_t mainOff = TLB_COMMON_HEADER_SIZE;

@@ -189,9 +189,8 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p,
   unsigned taken;
   // When the first subtable holds every byte and keeps ASCII as it is, each
   // byte is read from it alike, with no branch on its kind.
-  const VNLINT_DIRECT d = c.direct[0];
-  bool whole = c.asciiSame && c.width == unit;
-  uint32_t span = d.high - d.low;
+  const uint8_t *table = c.direct[0].data;
+  bool whole = c.byteTable && c.width == unit;
   while (n && end - w >= 2) {
     if (whole) {
       // as many bytes as the count and the room allow; a zero target (the
@@ -199,17 +198,20 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p,
       uint32_t most = (uint32_t)((end - w) / unit), i = 0;
       if (most > n) most = n;
       for (; i < most; i++) {
-        uint32_t k = p[i] - d.low;
-        if (k > span) break;
-        const uint8_t *e = d.data + k * d.step;
+        const uint8_t *e = table + unit * p[i];
         if (!e[0]) break;
-        w[unit * i] = e[0];
-        if (Wide) w[2 * i + 1] = e[1];
+        if (Wide) {
+          uint16_t v;
+          memcpy(&v, e, 2);
+          memcpy(w + 2 * i, &v, 2);
+        } else {
+          w[i] = e[0];
+        }
       }
       p += i;
       n -= i;
       w += unit * i;
-      if (!n || end - w < 2 || !*p || i < most) break;
+      break;
     } else if (!((uintptr_t)p & 3)) {
       uint32_t x;
       while (n >= 4 && end - w >= 4 * unit && (memcpy(&x, p, 4), ascii4(x))) {
@@ -248,6 +250,25 @@ inline bool ascii2(uint32_t x) {
   return !(x & 0xFF80FF80u) && ((x + 0x00600060u) & 0x00800080u) == 0x00800080u;
 }
 
+// The loop of unit_span over a direct index of 1-byte targets, on its own
+// so that its few values stay in registers: the units translated.
+__attribute__((noinline)) uint32_t narrow_units(const uint8_t *p, uint8_t *w, uint32_t most,
+                                                VNLINT_DIRECT d, uint32_t floor,
+                                                const VNLINT_CURSOR *c) {
+  uint32_t span = d.high - d.low, i = 0;
+  uint32_t u = rd16(p);
+  for (; i < most; i++) {
+    if (u - d.low > span) break;
+    uint8_t b = d.data[(u - d.low) * d.step];
+    if (!b) break;
+    uint32_t next = rd16(p + 2 * i + 2);
+    if (next >= floor && VNLINT_maybe_mark(c, next)) break;
+    w[i] = b;
+    u = next;
+  }
+  return i;
+}
+
 // 16-bit source; ASCII units are narrowed when the table keeps them as they
 // are, unless the unit after one may be a combining mark. Pairs of units are
 // read as aligned words (which never pass the terminator's page).
@@ -260,21 +281,23 @@ uint8_t *unit_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool ascii, const 
   // read from it alike, ASCII or not.
   const VNLINT_DIRECT d = c.direct[0];
   bool direct = !d.keylen && c.width == 1;
-  uint32_t span = d.high - d.low;
   while (n && end - w >= 2) {
     if (direct) {
-      for (; n && end - w >= 2; p += 2, n--) {
-        uint32_t u = rd16(p);
-        if (!u || rd16(p + 2) >= floor || u - d.low > span) break;
-        uint8_t b = d.data[(u - d.low) * d.step];
-        if (!b) break;
-        *w++ = b;
-      }
+      // a unit is read once: as the one after its predecessor, then as a key;
+      // a unit with a zero target (the terminator among them) ends the loop
+      // before the unit after it is read
+      uint32_t most = (uint32_t)(end - w) - 1;
+      if (most > n) most = n;
+      uint32_t i = narrow_units(p, w, most, d, floor, &c);
+      p += 2 * i;
+      n -= i;
+      w += i;
       if (!n || end - w < 2 || !rd16(p)) break;
     } else if (pairs && !((uintptr_t)p & 3)) {
       uint32_t x;
       // the unit after a pair is read too: it lies before the terminator or is it
-      while (n >= 2 && end - w >= 2 && (memcpy(&x, p, 4), ascii2(x)) && rd16(p + 4) < floor) {
+      while (n >= 2 && end - w >= 2 && (memcpy(&x, p, 4), ascii2(x)) &&
+             !(rd16(p + 4) >= floor && VNLINT_maybe_mark(&c, rd16(p + 4)))) {
         w[0] = (uint8_t)x;
         w[1] = (uint8_t)(x >> 16);
         w += 2;
@@ -285,7 +308,7 @@ uint8_t *unit_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool ascii, const 
     }
     uint16_t u = rd16(p);
     if (ascii && u >= 0x20 && u <= 0x7F) {
-      if (rd16(p + 2) >= floor) break;
+      if (rd16(p + 2) >= floor && VNLINT_maybe_mark(&c, rd16(p + 2))) break;
       *w++ = (uint8_t)u;
       p += 2;
     } else {

@@ -1,0 +1,230 @@
+// Pages: building a page's controls from its description, refreshing them, and
+// finding them along the focus chain.
+#include "pageview.h"
+
+#include <new>
+
+#include "buttons.h"
+#include "facet.h"
+#include "propertyclient.h"
+#include "win/platform.h"
+
+namespace {
+enum {
+    KIND_RADIO = 41,
+    KIND_PUSH = 42,
+    KIND_CHECK = 44,
+    KIND_TEXT = 45,
+    KIND_GROUPBOX = 46,
+};
+// Control types reported by the control-information query.
+enum { TYPE_CHECK = 1, TYPE_RADIO = 7, TYPE_PUSH = 9, TYPE_TEXT = 11, TYPE_RADIOGROUP = 14 };
+enum {
+    STYLE_HIDDEN = 0x1,
+    STYLE_OPTIONSONCE = 0x80,
+    STYLE_OPTIONS = 0x100,
+    STYLE_RIGHT = 0x2000,
+    STYLE_CENTER = 0x4000,
+    STYLE_WRAP = 0x8000,
+};
+enum { ITEM_PRESET = 0x100 };
+
+class PageBuilder : public PCPageSink {
+public:
+    PageBuilder(PageView* page, HINSTANCE bitmaps) : page(page), bitmaps(bitmaps) {}
+
+    int Dialog(const PCDialogRecord& r) override {
+        if (r.flags & 0x2) {
+            _FCRect f;
+            page->GetFrame(&f);
+            f.height = r.size.height;
+            AppFacet* app = fc->CurrentApp();
+            // A panel page is as wide as the widest page of its panel.
+            f.width = (r.code == PC_PAGE && app) ? app->pageWidth : r.size.width;
+            page->SetFrame(&f);
+        }
+        if (r.code == PC_DIALOG) {
+            page->SetText(r.title);
+            page->SetPosition(r.position);
+        }
+        page->SetHelpId(r.helpId);
+        return 1;
+    }
+
+    void Item(const PCItemRecord& r, bool) override {
+        FCControl* c = Make(r);
+        if (!c) return;
+        c->SetPresetOnly((r.itemFlags & ITEM_PRESET) != 0);
+        c->SetPropertyId(r.propertyId);
+        if (r.style & STYLE_HIDDEN) c->SetVisible(0);
+        if (r.style & STYLE_OPTIONSONCE) c->SetNeedsOptionsOnce(1);
+        if (r.style & STYLE_OPTIONS) c->SetNeedsOptions(1);
+        page->AppendControl(c);
+    }
+
+    // Behaviours belong to the behaviour layer; the page keeps none of its own.
+    void Behavior(const PCBehaviorRecord&) override {}
+    void Action(const PCBehaviorRecord&, const PCActionRecord&) override {}
+
+private:
+    // Settings every control of a record takes, and its place on the page.
+    template <typename Control>
+    Control* Place(Control* c, const PCItemRecord& r, BYTE type) {
+        if (!c) return nullptr;
+        c->SetId(r.controlId);
+        c->SetClient(page->Client());
+        c->SetValueType(r.valueType);
+        c->SetControlType(type);
+        page->AddSubview(c);
+        return c;
+    }
+
+    FCControl* Make(const PCItemRecord& r) {
+        _FCRect rect = r.rect;
+        switch (r.kind) {
+        case KIND_PUSH: {
+            FCPushButton* b = Place(new (std::nothrow) FCPushButton(&rect), r, TYPE_PUSH);
+            if (!b) return nullptr;
+            b->SetText(r.text, 1);
+            if (r.bitmapId) {
+                b->SetBitmapOwner(bitmaps);
+                b->SetBitmapID(r.bitmapId);
+                b->SetDBitmapID(r.bitmapId);
+            }
+            if (r.style & STYLE_WRAP) b->SetTextLoc(b->GetTextLoc() | FCTF_WRAP);
+            return b;
+        }
+        case KIND_CHECK: {
+            FCCheckButton* b = Place(new (std::nothrow) FCCheckButton(&rect), r, TYPE_CHECK);
+            if (b) b->SetText(r.text, 1);
+            return b;
+        }
+        case KIND_TEXT: {
+            FCText* t = Place(new (std::nothrow) FCText(&rect), r, TYPE_TEXT);
+            if (!t) return nullptr;
+            t->SetText(r.text, 1);
+            t->SetValueType(FCVT_STRING);
+            long flags = (r.style & STYLE_CENTER) ? FCTF_CENTER : (r.style & STYLE_RIGHT) ? FCTF_RIGHT : 0;
+            if (r.style & STYLE_WRAP) flags |= FCTF_WRAP;
+            if (flags) t->SetTextLoc(flags);
+            return t;
+        }
+        case KIND_GROUPBOX: {
+            FCGroupBox* g = new (std::nothrow) FCGroupBox(&rect);
+            if (!g) return nullptr;
+            Place(g, r, g->ControlType());
+            g->SetText(r.text, 1);
+            return g;
+        }
+        case KIND_RADIO:
+            return MakeRadioGroup(r);
+        default:
+            // Kinds whose controls this page cannot make (48 and 50 among them)
+            // make none: a host's description must not end the host.
+            return nullptr;
+        }
+    }
+
+    FCControl* MakeRadioGroup(const PCItemRecord& r) {
+        _FCRect empty = {0, 0, 0, 0};
+        FCRadioGroup* group = Place(new (std::nothrow) FCRadioGroup(&empty), r, TYPE_RADIOGROUP);
+        if (!group) return nullptr;
+        bool any = false;
+        long left = 0, top = 0, right = 0, bottom = 0;
+        for (int i = 0; i < r.radioCount; i++) {
+            const PCRadioEntry& e = r.radios[i];
+            _FCRect br = e.rect;
+            FCRadioButton* b = new (std::nothrow) FCRadioButton(&br);
+            if (!b) continue;
+            b->SetText(e.label, 1);
+            group->AddSubview(b);
+            b->SetId(e.buttonId);
+            b->SetPropertyId(e.buttonId);
+            b->SetControlType(TYPE_RADIO);
+            if (!any) {
+                left = br.x, top = br.y, right = br.x + br.width, bottom = br.y + br.height;
+                any = true;
+            } else {
+                left = br.x < left ? br.x : left;
+                top = br.y < top ? br.y : top;
+                right = br.x + br.width > right ? br.x + br.width : right;
+                bottom = br.y + br.height > bottom ? br.y + br.height : bottom;
+            }
+        }
+        _FCRect bounds = {left, top, right - left, bottom - top};
+        group->SetFrame(&bounds);
+        // Buttons sit relative to their group.
+        for (FCView* v = group->GetSubViews(); v; v = v->GetNextView()) {
+            _FCRect f;
+            v->GetFrame(&f);
+            f.x -= left;
+            f.y -= top;
+            v->SetFrame(&f);
+        }
+        return group;
+    }
+
+    PageView* page;
+    HINSTANCE bitmaps;
+};
+}  // namespace
+
+PCStatus ReadPageControls(const void* data, long size, PageView* page, HINSTANCE bitmapModule) {
+    PageBuilder builder(page, bitmapModule);
+    return ReadControlPCODE(data, size, &builder);
+}
+
+PageView::PageView(const _FCRect* frame, long id, HINSTANCE pageModule, HINSTANCE bitmapModule, int clientKind)
+    : FCView(frame), pageId(id) {
+    client = FCCreateControlClient(clientKind);
+    long size = 0;
+    HGLOBAL handle = nullptr;
+    const void* data = PCGetDescription(pageModule, (int)id, &size, &handle);
+    if (data) {
+        loadStatus = ReadPageControls(data, size, this, bitmapModule);
+        PS_ReleaseResource(handle);
+    }
+    SetOpaque(1);
+}
+
+PageView::~PageView() {
+    // The controls report to the client: they go first.
+    while (FCView* v = GetSubViews()) {
+        v->RemoveFromSuperview();
+        delete v;
+    }
+    delete client;
+    SetText(nullptr);
+}
+
+void PageView::SetText(const WCHAR* t) {
+    GLOBSTRMGR* sm = fc->StrMgr();
+    if (title) sm->ReleaseIntBuf(title);
+    title = nullptr;
+    if (!t) return;
+    long n = sm->IntCharCount(t);
+    title = sm->GetIntBuf(n, SM_OWN);
+    if (title) memcpy(title, t, (n + 1) * sizeof(WCHAR));
+}
+
+void PageView::AppendControl(FCControl* c) {
+    if (!firstControl) {
+        firstControl = c;
+    } else {
+        c->SetPrevControl(lastControl);
+        lastControl->SetNextControl(c);
+    }
+    lastControl = c;
+}
+
+void PageView::SelChanged() {
+    for (FCView* v = GetSubViews(); v; v = v->GetNextView()) v->Refresh();
+}
+
+FCControl* PageView::GetControl(unsigned long id) {
+    for (FCControl* c = firstControl; c; c = c->GetNextControl()) {
+        if (c->GetId() == id) return c;
+        if (c->GetNextControl() == firstControl) break;
+    }
+    return nullptr;
+}

@@ -1,0 +1,136 @@
+// Pages built from the compiled descriptions in this program: their controls,
+// focus chain, sizes and titles, and a host asked for values and told of changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "buttons.h"
+#include "facet.h"
+#include "pageview.h"
+#include "panelprotocol.h"
+#include "propertyclient.h"
+#include "propertydata.h"
+
+extern "C" long WINAPI ApptoFC(long message, long data);
+
+namespace {
+
+std::vector<std::pair<int, long>> heard;  // message, property id
+
+int WINAPI Host(long, int message, void* data) {
+    if (message == FCA_GETPROPERTY) {
+        PropertyData* d = static_cast<PropertyData*>(data);
+        heard.push_back({message, d->GetPropertyId()});
+        d->SetValueLong(1);
+        d->ReturnOk();
+    } else if (message == FCA_SETPROPERTY) {
+        PropertyData* d = static_cast<PropertyData*>(data);
+        heard.push_back({message, d->GetPropertyId() * 10 + d->GetValueLong()});
+    }
+    return 1;
+}
+
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        heard.clear();
+        fcRegisterMsgData_tag m = {nullptr, Host, 1, 0, 0};
+        ApptoFC(FCM_REGISTER, reinterpret_cast<long>(&m));
+        fc->SetAppFCcontext(fc->Apps());
+        // Controls change visibility only inside a superview.
+        _FCRect r = {0, 0, 800, 600};
+        root = new FCView(&r);
+    }
+    void TearDown() override {
+        delete root;
+        while (fc->Apps()) AppFacetDestroy(fc->Apps());
+    }
+    PageView* Make(long id, int kind = FCCC_PROPERTY) {
+        _FCRect r = {0, 0, 10, 10};
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        PageView* p = new PageView(&r, id, self, self, kind);
+        root->AddSubview(p);
+        return p;
+    }
+    FCView* root = nullptr;
+};
+
+TEST_F(Pages, TabStopPageAsksTheHostAndTellsItOfChanges) {
+    PageView* page = Make(1100);
+    EXPECT_EQ(page->LoadStatus(), PC_OK);
+    _FCRect f;
+    page->GetFrame(&f);
+    EXPECT_EQ(f.width, fc->CurrentApp()->pageWidth) << "a panel page takes the panel's page width";
+    EXPECT_EQ(f.height, PCUnitsToPixelsV(300));
+    FCControl* check = page->GetControl(131);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->ControlType(), 1);
+    EXPECT_EQ(check->GetPropertyId(), 131);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(static_cast<FCButton*>(check)->GetText())),
+              L"Smart &indenting");
+    // Labels, then the check button, in record order; the chain is not closed.
+    FCControl* first = page->GetFirstControl();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPrevControl(), nullptr);
+    EXPECT_EQ(page->GetLastControl(), check);
+    EXPECT_EQ(check->GetNextControl(), nullptr);
+
+    page->SelChanged();
+    EXPECT_EQ(check->GetValue(), 1) << "the host's answer";
+    bool asked = false;
+    for (auto& h : heard) asked = asked || (h.first == FCA_GETPROPERTY && h.second == 131);
+    EXPECT_TRUE(asked);
+    for (auto& h : heard) EXPECT_NE(h.second, 0) << "labels with property id 0 ask nothing";
+
+    heard.clear();
+    check->SetValue(0, 1);  // the user unchecks it
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair((int)FCA_SETPROPERTY, 1310L));
+}
+
+TEST_F(Pages, DialogPageTakesTitlePositionHelpAndRadioGroup) {
+    PageView* page = Make(600, FCCC_DIALOG);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(page->GetText())), L"A dialog title");
+    EXPECT_EQ(page->GetPosition().x, PCUnitsToPixelsH(30));
+    EXPECT_EQ(page->GetHelpId(), 0x12345);
+    _FCRect f;
+    page->GetFrame(&f);
+    EXPECT_EQ(f.width, PCUnitsToPixelsH(400)) << "a dialog page keeps its own width";
+
+    FCControl* group = page->GetControl(20);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->ControlType(), 14);
+    EXPECT_TRUE(group->PresetOnly());
+    _FCRect g;
+    group->GetFrame(&g);
+    long cw = fc->CharWidth(), ch = fc->CharHeight();
+    EXPECT_EQ(g.x, 12 * cw / 12);
+    EXPECT_EQ(g.y, 24 * ch / 24);
+    EXPECT_EQ(g.height, (72 * ch / 24 + 24 * ch / 24) - 24 * ch / 24);
+    std::vector<long> ids, ys;
+    for (FCView* v = group->GetSubViews(); v; v = v->GetNextView()) {
+        ids.push_back((long)static_cast<FCControl*>(v)->GetId());
+        _FCRect b;
+        v->GetFrame(&b);
+        ys.push_back(b.y);
+    }
+    EXPECT_EQ(ids, (std::vector<long>{21, 22, 0}));
+    EXPECT_EQ(ys[0], 0) << "buttons sit relative to their group";
+    EXPECT_EQ(page->GetControl(30), nullptr) << "a list box is made by the list layer";
+}
+
+TEST_F(Pages, MissingOrBrokenDescriptionsMakeEmptyPages) {
+    struct Case {
+        long id;
+        PCStatus status;
+    } cases[] = {{4321, PC_EMPTY}, {602, PC_EMPTY}, {601, PC_TRUNCATED}};
+    for (auto c : cases) {
+        PageView* page = Make(c.id);
+        EXPECT_EQ(page->LoadStatus(), c.status) << c.id;
+        EXPECT_EQ(page->GetFirstControl(), nullptr) << c.id;
+        EXPECT_EQ(page->GetControl(0), nullptr) << c.id;
+    }
+}
+
+}  // namespace

@@ -95,10 +95,15 @@ void *OmbraDocManager::GetPrevObject(void *) { return nullptr; }
 
 uint32_t OmbraDocManager::Enable()
 {
+    if (debuggerPanel && !debuggerPanel->IsActive() && debugDocument && debugDocument->debugger)
+        if (CDebuggerPaneSubprogram *pane = debugDocument->debugger->GetDebuggerPane())
+            pane->InitObjectList();
     ActivatePanel(debuggerPanel);
     ActivatePanel(breakpointsPanel);
     ActivatePanel(scratchPadPanel);
     ActivatePanel(variablesPanel);
+    if (variablesPanel && variablesPanel->variablesOutline)
+        variablesPanel->variablesOutline->Invalidate(1);
     return 0;
 }
 
@@ -162,15 +167,24 @@ void OmbraEditorPanel::SetContext(HWND window, uint16_t editId, uint16_t visible
 }
 
 OmbraBrowserPanel::OmbraBrowserPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
-    : PANEL_BASES(manager, session, document, RVEIcClBrowserPanel), browserList(new OmbraBrowserList(session, document))
+    : PANEL_BASES(manager, session, document, RVEIcClBrowserPanel),
+      browserOutline(new OmbraBrowserOutline(session, document)), browserList(new OmbraBrowserList(session, document))
 {
 }
-OmbraBrowserPanel::~OmbraBrowserPanel() { delete browserList; }
+OmbraBrowserPanel::~OmbraBrowserPanel()
+{
+    delete browserOutline;
+    delete browserList;
+}
+RVEIcClBrowserOutline *OmbraBrowserPanel::BrowserOutline() { return browserOutline; }
 RVEIcClBrowserList *OmbraBrowserPanel::BrowserList() { return browserList; }
-void OmbraBrowserPanel::SetContext(HWND window, uint16_t visible, uint16_t data, void *, int listBox)
+void OmbraBrowserPanel::SetContext(HWND window, uint16_t visible, uint16_t data, COmbraOutlineList *outline,
+                                   int listBox)
 {
     if (browserList)
         browserList->SetContext(window, visible, data, listBox);
+    if (browserOutline)
+        browserOutline->SetContext(outline);
 }
 
 OmbraDebuggerPanel::OmbraDebuggerPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
@@ -219,8 +233,15 @@ void OmbraScratchPadPanel::SetContext(HWND editWindow)
 }
 
 OmbraVariablesPanel::OmbraVariablesPanel(OmbraDocManager *manager, RVEsIntMgrSess *session, uint32_t document)
-    : PANEL_BASES(manager, session, document, RVEIcClVariablesPanel), flags(0)
+    : PANEL_BASES(manager, session, document, RVEIcClVariablesPanel),
+      variablesOutline(new OmbraVariablesOutline(session, document)), flags(0)
 {
 }
-OmbraVariablesPanel::~OmbraVariablesPanel() {}
+OmbraVariablesPanel::~OmbraVariablesPanel() { delete variablesOutline; }
+RVEIcClVariablesOutline *OmbraVariablesPanel::VariablesOutline() { return variablesOutline; }
+void OmbraVariablesPanel::SetContext(COmbraOutlineList *outline, HWND valueWindow)
+{
+    if (variablesOutline)
+        variablesOutline->SetupContext(outline, valueWindow);
+}
 #undef PANEL_BASES

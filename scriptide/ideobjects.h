@@ -167,3 +167,107 @@ private:
     int Count();
     uint16_t Mark(uint16_t line);
 };
+
+class COmbraOutlineList;
+class OmbraDocManager;
+
+// One entry of an outline: engine item handle (0: a leaf without one), level,
+// item flags (bit 0 pastable, bit 1 editable), state (bit 0 expanded). The
+// control's n-th item (from 1) is the n-th entry.
+struct OutlineEntry {
+    LOCAL_queue links;
+    uint32_t handle;
+    uint16_t level;
+    uint32_t itemFlags;
+    uint32_t state;
+};
+
+enum { OUTLINE_MAX_TABS = 20, OUTLINE_PASTABLE = 1, OUTLINE_EDITABLE = 2, OUTLINE_EXPANDED = 1 };
+
+class OmbraOutline : public virtual RVEIcClOutline, public LocalAllocated {
+public:
+    OmbraOutline(RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraOutline() override;
+    short ClearTabStops() override;
+    void AddTabStop(unsigned value) override;
+    void Invalidate(short refill) override;
+    void EnumerateContainerItem(uint32_t handle, uint32_t flags, unsigned level, uint32_t data) override;
+    void GetCurrentItem(uint32_t *handle, unsigned *position) override;
+    virtual void SetContext(COmbraOutlineList *control);
+    virtual void OnExpandCollapse(uint16_t index);
+    virtual void GetHelpTopic(OmbraDocManager *manager, char *buffer, uint16_t size, uint16_t *length);
+    virtual void Cleanup();
+
+    uint16_t TabCount() const { return tabCount; }
+    uint32_t TabValue(uint16_t n) const { return n >= 1 && n <= tabCount ? tabs[n - 1] : 0; }
+    int EntryPastable(uint16_t index);
+    int EntryEditable(uint16_t index);
+    OutlineEntry *EntryAt(uint16_t index);
+    // The entry's parent handle (0: the root) and its position among its siblings (from 1).
+    uint32_t FindParent(OutlineEntry *entry, unsigned *position);
+
+    COmbraOutlineList *control;
+    uint32_t flags;
+    LOCAL_queue entries;
+    uint16_t count;
+    uint16_t tabCount;
+    uint32_t tabs[OUTLINE_MAX_TABS];
+    uint16_t inserted; // entries added after the selected one while it is enumerated
+
+protected:
+    // The entry's text from the engine (empty when it has none).
+    std::string FetchText(OutlineEntry *entry);
+    void RemoveEntry(OutlineEntry *entry);
+};
+
+class OmbraBrowserOutline : public OmbraOutline, public RVEIcClBrowserOutline {
+public:
+    OmbraBrowserOutline(RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraBrowserOutline() override;
+    // Puts the entry's paste text on the clipboard and pastes it into the manager's script editor.
+    virtual void OnPasteText(OmbraDocManager *manager, uint16_t index);
+};
+
+class OmbraVariablesOutline : public OmbraOutline, public RVEIcClVariablesOutline {
+public:
+    OmbraVariablesOutline(RVEsIntMgrSess *session, uint32_t document);
+    ~OmbraVariablesOutline() override;
+    virtual void SetupContext(COmbraOutlineList *control, HWND valueWindow);
+    virtual void OnItemSelected(OmbraDocManager *manager, uint16_t index);
+    virtual void OnItemModify(OmbraDocManager *manager, uint16_t index);
+
+    HWND valueWindow;
+};
+
+// The owner-drawn tree list of the browser pane and the variables panel.
+class COmbraOutlineList : public CQEMListOD, public LocalAllocated {
+public:
+    explicit COmbraOutlineList(int forVariables);
+    ~COmbraOutlineList() override;
+    int ProcessClick(uint16_t item, int button, POINT point) override;
+    int ProcessDblClick(uint16_t item) override;
+    void PaintItem(HDC dc, uint16_t item, RECT *rect, int selected) override;
+    void PaintBkgnd(HDC dc, RECT *rect) override;
+    void Size(int width, int height) override;
+    void ProcessSelection(uint16_t item, RECT *rect, int notify) override;
+    void ProcessOtherSelection(uint16_t item) override;
+    int ProcessKey(UINT key) override;
+    int ProcessKeyCharacter(UINT character) override;
+
+    HWND Create(HWND parent, uint16_t id);
+    void SetContext(OmbraOutline *outline, OmbraDocManager *manager);
+    int CanPaste(uint16_t index) { return outline ? outline->EntryPastable(index) : 0; }
+    int CanEdit(uint16_t index) { return outline ? outline->EntryEditable(index) : 0; }
+
+    OmbraOutline *outline;
+    OmbraDocManager *manager;
+    int forVariables;
+    HBITMAP collapsed; // 701
+    HBITMAP expanded;  // 702
+
+private:
+    void Notify(uint16_t code);
+};
+
+enum { OUTLINE_NOTIFY_SELECTED = 1, OUTLINE_NOTIFY_DOUBLE_CLICK = 2, OUTLINE_NOTIFY_FOCUS = 4,
+       OUTLINE_NOTIFY_CLICK = 10 };

@@ -107,6 +107,7 @@ class OmbraBreakpointsList;
 class OmbraScratchPad;
 class OmbraIndexedItemList;
 class OmbraMultiLineText;
+class COmbraOutlineList;
 
 // Each panel owns its children (null when they could not be made) and binds
 // them to the client's controls with SetContext.
@@ -125,8 +126,10 @@ class OmbraBrowserPanel : public OmbraPanel, public RVEIcClBrowserPanel {
 public:
     OmbraBrowserPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraBrowserPanel() override;
+    RVEIcClBrowserOutline *BrowserOutline();
     RVEIcClBrowserList *BrowserList();
-    virtual void SetContext(HWND window, uint16_t visible, uint16_t data, void *outline, int listBox);
+    virtual void SetContext(HWND window, uint16_t visible, uint16_t data, COmbraOutlineList *outline, int listBox);
+    class OmbraBrowserOutline *browserOutline;
     OmbraBrowserList *browserList;
 };
 
@@ -163,7 +166,10 @@ class OmbraVariablesPanel : public OmbraPanel, public RVEIcClVariablesPanel {
 public:
     OmbraVariablesPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraVariablesPanel() override;
+    RVEIcClVariablesOutline *VariablesOutline();
     // Bit 0 of the panel's flags.
     int ShowGlobals() { return flags & 1; }
+    virtual void SetContext(COmbraOutlineList *outline, HWND valueWindow);
+    class OmbraVariablesOutline *variablesOutline;
     uint32_t flags;
 };

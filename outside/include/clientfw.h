@@ -207,3 +207,52 @@ CLIENT_API_FN uint16_t WINAPI TEditGetLineFromOffset(HWND edit, uint32_t offset)
 CLIENT_API_FN void WINAPI TEditInsertText(HWND edit, uint16_t line, uint16_t column, const char *text);
 CLIENT_API_FN void WINAPI TEditGetSelection(HWND edit, uint32_t *start, uint32_t *end);
 CLIENT_API_FN void WINAPI TEditSetSelection(HWND edit, uint32_t start, uint32_t end);
+
+// ---- The owner-drawn list (listod.cpp) ----
+// Items are numbered from 1; 0xFFFF is "none". The list keeps only each item's
+// 32-bit id, its selection and its scroll position; the owner paints items and
+// answers clicks and keys through the virtual operations.
+class CLIENT_API_CLASS CQEMListOD {
+public:
+    CQEMListOD();
+    virtual ~CQEMListOD();
+    virtual int ProcessClick(uint16_t item, int button, POINT point);
+    virtual int ProcessDblClick(uint16_t item);
+    virtual void PaintItem(HDC dc, uint16_t item, RECT *rect, int selected);
+    virtual void PaintBkgnd(HDC dc, RECT *rect);
+    virtual void Size(int width, int height);
+    virtual void ProcessSelection(uint16_t item, RECT *rect, int notify);
+    virtual void ProcessOtherSelection(uint16_t item);
+    virtual int ProcessKey(UINT key);
+    virtual int ProcessKeyCharacter(UINT character);
+    virtual int IsItemMoveable(uint16_t item);
+    virtual uint32_t *LockList();
+    virtual void UnlockList();
+    virtual void DragEndNotify();
+
+    HWND Create(HWND parent, uint16_t id);
+    void SetHeight(int itemHeight);
+    // Inserts an item before `before` (0xFFFF: at the end); answers its number.
+    uint16_t AddItem(uint16_t before, uint32_t id);
+    void DeleteItem(uint16_t item);
+    void DeleteAll();
+    // Selects `item` (0xFFFF: none) and tells ProcessSelection.
+    void SelectItem(uint16_t item, int notify);
+    uint16_t GetSelection() const { return selected; }
+    uint16_t GetCount() const;
+    uint16_t GetFirstVisible() const { return firstVisible; }
+    uint16_t GetVisibleCount() const;
+    void InvalidateItemID(uint16_t item);
+    uint16_t GetItemFromY(int y) const;
+    void GetItemRect(uint16_t item, RECT *rect) const;
+
+    HWND window;
+    int height;
+    uint16_t selected;
+    uint16_t firstVisible;
+    void *items; // owned by the library
+};
+// Puts `length` bytes of text held in a corelib memory handle on the clipboard;
+// the clipboard keeps its own copy, the caller still owns the handle.
+CLIENT_API_FN BOOL WINAPI QEMCopyTextToClipboard(uint32_t textHandle, uint32_t length, uint32_t zero1,
+                                                 uint32_t zero2);

@@ -362,3 +362,52 @@ public:
     virtual void SetStackPositionLine(uint16_t line) = 0;
     virtual void ClearStackPositionLine() = 0;
 };
+
+// A tree of engine items shown in the client's outline control. The stand-in
+// engine holds the tree itself (AddModelItem): enumerating a container calls
+// EnumerateContainerItem for each child, positions count children from 1.
+class RVSTUDIO_CLASS RVEIcClOutline : public virtual RVEIcClDocumentObject {
+public:
+    RVEIcClOutline(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClOutline() override;
+    void *AsOutline() override;
+    virtual short ClearTabStops() = 0;
+    virtual void AddTabStop(unsigned value) = 0;
+    virtual void Invalidate(short refill) = 0;
+    virtual void EnumerateContainerItem(uint32_t handle, uint32_t flags, unsigned level, uint32_t data) = 0;
+    virtual void GetCurrentItem(uint32_t *handle, unsigned *position) = 0;
+    virtual uint32_t EvContainerItemsEnumerate(uint32_t handle, unsigned level);
+    virtual uint32_t EvItemTextFetch(uint32_t parent, unsigned position, uint32_t *string);
+    virtual uint32_t EvContainerItemRemove(uint32_t handle);
+
+    // The model: a child of `parent` (0 = root) with its handle (0: a leaf without
+    // one), its text, its value and its item flags (bit 0 pastable, bit 1 editable).
+    void AddModelItem(uint32_t parent, uint32_t handle, const char *text, const char *value, uint32_t flags);
+    // The model item at (parent, position); null when none.
+    struct ModelItem {
+        uint32_t parent, handle, flags;
+        char text[64], value[64];
+    };
+    ModelItem *FindModelItem(uint32_t parent, unsigned position);
+
+private:
+    void *model_;
+};
+
+class RVSTUDIO_CLASS RVEIcClBrowserOutline : public virtual RVEIcClOutline {
+public:
+    RVEIcClBrowserOutline(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClBrowserOutline() override;
+    void *AsBrowserOutline() override;
+    // The text to paste for an item: its value.
+    virtual uint32_t EvPasteTextFetch(uint32_t parent, unsigned position, uint32_t *string);
+};
+
+class RVSTUDIO_CLASS RVEIcClVariablesOutline : public virtual RVEIcClOutline {
+public:
+    RVEIcClVariablesOutline(RVEsIntMgrSess *session, uint32_t document);
+    ~RVEIcClVariablesOutline() override;
+    void *AsVariablesOutline() override;
+    virtual uint32_t EvVariableValueTextFetch(uint32_t parent, unsigned position, uint32_t zero, uint32_t *string);
+    virtual uint32_t EvVariableValueTextSet(uint32_t parent, unsigned position, uint32_t string);
+};

@@ -380,3 +380,99 @@ RVEIcClScriptDebugger::~RVEIcClScriptDebugger() {}
 void *RVEIcClScriptDebugger::AsScriptDebugger() { return this; }
 #undef TEXT_CTOR
 #undef DOCUMENT_OBJECT_CTOR
+
+// ---- Outlines ----
+
+namespace {
+using Model = std::vector<RVEIcClOutline::ModelItem>;
+Model &ModelOf(void *p) { return *static_cast<Model *>(p); }
+} // namespace
+
+RVEIcClOutline::RVEIcClOutline(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), model_(new Model)
+{
+}
+RVEIcClOutline::~RVEIcClOutline() { delete static_cast<Model *>(model_); }
+void *RVEIcClOutline::AsOutline() { return this; }
+
+void RVEIcClOutline::AddModelItem(uint32_t parent, uint32_t handle, const char *text, const char *value,
+                                  uint32_t flags)
+{
+    ModelItem item = {parent, handle, flags, {0}, {0}};
+    snprintf(item.text, sizeof item.text, "%s", text ? text : "");
+    snprintf(item.value, sizeof item.value, "%s", value ? value : "");
+    ModelOf(model_).push_back(item);
+}
+
+RVEIcClOutline::ModelItem *RVEIcClOutline::FindModelItem(uint32_t parent, unsigned position)
+{
+    unsigned n = 0;
+    for (ModelItem &item : ModelOf(model_))
+        if (item.parent == parent && ++n == position)
+            return &item;
+    return nullptr;
+}
+
+uint32_t RVEIcClOutline::EvContainerItemsEnumerate(uint32_t handle, unsigned level)
+{
+    RVEIcEventRecord("EvContainerItemsEnumerate %u %u", handle, level);
+    Model children;
+    for (const ModelItem &item : ModelOf(model_))
+        if (item.parent == handle)
+            children.push_back(item);
+    for (const ModelItem &child : children)
+        EnumerateContainerItem(child.handle, child.flags, level, 0);
+    return 0;
+}
+
+uint32_t RVEIcClOutline::EvItemTextFetch(uint32_t parent, unsigned position, uint32_t *string)
+{
+    ModelItem *item = FindModelItem(parent, position);
+    if (string)
+        *string = item ? RVIStringCreate(RVIInst(), item->text, 0xFFFF, 2) : 0;
+    return item ? 0 : 1;
+}
+
+uint32_t RVEIcClOutline::EvContainerItemRemove(uint32_t handle)
+{
+    RVEIcEventRecord("EvContainerItemRemove %u", handle);
+    return 0;
+}
+
+RVEIcClBrowserOutline::RVEIcClBrowserOutline(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), RVEIcClOutline(session, document)
+{
+}
+RVEIcClBrowserOutline::~RVEIcClBrowserOutline() {}
+void *RVEIcClBrowserOutline::AsBrowserOutline() { return this; }
+uint32_t RVEIcClBrowserOutline::EvPasteTextFetch(uint32_t parent, unsigned position, uint32_t *string)
+{
+    ModelItem *item = FindModelItem(parent, position);
+    if (string)
+        *string = item ? RVIStringCreate(RVIInst(), item->value, 0xFFFF, 2) : 0;
+    return item ? 0 : 1;
+}
+
+RVEIcClVariablesOutline::RVEIcClVariablesOutline(RVEsIntMgrSess *session, uint32_t document)
+    : RVEIcClInterfaceObject(session), RVEIcClDocumentObject(session, document), RVEIcClOutline(session, document)
+{
+}
+RVEIcClVariablesOutline::~RVEIcClVariablesOutline() {}
+void *RVEIcClVariablesOutline::AsVariablesOutline() { return this; }
+uint32_t RVEIcClVariablesOutline::EvVariableValueTextFetch(uint32_t parent, unsigned position, uint32_t,
+                                                           uint32_t *string)
+{
+    ModelItem *item = FindModelItem(parent, position);
+    if (string)
+        *string = item ? RVIStringCreate(RVIInst(), item->value, 0xFFFF, 2) : 0;
+    return item ? 0 : 1;
+}
+uint32_t RVEIcClVariablesOutline::EvVariableValueTextSet(uint32_t parent, unsigned position, uint32_t string)
+{
+    ModelItem *item = FindModelItem(parent, position);
+    const char *text = RVIStringText(RVIInst(), string);
+    RVEIcEventRecord("EvVariableValueTextSet %u %u [%s]", parent, position, text ? text : "");
+    if (item && text)
+        snprintf(item->value, sizeof item->value, "%s", text);
+    return item ? 0 : 1;
+}

@@ -1,0 +1,206 @@
+// Outlines over the outline control: enumeration into the right places,
+// expanding and collapsing, tab stops, help topics, pasting and variables.
+#include "fixture.h"
+#include "ideobjects.h"
+
+using idetest::Events;
+using idetest::Sessions;
+
+namespace {
+
+class Outline : public Sessions {
+protected:
+    void SetUp() override
+    {
+        Sessions::SetUp();
+        session = RVUIGetInterfaceManager()->Session();
+        host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+        control = new COmbraOutlineList(0);
+        ASSERT_NE(control->Create(host, 102), nullptr);
+        outline = new OmbraBrowserOutline(session, 1);
+        // Globals (handle 10) holds My Sub (20, a container) and x (a leaf); My Sub holds y; Classes (30).
+        outline->AddModelItem(0, 10, "Globals", "", 0);
+        outline->AddModelItem(0, 30, "Classes", "", 0);
+        outline->AddModelItem(10, 20, "My Sub", "Call MySub", OUTLINE_PASTABLE);
+        outline->AddModelItem(10, 0, "x", "x", OUTLINE_PASTABLE | OUTLINE_EDITABLE);
+        outline->AddModelItem(20, 0, "y", "y", 0);
+        outline->SetContext(control);
+        control->SetContext(outline, nullptr);
+    }
+    void TearDown() override
+    {
+        delete outline;
+        delete control;
+        DestroyWindow(host);
+        Sessions::TearDown();
+    }
+    // The texts of the control's items in order, indented by level.
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> shown;
+        for (uint16_t i = 1; i <= control->GetCount(); i++) {
+            OutlineEntry *entry = outline->EntryAt(i);
+            unsigned position = 0;
+            uint32_t parent = outline->FindParent(entry, &position);
+            RVEIcClOutline::ModelItem *item = outline->FindModelItem(parent, position);
+            shown.push_back(std::string(entry->level * 2, ' ') + (item ? item->text : "?"));
+        }
+        return shown;
+    }
+    void Expand(uint16_t index)
+    {
+        control->SelectItem(index, 0);
+        outline->OnExpandCollapse(index);
+    }
+    RVEsIntMgrSess *session = nullptr;
+    HWND host = nullptr;
+    COmbraOutlineList *control = nullptr;
+    OmbraBrowserOutline *outline = nullptr;
+};
+
+TEST_F(Outline, RefillShowsTheRootAndExpandingInsertsChildrenInPlace)
+{
+    outline->Invalidate(1);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Globals", "Classes"}));
+    EXPECT_EQ(outline->count, control->GetCount());
+    Expand(1);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Globals", "  My Sub", "  x", "Classes"}));
+    EXPECT_EQ(control->GetSelection(), 1) << "the expanded entry stays selected";
+    Expand(2);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Globals", "  My Sub", "    y", "  x", "Classes"}));
+}
+
+TEST_F(Outline, CollapsingRemovesEverythingDeeperUpToTheNextSibling)
+{
+    outline->Invalidate(1);
+    Expand(1);
+    Expand(2);
+    Expand(1);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Globals", "Classes"}));
+    EXPECT_EQ(outline->EntryAt(1)->state & OUTLINE_EXPANDED, 0u);
+    EXPECT_EQ(outline->count, 2);
+    uint32_t reports = OSAssertCount();
+    Expand(1);
+    EXPECT_EQ(OSAssertCount(), reports) << "queue and control stay in step";
+}
+
+TEST_F(Outline, ALeafWithoutHandleDoesNotExpand)
+{
+    outline->Invalidate(1);
+    Expand(1);
+    RVEIcEventClear();
+    Expand(3);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(Outline, TabStopsStopAtTwenty)
+{
+    EXPECT_EQ(outline->ClearTabStops(), 0);
+    for (unsigned i = 1; i <= 21; i++)
+        outline->AddTabStop(i * 10);
+    EXPECT_EQ(outline->TabCount(), 20);
+    EXPECT_EQ(outline->TabValue(20), 200u);
+    EXPECT_EQ(outline->TabValue(21), 0u);
+    outline->ClearTabStops();
+    EXPECT_EQ(outline->TabCount(), 0);
+}
+
+TEST_F(Outline, HelpTopicJoinsThePathWithUnderscoresInsideTexts)
+{
+    outline->Invalidate(1);
+    Expand(1);
+    control->SelectItem(2, 0);
+    char topic[64];
+    uint16_t length = 0;
+    outline->GetHelpTopic(nullptr, topic, sizeof topic, &length);
+    EXPECT_STREQ(topic, "Globals My_Sub");
+    EXPECT_EQ(length, 14);
+    outline->GetHelpTopic(nullptr, topic, 10, &length);
+    EXPECT_STREQ(topic, "Globals ") << "a text that does not fit ends the topic";
+    control->SelectItem(0xFFFF, 0);
+    outline->GetHelpTopic(nullptr, topic, sizeof topic, &length);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(Outline, PastableAndEditableEntries)
+{
+    outline->Invalidate(1);
+    Expand(1);
+    EXPECT_FALSE(control->CanPaste(1));
+    EXPECT_TRUE(control->CanPaste(2));
+    EXPECT_FALSE(control->CanEdit(2));
+    EXPECT_TRUE(control->CanEdit(3));
+    EXPECT_FALSE(control->CanPaste(0));
+    EXPECT_FALSE(control->CanPaste(0xFFFF));
+}
+
+TEST_F(Outline, CleanupTellsTheEngineOfEveryHandle)
+{
+    outline->Invalidate(1);
+    Expand(1);
+    RVEIcEventClear();
+    outline->Cleanup();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"EvContainerItemRemove 10", "EvContainerItemRemove 20",
+                                                  "EvContainerItemRemove 30"}));
+    EXPECT_EQ(control->GetCount(), 0);
+}
+
+TEST_F(Outline, EnterActsAsAClickOnTheSelection)
+{
+    outline->Invalidate(1);
+    control->SelectItem(2, 0);
+    std::vector<WPARAM> codes;
+    struct Recorder {
+        static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+        {
+            if (m == WM_COMMAND)
+                reinterpret_cast<std::vector<WPARAM> *>(GetPropA(w, "codes"))->push_back(HIWORD(wp));
+            return DefWindowProcA(w, m, wp, lp);
+        }
+    };
+    SetPropA(host, "codes", &codes);
+    WNDPROC old = (WNDPROC)SetWindowLongPtrA(host, GWLP_WNDPROC, (LONG_PTR)Recorder::Proc);
+    SendMessageA(control->window, WM_KEYDOWN, VK_RETURN, 0);
+    SetWindowLongPtrA(host, GWLP_WNDPROC, (LONG_PTR)old);
+    EXPECT_EQ(codes, (std::vector<WPARAM>{OUTLINE_NOTIFY_FOCUS, OUTLINE_NOTIFY_CLICK}));
+    EXPECT_EQ(control->GetSelection(), 2);
+}
+
+TEST_F(Outline, PastingPutsTheEntrysTextOnTheClipboard)
+{
+    outline->Invalidate(1);
+    Expand(1);
+    outline->OnPasteText(nullptr, 2);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string text = data ? static_cast<const char *>(GlobalLock(data)) : "";
+    if (data)
+        GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(text, "Call MySub");
+}
+
+TEST_F(Sessions, VariablesShowAndTakeValues)
+{
+    RVEsIntMgrSess *session = RVUIGetInterfaceManager()->Session();
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    COmbraOutlineList control(1);
+    control.Create(host, 162);
+    HWND value = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 100, 20, host, (HMENU)163, nullptr, nullptr);
+    OmbraVariablesOutline variables(session, 1);
+    variables.AddModelItem(0, 0, "count", "3", OUTLINE_EDITABLE);
+    variables.SetupContext(&control, value);
+    control.SetContext(&variables, nullptr);
+    variables.Invalidate(1);
+    variables.OnItemSelected(nullptr, 1);
+    char text[32];
+    GetWindowTextA(value, text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    SetWindowTextA(value, "4\r");
+    variables.OnItemModify(nullptr, 1);
+    EXPECT_STREQ(variables.FindModelItem(0, 1)->value, "4") << "the final carriage return is dropped";
+    EXPECT_EQ(variables.count, 1) << "refilled";
+    DestroyWindow(host);
+}
+
+} // namespace

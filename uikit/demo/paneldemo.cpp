@@ -1,0 +1,134 @@
+// usage: paneldemo.exe
+// A host application and the property panel: the host registers through the
+// panel protocol, the panel asks it for its pages and reads the compiled page
+// list, opens a page from its compiled description, asks the host for each
+// control's value, and tells it when the user changes one.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "buttons.h"
+#include "facet.h"
+#include "pageview.h"
+#include "panelprotocol.h"
+#include "propertyclient.h"
+#include "propertydata.h"
+#include "win/platform.h"
+
+extern "C" long WINAPI ApptoFC(long message, long data);
+
+namespace {
+
+char iniPath[MAX_PATH];
+bool smartIndenting = true;
+
+std::string Narrow(const WCHAR* s) {
+    std::string out;
+    for (; s && *s; s++) out += (*s < 128) ? (char)*s : '?';
+    return out;
+}
+
+// The host's side of the protocol.
+int WINAPI Host(long context, int message, void* data) {
+    switch (message) {
+    case FCA_INIFILE:
+        printf("  host: the panel asks where to keep its position; answering %s\n", iniPath);
+        lstrcpynA(static_cast<char*>(data), iniPath, 128);
+        break;
+    case FCA_GETPAGES: {
+        auto* r = static_cast<appGetResInfoMsgData_tag*>(data);
+        r->pageModule = GetModuleHandleA(nullptr);
+        r->resourceId = 66;
+        r->pageSetId = 111;
+        printf("  host: the panel asks for pages; answering page list 66, page set 111, from this program\n");
+        return 1;
+    }
+    case FCA_GETPROPERTY: {
+        auto* d = static_cast<PropertyData*>(data);
+        printf("  host: the panel asks for property %ld; answering %s\n", d->GetPropertyId(),
+               smartIndenting ? "1 (on)" : "0 (off)");
+        d->SetValueLong(smartIndenting ? 1 : 0);
+        d->ReturnOk();
+        break;
+    }
+    case FCA_SETPROPERTY: {
+        auto* d = static_cast<PropertyData*>(data);
+        smartIndenting = d->GetValueLong() != 0;
+        printf("  host: property %ld changed to %ld; smart indenting is now %s\n", d->GetPropertyId(),
+               d->GetValueLong(), smartIndenting ? "on" : "off");
+        d->ReturnOk();
+        break;
+    }
+    default:
+        printf("  host: callback %d (context %ld)\n", message, context);
+        break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    fc = &_fc;
+    fc->Init(GetModuleHandleA(nullptr));
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    snprintf(iniPath, sizeof iniPath, "%spaneldemo.ini", dir);
+    WritePrivateProfileStringA("Facet", "X Location", "40", iniPath);
+    WritePrivateProfileStringA("Facet", "Y Location", "60", iniPath);
+
+    printf("1. The host registers with the panel (message 0 of the panel protocol).\n");
+    fcRegisterMsgData_tag reg = {nullptr, Host, 77, 0, 0};
+    ApptoFC(FCM_REGISTER, reinterpret_cast<long>(&reg));
+    AppFacet* app = fc->Apps();
+    printf("   registered; the panel will open at (%ld, %ld), read from the host's ini file\n", app->position.x,
+           app->position.y);
+    fc->SetAppFCcontext(app);
+
+    printf("2. The panel asks the host which pages to show (callback 7) and reads the page list.\n");
+    appGetResInfoMsgData_tag request = {};
+    FCSendToApp(FCA_GETPAGES, &request);
+    long size = 0;
+    HGLOBAL handle = nullptr;
+    const void* list = PCGetDescription(request.pageModule, request.resourceId, &size, &handle);
+    FCPageTable table = {};
+    int read = ReadPagesPCODE(list, size, &table, &request);
+    PS_ReleaseResource(handle);
+    printf("   page list read (%s): %d pages, the selection pane is page %ld\n", read ? "accepted" : "refused",
+           table.count, table.entries[0].pageId);
+    for (int i = 0; i < table.tabCount; i++)
+        printf("   tab %d: \"%s\" shows page %ld\n", i + 1, Narrow(table.tabs[i].label).c_str(),
+               table.entries[i + 1].pageId);
+
+    printf("3. The panel opens page %ld from its compiled description.\n", table.entries[1].pageId);
+    _FCRect frame = {0, 0, 10, 10};
+    _FCRect all = {0, 0, 800, 600};
+    FCView root(&all);
+    PageView* page = new PageView(&frame, table.entries[1].pageId, table.entries[1].pageModule,
+                                  table.entries[1].bitmapModule, FCCC_PROPERTY);
+    root.AddSubview(page);
+    for (FCControl* c = page->GetFirstControl(); c; c = c->GetNextControl()) {
+        _FCRect r;
+        c->GetFrame(&r);
+        printf("   control %lu at (%ld, %ld), %ld x %ld pixels: \"%s\"\n", c->GetId(), r.x, r.y, r.width, r.height,
+               Narrow(static_cast<FCButton*>(c)->GetText()).c_str());
+    }
+
+    printf("4. The page refreshes its controls: each asks the host for its value (callback 5).\n");
+    page->SelChanged();
+    FCControl* check = page->GetControl(131);
+    printf("   the check box \"Smart &indenting\" now shows %s\n", check && check->GetValue() ? "a tick" : "no tick");
+
+    printf("5. The user clears the check box: the host is told (callback 6).\n");
+    if (check) check->SetValue(0, 1);
+
+    printf("6. The host unregisters (message 4); the panel keeps its position in the ini file.\n");
+    app->position = {120, 80};
+    ApptoFC(FCM_UNREGISTER, 0);
+    printf("   saved position: X %d, Y %d\n", GetPrivateProfileIntA("Facet", "X Location", -1, iniPath),
+           GetPrivateProfileIntA("Facet", "Y Location", -1, iniPath));
+    table.Clear();
+    DeleteFileA(iniPath);
+    return 0;
+}

@@ -185,6 +185,19 @@ def close_button():
     return c
 
 
+def cancel_mark():
+    c = canvas(12, 12)
+    for i in range(2, 10):
+        c[i][i] = c[i][11 - i] = K
+    return c
+
+
+def commit_mark():
+    c = canvas(13, 13)
+    check_mark(c, 3, 4)
+    return c
+
+
 def sysmenu_button():
     c = box(15, 14, LG, False)
     for x in range(3, 12):
@@ -244,6 +257,8 @@ def bitmaps():
     out[77] = spinner(False, False, True)
     out[78] = spinner(True, False, False)
     out[79] = spinner(False, True, False)
+    out[80] = cancel_mark()
+    out[81] = commit_mark()
     out[82] = outline_box(False)
     out[83] = outline_box(True)
     out[300] = close_button()

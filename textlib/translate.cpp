@@ -182,6 +182,55 @@ inline bool ascii4(uint32_t x) {
 
 // 8-bit source. Whole words of ASCII are read only where aligned (an aligned
 // word never reaches past the page that holds the terminator).
+// The loop of byte_span for a double-byte set into 16-bit units, when the
+// lead-byte data and the leading subtables are direct indexes of 2-byte
+// targets; on its own so that its values stay in registers. Translates at
+// most `most` characters and returns how many; p moves past them.
+__attribute__((noinline)) uint32_t double_units(const uint8_t *&p, uint8_t *w, uint32_t most,
+                                                const VNLINT_CURSOR *c) {
+  const VNLINT_DIRECT lead = c->lead;
+  const uint32_t leadBase = (uint32_t)c->leadGroup << 8, leadSpan = lead.high - lead.low;
+  const unsigned subs = c->subs;
+  const bool wideZero = c->wideZero;
+  const uint8_t *q = p;
+  uint32_t i = 0;
+  for (; i < most; i++) {
+    uint32_t b = q[0];
+    if (b >= 0x20 && b <= 0x7F) {
+      w[2 * i] = (uint8_t)b;
+      w[2 * i + 1] = 0;
+      q++;
+      continue;
+    }
+    if (!b) break;
+    uint32_t key = b;
+    unsigned taken = 1;
+    if (q[1]) {
+      uint32_t lk = leadBase + b - lead.low;
+      if (lk > leadSpan) break;
+      if (lead.data[lk * lead.step]) {
+        key = b << 8 | q[1];
+        taken = 2;
+      }
+    }
+    const uint8_t *e = nullptr;
+    for (unsigned j = 0; j < subs; j++) {
+      const VNLINT_DIRECT &d = c->direct[j];
+      if (key - d.low <= d.high - d.low) {
+        e = d.data + (key - d.low) * d.step;
+        break;
+      }
+    }
+    // not held here, or a zero target: the interpreter decides
+    if (!e || (e[0] == 0 && (!wideZero || e[1] == 0))) break;
+    w[2 * i] = e[0];
+    w[2 * i + 1] = e[1];
+    q += taken;
+  }
+  p = q;
+  return i;
+}
+
 template <bool Wide>
 uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p, uint32_t &n,
                    uint8_t *w, uint8_t *end) {
@@ -191,7 +240,18 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p,
   // byte is read from it alike, with no branch on its kind.
   const uint8_t *table = c.direct[0].data;
   bool whole = c.byteTable && c.width == unit;
+  bool doubles = Wide && c.reader == FAST_DOUBLE && c.width == 2 && c.lead.data && c.zeroMisses;
+  for (unsigned j = 0; doubles && j < c.subs; j++) doubles = !c.direct[j].keylen;
   while (n && end - w >= 2) {
+    if (doubles) {
+      uint32_t most = (uint32_t)((end - w) / 2);
+      if (most > n) most = n;
+      // a character it leaves goes to the interpreter, then the loop resumes
+      uint32_t i = double_units(p, w, most, &c);
+      n -= i;
+      w += 2 * i;
+      break;
+    }
     if (whole) {
       // as many bytes as the count and the room allow; a zero target (the
       // terminator's among them) is left to the interpreter

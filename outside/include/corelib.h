@@ -416,6 +416,198 @@ void CORE_API OSAssertLast(char *buffer, uint16_t size);
 /* The directory of the process executable with a trailing separator (at most 256 bytes). */
 void CORE_API OSGetExecutableDirectory(char *path);
 
+/* ---- Databases (database.cpp; file format and locking in dbstore.cpp) ----
+ *
+ * A database is one file. A path is "server!!file" or a file alone: a file
+ * without drive or leading separator lies in the data directory; a server's
+ * files lie in <data directory>\servers\<server> (no such directory:
+ * CORE_ERR_SERVER_DOWN). Every call on a file takes the file's named mutex
+ * and rereads the file when another handle or process has changed it, so
+ * several threads and processes may use one database at once. */
+
+enum {
+    CORE_ERR_NO_FILE = 259,        /* "File does not exist" */
+    CORE_ERR_FILE_EXISTS = 260,    /* "File already exists" */
+    CORE_ERR_NOT_DATABASE = 261,   /* "The file is not a database" */
+    CORE_ERR_DB_WRITE = 262,       /* "Cannot write the database file" */
+    CORE_ERR_BAD_DBHANDLE = 263,   /* "Invalid database handle" */
+    CORE_ERR_BAD_NOTEHANDLE = 264, /* "Invalid note handle" */
+    CORE_ERR_NOT_MODIFIED = 265    /* "The database has not been modified since then" */
+};
+
+/* Note classes (a bit each; masks combine them). */
+enum {
+    NOTE_CLASS_DOCUMENT = 0x0001,
+    NOTE_CLASS_INFO = 0x0002,
+    NOTE_CLASS_FORM = 0x0004,
+    NOTE_CLASS_VIEW = 0x0008,
+    NOTE_CLASS_ICON = 0x0010,
+    NOTE_CLASS_DESIGN = 0x0020,
+    NOTE_CLASS_ACL = 0x0040,
+    NOTE_CLASS_HELP_INDEX = 0x0080,
+    NOTE_CLASS_HELP = 0x0100,
+    NOTE_CLASS_FILTER = 0x0200, /* agents */
+    NOTE_CLASS_FIELD = 0x0400,
+    NOTE_CLASS_REPLFORMULA = 0x0800,
+    NOTE_CLASS_PRIVATE = 0x1000,
+    NOTE_CLASS_ALL = 0x7FFF
+};
+
+/* The information text of a database: fields separated by '\n', at most
+ * DBINFO_SIZE - 1 bytes. Field 0 title, 1 categories, 2 template name, 3
+ * design template name. */
+#define DBINFO_SIZE 128
+enum { INFOPARSE_TITLE = 0, INFOPARSE_CATEGORIES = 1, INFOPARSE_CLASS = 2, INFOPARSE_DESIGN_CLASS = 3 };
+
+#pragma pack(push, 1)
+typedef struct DBREPLICAINFO {
+    TIMEDATE ID;          /* shared by all replicas */
+    uint16_t flags;
+    uint16_t cutoffInterval;
+    TIMEDATE cutoff;
+} DBREPLICAINFO;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(DBREPLICAINFO) == 20, "DBREPLICAINFO");
+
+/* Creates an empty database (a new database id, replica id and creation
+ * time); `dbClass` is kept, `force` is not used. CORE_ERR_FILE_EXISTS. */
+CoreStatus CORE_API QSFDbCreate(const char *path, uint16_t dbClass, BOOL force);
+/* Opens a database; the caller closes the handle with QSFDbClose.
+ * CORE_ERR_NO_FILE, CORE_ERR_NOT_DATABASE, CORE_ERR_SERVER_DOWN. */
+CoreStatus CORE_API QSFDbOpen(const char *path, DatabaseHandle *handle);
+/* The same with a names list (a MemHandle, may be 0; kept for access checks)
+ * and a since time (may be null): CORE_ERR_NOT_MODIFIED, and no handle, when
+ * the data have not changed after it. The modification times go to the last
+ * two arguments (each may be null). */
+CoreStatus CORE_API QSFDbOpenExtended(const char *path, uint16_t options, MemHandle names, const TIMEDATE *since,
+                                      DatabaseHandle *handle, TIMEDATE *dataModified, TIMEDATE *nonDataModified);
+CoreStatus CORE_API QSFDbClose(DatabaseHandle handle);
+/* Deletes the file. CORE_ERR_NO_FILE. */
+CoreStatus CORE_API QSFDbDelete(const char *path);
+/* The path the database was opened with and the file's full path (each at
+ * least 256 bytes; either may be null). */
+CoreStatus CORE_API QSFDbPathGet(DatabaseHandle handle, char *canonical, char *expanded);
+/* The information text into a buffer of DBINFO_SIZE bytes / replaced by `info`. */
+CoreStatus CORE_API QSFDbInfoGet(DatabaseHandle handle, char *info);
+CoreStatus CORE_API QSFDbInfoSet(DatabaseHandle handle, const char *info);
+/* Field `field` of an information text into `buffer` (cut to size - 1). */
+void CORE_API QSFDbInfoParse(const char *info, uint16_t field, char *buffer, uint16_t size);
+/* Replaces field `field` of the text in `info` (a DBINFO_SIZE buffer; the
+ * result is cut to DBINFO_SIZE - 1). */
+void CORE_API QSFDbInfoModify(char *info, uint16_t field, const char *text);
+/* The database id: its creation time. */
+CoreStatus CORE_API QSFDbIDGet(DatabaseHandle handle, TIMEDATE *id);
+CoreStatus CORE_API QSFDbReplicaInfoGet(DatabaseHandle handle, DBREPLICAINFO *info);
+CoreStatus CORE_API QSFDbReplicaInfoSet(DatabaseHandle handle, const DBREPLICAINFO *info);
+/* When notes of class document / other classes last changed (either may be null). */
+CoreStatus CORE_API QSFDbModifiedTime(DatabaseHandle handle, TIMEDATE *dataModified, TIMEDATE *nonDataModified);
+/* The file's size in bytes. */
+CoreStatus CORE_API QSFDbFileSize(DatabaseHandle handle, uint32_t *size);
+/* Copies every note of a class in `classMask` changed after `since` (null:
+ * all) from one database into another, as new notes with their universal ids
+ * (a note of that universal id in the target is replaced). */
+CoreStatus CORE_API QSFDbCopy(DatabaseHandle source, DatabaseHandle target, const TIMEDATE *since, uint16_t classMask);
+/* Calls `found` for each note of a class in `classMask` changed after `since`
+ * (null: all), in note-id order; a nonzero answer stops the scan and is
+ * returned. The database is not locked during the calls. */
+typedef CoreStatus(CORE_API *NOTESCANPROC)(void *param, NoteId id, uint16_t noteClass);
+CoreStatus CORE_API QSFDbScanNotes(DatabaseHandle handle, uint16_t classMask, const TIMEDATE *since, NOTESCANPROC found,
+                                   void *param);
+
+/* ---- Notes and items (notes.cpp) ----
+ *
+ * An open note is a process-local copy of a note record: QSFNoteUpdate writes
+ * it back, QSFNoteClose frees it. Its items and their values live in blocks
+ * of the note, named by a BLOCKID whose pool is the NoteHandle; a block's
+ * address (OSLockBlock) stays valid until the block is resized or freed or
+ * the note closed.
+ *
+ * An item's descriptor block (ITEMDESC) is followed by the name's bytes; its
+ * value block holds the u16 type word and the value's bytes. */
+
+#pragma pack(push, 1)
+typedef struct ITEMDESC {
+    uint16_t nameLength; /* @0 */
+    uint8_t reserved1[10];
+    uint16_t flags;      /* @12: ITEM_* */
+    uint8_t reserved2[6];
+    BLOCKID value;       /* @20: the value block (type word and bytes) */
+} ITEMDESC;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(ITEMDESC) == 26, "ITEMDESC");
+
+enum {
+    ITEM_SIGN = 0x0001,
+    ITEM_SEAL = 0x0002,
+    ITEM_SUMMARY = 0x0004,
+    ITEM_READWRITERS = 0x0020,
+    ITEM_NAMES = 0x0040,
+    ITEM_PROTECTED = 0x0200,
+    ITEM_READERS = 0x0400
+};
+
+/* What QSFNoteGetInfo / QSFNoteSetInfo read or write. */
+enum {
+    NOTE_INFO_ID = 0,       /* NoteId, 0 before the first update */
+    NOTE_INFO_OID = 1,      /* UNIVERSALNOTEID */
+    NOTE_INFO_CLASS = 2,    /* u16 */
+    NOTE_INFO_MODIFIED = 3, /* TIMEDATE of the last update */
+    NOTE_INFO_DB = 4,       /* DatabaseHandle */
+    NOTE_INFO_CREATED = 5   /* TIMEDATE */
+};
+
+/* A new note of class document in the database (an id when first updated). */
+CoreStatus CORE_API QSFNoteCreate(DatabaseHandle db, NoteHandle *note);
+/* Opens note `id`; CORE_ERR_NOTE_MISSING when there is none. `flags` is not used. */
+CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t flags, NoteHandle *note);
+/* Writes the note into its database. CORE_ERR_NOTE_MISSING when an opened
+ * note has been deleted since. `flags` is not used. */
+CoreStatus CORE_API QSFNoteUpdate(NoteHandle note, uint16_t flags);
+CoreStatus CORE_API QSFNoteClose(NoteHandle note);
+/* Deletes note `id`. CORE_ERR_NOTE_MISSING. */
+CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t flags);
+CoreStatus CORE_API QSFNoteGetInfo(NoteHandle note, uint16_t what, void *value);
+/* Only NOTE_INFO_CLASS can be set. */
+CoreStatus CORE_API QSFNoteSetInfo(NoteHandle note, uint16_t what, const void *value);
+/* The note id of a universal id; its modification time and class (each may be null). */
+CoreStatus CORE_API QSFDbGetNoteInfoByUNID(DatabaseHandle db, const UNIVERSALNOTEID *unid, NoteId *id,
+                                           TIMEDATE *modified, uint16_t *noteClass);
+
+/* A block of `size` zeroed bytes in the note; `type` is not used. */
+CoreStatus CORE_API QSFNoteMemAlloc(NoteHandle note, uint16_t type, uint32_t size, BLOCKID *block);
+CoreStatus CORE_API QSFNoteMemFree(BLOCKID block);
+/* The block's address, null for an unknown block; its size to *size (may be null). */
+void *CORE_API OSLockBlock(BLOCKID block, uint32_t *size);
+void CORE_API OSUnlockBlock(BLOCKID block);
+
+/* Appends an item: `value` holds `valueLength` bytes without the type word
+ * (may be null with length 0). */
+CoreStatus CORE_API QSFItemAppend(NoteHandle note, uint16_t flags, const char *name, uint16_t nameLength, uint16_t type,
+                                  const void *value, uint32_t valueLength);
+/* Appends a copy of the item `source` (of any open note) under `name`. */
+CoreStatus CORE_API QSFItemAppendByBLOCKID(NoteHandle note, uint16_t flags, BLOCKID source, const char *name,
+                                           uint16_t nameLength);
+/* The first item of the name (compared without case; null name: the first
+ * item), or with QSFItemInfoNext the next one after `previous`. Each out
+ * argument may be null; the value length counts the type word.
+ * CORE_ERR_NO_ITEM when there is none. */
+CoreStatus CORE_API QSFItemInfo(NoteHandle note, const char *name, uint16_t nameLength, BLOCKID *item, uint16_t *type,
+                                BLOCKID *value, uint32_t *valueLength);
+CoreStatus CORE_API QSFItemInfoNext(NoteHandle note, BLOCKID previous, const char *name, uint16_t nameLength,
+                                    BLOCKID *item, uint16_t *type, BLOCKID *value, uint32_t *valueLength);
+/* An item's name (cut to nameSize - 1, terminated), flags, type and value. */
+CoreStatus CORE_API QSFItemQuery(BLOCKID item, char *name, uint16_t nameSize, uint16_t *nameLength, uint16_t *flags,
+                                 uint16_t *type, BLOCKID *value, uint32_t *valueLength);
+/* Resizes the item's value to `length` bytes (type word included; new bytes
+ * zeroed); the value's block id to *value. */
+CoreStatus CORE_API QSFItemRealloc(BLOCKID item, BLOCKID *value, uint32_t length);
+/* Removes the item and its value block. */
+CoreStatus CORE_API QSFItemDelete(BLOCKID item);
+/* The value as text: numbers, times, texts and text lists (entries joined by
+ * `separator`); other types give "". Cut to size - 1; answers the length. */
+uint16_t CORE_API QSFItemConvertValueToText(uint16_t type, BLOCKID value, uint32_t valueLength, char *buffer,
+                                            uint16_t size, char separator);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,82 @@
+// Shared inside the core library stand-in: the database files and their
+// in-process images (dbstore.cpp), used by the database and note calls.
+#pragma once
+
+#include "corelib.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace core {
+
+struct StoredItem {
+    std::string name;
+    uint16_t flags = 0;
+    std::vector<uint8_t> value;  // type word and bytes
+};
+
+struct StoredNote {
+    NoteId id = 0;
+    UNIVERSALNOTEID unid{};
+    uint16_t noteClass = NOTE_CLASS_DOCUMENT;
+    TIMEDATE created{};
+    TIMEDATE modified{};
+    std::vector<StoredItem> items;
+};
+
+// What a database file holds. `dbid` names the file's incarnation and
+// `generation` counts its writes: together they tell a cached image apart
+// from the file on disk.
+struct DbImage {
+    uint32_t generation = 0;
+    NoteId nextId = 1;
+    uint16_t dbClass = 0;
+    TIMEDATE dbid{};
+    DBREPLICAINFO replica{};
+    TIMEDATE dataModified{};
+    TIMEDATE nonDataModified{};
+    std::string info;
+    std::map<NoteId, StoredNote> notes;
+};
+
+// One database file of the process. Every use goes through a DbLock, which
+// holds the file's named mutex (so other threads and processes wait) and
+// brings the image up to date with the file.
+class DbFile;
+
+class DbLock {
+public:
+    explicit DbLock(DbFile* file);
+    ~DbLock();
+    DbLock(const DbLock&) = delete;
+    DbLock& operator=(const DbLock&) = delete;
+
+    // 0, or the status of reading the file; the image is usable only after 0.
+    CoreStatus status() const { return status_; }
+    DbImage& image();
+    // Writes the changed image back (a new generation). CORE_ERR_DB_WRITE.
+    CoreStatus Commit();
+
+private:
+    DbFile* file_;
+    CoreStatus status_;
+};
+
+// Full file path of a database path ("server!!file" or a file).
+CoreStatus ResolveDbPath(const char* path, std::string& full);
+// Writes a new database file; CORE_ERR_FILE_EXISTS when there is one.
+CoreStatus CreateDbFile(const std::string& full, uint16_t dbClass);
+// Deletes a database file under its lock. CORE_ERR_NO_FILE.
+CoreStatus DeleteDbFile(const std::string& full);
+
+// Database handles of the process (0 is none).
+CoreStatus OpenDbHandle(const char* path, DatabaseHandle* handle);
+CoreStatus CloseDbHandle(DatabaseHandle handle);
+// The handle's file (null for an unknown handle) and the path it was opened with.
+DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath = nullptr, std::string* fullPath = nullptr);
+
+// A new unique TIMEDATE of this process (the current time, never repeated).
+TIMEDATE UniqueTimeDate();
+
+}  // namespace core

@@ -1,0 +1,363 @@
+// Databases, notes and items: persistence in the file, locking among handles,
+// threads and processes, and the item blocks that callers reach directly.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "corelib.h"
+#include "testkit.h"
+
+namespace {
+
+// Adds `count` notes, each with a text item "Writer" naming the writer.
+CoreStatus AddNotes(DatabaseHandle db, int count, const char* writer)
+{
+    for (int i = 0; i < count; i++) {
+        NoteHandle note;
+        if (CoreStatus status = QSFNoteCreate(db, &note))
+            return status;
+        CoreStatus status = QSFItemAppend(note, ITEM_SUMMARY, "Writer", 6, OMBRA_TYPE_TEXT, writer,
+                                          (uint32_t)std::strlen(writer));
+        if (!status)
+            status = QSFNoteUpdate(note, 0);
+        QSFNoteClose(note);
+        if (status)
+            return status;
+    }
+    return 0;
+}
+
+CoreStatus CORE_API CollectId(void* param, NoteId id, uint16_t)
+{
+    ((std::vector<NoteId>*)param)->push_back(id);
+    return 0;
+}
+
+}  // namespace
+
+int AddNotesAsChild(const char* dataDir, const char* file, int count)
+{
+    SetEnvironmentVariableA("OMBRA_DATA", dataDir);
+    OSInit(0);
+    DatabaseHandle db;
+    CoreStatus status = QSFDbOpen(file, &db);
+    if (!status) {
+        status = AddNotes(db, count, "child");
+        QSFDbClose(db);
+    }
+    OSTerm();
+    return status;
+}
+
+namespace {
+
+class Database : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = testkit::MakeTempDir("corelib-db");
+        SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
+        ASSERT_EQ(QSFDbCreate("test.nsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbOpen("test.nsf", &db_), 0);
+    }
+    void TearDown() override
+    {
+        QSFDbClose(db_);
+        SetEnvironmentVariableA("OMBRA_DATA", nullptr);
+    }
+    static std::string StatusText(CoreStatus status)
+    {
+        char text[256];
+        return OSLoadString(nullptr, CORE_ERR(status), text, sizeof text) ? text : "";
+    }
+    // Note ids of the database's documents.
+    std::vector<NoteId> Documents(DatabaseHandle db)
+    {
+        std::vector<NoteId> ids;
+        QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CollectId, &ids);
+        return ids;
+    }
+    std::string ItemText(NoteHandle note, const char* name)
+    {
+        uint16_t type;
+        BLOCKID value;
+        uint32_t length;
+        if (QSFItemInfo(note, name, (uint16_t)std::strlen(name), nullptr, &type, &value, &length))
+            return "<none>";
+        char text[512];
+        QSFItemConvertValueToText(type, value, length, text, sizeof text, ';');
+        return text;
+    }
+    std::string dir_;
+    DatabaseHandle db_ = 0;
+};
+
+TEST_F(Database, OpenAndCreateFailuresHaveTexts)
+{
+    struct Case {
+        const char* what;
+        CoreStatus status;
+        const char* text;
+    } cases[] = {
+        {"missing.nsf", CORE_ERR_NO_FILE, "File does not exist"},
+        {"Nowhere!!test.nsf", CORE_ERR_SERVER_DOWN, "Server not responding"},
+        {"garbage.nsf", CORE_ERR_NOT_DATABASE, "The file is not a database"},
+    };
+    FILE* garbage = std::fopen((dir_ + "\\garbage.nsf").c_str(), "wb");
+    std::fputs("not a database", garbage);
+    std::fclose(garbage);
+    for (const Case& c : cases) {
+        DatabaseHandle db = 123;
+        EXPECT_EQ(QSFDbOpen(c.what, &db), c.status) << c.what;
+        EXPECT_EQ(db, 0u) << c.what;
+        EXPECT_EQ(StatusText(c.status), c.text);
+    }
+    EXPECT_EQ(QSFDbCreate("test.nsf", 0xFF01, FALSE), CORE_ERR_FILE_EXISTS);
+    EXPECT_EQ(StatusText(CORE_ERR_FILE_EXISTS), "File already exists");
+    EXPECT_EQ(QSFDbClose(0xDEAD), CORE_ERR_BAD_DBHANDLE);
+}
+
+TEST_F(Database, ServersKeepTheirFilesInTheirOwnDirectory)
+{
+    CreateDirectoryA((dir_ + "\\servers").c_str(), nullptr);
+    CreateDirectoryA((dir_ + "\\servers\\Hub").c_str(), nullptr);
+    ASSERT_EQ(QSFDbCreate("Hub!!test.nsf", 0xFF01, FALSE), 0) << "another file than the local test.nsf";
+    DatabaseHandle db;
+    ASSERT_EQ(QSFDbOpen("Hub!!test.nsf", &db), 0);
+    char canonical[256], expanded[256];
+    EXPECT_EQ(QSFDbPathGet(db, canonical, expanded), 0);
+    EXPECT_STREQ(canonical, "Hub!!test.nsf");
+    EXPECT_EQ(std::string(expanded), dir_ + "\\servers\\Hub\\test.nsf");
+    QSFDbClose(db);
+}
+
+TEST_F(Database, InformationFieldsPersist)
+{
+    char info[DBINFO_SIZE];
+    ASSERT_EQ(QSFDbInfoGet(db_, info), 0);
+    EXPECT_STREQ(info, "");
+    QSFDbInfoModify(info, INFOPARSE_CATEGORIES, "Sales");
+    QSFDbInfoModify(info, INFOPARSE_TITLE, "Customer\nlist");
+    ASSERT_EQ(QSFDbInfoSet(db_, info), 0);
+    QSFDbClose(db_);
+    ASSERT_EQ(QSFDbOpen("TEST.NSF", &db_), 0);
+    ASSERT_EQ(QSFDbInfoGet(db_, info), 0);
+    char field[DBINFO_SIZE];
+    QSFDbInfoParse(info, INFOPARSE_TITLE, field, sizeof field);
+    EXPECT_STREQ(field, "Customer list") << "a line end in a field would split it";
+    QSFDbInfoParse(info, INFOPARSE_CATEGORIES, field, sizeof field);
+    EXPECT_STREQ(field, "Sales");
+    QSFDbInfoParse(info, INFOPARSE_DESIGN_CLASS, field, sizeof field);
+    EXPECT_STREQ(field, "");
+    std::string longTitle(300, 'x');
+    QSFDbInfoModify(info, INFOPARSE_TITLE, longTitle.c_str());
+    EXPECT_EQ(std::strlen(info), DBINFO_SIZE - 1u);
+}
+
+TEST_F(Database, NotesAndItemsSurviveAnUpdate)
+{
+    NoteHandle note;
+    ASSERT_EQ(QSFNoteCreate(db_, &note), 0);
+    double number = 12.5;
+    ASSERT_EQ(QSFItemAppend(note, ITEM_SUMMARY, "Subject", 7, OMBRA_TYPE_TEXT, "Hello", 5), 0);
+    ASSERT_EQ(QSFItemAppend(note, 0, "Amount", 6, OMBRA_TYPE_NUMBER, &number, 8), 0);
+    ASSERT_EQ(QSFItemAppend(note, 0, "subject", 7, OMBRA_TYPE_TEXT, "Second", 6), 0);
+    NoteId id = 0;
+    QSFNoteGetInfo(note, NOTE_INFO_ID, &id);
+    EXPECT_EQ(id, 0u) << "no id before the first update";
+    ASSERT_EQ(QSFNoteUpdate(note, 0), 0);
+    QSFNoteGetInfo(note, NOTE_INFO_ID, &id);
+    EXPECT_NE(id, 0u);
+    UNIVERSALNOTEID unid;
+    QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);
+    QSFNoteClose(note);
+
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &note), 0);
+    EXPECT_EQ(ItemText(note, "SUBJECT"), "Hello") << "names compare without case";
+    EXPECT_EQ(ItemText(note, "Amount"), "12.5");
+    BLOCKID first, second;
+    ASSERT_EQ(QSFItemInfo(note, "Subject", 7, &first, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(QSFItemInfoNext(note, first, "Subject", 7, &second, nullptr, nullptr, nullptr), 0);
+    char name[32];
+    uint16_t flags = 0;
+    ASSERT_EQ(QSFItemQuery(second, name, sizeof name, nullptr, &flags, nullptr, nullptr, nullptr), 0);
+    EXPECT_STREQ(name, "subject");
+    EXPECT_EQ(QSFItemInfoNext(note, second, "Subject", 7, nullptr, nullptr, nullptr, nullptr), CORE_ERR_NO_ITEM);
+    ASSERT_EQ(QSFItemQuery(first, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(flags, ITEM_SUMMARY);
+
+    NoteId byUnid = 0;
+    EXPECT_EQ(QSFDbGetNoteInfoByUNID(db_, &unid, &byUnid, nullptr, nullptr), 0);
+    EXPECT_EQ(byUnid, id);
+    QSFNoteClose(note);
+}
+
+TEST_F(Database, CallersWriteFlagsAndValuesInTheBlocks)
+{
+    NoteHandle note;
+    ASSERT_EQ(QSFNoteCreate(db_, &note), 0);
+    ASSERT_EQ(QSFItemAppend(note, 0, "Subject", 7, OMBRA_TYPE_TEXT, "abc", 3), 0);
+    BLOCKID item, value;
+    uint32_t length;
+    ASSERT_EQ(QSFItemInfo(note, "Subject", 7, &item, nullptr, &value, &length), 0);
+    EXPECT_EQ(length, 5u);
+    uint8_t* descriptor = (uint8_t*)OSLockBlock(item, nullptr);
+    ASSERT_NE(descriptor, nullptr);
+    *(uint16_t*)(descriptor + 12) |= ITEM_NAMES;
+    EXPECT_EQ(std::memcmp(descriptor + 20, &value, 6), 0) << "the value's block id stands at byte 20";
+
+    // A new value block put into the descriptor replaces the value.
+    BLOCKID fresh;
+    ASSERT_EQ(QSFNoteMemAlloc(note, 0, 4, &fresh), 0);
+    uint8_t* bytes = (uint8_t*)OSLockBlock(fresh, nullptr);
+    uint16_t type = OMBRA_TYPE_TEXT;
+    std::memcpy(bytes, &type, 2);
+    std::memcpy(bytes + 2, "xy", 2);
+    std::memcpy(descriptor + 20, &fresh, 6);
+    EXPECT_EQ(QSFNoteMemFree(value), 0);
+
+    // Resizing keeps the value's leading bytes and zeroes the new ones.
+    ASSERT_EQ(QSFItemRealloc(item, &value, 6), 0);
+    bytes = (uint8_t*)OSLockBlock(value, &length);
+    EXPECT_EQ(length, 6u);
+    EXPECT_EQ(std::memcmp(bytes + 2, "xy\0\0", 4), 0);
+    ASSERT_EQ(QSFItemRealloc(item, &value, 4), 0);
+
+    ASSERT_EQ(QSFNoteUpdate(note, 0), 0);
+    NoteId id;
+    QSFNoteGetInfo(note, NOTE_INFO_ID, &id);
+    QSFNoteClose(note);
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &note), 0);
+    EXPECT_EQ(ItemText(note, "Subject"), "xy");
+    uint16_t flags;
+    ASSERT_EQ(QSFItemInfo(note, "Subject", 7, &item, nullptr, nullptr, nullptr), 0);
+    QSFItemQuery(item, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+    EXPECT_EQ(flags, ITEM_NAMES);
+    EXPECT_EQ(QSFItemDelete(item), 0);
+    EXPECT_EQ(QSFItemInfo(note, "Subject", 7, nullptr, nullptr, nullptr, nullptr), CORE_ERR_NO_ITEM);
+    QSFNoteClose(note);
+}
+
+TEST_F(Database, ValuesAsText)
+{
+    NoteHandle note;
+    ASSERT_EQ(QSFNoteCreate(db_, &note), 0);
+    // A text list of "a", "" and "bc" (no prefix): count, lengths, bytes.
+    const uint8_t list[] = {3, 0, 1, 0, 0, 0, 2, 0, 'a', 'b', 'c'};
+    ASSERT_EQ(QSFItemAppend(note, 0, "List", 4, OMBRA_TYPE_TEXT_LIST, list, sizeof list), 0);
+    uint8_t range[4 + 16];
+    RANGE header = {2, 0};
+    double numbers[2] = {1, -2.25};
+    std::memcpy(range, &header, 4);
+    std::memcpy(range + 4, numbers, 16);
+    ASSERT_EQ(QSFItemAppend(note, 0, "Numbers", 7, OMBRA_TYPE_NUMBER_RANGE, range, sizeof range), 0);
+    TIMEDATE time;
+    const char* when = "2026-12-18 10:30:00 GMT";
+    ASSERT_EQ(ConvertTextToTIMEDATE(nullptr, nullptr, when, 0xFFFF, &time), 0);
+    ASSERT_EQ(QSFItemAppend(note, 0, "When", 4, OMBRA_TYPE_TIME, &time, 8), 0);
+    char expected[80];
+    ConvertTIMEDATEToText(nullptr, nullptr, &time, expected, sizeof expected, nullptr);
+    EXPECT_EQ(ItemText(note, "List"), "a;;bc");
+    EXPECT_EQ(ItemText(note, "Numbers"), "1;-2.25");
+    EXPECT_EQ(ItemText(note, "When"), expected);
+    QSFNoteClose(note);
+}
+
+TEST_F(Database, DeletedNotesAreMissingForEveryHandle)
+{
+    ASSERT_EQ(AddNotes(db_, 1, "me"), 0);
+    NoteId id = Documents(db_).at(0);
+    DatabaseHandle other;
+    ASSERT_EQ(QSFDbOpen("test.nsf", &other), 0);
+    NoteHandle stale;
+    ASSERT_EQ(QSFNoteOpen(other, id, 0, &stale), 0);
+    ASSERT_EQ(QSFNoteDelete(db_, id, 0), 0);
+    EXPECT_EQ(QSFNoteDelete(db_, id, 0), CORE_ERR_NOTE_MISSING);
+    NoteHandle note;
+    EXPECT_EQ(QSFNoteOpen(other, id, 0, &note), CORE_ERR_NOTE_MISSING);
+    EXPECT_EQ(QSFNoteUpdate(stale, 0), CORE_ERR_NOTE_MISSING) << "an update must not bring it back";
+    EXPECT_TRUE(Documents(other).empty());
+    QSFNoteClose(stale);
+    QSFDbClose(other);
+}
+
+TEST_F(Database, OpenIfModifiedSince)
+{
+    TIMEDATE data, other;
+    ASSERT_EQ(QSFDbModifiedTime(db_, &data, &other), 0);
+    DatabaseHandle db = 0;
+    EXPECT_EQ(QSFDbOpenExtended("test.nsf", 0, 0, &data, &db, nullptr, nullptr), CORE_ERR_NOT_MODIFIED);
+    EXPECT_EQ(db, 0u);
+    ASSERT_EQ(AddNotes(db_, 1, "me"), 0);
+    TIMEDATE after;
+    EXPECT_EQ(QSFDbOpenExtended("test.nsf", 0, 0, &data, &db, &after, nullptr), 0);
+    EXPECT_GT(TimeDateCollate(&after, &data), 0);
+    QSFDbClose(db);
+}
+
+TEST_F(Database, CopyTakesTheClassesAskedFor)
+{
+    ASSERT_EQ(AddNotes(db_, 2, "me"), 0);
+    NoteHandle view;
+    ASSERT_EQ(QSFNoteCreate(db_, &view), 0);
+    uint16_t viewClass = NOTE_CLASS_VIEW;
+    QSFNoteSetInfo(view, NOTE_INFO_CLASS, &viewClass);
+    ASSERT_EQ(QSFItemAppend(view, 0, "$TITLE", 6, OMBRA_TYPE_TEXT, "All", 3), 0);
+    ASSERT_EQ(QSFNoteUpdate(view, 0), 0);
+    QSFNoteClose(view);
+
+    ASSERT_EQ(QSFDbCreate("copy.nsf", 0xFF01, FALSE), 0);
+    DatabaseHandle copy;
+    ASSERT_EQ(QSFDbOpen("copy.nsf", &copy), 0);
+    ASSERT_EQ(QSFDbCopy(db_, copy, nullptr, NOTE_CLASS_ALL & ~NOTE_CLASS_DOCUMENT), 0);
+    EXPECT_TRUE(Documents(copy).empty());
+    std::vector<NoteId> views;
+    QSFDbScanNotes(copy, NOTE_CLASS_VIEW, nullptr, CollectId, &views);
+    EXPECT_EQ(views.size(), 1u);
+    ASSERT_EQ(QSFDbCopy(db_, copy, nullptr, NOTE_CLASS_ALL), 0);
+    ASSERT_EQ(QSFDbCopy(db_, copy, nullptr, NOTE_CLASS_ALL), 0);
+    EXPECT_EQ(Documents(copy).size(), 2u) << "a note already copied is replaced, not doubled";
+    QSFDbClose(copy);
+    EXPECT_EQ(QSFDbDelete("copy.nsf"), 0);
+    EXPECT_EQ(QSFDbDelete("copy.nsf"), CORE_ERR_NO_FILE);
+}
+
+TEST_F(Database, ThreadsAndAnotherProcessAddNotesAtOnce)
+{
+    const int count = 20;
+    std::string command = "\"" + testkit::ProgramDir() + "\\corelib_tests.exe\" --db-add-notes \"" + dir_ +
+                          "\" test.nsf " + std::to_string(count);
+    testkit::ChildResult child;
+    std::thread process([&] { child = testkit::RunChild(command); });
+    CoreStatus threadStatus = 1;
+    std::thread writer([&] {
+        DatabaseHandle db;
+        threadStatus = QSFDbOpen("test.nsf", &db);
+        if (!threadStatus) {
+            threadStatus = AddNotes(db, count, "thread");
+            QSFDbClose(db);
+        }
+    });
+    EXPECT_EQ(AddNotes(db_, count, "main"), 0);
+    writer.join();
+    process.join();
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.exitCode, 0u);
+    EXPECT_EQ(threadStatus, 0);
+    std::vector<NoteId> ids = Documents(db_);
+    EXPECT_EQ(ids.size(), 3u * count) << "no write is lost";
+    int fromChild = 0;
+    for (NoteId id : ids) {
+        NoteHandle note;
+        ASSERT_EQ(QSFNoteOpen(db_, id, 0, &note), 0);
+        fromChild += ItemText(note, "Writer") == "child";
+        QSFNoteClose(note);
+    }
+    EXPECT_EQ(fromChild, count);
+}
+
+}  // namespace

@@ -317,6 +317,19 @@ __attribute__((noinline)) uint32_t narrow_units(const uint8_t *p, uint8_t *w, ui
                                                 const VNLINT_CURSOR *c) {
   uint32_t span = d.high - d.low, i = 0;
   uint32_t u = rd16(p);
+  if (d.low == 0 && d.step == 1) {
+    // the usual layout: the unit is the entry's index
+    for (; i < most; i++) {
+      if (u > span) break;
+      uint8_t b = d.data[u];
+      if (!b) break;
+      uint32_t next = rd16(p + 2 * i + 2);
+      if (next >= floor && VNLINT_maybe_mark(c, next)) break;
+      w[i] = b;
+      u = next;
+    }
+    return i;
+  }
   for (; i < most; i++) {
     if (u - d.low > span) break;
     uint8_t b = d.data[(u - d.low) * d.step];

@@ -175,19 +175,25 @@ void* QTHeapMemFree(void* data)
         memset(a, 0, kHeader);
     }
     // Merge into the preceding one when it ends where this one starts.
+    LONG merged;
     if (before && reinterpret_cast<char*>(HeaderOf(before)) + HeaderOf(before)->size == start) {
         QTAreaHeader* b = HeaderOf(before);
         b->size += h->size;
         b->nextFree = h->nextFree;
         memset(h, 0, kHeader);
+        merged = b->size;
     } else {
         Stamp(h, seg, h->size, h->kind, h->file, h->line);
         if (before)
             HeaderOf(before)->nextFree = DataOf(h);
         else
             seg->firstFree = DataOf(h);
+        merged = h->size;
     }
-    UpdateLargest(seg);
+    // Freeing only ever grows free areas, so the largest is the larger of the
+    // old largest and the area just made.
+    if (merged > seg->largestFree)
+        seg->largestFree = merged;
     return nullptr;
 }
 

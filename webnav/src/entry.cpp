@@ -1,0 +1,57 @@
+// The extension's entry: the library start and the retriever's start-up.
+#include "navglobals.h"
+#include "navlog.h"
+#include "startup.h"
+
+#include "corelib.h"
+
+#include <cstring>
+
+// The core's two-byte process-wide block: its existence marks that start-up
+// has run in this process.
+static void* NAVGlobal;
+// The web database path, from WEBNAV_DATABASE.
+static char DbNameBuf[256];
+char* szDbName = DbNameBuf;
+
+static const uint16_t kStaticBlockId = 13281;
+
+// The toolchain's entry has started the C runtime before this runs.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        hMyInstance = instance;
+    return TRUE;
+}
+
+extern "C" CoreStatus __stdcall InitWEBNAV()
+{
+    CoreStatus status = OSStaticMemBeginInit(0, kStaticBlockId, 2, &NAVGlobal);
+    if (status == 0)
+        return 0;
+    if (status != CORE_STS_STATIC_CREATED)
+        return status;
+    OSStaticMemEndInit(kStaticBlockId);
+
+    NAVLogMessage(13256, 0);
+    AddInSetStatus(13264);
+    init_globals();
+    read_debug_flag();
+    init_WinSock();  // a failure is logged; retrievals then fail at connect time
+    WhereAmI();
+    NAVLOG_IF(NAVTRACE_STARTUP, 13313, 0, machine_with_domain);
+
+    if (!OSGetEnvironmentString("WEBNAV_DATABASE", DbNameBuf, sizeof DbNameBuf) || !DbNameBuf[0])
+        return 0;  // loaded but idle: no hook
+    NAVLogMessage(13156, 0, szDbName);
+    // The web database layout and the open-note hook are not in this build:
+    // the database cannot be opened, and start-up says so.
+    NAVLogMessage(13134, 0, szDbName);
+    return 13134;
+}
+
+// The core's add-in entry: only starts the retriever.
+extern "C" CoreStatus __stdcall AddInMain(HMODULE module, int argc, char** argv)
+{
+    return InitWEBNAV();
+}

@@ -52,7 +52,6 @@ const char kClassName[] = "RV_DEBUGGER";
 enum { SPLITTER_ID = 1001, PANE_DEBUGGER = 1002, PANE_UTILITIES = 1003, DEBUGGER_ICON = 750 };
 enum { GROUP_DEBUG = 33, GROUP_COMMON = 62, ITEM_CLOSE = 3 };
 enum { QUIT_ALLOWED = 1, SUBPROGRAM_SAVED = 2 };
-enum { STATUS_NO_WINDOW = 1850 };
 
 DebuggerRecord *record;
 QEMGLOBALINFO *globalInfo;

@@ -8,48 +8,13 @@
 namespace {
 
 const char kPaneClass[] = "Debugger Pane";
-enum { STATUS_NO_WINDOW = 1850, LABEL_SIZE = 32 };
+enum { LABEL_SIZE = 32 };
 enum { CMD_STEP_OVER = 4, CMD_STEP_INTO, CMD_STEP_EXIT, CMD_CONTINUE, CMD_STOP, CMD_TOGGLE, CMD_ENABLE,
        CMD_DISABLE, CMD_CLEAR_ALL = 13, COMMON_CLEAR = 31749 };
 enum { CODE_FOCUS_DEBUGGER_PANE = 1951, CODE_OBJECT_SELECTED = 1952 };
 
 // Labels, loaded once per process.
 char labelDefine[LABEL_SIZE], labelEvent[LABEL_SIZE], labelCalls[LABEL_SIZE];
-
-LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_NCCREATE) {
-        CREATESTRUCTA *create = reinterpret_cast<CREATESTRUCTA *>(lparam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)create->lpCreateParams);
-    }
-    auto *pane = reinterpret_cast<CDebuggerPaneSubprogram *>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (pane && message != WM_NCCREATE && message != WM_NCDESTROY)
-        return pane->SubMessageProc(window, message, wparam, lparam);
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
-bool RegisterPaneClass()
-{
-    static bool registered;
-    if (!registered) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = PaneProc;
-        wc.hInstance = hMyInstance;
-        wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-        wc.lpszClassName = kPaneClass;
-        registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }
-    return registered;
-}
-
-HWND MakeControl(HWND parent, const char *cls, const char *text, DWORD style, uint16_t id)
-{
-    HWND control = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                                 (HMENU)(UINT_PTR)id, hMyInstance, nullptr);
-    if (control)
-        SendMessageA(control, WM_SETFONT, (WPARAM)QEMGetGlobalInfo()->dialogFont, 0);
-    return control;
-}
 
 int SelectByName(HWND combo, const char *name)
 {
@@ -71,25 +36,10 @@ SCRIPTIDE_API uint16_t WINAPI DebuggerPaneNewSubprogram(HWND parent, uint16_t id
     if (!pane)
         return CORE_ERR_BADARG;
     *pane = nullptr;
-    if (!RegisterPaneClass())
-        return STATUS_NO_WINDOW;
-    SubprogramCreate record;
-    memset(&record, 0, sizeof record);
-    record.instance = hMyInstance;
-    strncpy(record.name, kPaneClass, sizeof record.name - 1);
-    record.flags = 0x4200;
-    record.parent = parent;
-    record.id = id;
-    record.parentSubprogram = parentSubprogram;
-    record.x = x;
-    record.y = y;
-    record.width = width;
-    record.height = height;
     CDebuggerPaneSubprogram *created = new CDebuggerPaneSubprogram();
     if (!created)
         return OSLocalGetLastError();
-    created->Init();
-    uint16_t status = created->Create(&record);
+    uint16_t status = CreatePaneWindow(created, kPaneClass, parent, id, parentSubprogram, x, y, width, height);
     if (status) {
         delete created;
         return status;
@@ -138,16 +88,16 @@ uint16_t CDebuggerPaneSubprogram::InstanceInit()
     for (uint16_t i = 0; i < 5; i++) {
         char text[32];
         OSLoadString(0, texts[i], text, sizeof text);
-        if (!MakeControl(window, "BUTTON", text, BS_PUSHBUTTON, (uint16_t)(PANE_BUTTON_CONTINUE + i)))
-            return STATUS_NO_WINDOW;
+        if (!CreatePaneControl(window, "BUTTON", text, BS_PUSHBUTTON, (uint16_t)(PANE_BUTTON_CONTINUE + i)))
+            return IDE_ERR_NO_WINDOW;
     }
-    if (!MakeControl(window, "LISTBOX", "",
+    if (!CreatePaneControl(window, "LISTBOX", "",
                      LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL, PANE_SCRIPT_LIST))
-        return STATUS_NO_WINDOW;
+        return IDE_ERR_NO_WINDOW;
     for (uint16_t id = PANE_OBJECTS; id <= PANE_CALLS_DATA; id++) {
-        HWND combo = MakeControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, id);
+        HWND combo = CreatePaneControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, id);
         if (!combo)
-            return STATUS_NO_WINDOW;
+            return IDE_ERR_NO_WINDOW;
         if (id == PANE_CALLS_DATA)
             ShowWindow(combo, SW_HIDE);
         if (id >= PANE_CALLS)

@@ -23,3 +23,10 @@ void RunDebuggerLoop(const char *module);
 // for; null while the document has none.
 HWND DebuggerWindowOf(CRVDDocument *document);
 CSubprogram *DebuggerSubprogramOf(CRVDDocument *document);
+
+// Registers the pane kind's window class once and creates the pane's window
+// (creation flags 0x4200) as a child of `parent`; 1850 when no window is made.
+uint16_t CreatePaneWindow(CSubprogram *pane, const char *className, HWND parent, uint16_t id,
+                          CSubprogram *parentSubprogram, int x, int y, int width, int height);
+// A visible child control of a pane in the client's dialog font; null on failure.
+HWND CreatePaneControl(HWND parent, const char *cls, const char *text, DWORD style, uint16_t id);

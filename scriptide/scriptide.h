@@ -32,7 +32,8 @@ enum {
     IDE_STS_BASE = 12032,         // "IDE"; engine error n (10-57) is IDE_STS_BASE + n
     IDE_ERR_NOT_IN_LIST = 12040,  // "Script Object not found in list."
     IDE_ERR_UNKNOWN = 12090,      // "Unknown Ravel Error."
-    IDE_ERR_NO_OBJECT_CODE = 44883 // a compile that produced no object code
+    IDE_ERR_NO_OBJECT_CODE = 44883, // a compile that produced no object code
+    IDE_ERR_NO_WINDOW = 1850        // a window could not be created
 };
 
 // Allocation through corelib's local allocator, for the objects that the

@@ -17,7 +17,7 @@ TEST_F(Library, ExportsByOrdinal)
     ASSERT_NE(module, nullptr);
     for (int ordinal : {101, 102, 103, 104, 105, 106, 107, 108, 110, 112, 113, 114, 115, 116, 117, 118, 119, 121,
                         122, 123, 124, 125, 126, 127, 128, 129, 130, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141,
-                        111, 200, 201, 202,
+                        109, 111, 200, 201, 202,
                         204})
         EXPECT_NE(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
     EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(117)), GetProcAddress(module, "_UIResolveProc@8"));

@@ -204,3 +204,81 @@ TEST_F(Sessions, VariablesShowAndTakeValues)
 }
 
 } // namespace
+
+#include "browserpane.h"
+
+namespace {
+
+class BrowserPane : public Sessions {
+protected:
+    void SetUp() override
+    {
+        Sessions::SetUp();
+        manager = static_cast<OmbraDocManager *>(RVUIGetInterfaceManager()->CreateDocumentManager(8, 0, IDE_MODE_EDIT));
+        OmbraBrowserOutline *tree = manager->browserPanel->browserOutline;
+        tree->AddModelItem(0, 10, "Functions", "", 0);
+        tree->AddModelItem(10, 0, "Beep", "Beep", OUTLINE_PASTABLE);
+        host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(BrowserNewSubprogram(host, 5, nullptr, 0, 0, 300, 300, &pane), 0);
+        tree->Invalidate(1);
+    }
+    void TearDown() override
+    {
+        pane->Destroy(1);
+        delete pane;
+        DestroyWindow(host);
+        Sessions::TearDown();
+    }
+    bool PasteEnabled() { return IsWindowEnabled(GetDlgItem(pane->window, BROWSER_PASTE)) != 0; }
+    OmbraDocManager *manager = nullptr;
+    HWND host = nullptr;
+    CBrowserSubprogram *pane = nullptr;
+};
+
+TEST_F(BrowserPane, BindsTheCurrentManagersBrowserPanel)
+{
+    EXPECT_EQ(pane->manager, manager);
+    EXPECT_EQ(pane->outline->outline, manager->browserPanel->browserOutline);
+    EXPECT_EQ(manager->browserPanel->browserList->visibleId, BROWSER_CATEGORIES);
+    EXPECT_EQ(pane->outline->GetCount(), 1);
+}
+
+TEST_F(BrowserPane, PasteFollowsTheSelectedEntry)
+{
+    EXPECT_FALSE(PasteEnabled()) << "nothing selected";
+    EXPECT_EQ(pane->selection->IsCommonCommandEnabled(COMMON_PASTE, nullptr), 0);
+    // Clicking the container selects and expands it.
+    POINT point = {5, 2};
+    pane->outline->ProcessClick(1, 1, point);
+    EXPECT_EQ(pane->outline->GetCount(), 2);
+    EXPECT_FALSE(PasteEnabled()) << "a container is not pastable";
+    pane->outline->SelectItem(2, 1);
+    EXPECT_TRUE(PasteEnabled());
+    EXPECT_EQ(pane->selection->IsCommonCommandEnabled(COMMON_PASTE, nullptr), 1);
+    EXPECT_EQ(pane->selection->IsCommonCommandEnabled(31746, nullptr), 0);
+    EXPECT_EQ(pane->selection->IsCommonCommandEnabled(31800, nullptr), COMMAND_NOT_HANDLED);
+    EXPECT_EQ(pane->selection->CommonCommand(31746), COMMAND_NOT_HANDLED);
+    EXPECT_EQ(pane->selection->CommonCommand(COMMON_PASTE), 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string text = data ? static_cast<const char *>(GlobalLock(data)) : "";
+    if (data)
+        GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(text, "Beep");
+}
+
+TEST_F(Sessions, WithoutADocumentManagerTheBrowserOpensEmpty)
+{
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    CBrowserSubprogram *pane = nullptr;
+    ASSERT_EQ(BrowserNewSubprogram(host, 5, nullptr, 0, 0, 300, 300, &pane), 0);
+    EXPECT_EQ(pane->manager, nullptr);
+    EXPECT_EQ(pane->outline->GetCount(), 0);
+    EXPECT_EQ(SendDlgItemMessageA(pane->window, BROWSER_CATEGORIES, CB_GETCOUNT, 0, 0), 0);
+    pane->Destroy(1);
+    delete pane;
+    DestroyWindow(host);
+}
+
+} // namespace

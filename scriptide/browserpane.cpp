@@ -1,0 +1,242 @@
+// The browser pane: category list, outline and Paste button over the current
+// document manager's browser panel.
+#include "internal.h"
+#include "browserpane.h"
+#include "ideobjects.h"
+
+#include <cstring>
+
+namespace {
+
+const char kPaneClass[] = "Browser";
+enum { CODE_FOCUS = 1950 };
+
+// Common commands the pane answers as disabled.
+bool DisabledCommon(uint16_t id)
+{
+    return id == 31745 || id == 31746 || (id >= 31748 && id <= 31754) || (id >= 31765 && id <= 31767) ||
+           id == 31801;
+}
+
+} // namespace
+
+SCRIPTIDE_API uint16_t WINAPI BrowserNewSubprogram(HWND parent, uint16_t id, CSubprogram *parentSubprogram, int x,
+                                                  int y, int width, int height, CBrowserSubprogram **pane)
+{
+    if (!pane)
+        return CORE_ERR_BADARG;
+    *pane = nullptr;
+    CBrowserSubprogram *created = new CBrowserSubprogram();
+    if (!created)
+        return OSLocalGetLastError();
+    uint16_t status = CreatePaneWindow(created, kPaneClass, parent, id, parentSubprogram, x, y, width, height);
+    if (status) {
+        delete created;
+        return status;
+    }
+    *pane = created;
+    return 0;
+}
+
+CBrowserSelection::CBrowserSelection(CBrowserSubprogram *owner) : pane(owner)
+{
+    type[0] = 41;
+    type[1] = 69;
+}
+CBrowserSelection::~CBrowserSelection() {}
+
+CSelectableObject *CBrowserSelection::GetParent() { return nullptr; }
+
+uint16_t CBrowserSelection::CommonCommand(uint16_t id)
+{
+    if (id != COMMON_PASTE)
+        return COMMAND_NOT_HANDLED;
+    return pane->PasteToEditor();
+}
+
+uint16_t CBrowserSelection::IsCommonCommandEnabled(uint16_t id, int *second)
+{
+    if (second)
+        *second = 0;
+    if (id == COMMON_PASTE)
+        return (uint16_t)pane->ItemSelected();
+    return DisabledCommon(id) ? 0 : COMMAND_NOT_HANDLED;
+}
+
+CBrowserSubprogram::CBrowserSubprogram() : manager(nullptr), selection(nullptr), outline(nullptr) {}
+CBrowserSubprogram::~CBrowserSubprogram() {}
+int CBrowserSubprogram::QueryQuit() { return 1; }
+void CBrowserSubprogram::GetInitialWindowRect(RECT *rect) { CSubprogram::GetInitialWindowRect(rect); }
+uint16_t CBrowserSubprogram::Init() { return CSubprogram::Init(); }
+uint16_t CBrowserSubprogram::Term() { return 0; }
+uint16_t CBrowserSubprogram::PreInstanceInit() { return 0; }
+
+uint16_t CBrowserSubprogram::InstanceInit()
+{
+    selection = new CBrowserSelection(this);
+    if (!selection)
+        return OSLocalGetLastError();
+    selection->Init();
+    selection->LoadObjectName(nullptr, 12098);
+    outline = new COmbraOutlineList(0);
+    if (!outline)
+        return OSLocalGetLastError();
+    char paste[32];
+    OSLoadString(0, 12109, paste, sizeof paste);
+    if (!CreatePaneControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, BROWSER_CATEGORIES) ||
+        !CreatePaneControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST, BROWSER_CATEGORY_DATA) ||
+        !outline->Create(window, BROWSER_OUTLINE) ||
+        !CreatePaneControl(window, "BUTTON", paste, BS_PUSHBUTTON, BROWSER_PASTE))
+        return IDE_ERR_NO_WINDOW;
+    ShowWindow(GetDlgItem(window, BROWSER_CATEGORY_DATA), SW_HIDE);
+    RVUIRavelInit();
+    OmbraIM *im = RVUIQueryInterfaceManager();
+    manager = im ? im->current : nullptr;
+    if (manager && manager->browserPanel) {
+        outline->SetContext(manager->browserPanel->browserOutline, manager);
+        manager->browserPanel->SetContext(window, BROWSER_CATEGORIES, BROWSER_CATEGORY_DATA, outline, 0);
+    }
+    UpdatePasteButton();
+    Layout();
+    return 0;
+}
+
+void CBrowserSubprogram::InstanceTerm()
+{
+    delete selection;
+    selection = nullptr;
+    if (manager && manager->browserPanel)
+        manager->browserPanel->SetContext(window, BROWSER_CATEGORIES, BROWSER_CATEGORY_DATA, nullptr, 0);
+    delete outline;
+    outline = nullptr;
+}
+
+void CBrowserSubprogram::Layout()
+{
+    if (!window)
+        return;
+    RECT client;
+    GetClientRect(window, &client);
+    int line = QEMGetGlobalInfo()->fontHeight > 0 ? QEMGetGlobalInfo()->fontHeight : 13;
+    char paste[32] = "";
+    GetWindowTextA(GetDlgItem(window, BROWSER_PASTE), paste, sizeof paste);
+    int buttonWidth = (int)strlen(paste) * line / 2 + 26, buttonHeight = line + 6;
+    MoveWindow(GetDlgItem(window, BROWSER_CATEGORIES), 3, 3, client.right - 6, line * 6, FALSE);
+    int top = 3 + line + 10;
+    int outlineHeight = client.bottom - top - buttonHeight - 12;
+    if (outline && outline->window)
+        MoveWindow(outline->window, 3, top, client.right - 6, outlineHeight > 1 ? outlineHeight : 1, FALSE);
+    MoveWindow(GetDlgItem(window, BROWSER_PASTE), (client.right - buttonWidth) / 2, client.bottom - buttonHeight - 4,
+               buttonWidth, buttonHeight, FALSE);
+}
+
+int CBrowserSubprogram::ItemSelected() { return outline && outline->GetSelection() != 0xFFFF; }
+
+void CBrowserSubprogram::UpdatePasteButton()
+{
+    int enabled = outline && ItemSelected() && outline->CanPaste(outline->GetSelection());
+    EnableWindow(GetDlgItem(window, BROWSER_PASTE), enabled);
+}
+
+uint16_t CBrowserSubprogram::PasteToEditor()
+{
+    if (ItemSelected() && manager && manager->browserPanel && manager->browserPanel->browserOutline)
+        manager->browserPanel->browserOutline->OnPasteText(manager, outline->GetSelection());
+    return 0;
+}
+
+void CBrowserSubprogram::Notify(uint16_t control, uint16_t code)
+{
+    switch (control) {
+    case BROWSER_CATEGORIES:
+        if (code == CBN_SELCHANGE && IsWindowVisible(GetDlgItem(window, BROWSER_CATEGORIES))) {
+            if (manager && manager->browserPanel && manager->browserPanel->browserList)
+                manager->browserPanel->browserList->EvCurrentItemChanged();
+            UpdatePasteButton();
+            SetFocus(window);
+        } else if (code == CBN_SETFOCUS) {
+            SetFocus(window);
+        }
+        break;
+    case BROWSER_OUTLINE:
+        if (code == OUTLINE_NOTIFY_SELECTED) {
+            UpdatePasteButton();
+        } else if (code == OUTLINE_NOTIFY_DOUBLE_CLICK) {
+            if (outline->CanPaste(outline->GetSelection()))
+                PasteToEditor();
+        } else if (code == OUTLINE_NOTIFY_FOCUS) {
+            SetFocus(outline->window);
+        } else if (code == OUTLINE_NOTIFY_CLICK) {
+            UpdatePasteButton();
+            if (manager && manager->browserPanel && manager->browserPanel->browserOutline)
+                manager->browserPanel->browserOutline->OnExpandCollapse(outline->GetSelection());
+        }
+        break;
+    case BROWSER_PASTE:
+        if (code == BN_CLICKED)
+            PasteToEditor();
+        else if (code == 100)
+            SetFocus(window);
+        break;
+    }
+}
+
+LRESULT CBrowserSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(w, &paint);
+        HBRUSH brush = CreateSolidBrush(QEMGetGlobalInfo()->background);
+        FillRect(dc, &paint.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(w, &paint);
+        return 0;
+    }
+    case WM_COMMAND:
+        Notify(LOWORD(wparam), HIWORD(wparam));
+        return 0;
+    case 1108:
+        Notify((uint16_t)wparam, lparam ? *reinterpret_cast<uint16_t *>(lparam) : 0);
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(w);
+        return 0;
+    case 1137:
+        SetFocus(GetDlgItem(w, (int)wparam));
+        return 0;
+    case WM_KEYDOWN:
+    case 1051:
+        return 0;
+    }
+    return CSubprogram::SubMessageProc(w, message, wparam, lparam);
+}
+
+int CBrowserSubprogram::TranslateChildMessage(MSG *message)
+{
+    if (!message || message->message != WM_KEYDOWN || !outline || GetFocus() != outline->window)
+        return 0;
+    outline->ProcessKey((UINT)message->wParam);
+    return 1;
+}
+
+void CBrowserSubprogram::FocusNotification(int got, int save, void *)
+{
+    if (got && window) {
+        HWND parent = GetParent(window);
+        if (parent)
+            SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CODE_FOCUS), (LPARAM)window);
+        HWND focus = GetFocus();
+        if (!focus || !IsChild(window, focus))
+            SetFocus(ItemSelected() ? outline->window : GetDlgItem(window, BROWSER_CATEGORIES));
+    }
+    if (save && selection) {
+        selection->Init();
+        QEMSetSelection(selection);
+    }
+}
+
+void CBrowserSubprogram::FillInHelpContext(void *) {}

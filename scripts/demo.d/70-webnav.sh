@@ -1,3 +1,3 @@
-# The web retriever: a page fetched from a loopback server, collected and cut into HTML markers.
+# The web retriever: a page fetched from a loopback server, cut into HTML markers, repaired and built into styled elements.
 echo "== webnav: retrieving a page over HTTP/1.0 and preparing it for conversion =="
 $WINERUN webnav_demo.exe

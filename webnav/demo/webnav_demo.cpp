@@ -1,7 +1,9 @@
 // usage: webnav_demo.exe
 // Shows the retriever's web access library and HTML front end at work: a small
 // HTTP server on 127.0.0.1 serves a page behind a redirect; the page is
-// retrieved, its text collected, cut into HTML markers and repaired.
+// retrieved, its text collected, cut into HTML markers, repaired and built
+// into the styled elements that the rich-text writer takes.
+#include "libhtml/HTMLFormat.h"
 #include "libhtml/HTMLLegal.h"
 #include "libhtml/HTMLParse.h"
 #include "src/htext.h"
@@ -58,6 +60,22 @@ const char* KindOf(const MarkInfo* m)
     if (m->type == M_TEXT)
         return "text";
     return m->is_end ? "end tag" : "tag";
+}
+
+// Shows the element list that the rich-text writer would receive.
+void ShowElements(HTMLPage* page)
+{
+    printf("\nThe page as styled elements (title \"%s\"):\n", page->title ? page->title : "");
+    for (const ElementInfo* e = page->elements; e; e = e->next) {
+        static const char* const kKinds[] = {"", "text", "bullet", "line feed", "image", "", "rule"};
+        printf("  %-9s size %2u pt%s%s indent %d", kKinds[e->type], e->font >> 24, e->font & FONT_BOLD ? " bold" : "",
+               e->font & FONT_UNDERLINE ? " underlined" : "", e->indent);
+        if (e->text)
+            printf("  \"%s\"", e->text);
+        if (e->link)
+            printf("  -> %s", e->link);
+        printf("\n");
+    }
 }
 
 }  // namespace
@@ -118,7 +136,12 @@ int main()
             free(target);
         }
     FreeObjList(marks);
-    free(text);
+
+    // The converter's middle stage with the fonts the page loader passes.
+    HTMLInitialize(cached_url, 0x0A000000, 0x0A000004, 0x0A000000, 0x0A000000, 0x0A000000, 0x0A000000, 0x0A000000,
+                   0x0A000000, 0x0A000004, 0x0A000004, 0x0A000004);
+    html_writer = ShowElements;
+    HTMLSetText(text, nullptr, nullptr);  // takes the text over
 
     printf("\nWhat the core's log received:\n");
     FILE* log = fopen((dataDir + "\\log.txt").c_str(), "r");

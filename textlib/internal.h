@@ -196,22 +196,25 @@ uint16_t VNLINT_lookup(const uint8_t **source, uint16_t count, const uint8_t *ta
                        const VNO_INFO *s, uint32_t flags);
 // A table prepared for a run of lookups by one session with the same flags:
 // the main header is chosen once. main is null for a body whose main header
-// lies outside it; readable is false for a body with a bad signature.
-// The leading direct-index and numeric search subtables of the chain, when
-// their targets are plain 1- or 2-byte values, and the session's lead-byte and non-spacing
-// data are located too, so that VNLINT_lookup_fast reads most characters
-// straight from the body.
+// lies outside it; readable is false for a body with a bad signature. The
+// leading direct-index and numeric search subtables of the chain (when their
+// targets are plain 1- or 2-byte values), the session's lead-byte data and
+// the bounds of its non-spacing marks are located too, so that
+// VNLINT_lookup_fast and the translation loops read most characters straight
+// from the bodies.
 enum { VNLINT_FAST_SUBS = 4 };
 enum { FAST_NONE, FAST_BYTE, FAST_DOUBLE, FAST_UNIT };
-// A direct-index subtable (keylen 0) or a search subtable of count sorted
-// entries of step bytes, each a big-endian key of keylen bytes and its target.
+// A direct-index subtable (keylen 0: entries of step bytes from low to high
+// at data) or a numeric search subtable (sub, its header; keys of keylen
+// bytes).
 struct VNLINT_DIRECT {
   const uint8_t *data;
+  const uint8_t *sub;
   uint32_t low, high;
   uint8_t step;
   uint8_t keylen;
-  uint16_t count;
 };
+const uint8_t *VNLINT_subtable_search(const uint8_t *sub, uint32_t key);
 struct VNLINT_CURSOR {
   const uint8_t *table;
   const uint8_t *main;
@@ -220,7 +223,7 @@ struct VNLINT_CURSOR {
   // fast path
   uint8_t reader;          // FAST_*: how the session's characters are read
   uint8_t width;           // target bytes of the direct subtables (1 or 2)
-  uint8_t subs;            // direct subtables located
+  uint8_t subs;            // subtables located
   bool zeroMisses;         // translation: a target starting with zero is no hit
   bool wideZero;           // ... only when its second byte is zero too
   VNLINT_DIRECT direct[VNLINT_FAST_SUBS];
@@ -257,8 +260,9 @@ static inline bool VNLINT_maybe_mark(const VNLINT_CURSOR *c, uint32_t unit) {
 // (a lookup of status LK_READ). 0 when the character needs the full
 // interpreter; nothing is written then.
 int VNLINT_is_leadbyte(const uint8_t *byte, const uint8_t *leadTable, uint8_t group);
-__attribute__((always_inline)) static inline uint16_t VNLINT_lookup_fast(const VNLINT_CURSOR *c, const uint8_t *src,
-                                          uint8_t *target, unsigned *taken, const VNO_INFO *s) {
+__attribute__((always_inline)) static inline uint16_t VNLINT_lookup_fast(
+    const VNLINT_CURSOR *c, const uint8_t *src, uint8_t *target, unsigned *taken,
+    const VNO_INFO *s) {
   uint32_t key;
   unsigned took;
   switch (c->reader) {
@@ -295,22 +299,7 @@ __attribute__((always_inline)) static inline uint16_t VNLINT_lookup_fast(const V
     const VNLINT_DIRECT &d = c->direct[i];
     const uint8_t *e;
     if (d.keylen) {
-      e = nullptr;
-      int lo = 0, hi = d.count - 1;
-      while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        const uint8_t *m = d.data + mid * d.step;
-        uint32_t v = 0;
-        for (unsigned b = 0; b < d.keylen; b++) v = (v << 8) | m[b];
-        if (v == key) {
-          e = m + d.keylen;
-          break;
-        }
-        if (key > v)
-          lo = mid + 1;
-        else
-          hi = mid - 1;
-      }
+      e = VNLINT_subtable_search(d.sub, key);
       if (!e) continue;
     } else {
       if (key < d.low || key > d.high) continue;

@@ -387,7 +387,9 @@ static bool first_direct(const uint8_t *body, VNLINT_DIRECT *d) {
   d->data = sub + rd16(sub + TLB_SUB_DATA);
   d->low = rd32(sub + TLB_SUB_LOW);
   d->high = rd32(sub + TLB_SUB_HIGH);
+  d->sub = sub;
   d->step = ts & TLB_FORM_SIZE_MASK;
+  d->keylen = 0;
   return true;
 }
 
@@ -475,9 +477,9 @@ static void locate_fast(VNLINT_CURSOR *c, const VNO_INFO *s, uint32_t flags) {
     d.data = sub + rd16(sub + TLB_SUB_DATA);
     d.low = low;
     d.high = rd32(sub + TLB_SUB_HIGH);
+    d.sub = sub;
     d.step = search ? (uint8_t)(low >> 8) : ts & TLB_FORM_SIZE_MASK;
     d.keylen = search ? (uint8_t)low : 0;
-    d.count = search ? rd16(sub + TLB_SUB_COUNT) : 0;
   }
   if (!c->subs) {
     c->reader = FAST_NONE;

@@ -144,6 +144,12 @@ void map_in_place(const VNO_INFO *s, void *string, const uint8_t *table, int (*a
   }
 }
 
+// Four bytes 0x20-0x7F: every byte below 0x80, and at least 0x20 (adding
+// 0x60 sets its top bit).
+inline bool ascii4(uint32_t x) {
+  return !(x & 0x80808080u) && ((x + 0x60606060u) & 0x80808080u) == 0x80808080u;
+}
+
 // Length of the run of bytes 0x20-0x7F at p, at most max; four at a time
 // where the words are aligned (an aligned word never reaches past the page
 // that holds the string's terminator).
@@ -154,8 +160,7 @@ uint32_t ascii_run(const uint8_t *p, uint32_t max) {
   while (n + 4 <= max) {
     uint32_t w;
     memcpy(&w, p + n, 4);
-    // every byte below 0x80, and at least 0x20 (adding 0x60 sets its top bit)
-    if ((w & 0x80808080u) || ((w + 0x60606060u) & 0x80808080u) != 0x80808080u) break;
+    if (!ascii4(w)) break;
     n += 4;
   }
   while (n < max && p[n] >= 0x20 && p[n] <= 0x7F) n++;
@@ -175,10 +180,6 @@ struct Span {
   bool srcWide, tgtWide, asciiFromUnicode, limited;
 };
 
-// Four bytes 0x20-0x7F.
-inline bool ascii4(uint32_t x) {
-  return !(x & 0x80808080u) && ((x + 0x60606060u) & 0x80808080u) == 0x80808080u;
-}
 
 // 8-bit source. Whole words of ASCII are read only where aligned (an aligned
 // word never reaches past the page that holds the terminator).

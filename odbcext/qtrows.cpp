@@ -524,8 +524,6 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTLastRow(QTObject* qt)
     }
     if (status == QT_EOFD) {
         SetEnd(qt, false);
-        if (qt->currentRow < 1)
-            return Answer(qt, QT_EOFD);  // no row at all
         status = QT_SUCCESS;
     }
     return Answer(qt, status);

@@ -225,6 +225,9 @@ TEST_F(SqliteTest, AResultWithoutRowsHasNoCurrentRow)
     EXPECT_TRUE(_QTTestEndOfData(qt));
     EXPECT_EQ(QTNextRow(qt), QT_FAIL);
     EXPECT_EQ(LastCode(qt), QT_EOFD);
+    EXPECT_EQ(QTLastRow(qt), QT_SUCCESS);  // the end was met: nothing more to do
+    EXPECT_EQ(QTRows(qt, &row), QT_SUCCESS);
+    EXPECT_EQ(row, 0);
     LONG value = 0;
     EXPECT_EQ(QTFetch(qt, 1, sizeof(value), &value, nullptr), QT_FAIL);
     EXPECT_EQ(LastCode(qt), QT_EOFD);

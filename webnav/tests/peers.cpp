@@ -46,17 +46,24 @@ Server::~Server()
     Stop();
 }
 
-void Server::Start(Handler handler)
+// A new TCP socket bound to a free port of 127.0.0.1; the port goes to *port.
+static SOCKET BindLoopback(int* port)
 {
-    handler_ = std::move(handler);
-    listen_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, (sockaddr*)&address, sizeof address);
+    bind(s, (sockaddr*)&address, sizeof address);
     int size = sizeof address;
-    getsockname(listen_, (sockaddr*)&address, &size);
-    port_ = ntohs(address.sin_port);
+    getsockname(s, (sockaddr*)&address, &size);
+    *port = ntohs(address.sin_port);
+    return s;
+}
+
+void Server::Start(Handler handler)
+{
+    handler_ = std::move(handler);
+    listen_ = BindLoopback(&port_);
     listen(listen_, 4);
     thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
@@ -99,15 +106,9 @@ DWORD WINAPI Server::Run(void* self)
 
 int UnusedPort()
 {
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, (sockaddr*)&address, sizeof address);
-    int size = sizeof address;
-    getsockname(probe, (sockaddr*)&address, &size);
-    closesocket(probe);
-    return ntohs(address.sin_port);
+    int port = 0;
+    closesocket(BindLoopback(&port));
+    return port;
 }
 
 bool ReadLine(SOCKET s, std::string& line)

@@ -180,9 +180,6 @@ struct Span {
   bool srcWide, tgtWide, asciiFromUnicode, limited;
 };
 
-
-// 8-bit source. Whole words of ASCII are read only where aligned (an aligned
-// word never reaches past the page that holds the terminator).
 // The loop of byte_span for a double-byte set into 16-bit units, when the
 // lead-byte data and the leading subtables are direct indexes of 2-byte
 // targets; on its own so that its values stay in registers. Translates at
@@ -232,6 +229,8 @@ __attribute__((noinline)) uint32_t double_units(const uint8_t *&p, uint8_t *w, u
   return i;
 }
 
+// 8-bit source. Whole words of ASCII are read only where aligned (an aligned
+// word never reaches past the page that holds the terminator).
 template <bool Wide>
 uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p, uint32_t &n,
                    uint8_t *w, uint8_t *end) {
@@ -311,29 +310,16 @@ inline bool ascii2(uint32_t x) {
   return !(x & 0xFF80FF80u) && ((x + 0x00600060u) & 0x00800080u) == 0x00800080u;
 }
 
-// The loop of unit_span over a direct index of 1-byte targets, on its own
-// so that its few values stay in registers: the units translated.
+// The loop of unit_span over a direct index from unit 0 of 1-byte targets,
+// on its own so that its few values (the marks' floor among them) stay in
+// registers: the units translated.
 __attribute__((noinline)) uint32_t narrow_units(const uint8_t *p, uint8_t *w, uint32_t most,
-                                                VNLINT_DIRECT d, uint32_t floor,
-                                                const VNLINT_CURSOR *c) {
-  uint32_t span = d.high - d.low, i = 0;
-  uint32_t u = rd16(p);
-  if (d.low == 0 && d.step == 1) {
-    // the usual layout: the unit is the entry's index
-    for (; i < most; i++) {
-      if (u > span) break;
-      uint8_t b = d.data[u];
-      if (!b) break;
-      uint32_t next = rd16(p + 2 * i + 2);
-      if (next >= floor && VNLINT_maybe_mark(c, next)) break;
-      w[i] = b;
-      u = next;
-    }
-    return i;
-  }
+                                                const uint8_t *index, uint32_t high,
+                                                uint32_t floor, const VNLINT_CURSOR *c) {
+  uint32_t i = 0, u = rd16(p);
   for (; i < most; i++) {
-    if (u - d.low > span) break;
-    uint8_t b = d.data[(u - d.low) * d.step];
+    if (u > high) break;
+    uint8_t b = index[u];
     if (!b) break;
     uint32_t next = rd16(p + 2 * i + 2);
     if (next >= floor && VNLINT_maybe_mark(c, next)) break;
@@ -351,10 +337,10 @@ uint8_t *unit_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool ascii, const 
   uint32_t floor = s->UnicodeNSMTable ? c.nsmFloor : 0x10000;
   bool pairs = ascii && floor > 0x7F;
   unsigned taken;
-  // Into an 8-bit set whose first subtable is a direct index, each unit is
-  // read from it alike, ASCII or not.
+  // Into an 8-bit set whose first subtable is a direct index from unit 0,
+  // each unit is read from it alike, ASCII or not.
   const VNLINT_DIRECT d = c.direct[0];
-  bool direct = !d.keylen && c.width == 1;
+  bool direct = !d.keylen && c.width == 1 && d.low == 0 && d.step == 1;
   while (n && end - w >= 2) {
     if (direct) {
       // a unit is read once: as the one after its predecessor, then as a key;
@@ -362,7 +348,7 @@ uint8_t *unit_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool ascii, const 
       // before the unit after it is read
       uint32_t most = (uint32_t)(end - w) - 1;
       if (most > n) most = n;
-      uint32_t i = narrow_units(p, w, most, d, floor, &c);
+      uint32_t i = narrow_units(p, w, most, d.data, d.high, floor, &c);
       p += 2 * i;
       n -= i;
       w += i;

@@ -6,19 +6,47 @@
 #include "session.h"
 #include "values.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace objext {
 
 namespace {
 
 enum : uint32_t {
+    DB_TITLE = 1001,
+    DB_CATEGORIES = 1002,
+    DB_TEMPLATENAME = 1003,
+    DB_DESIGNTEMPLATENAME = 1004,
     DB_FILENAME = 1005,
     DB_FILEPATH = 1006,
     DB_ISOPEN = 1009,
     DB_PARENT = 1013,
     DB_ISPUBLICADDRESSBOOK = 1015,
     DB_ISPRIVATEADDRESSBOOK = 1016,
-    DB_SERVER = 1501
+    DB_REPLICAID = 1012,
+    DB_CREATED = 1018,
+    DB_OPEN = 1026,
+    DB_CREATE = 1034,
+    DB_REMOVE = 1036,
+    DB_NEW = 1042,
+    DB_CLOSE = 1045,
+    DB_SERVER = 1501,
+    DB_SIZE = 1503
 };
+
+enum : uint16_t {
+    MSG_DB_CREATE_FAILED = 4041,
+    MSG_DB_NOT_DELETED = 4042,
+    MSG_DB_OPEN_FAILED = 4043,
+    MSG_USER_CANNOT_OPEN = 4060,
+    MSG_DB_NOT_OPEN = 4063,
+    MSG_NOT_THIS_MACHINE = 4164,
+    MSG_SERVER_NO_CREATE = 4186,
+    MSG_NO_SUMMARY = 4248
+};
+
+const uint16_t kDatabaseClass = 0xFF01;
 
 }  // namespace
 
@@ -35,7 +63,168 @@ AODatabase::AODatabase(AOSession* owner, const char* serverName, const char* fil
     if (session->onServer && server && !session->IsOwnServer(server)) {
         invalid = 1;
         AORaiseError(MSG_FOREIGN_SERVER);
+    } else if (file && *file && !addressBook) {
+        OpenPath();
     }
+}
+
+void AODatabase::SetLocation(const char* serverName, const char* file)
+{
+    RVBEFree(server);
+    RVBEFree(path);
+    RVBEFree(name);
+    server = serverName && *serverName ? RVBEStrDup(instance, serverName) : nullptr;
+    name = RVBEStrDup(instance, file);
+    path = nullptr;
+    char full[256];
+    if (OSPathNetConstruct(nullptr, server, file, full) == 0)
+        path = RVBEStrDup(instance, full);
+}
+
+bool AODatabase::IsLocalMachine()
+{
+    if (!server)
+        return true;
+    char user[256], serverUpper[256], userUpper[256];
+    if (SECKFMGetUserName(user))
+        return false;
+    OSTranslate(OS_TRANSLATE_UPPER, server, 0xFFFF, serverUpper, sizeof serverUpper);
+    OSTranslate(OS_TRANSLATE_UPPER, user, 0xFFFF, userUpper, sizeof userUpper);
+    return std::strcmp(serverUpper, userUpper) == 0;
+}
+
+bool AODatabase::OpenPath()
+{
+    CloseHandle();
+    if (!path)
+        return false;
+    if (session->onServer && !IsLocalMachine()) {
+        AORaiseError(MSG_NOT_THIS_MACHINE, path);
+        return false;
+    }
+    DatabaseHandle opened = 0;
+    CoreStatus status = QSFDbOpen(path, &opened);
+    if (CORE_ERR(status) == CORE_ERR_NO_ACCESS) {
+        char user[256] = "";
+        SECKFMGetUserName(user);
+        AORaiseError(MSG_USER_CANNOT_OPEN, path, user);
+    }
+    if (status)
+        return false;
+    handle = opened;
+    owned = 1;
+    return true;
+}
+
+void AODatabase::CloseHandle()
+{
+    if (handle && owned)
+        QSFDbClose(handle);
+    handle = 0;
+    owned = 1;
+}
+
+uint16_t AODatabase::AODCheckForOpenDb()
+{
+    if (handle)
+        return 0;
+    AORaiseError(MSG_DB_NOT_OPEN, name);
+    return MSG_DB_NOT_OPEN;
+}
+
+void AODatabase::GetInfoField(RVsValue* value, uint16_t field)
+{
+    if (AODCheckForOpenDb())
+        return;
+    char info[DBINFO_SIZE];
+    if (CoreStatus status = QSFDbInfoGet(handle, info)) {
+        AORaiseOmbraErr(status, name);
+        return;
+    }
+    char text[DBINFO_SIZE];
+    QSFDbInfoParse(info, field, text, sizeof text);
+    SetString(instance, value, text);
+}
+
+void AODatabase::SetInfoField(const RVsValue* value, uint16_t field)
+{
+    if (AODCheckForOpenDb())
+        return;
+    ArgumentText text(instance, value);
+    char info[DBINFO_SIZE];
+    CoreStatus status = QSFDbInfoGet(handle, info);
+    if (!status) {
+        QSFDbInfoModify(info, field, text.get() ? text.get() : "");
+        status = QSFDbInfoSet(handle, info);
+    }
+    if (status)
+        AORaiseOmbraErr(status, name);
+}
+
+void AODatabase::Open(RVsValue* result, const RVsValue* serverArg, const RVsValue* fileArg)
+{
+    ArgumentText serverText(instance, serverArg);
+    ArgumentText fileText(instance, fileArg);
+    if (!fileText.empty()) {
+        CloseHandle();
+        SetLocation(serverText.get(), fileText.get());
+    }
+    OpenPath();
+    SetBoolean(result, handle != 0);
+}
+
+void AODatabase::Create(const RVsValue* serverArg, const RVsValue* fileArg, const RVsValue* openArg)
+{
+    if (session->onServer) {
+        AORaiseError(MSG_SERVER_NO_CREATE);
+        return;
+    }
+    ArgumentText serverText(instance, serverArg);
+    ArgumentText fileText(instance, fileArg);
+    char target[256];
+    if (fileText.empty()) {
+        if (!path) {
+            AORaiseError(MSG_DB_CREATE_FAILED, "");
+            return;
+        }
+        std::strncpy(target, path, sizeof target - 1);
+        target[sizeof target - 1] = 0;
+    } else if (OSPathNetConstruct(nullptr, serverText.empty() ? nullptr : serverText.get(), fileText.get(),
+                                  target)) {
+        AORaiseError(MSG_DB_CREATE_FAILED, fileText.get());
+        return;
+    }
+    if (CoreStatus status = QSFDbCreate(target, kDatabaseClass, FALSE)) {
+        if (AORaiseOmbraErr(status, target))
+            AORaiseError(MSG_DB_CREATE_FAILED, target);
+        return;
+    }
+    const RVsValue* open = Deref(openArg);
+    if (!open || Omitted(open) || open->v.i == 0)
+        return;
+    CloseHandle();
+    DatabaseHandle opened = 0;
+    if (CoreStatus status = QSFDbOpen(target, &opened)) {
+        if (AORaiseOmbraErr(status, target))
+            AORaiseError(MSG_DB_OPEN_FAILED, target);
+        return;
+    }
+    handle = opened;
+}
+
+void AODatabase::Remove()
+{
+    if (session->onServer) {
+        AORaiseError(MSG_SERVER_NO_CREATE);
+        return;
+    }
+    CloseHandle();
+    if (path) {
+        if (CoreStatus status = QSFDbDelete(path))
+            if (AORaiseOmbraErr(status, path))
+                AORaiseError(MSG_DB_NOT_DELETED, name);
+    }
+    delete this;  // in every case, deleted file or not
 }
 
 bool AODatabase::RefuseInvalid()
@@ -48,6 +237,7 @@ bool AODatabase::RefuseInvalid()
 AODatabase::~AODatabase()
 {
     session->AOSRemoveDbFromList(this);
+    CloseHandle();
     RVBEFree(server);
     RVBEFree(path);
 }
@@ -58,6 +248,52 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         return;
     RVsValue* value = prop->value;
     switch (prop->memberId) {
+    case DB_TITLE:
+        GetInfoField(value, INFOPARSE_TITLE);
+        break;
+    case DB_CATEGORIES:
+        GetInfoField(value, INFOPARSE_CATEGORIES);
+        break;
+    case DB_TEMPLATENAME:
+        GetInfoField(value, INFOPARSE_CLASS);
+        break;
+    case DB_DESIGNTEMPLATENAME:
+        GetInfoField(value, INFOPARSE_DESIGN_CLASS);
+        break;
+    case DB_REPLICAID: {
+        DBREPLICAINFO replica{};
+        if (handle)
+            QSFDbReplicaInfoGet(handle, &replica);
+        char text[20];
+        std::snprintf(text, sizeof text, "%08lx%08lx", (unsigned long)replica.ID.word[0],
+                      (unsigned long)replica.ID.word[1]);
+        SetString(instance, value, text);
+        break;
+    }
+    case DB_CREATED: {
+        if (AODCheckForOpenDb())
+            break;
+        TIMEDATE id;
+        double date;
+        if (CoreStatus status = QSFDbIDGet(handle, &id)) {
+            AORaiseOmbraErr(status, name);
+            break;
+        }
+        AOConvertOmbraDate(&id, 1, &date);
+        SetDate(value, date);
+        break;
+    }
+    case DB_SIZE: {
+        uint32_t size = 0;
+        CoreStatus status = handle ? QSFDbFileSize(handle, &size) : (CoreStatus)CORE_ERR_BAD_DBHANDLE;
+        if (status) {
+            if (AORaiseOmbraErr(status, name))
+                AORaiseError(MSG_NO_SUMMARY);
+            break;
+        }
+        SetDouble(value, size);
+        break;
+    }
     case DB_FILENAME:
         SetString(instance, value, name);
         break;
@@ -90,15 +326,42 @@ void AODatabase::AOSetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 {
     if (RefuseInvalid())
         return;
-    RaiseNotAvailable(instance, classNo, prop->memberId);
+    switch (prop->memberId) {
+    case DB_TITLE:
+        SetInfoField(prop->value, INFOPARSE_TITLE);
+        break;
+    case DB_CATEGORIES:
+        SetInfoField(prop->value, INFOPARSE_CATEGORIES);
+        break;
+    default:
+        break;  // the other properties cannot be set
+    }
 }
 
 uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
 {
     if (RefuseInvalid())
         return 0;
-    RaiseNotAvailable(instance, classNo, method->memberId);
-    return 0;
+    RVsValue* values = method->values;
+    switch (method->memberId) {
+    case DB_NEW:
+        return 0;
+    case DB_OPEN:
+        Open(&values[0], &values[1], &values[2]);
+        return 0;
+    case DB_CLOSE:
+        CloseHandle();
+        return 0;
+    case DB_CREATE:
+        Create(&values[0], &values[1], &values[2]);
+        return 0;
+    case DB_REMOVE:
+        Remove();
+        return 0;
+    default:
+        RaiseNotAvailable(instance, classNo, method->memberId);
+        return 0;
+    }
 }
 
 }  // namespace objext

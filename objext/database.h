@@ -29,9 +29,26 @@ public:
     uint16_t addressBook = 0;
     uint16_t invalid = 0;
 
+    // Opens the object's path into its handle (closing an open one first).
+    // On a server a database of another machine raises 4164; a refused user
+    // raises 4060; other failures leave the handle null. True when open.
+    bool OpenPath();
+    // Closes the handle when the object owns it.
+    void CloseHandle();
+    // 0 for an open database; otherwise raises 4063 and answers 4063.
+    uint16_t AODCheckForOpenDb();
+
 private:
     // Raises 4185 and answers true for an object marked invalid.
     bool RefuseInvalid();
+    // Replaces server, file (the object's name) and path; an empty server is none.
+    void SetLocation(const char* server, const char* file);
+    bool IsLocalMachine();
+    void GetInfoField(RVsValue* value, uint16_t field);
+    void SetInfoField(const RVsValue* value, uint16_t field);
+    void Open(RVsValue* result, const RVsValue* server, const RVsValue* file);
+    void Create(const RVsValue* server, const RVsValue* file, const RVsValue* open);
+    void Remove();
 };
 
 }  // namespace objext

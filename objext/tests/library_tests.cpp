@@ -279,9 +279,9 @@ TEST_F(ObjextTest, ClassesOfLaterVersionsRaiseAClearError)
     EXPECT_EQ(raised.text, "OmbraLog objects are not available in this version");
 
     RVsValue database = New("OmbraDatabase", {Str(""), Str("names.nsf")});
-    RVsValue title = Get(database, "Title");
-    EXPECT_EQ(title.type, RVTYPE_EMPTY);
-    EXPECT_EQ(LastError().text, "OmbraDatabase.Title is not available in this version");
+    RVsValue views = Get(database, "Views");
+    EXPECT_EQ(views.type, RVTYPE_EMPTY);
+    EXPECT_EQ(LastError().text, "OmbraDatabase.Views is not available in this version");
 }
 
 TEST_F(ObjextTest, OtherClassMessagesGoToTheObject)

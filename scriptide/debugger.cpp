@@ -1,8 +1,10 @@
 // The shared debugger window "RV_DEBUGGER": one process-wide record, one
 // CRVDebugger per debug document, command routing and the selection object.
-// The debugger pane fills the window; commands go to it.
+// The debugger pane takes the upper half of the window, the utilities pane the
+// lower; commands go to the focused pane first, then to the other.
 #include "internal.h"
 #include "debuggerpane.h"
+#include "utilitiespane.h"
 
 #include <cstring>
 
@@ -67,6 +69,33 @@ CRVDebugger *CurrentDebugger()
 }
 
 CDebuggerPaneSubprogram *Pane() { return record ? record->debuggerPane : nullptr; }
+CUtilitiesPaneSubprogram *Utilities() { return record ? record->utilitiesPane : nullptr; }
+bool UtilitiesFocused() { return record && record->focusedPane == PANE_UTILITIES && record->utilitiesPane; }
+
+// Destroys and deletes both panes.
+void DropPanes()
+{
+    if (!record)
+        return;
+    if (record->debuggerPane) {
+        record->debuggerPane->Destroy(1);
+        delete record->debuggerPane;
+        record->debuggerPane = nullptr;
+    }
+    if (record->utilitiesPane) {
+        record->utilitiesPane->Destroy(1);
+        delete record->utilitiesPane;
+        record->utilitiesPane = nullptr;
+    }
+}
+
+void PlacePanes(int width, int height)
+{
+    if (Pane() && Pane()->window)
+        MoveWindow(Pane()->window, 0, 0, width, height / 2, TRUE);
+    if (Utilities() && Utilities()->window)
+        MoveWindow(Utilities()->window, 0, height / 2, width, height - height / 2, TRUE);
+}
 
 LRESULT RouteCommand(CRVDebugger *debugger, uint16_t id)
 {
@@ -188,15 +217,13 @@ SCRIPTIDE_API LRESULT WINAPI RVDebuggerStdWndProc(HWND window, UINT message, WPA
             Pane()->ExecuteScript(4);
         return 0;
     case WM_SETFOCUS:
-        if (Pane() && Pane()->window)
+        if (UtilitiesFocused())
+            SetFocus(Utilities()->window);
+        else if (Pane() && Pane()->window)
             SetFocus(Pane()->window);
         return 0;
     case WM_DESTROY:
-        if (record && record->debuggerPane) {
-            record->debuggerPane->Destroy(1);
-            delete record->debuggerPane;
-            record->debuggerPane = nullptr;
-        }
+        DropPanes();
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -230,14 +257,15 @@ LRESULT CRVDebugger::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM 
 {
     switch (message) {
     case WM_SIZE:
-        if (Pane() && Pane()->window)
-            MoveWindow(Pane()->window, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+        PlacePanes(LOWORD(lparam), HIWORD(lparam));
         return 0;
     case WM_COMMAND:
         if (HIWORD(wparam) != 0 && HIWORD(wparam) != 1) {
             uint16_t code = HIWORD(wparam);
             if (LOWORD(wparam) == PANE_DEBUGGER && code == 1951 && record)
                 record->focusedPane = PANE_DEBUGGER;
+            if (LOWORD(wparam) == PANE_UTILITIES && code == 1967 && record)
+                record->focusedPane = PANE_UTILITIES;
             if (LOWORD(wparam) == PANE_DEBUGGER && code == 1952) {
                 QEMDisableEnableSubprograms(0, GethWnd());
                 SaveContext();
@@ -300,7 +328,19 @@ uint16_t CRVDebugger::InstanceInit()
         return status;
     }
     record->debuggerPane = pane;
+    CUtilitiesPaneSubprogram *utilities = nullptr;
+    status = UtilitiesPaneNewSubprogram(window, PANE_UTILITIES, this, 0, area.bottom / 2, area.right,
+                                        area.bottom - area.bottom / 2, &utilities);
+    if (status) {
+        DropPanes();
+        delete selection;
+        record->selection = nullptr;
+        return status;
+    }
+    record->utilitiesPane = utilities;
+    PlacePanes(area.right, area.bottom);
     ShowWindow(pane->window, SW_SHOW);
+    ShowWindow(utilities->window, SW_SHOW);
     record->focusedPane = PANE_DEBUGGER;
     char title[128];
     OSLoadString(0, 12114, title, sizeof title);
@@ -324,11 +364,7 @@ void CRVDebugger::InstanceTerm()
         window = nullptr;
         return;
     }
-    if (record->debuggerPane) {
-        record->debuggerPane->Destroy(1);
-        delete record->debuggerPane;
-        record->debuggerPane = nullptr;
-    }
+    DropPanes();
     delete record->selection;
     OSLocalFree(record);
     record = nullptr;
@@ -367,10 +403,31 @@ void CRVDebugger::RestoreContext()
     debuggerFlags &= ~SUBPROGRAM_SAVED;
 }
 
-int CRVDebugger::CommandEnabled(uint16_t item) { return Pane() ? Pane()->CommandEnabled(item) : 0; }
+int CRVDebugger::CommandEnabled(uint16_t item)
+{
+    if (UtilitiesFocused())
+        return Utilities()->CommandEnabled(item);
+    return Pane() ? Pane()->CommandEnabled(item) : 0;
+}
 
-int CRVDebugger::CommonCommandEnabled(uint16_t id) { return Pane() ? Pane()->CommonCommandEnabled(id) : 0; }
+int CRVDebugger::CommonCommandEnabled(uint16_t id)
+{
+    if (UtilitiesFocused())
+        return Utilities()->CommonCommandEnabled(id);
+    return Pane() ? Pane()->CommonCommandEnabled(id) : 0;
+}
 
-int CRVDebugger::ProcessCommand(uint16_t item) { return Pane() ? Pane()->ProcessCommand(item) : 0; }
+// The focused pane first; what it does not handle goes to the other one.
+int CRVDebugger::ProcessCommand(uint16_t item)
+{
+    if (UtilitiesFocused())
+        return Utilities()->ProcessCommand(item) || (Pane() && Pane()->ProcessCommand(item));
+    return (Pane() && Pane()->ProcessCommand(item)) || (Utilities() && Utilities()->ProcessCommand(item));
+}
 
-int CRVDebugger::ProcessCommonCommand(uint16_t id) { return Pane() ? Pane()->ProcessCommonCommand(id) : 0; }
+int CRVDebugger::ProcessCommonCommand(uint16_t id)
+{
+    if (UtilitiesFocused())
+        return Utilities()->ProcessCommonCommand(id) || (Pane() && Pane()->ProcessCommonCommand(id));
+    return (Pane() && Pane()->ProcessCommonCommand(id)) || (Utilities() && Utilities()->ProcessCommonCommand(id));
+}

@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "ideobjects.h"
 #include "debuggerpane.h"
+#include "utilitiespane.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ OmbraDocManager::OmbraDocManager(RVEsIntMgrSess *session, uint32_t document, uin
         // The manager serves the paused document; the document removes it when it goes.
         if (CDebuggerPaneSubprogram *pane = debug->debugger->GetDebuggerPane())
             pane->SetContext(debuggerPanel, this);
+        if (CUtilitiesPaneSubprogram *utilities = debug->debugger->GetUtilitiesPane())
+            utilities->SetContext(this);
         debugDocument = debug;
         debug->docManager = this;
     }

@@ -1,0 +1,124 @@
+// The utilities pane of the debugger window: tabs, the breakpoints commands,
+// the output's Clear All and Copy, the variables' value with save and undo.
+#include "fixture.h"
+
+#include "ideobjects.h"
+#include "utilitiespane.h"
+
+using idetest::Events;
+using idetest::Sessions;
+
+namespace {
+
+class UtilitiesPane : public Sessions {
+protected:
+    void SetUp() override
+    {
+        Sessions::SetUp();
+        document = new CRVDDocument(nullptr);
+        ASSERT_EQ(document->Init(600), 0);
+        manager = static_cast<OmbraDocManager *>(
+            RVUIGetInterfaceManager()->CreateDocumentManager(600, 0, IDE_MODE_DEBUG));
+        pane = document->debugger->GetUtilitiesPane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_EQ(pane->manager, manager);
+        RVEIcEventClear();
+    }
+    void TearDown() override
+    {
+        delete document;
+        Sessions::TearDown();
+    }
+    void ClickTab(uint16_t tab) { SendMessageA(pane->window, WM_COMMAND, MAKEWPARAM(tab, BN_CLICKED), 0); }
+    void Notify(uint16_t control, uint16_t code)
+    {
+        SendMessageA(pane->window, WM_COMMAND, MAKEWPARAM(control, code), 0);
+    }
+    CRVDDocument *document = nullptr;
+    OmbraDocManager *manager = nullptr;
+    CUtilitiesPaneSubprogram *pane = nullptr;
+};
+
+TEST_F(UtilitiesPane, TabsSwitchPanelsOnce)
+{
+    EXPECT_EQ(pane->current, pane->breakpoints);
+    ClickTab(TAB_VARIABLES);
+    ClickTab(TAB_VARIABLES);
+    EXPECT_EQ(pane->current, pane->variables);
+    EXPECT_EQ(pane->switches, 1u) << "clicking the selected tab again makes no switch";
+    EXPECT_EQ(pane->ProcessCommand(17), 1);
+    EXPECT_EQ(pane->switches, 1u);
+    EXPECT_EQ(pane->ProcessCommand(18), 1);
+    EXPECT_EQ(pane->current, pane->output);
+    EXPECT_TRUE(pane->CommandEnabled(16));
+}
+
+TEST_F(UtilitiesPane, BreakpointCommandsNeedListedBreakpoints)
+{
+    OmbraBreakpointsList *list = manager->breakpointsPanel->breakpointsList;
+    EXPECT_EQ(list->window, pane->window);
+    EXPECT_FALSE(pane->CommandEnabled(13));
+    list->AppendItem("Click: line 2");
+    list->AppendItem("Click: line 4");
+    EXPECT_TRUE(pane->CommandEnabled(13));
+    EXPECT_FALSE(pane->CommandEnabled(9)) << "nothing selected: inserting does not select here";
+    for (uint16_t command : {13, 14, 15})
+        EXPECT_EQ(pane->ProcessCommand(command), 1);
+    list->SetCurrentItem(1);
+    RVEIcEventClear();
+    EXPECT_EQ(pane->ProcessCommonCommand(31749), 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"EvBreakpointSetAction 1 1"});
+}
+
+TEST_F(UtilitiesPane, BreakpointSetAllActionsReachTheManager)
+{
+    manager->breakpointsPanel->breakpointsList->AppendItem("line");
+    pane->ProcessCommand(13);
+    pane->ProcessCommand(14);
+    pane->ProcessCommand(15);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"EvBreakpointSetAll 600 1", "EvBreakpointSetAll 600 2",
+                                                  "EvBreakpointSetAll 600 4"}));
+}
+
+TEST_F(UtilitiesPane, OutputClearAllIsDisabledAgainAfterClearing)
+{
+    ClickTab(TAB_OUTPUT);
+    OmbraScratchPad *pad = manager->scratchPadPanel->scratchPad;
+    HWND text = GetDlgItem(pane->window, OUTPUT_TEXT);
+    ASSERT_EQ(pad->edit, text);
+    pad->SetText("one\ntwo");
+    Notify(OUTPUT_TEXT, EN_CHANGE);
+    HWND clear = GetDlgItem(pane->window, OUTPUT_CLEAR);
+    EXPECT_TRUE(IsWindowEnabled(clear));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(pane->window, OUTPUT_COPY))) << "nothing selected";
+    Notify(OUTPUT_CLEAR, BN_CLICKED);
+    EXPECT_EQ(GetWindowTextLengthA(text), 0);
+    EXPECT_FALSE(IsWindowEnabled(clear));
+    EXPECT_FALSE(pane->CommonCommandEnabled(31750)) << "nothing to select";
+}
+
+TEST_F(UtilitiesPane, UndoRestoresTheValueShownWhenTheItemWasChosen)
+{
+    ClickTab(TAB_VARIABLES);
+    OmbraVariablesOutline *variables = manager->variablesPanel->variablesOutline;
+    variables->AddModelItem(0, 0, "count", "3", OUTLINE_EDITABLE);
+    variables->Invalidate(1);
+    pane->variables->outline->SelectItem(1, 0);
+    HWND value = GetDlgItem(pane->window, VAR_VALUE);
+    Notify(VAR_OUTLINE, OUTLINE_NOTIFY_CLICK);
+    char text[32];
+    GetWindowTextA(value, text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    SetWindowTextA(value, "4"); // the edit reports each change
+    SetWindowTextA(value, "42");
+    EXPECT_TRUE(pane->variables->canUndo);
+    Notify(VAR_UNDO, BN_CLICKED);
+    GetWindowTextA(value, text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    EXPECT_FALSE(pane->variables->canUndo);
+    SetWindowTextA(value, "7");
+    Notify(VAR_SAVE, BN_CLICKED);
+    EXPECT_STREQ(variables->FindModelItem(0, 1)->value, "7");
+}
+
+} // namespace

@@ -98,6 +98,30 @@ int main()
     RVENew(engine, "OmbraDateTime", &bad, 1, &none);
     ReportError();
 
+    std::printf("\nA script creates a database, gives it a title and opens it again from another object:\n");
+    RVsValue none2[2] = {Str(""), Str("")};
+    RVsValue db = RVEEmpty();
+    RVENew(engine, "OmbraDatabase", none2, 2, &db);
+    RVsValue createArgs[3] = {Str(""), Str("demo.nsf"), RVEInteger(1)};
+    Call(db, "Create", createArgs, 3);
+    ReportError();
+    std::printf("    Create(\"\", \"demo.nsf\", True): the file %s\\demo.nsf now exists, IsOpen = %d\n", dir,
+                Get(db, "IsOpen").v.i != 0);
+    RVsValue title = Str("Demo orders");
+    RVESetProperty(engine, &db, "Title", &title);
+    std::printf("    Title = \"Demo orders\" was written into the database file\n");
+    RVsValue other = RVEEmpty();
+    RVsValue openArgs[2] = {Str(""), Str("demo.nsf")};
+    RVENew(engine, "OmbraDatabase", openArgs, 2, &other);
+    std::printf("    a second OmbraDatabase(\"\", \"demo.nsf\") reads Title = \"%s\", ReplicaID = %s\n",
+                Text(Get(other, "Title")).c_str(), Text(Get(other, "ReplicaID")).c_str());
+    Call(other, "Close", nullptr, 0);
+    std::printf("    after Close, reading Title:\n");
+    Get(other, "Title");
+    ReportError();
+
+    RVERelease(engine, &other);
+    RVERelease(engine, &db);
     RVERelease(engine, &time);
     RVERelease(engine, &session);
     RVEDestroyEngine(engine);

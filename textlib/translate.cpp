@@ -316,17 +316,24 @@ inline bool ascii2(uint32_t x) {
 __attribute__((noinline)) uint32_t narrow_units(const uint8_t *p, uint8_t *w, uint32_t most,
                                                 const uint8_t *index, uint32_t high,
                                                 uint32_t floor, const VNLINT_CURSOR *c) {
-  uint32_t i = 0, u = rd16(p);
-  for (; i < most; i++) {
-    if (u > high) break;
+  // units read as machine words (x86: little-endian, any alignment)
+  auto unit = [](const uint8_t *q) {
+    uint16_t v;
+    memcpy(&v, q, 2);
+    return (uint32_t)v;
+  };
+  uint8_t *o = w, *stop = w + most;
+  uint32_t u = unit(p);
+  while (o < stop && u <= high) {
     uint8_t b = index[u];
     if (!b) break;
-    uint32_t next = rd16(p + 2 * i + 2);
+    p += 2;
+    uint32_t next = unit(p);
     if (next >= floor && VNLINT_maybe_mark(c, next)) break;
-    w[i] = b;
+    *o++ = b;
     u = next;
   }
-  return i;
+  return (uint32_t)(o - w);
 }
 
 // 16-bit source; ASCII units are narrowed when the table keeps them as they

@@ -280,12 +280,13 @@ TEST(XlateString, TightLoopsAgreeWithTheInterpreter) {
       {sjis, u, Bytes(japanese.begin(), japanese.end())},
   };
   for (const Case &c : cases) {
-    unsigned unit = c.from->CSID == 160 ? 2 : 1, tunit = c.to->CSID == 160 ? 2 : 1;
+    unsigned tunit = c.to->CSID == 160 ? 2 : 1;
     for (unsigned shift = 0; shift < 4; shift++) {
-      // the source at each alignment, terminated
-      std::vector<uint8_t> buffer(shift * unit + c.source.size() + 2, 0);
-      memcpy(buffer.data() + shift * unit, c.source.data(), c.source.size());
-      const uint8_t *src = buffer.data() + shift * unit;
+      // the source at each alignment (16-bit units at odd addresses too),
+      // terminated
+      std::vector<uint8_t> buffer(shift + c.source.size() + 2, 0);
+      memcpy(buffer.data() + shift, c.source.data(), c.source.size());
+      const uint8_t *src = buffer.data() + shift;
       uint16_t want;
       Bytes expected = Reference(c.from, c.to, src, &want);
       for (uint16_t room = 0; room <= expected.size() + tunit; room++) {

@@ -8,11 +8,6 @@
 class iKELDConnection;
 class iPCIEvent;
 
-// Control-interface connection: null, as when no connection can be made.
-extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet) {
-    return nullptr;
-}
-
 // Window procedure of proxied caller windows: with no proxy registry, 0.
 class PCIProxy {
 public:

@@ -1,8 +1,7 @@
 // The control interface's event manager, as the toolkit's views and windows see it:
 // every user action on a view with a control-interface wrapper is offered to
 // `event_manager` first, and an answer of 1 (handled) suppresses the toolkit's own
-// handling. The routing to the caller's handler chains belongs to the control
-// interface; until that is in place every event answers "not handled".
+// handling. The routing to the caller's handler chains is in pci.cpp (keld.h).
 #pragma once
 
 #include "fctypes.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "keld.h"
+
 namespace {
 template <typename Proc>
 Proc Entry(HMODULE m, const char* name) {
@@ -26,7 +28,9 @@ TEST(Library, LoadsAndAnswersFailureFromPendingEntries) {
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(connect, Entry<ConnectProc>(m, "KELDCONNECT"));
     EXPECT_EQ(connect, Entry<ConnectProc>(m, MAKEINTRESOURCEA(10)));
-    EXPECT_EQ(connect(1, nullptr, 1), nullptr);
+    iKELDConnection* connection = static_cast<iKELDConnection*>(connect(1, nullptr, 1));
+    ASSERT_NE(connection, nullptr) << "a connection with its own application record";
+    EXPECT_EQ(connection->Disconnect(), KELD_OK);
     DispatchProc proxy = Entry<DispatchProc>(m, MAKEINTRESOURCEA(290));
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy(nullptr, WM_CLOSE, 0, 0), 0) << "no proxy registry: 0";

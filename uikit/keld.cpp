@@ -1,0 +1,474 @@
+// The control interface's spine: handler chains, the connection, the window tree
+// and the caller-owned lists.
+#include "keld.h"
+
+#include <new>
+
+#include "facet.h"
+#include "panelprotocol.h"
+#include "views.h"
+#include "win/platform.h"
+#include "win/window.h"
+
+// ---------------------------------------------------------------- handler chains
+
+iPCIEvent* iKELDRoot::FirstOwnHandler(_eventgroup group, iPCIEvent* from) {
+    for (iPCIEvent* h = from; h; h = h->next)
+        if (h->IsEventGroup(group)) return h;
+    return nullptr;
+}
+
+char iKELDRoot::IsInterfaceType(_eInterface t) { return t == KI_ROOT; }
+_eInterface iKELDRoot::GetInterfaceType() { return KI_ROOT; }
+iPCIEvent* iKELDRoot::GetFirstEventHandler(_eventgroup g) { return FirstOwnHandler(g, handlers); }
+iPCIEvent* iKELDRoot::GetParentEventHandler(_eventgroup) { return nullptr; }
+
+iPCIEvent* iKELDRoot::GetNextEventHandler(iPCIEvent* h) {
+    if (!h) return nullptr;
+    _eventgroup g = h->GetEventGroup();
+    if (iPCIEvent* n = FirstOwnHandler(g, h->next)) return n;
+    return h->owner ? h->owner->GetParentEventHandler(g) : nullptr;
+}
+
+_keldstatus iKELDRoot::AddEventHandler(iPCIEvent* h) {
+    if (!h) return KELD_OK;
+    // Added twice, it would become its own successor.
+    RemoveEventHandler(h);
+    h->next = handlers;
+    h->owner = this;
+    handlers = h;
+    return KELD_OK;
+}
+
+_keldstatus iKELDRoot::RemoveEventHandler(iPCIEvent* h) {
+    for (iPCIEvent** link = &handlers; *link; link = &(*link)->next) {
+        if (*link != h) continue;
+        *link = h->next;  // the handler's owner and next stay as they were
+        return KELD_OK;
+    }
+    return KELD_OK;
+}
+
+// ---------------------------------------------------------------- lists
+
+// Items with members that need destruction override it.
+void PCIListItem::Destroy() {
+    this->~PCIListItem();
+    ::operator delete(this);
+}
+
+void PCIList::InsertItem(PCIListItem* item, unsigned short where, PCIListItem* pivot) {
+    FC_ASSERT(item != nullptr, "p != NULL");
+    if (!first) {
+        FC_ASSERT(pivot == nullptr, "pivot == NULL");
+        item->next = item->prev = nullptr;
+        first = last = item;
+    } else {
+        FC_ASSERT(pivot != nullptr, "pivot != NULL");
+        if (where == BEFORE) {
+            item->next = pivot;
+            item->prev = pivot->prev;
+            if (pivot->prev) pivot->prev->next = item;
+            else first = item;
+            pivot->prev = item;
+        } else {
+            item->prev = pivot;
+            item->next = pivot->next;
+            if (pivot->next) pivot->next->prev = item;
+            else last = item;
+            pivot->next = item;
+        }
+    }
+    count++;
+}
+
+void PCIList::RemoveItem(PCIListItem* item) {
+    FC_ASSERT(item != nullptr, "p != NULL");
+    if (item->prev) item->prev->next = item->next;
+    else if (first == item) first = item->next;
+    if (item->next) item->next->prev = item->prev;
+    else if (last == item) last = item->prev;
+    item->next = item->prev = nullptr;
+    if (count) count--;
+}
+
+PCIListItem* PCIList::GetNthItem(unsigned long n) const {
+    PCIListItem* p = first;
+    for (; p && n; n--) p = p->next;
+    return p;
+}
+
+void PCIList::DestroyList() {
+    while (PCIListItem* p = first) {
+        RemoveItem(p);
+        p->Destroy();
+    }
+}
+
+// ---------------------------------------------------------------- connection
+
+extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet) {
+    iKELDConnection* c = new (std::nothrow) iKELDConnection;
+    if (!c) return nullptr;
+    // A connection's record belongs to no task: only SetContext makes it current.
+    c->app = AppFacetCreate(nullptr, nullptr, nullptr, 0, charSet);
+    if (!c->app) {
+        c->Free();
+        return nullptr;
+    }
+    fc->AddAppFC(c->app);
+    c->cookie = cookie;
+    if (handler) c->AddEventHandler(handler);
+    return c;
+}
+
+char iKELDConnection::IsInterfaceType(_eInterface t) { return t == KI_CONNECTION || t == KI_ROOT; }
+_eInterface iKELDConnection::GetInterfaceType() { return KI_CONNECTION; }
+
+void iKELDConnection::Free() {
+    this->~iKELDConnection();
+    ::operator delete(this);
+}
+
+void iKELDConnection::SetContext() { fc->SetAppFCcontext(app); }
+
+void iKELDConnection::Unlink(iPCIContainer* c) {
+    if (c->prevSibling) c->prevSibling->nextSibling = c->nextSibling;
+    else if (containers == c) containers = static_cast<iPCIContainer*>(c->nextSibling);
+    if (c->nextSibling) c->nextSibling->prevSibling = c->prevSibling;
+    c->nextSibling = c->prevSibling = nullptr;
+}
+
+_keldstatus iKELDConnection::Disconnect() {
+    SetContext();
+    while (iPCIContainer* c = containers) {
+        Unlink(c);
+        iPCIWindow::DeleteWindow(c);
+    }
+    AppFacetDestroy(app);
+    Free();
+    return KELD_OK;
+}
+
+_keldstatus iKELDConnection::CreateContainer(iPCIContainer** out, _eWindowType type, HWND, int, long, long, long,
+                                             long, unsigned long) {
+    SetContext();
+    if (out) *out = nullptr;
+    if (type != KW_PANEL) return KELD_BADTYPE;
+    // Panel containers need the stand-alone panel view, which this library does not
+    // have yet.
+    return KELD_UNSUPPORTED;
+}
+
+_keldstatus iKELDConnection::CreateContainerProxy(iPCIContainer** out, _eWindowType type, HWND, int) {
+    SetContext();
+    if (out) *out = nullptr;
+    if (type != KW_PROXY) return KELD_BADTYPE;
+    return KELD_UNSUPPORTED;
+}
+
+_keldstatus iKELDConnection::DeleteContainer(iPCIContainer* c) {
+    if (!c) return KELD_OK;
+    if (c->type == KW_PROXY) {
+        c->MarkDeleted();  // lives until its native window is destroyed
+        return KELD_OK;
+    }
+    if (!c->parent) Unlink(c);
+    iPCIWindow::DeleteWindow(c);
+    return KELD_OK;
+}
+
+PCIList* iKELDConnection::CreateList(unsigned short) { return new (std::nothrow) PCIList; }
+PCIList* iKELDConnection::CreateOutlineList(unsigned short) { return new (std::nothrow) PCIList; }
+
+// ---------------------------------------------------------------- windows
+
+char iPCIWindow::IsInterfaceType(_eInterface t) { return t == KI_WINDOW || t == KI_ROOT; }
+_eInterface iPCIWindow::GetInterfaceType() { return KI_WINDOW; }
+
+iPCIEvent* iPCIWindow::GetFirstEventHandler(_eventgroup g) {
+    if (iPCIEvent* h = FirstOwnHandler(g, handlers)) return h;
+    return parent ? parent->GetFirstEventHandler(g) : nullptr;
+}
+
+iPCIEvent* iPCIWindow::GetParentEventHandler(_eventgroup g) {
+    return parent ? parent->GetFirstEventHandler(g) : nullptr;
+}
+
+char iPCIWindow::IsWindowType(_eWindowType t) { return t == KW_ANY || t == type; }
+_eWindowType iPCIWindow::GetWindowType() { return type; }
+
+_keldstatus iPCIWindow::CreateChild(iPCIWindow** out, _eWindowType, _eInterface, int, long, long, long, long,
+                                    unsigned long, void*) {
+    // Control interfaces are made by the control layer; none is offered yet.
+    if (out) *out = nullptr;
+    return KELD_BADTYPE;
+}
+
+_keldstatus iPCIWindow::Initialize(iPCIWindow*, _eWindowType, int, long, long, long, long, unsigned long, void*) {
+    return KELD_UNSUPPORTED;
+}
+
+_keldstatus iPCIWindow::MarkDeleted() {
+    state |= KWS_DELETED;
+    return KELD_OK;
+}
+char iPCIWindow::IsMarkedDeleted() { return (state & KWS_DELETED) != 0; }
+
+_keldstatus iPCIWindow::GetContainer(iPCIContainer** out) {
+    if (parent) return parent->GetContainer(out);
+    *out = nullptr;
+    return KELD_NOCONTAINER;
+}
+
+_keldstatus iPCIWindow::SetFocus() {
+    if (view) view->MakeFirstResponder();
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::GetFocus(iPCIWindow** out) {
+    FCView* r = view ? view->FirstResponder() : nullptr;
+    *out = r ? r->PCI() : nullptr;
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::HaveFocus(char* out) {
+    *out = view && view->FirstResponder() == view;
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::GetText(void*, int* size) {
+    if (size) *size = 0;
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetTextLen(int* out) {
+    *out = 0;
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::SetText(const void*) { return KELD_OK; }
+
+_keldstatus iPCIWindow::Minimize() {
+    if (view && view->Window()) view->Window()->Minimize();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::Maximize() {
+    if (view && view->Window()) view->Window()->Maximize();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::Realize() {
+    if (view) view->Realize((flags & KELD_HIDDEN) ? FCWS_HIDDEN : FCWS_NORMAL);
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::Unrealize() {
+    if (view) view->Unrealize();
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::Move(long x, long y, long width, long height) {
+    if (!view) return KELD_OK;
+    _FCRect r = {x, y, width, height};
+    if (view->Superview()) {
+        int visible = view->IsVisible();
+        view->SetVisible(0);
+        view->SetFrame(&r);
+        view->SetVisible(visible);
+    } else if (view->Window()) {
+        view->Window()->Move(&r, nullptr);
+    }
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::Update() {
+    if (view) view->Update();
+    return KELD_OK;
+}
+
+iPCIWindow* iPCIWindow::GetNext() { return nextSibling; }
+iPCIWindow* iPCIWindow::GetPrev() { return prevSibling; }
+iPCIWindow* iPCIWindow::GetParent() { return parent; }
+iPCIWindow* iPCIWindow::GetChild() { return firstChild; }
+
+_keldstatus iPCIWindow::GetWindowHandle(HWND* out) {
+    *out = (view && view->Window()) ? view->Window()->WindowHandle() : nullptr;
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::GetParentWindowHandle(HWND* out) {
+    *out = nullptr;
+    if (parent) parent->GetWindowHandle(out);
+    return KELD_OK;
+}
+
+namespace {
+enum FrameField { FF_X, FF_Y, FF_W, FF_H };
+long& Field(_FCRect& r, FrameField f) {
+    switch (f) {
+    case FF_X: return r.x;
+    case FF_Y: return r.y;
+    case FF_W: return r.width;
+    default: return r.height;
+    }
+}
+_keldstatus GetFrameField(FCView* v, FrameField f, long* out) {
+    if (!v) return KELD_OK;
+    _FCRect r;
+    v->GetFrame(&r);
+    *out = (short)Field(r, f);
+    return KELD_OK;
+}
+_keldstatus SetFrameField(FCView* v, FrameField f, long value) {
+    if (!v) return KELD_OK;
+    int visible = v->IsVisible();
+    if (v->Superview()) v->SetVisible(0);
+    _FCRect r;
+    v->GetFrame(&r);
+    Field(r, f) = (short)value;
+    v->SetFrame(&r);
+    if (v->Superview()) v->SetVisible(visible);
+    return KELD_OK;
+}
+}  // namespace
+
+_keldstatus iPCIWindow::GetLeft(long* out) { return GetFrameField(view, FF_X, out); }
+_keldstatus iPCIWindow::SetLeft(long v) { return SetFrameField(view, FF_X, v); }
+_keldstatus iPCIWindow::GetTop(long* out) { return GetFrameField(view, FF_Y, out); }
+_keldstatus iPCIWindow::SetTop(long v) { return SetFrameField(view, FF_Y, v); }
+_keldstatus iPCIWindow::GetWidth(long* out) { return GetFrameField(view, FF_W, out); }
+_keldstatus iPCIWindow::SetWidth(long v) { return SetFrameField(view, FF_W, v); }
+_keldstatus iPCIWindow::GetHeight(long* out) { return GetFrameField(view, FF_H, out); }
+_keldstatus iPCIWindow::SetHeight(long v) { return SetFrameField(view, FF_H, v); }
+
+_keldstatus iPCIWindow::GetTag(void* buffer) {
+    AppFacet* app = fc->CurrentApp();
+    if (!buffer) return KELD_OK;
+    if (!tag || !app) {
+        static_cast<BYTE*>(buffer)[0] = static_cast<BYTE*>(buffer)[1] = 0;
+        return KELD_OK;
+    }
+    app->strings.XlateIntToCli(tag, buffer);
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::SetTag(const void* text) {
+    if (tag) fc->StrMgr()->ReleaseIntBuf(tag);
+    tag = nullptr;
+    AppFacet* app = fc->CurrentApp();
+    if (text && app) tag = app->strings.GetIntFromCli(text, SM_OWN);
+    return KELD_OK;
+}
+
+_keldstatus iPCIWindow::GetEnabled(char* out) {
+    *out = view && view->IsEnabled();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::SetEnabled(char on) {
+    if (view && (view->IsEnabled() != 0) != (on != 0)) {
+        view->SetEnabled(on != 0);
+        view->Invalidate(nullptr);
+    }
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetReadOnly(char* out) {
+    *out = view && view->IsReadOnly();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::SetReadOnly(char on) {
+    if (view) view->SetReadOnly(on != 0);
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetVisible(char* out) {
+    *out = view && view->IsVisible();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::SetVisible(char on) {
+    if (view) view->SetVisible(on != 0);
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetBackColor(unsigned long* out) {
+    if (view) *out = view->GetBgColor();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::SetBackColor(unsigned long color) {
+    if (view) {
+        view->SetBgColor(color);
+        view->Invalidate(nullptr);
+    }
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetMousePointer(int*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetMousePointer(int) { return KELD_OK; }
+// Fonts belong to controls; a window without a control's font does nothing.
+_keldstatus iPCIWindow::SetFontName(const void*) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontName(void*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetFontSize(int) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontSize(int*) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontWidth(int*) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontHeight(int*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetFontBold(char) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontBold(char*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetFontItalic(char) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontItalic(char*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetFontUnderline(char) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontUnderline(char*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetFontStrikethru(char) { return KELD_OK; }
+_keldstatus iPCIWindow::GetFontStrikethru(char*) { return KELD_OK; }
+// The focus ring runs through the controls' views; windows without controls
+// have no place in it.
+_keldstatus iPCIWindow::SetTabIndex(int) { return KELD_NOELEMENT; }
+short iPCIWindow::GetKeyState() { return PS_GetKeyState(); }
+
+void iPCIWindow::AddChild(iPCIWindow* child) {
+    child->nextSibling = firstChild;
+    child->prevSibling = nullptr;
+    if (firstChild) firstChild->prevSibling = child;
+    firstChild = child;
+    child->parent = this;
+}
+
+void iPCIWindow::RemoveChild(iPCIWindow* child) {
+    if (firstChild == child) firstChild = child->nextSibling;
+    if (child->prevSibling) child->prevSibling->nextSibling = child->nextSibling;
+    if (child->nextSibling) child->nextSibling->prevSibling = child->prevSibling;
+    child->nextSibling = child->prevSibling = nullptr;
+}
+
+void iPCIWindow::BindToView(FCView* v) {
+    state |= KWS_BOUND;
+    view = v;
+    if (v) v->SetPCI(this, 0);
+}
+
+void iPCIWindow::DeleteWindow(iPCIWindow* w) {
+    while (iPCIWindow* c = w->firstChild) DeleteWindow(c);
+    if (w->parent) w->parent->RemoveChild(w);
+    if (w->view) {
+        w->view->SetPCI(nullptr, 0);
+        if (!(w->state & KWS_BOUND)) delete w->view;
+    }
+    if (w->tag) fc->StrMgr()->ReleaseIntBuf(w->tag);
+    // Interface classes add no fields: the window's own destructor frees them all.
+    w->~iPCIWindow();
+    ::operator delete(w);
+}
+
+// ---------------------------------------------------------------- containers
+
+char iPCIContainer::IsInterfaceType(_eInterface t) { return t == KI_CONTAINER || t == KI_WINDOW || t == KI_ROOT; }
+_eInterface iPCIContainer::GetInterfaceType() { return KI_CONTAINER; }
+char iPCIContainer::IsWindowType(_eWindowType t) { return t == KW_ANY; }
+
+iPCIEvent* iPCIContainer::GetFirstEventHandler(_eventgroup g) {
+    if (iPCIEvent* h = iPCIWindow::GetFirstEventHandler(g)) return h;
+    return connection ? connection->GetFirstEventHandler(g) : nullptr;
+}
+
+iPCIEvent* iPCIContainer::GetParentEventHandler(_eventgroup g) {
+    if (parent)
+        if (iPCIEvent* h = parent->GetFirstEventHandler(g)) return h;
+    return connection ? connection->GetFirstEventHandler(g) : nullptr;
+}
+
+_keldstatus iPCIContainer::GetContainer(iPCIContainer** out) {
+    *out = this;
+    return KELD_OK;
+}

@@ -23,19 +23,7 @@ bool DisabledCommon(uint16_t id)
 SCRIPTIDE_API uint16_t WINAPI BrowserNewSubprogram(HWND parent, uint16_t id, CSubprogram *parentSubprogram, int x,
                                                   int y, int width, int height, CBrowserSubprogram **pane)
 {
-    if (!pane)
-        return CORE_ERR_BADARG;
-    *pane = nullptr;
-    CBrowserSubprogram *created = new CBrowserSubprogram();
-    if (!created)
-        return OSLocalGetLastError();
-    uint16_t status = CreatePaneWindow(created, kPaneClass, parent, id, parentSubprogram, x, y, width, height);
-    if (status) {
-        delete created;
-        return status;
-    }
-    *pane = created;
-    return 0;
+    return NewPane(kPaneClass, parent, id, parentSubprogram, x, y, width, height, pane);
 }
 
 CBrowserSelection::CBrowserSelection(CBrowserSubprogram *owner) : pane(owner)
@@ -225,14 +213,8 @@ int CBrowserSubprogram::TranslateChildMessage(MSG *message)
 
 void CBrowserSubprogram::FocusNotification(int got, int save, void *)
 {
-    if (got && window) {
-        HWND parent = GetParent(window);
-        if (parent)
-            SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CODE_FOCUS), (LPARAM)window);
-        HWND focus = GetFocus();
-        if (!focus || !IsChild(window, focus))
-            SetFocus(ItemSelected() ? outline->window : GetDlgItem(window, BROWSER_CATEGORIES));
-    }
+    if (got && window)
+        PaneFocusGot(window, CODE_FOCUS, ItemSelected() ? outline->window : GetDlgItem(window, BROWSER_CATEGORIES));
     if (save && selection) {
         selection->Init();
         QEMSetSelection(selection);

@@ -33,19 +33,7 @@ SCRIPTIDE_API uint16_t WINAPI DebuggerPaneNewSubprogram(HWND parent, uint16_t id
                                                        int x, int y, int width, int height,
                                                        CDebuggerPaneSubprogram **pane)
 {
-    if (!pane)
-        return CORE_ERR_BADARG;
-    *pane = nullptr;
-    CDebuggerPaneSubprogram *created = new CDebuggerPaneSubprogram();
-    if (!created)
-        return OSLocalGetLastError();
-    uint16_t status = CreatePaneWindow(created, kPaneClass, parent, id, parentSubprogram, x, y, width, height);
-    if (status) {
-        delete created;
-        return status;
-    }
-    *pane = created;
-    return 0;
+    return NewPane(kPaneClass, parent, id, parentSubprogram, x, y, width, height, pane);
 }
 
 CDebuggerPaneSubprogram::CDebuggerPaneSubprogram()
@@ -404,12 +392,6 @@ LRESULT CDebuggerPaneSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wpa
 
 void CDebuggerPaneSubprogram::FocusNotification(int got, int, void *)
 {
-    if (!got || !window)
-        return;
-    HWND parent = GetParent(window);
-    if (parent)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CODE_FOCUS_DEBUGGER_PANE), (LPARAM)window);
-    HWND focus = GetFocus();
-    if (!focus || !IsChild(window, focus))
-        SetFocus(GetDlgItem(window, PANE_BUTTON_CONTINUE));
+    if (got && window)
+        PaneFocusGot(window, CODE_FOCUS_DEBUGGER_PANE, GetDlgItem(window, PANE_BUTTON_CONTINUE));
 }

@@ -30,3 +30,27 @@ uint16_t CreatePaneWindow(CSubprogram *pane, const char *className, HWND parent,
                           CSubprogram *parentSubprogram, int x, int y, int width, int height);
 // A visible child control of a pane in the client's dialog font; null on failure.
 HWND CreatePaneControl(HWND parent, const char *cls, const char *text, DWORD style, uint16_t id);
+
+// Tells the pane's parent that the pane has the focus (a WM_COMMAND with
+// `code`) and, when the focus is outside the pane, gives it to `fallback`.
+void PaneFocusGot(HWND pane, uint16_t code, HWND fallback);
+
+// Allocates a pane of kind Pane and creates its window; *pane stays null on failure.
+template <typename Pane>
+uint16_t NewPane(const char *className, HWND parent, uint16_t id, CSubprogram *parentSubprogram, int x, int y,
+                 int width, int height, Pane **pane)
+{
+    if (!pane)
+        return CORE_ERR_BADARG;
+    *pane = nullptr;
+    Pane *created = new Pane();
+    if (!created)
+        return OSLocalGetLastError();
+    uint16_t status = CreatePaneWindow(created, className, parent, id, parentSubprogram, x, y, width, height);
+    if (status) {
+        delete created;
+        return status;
+    }
+    *pane = created;
+    return 0;
+}

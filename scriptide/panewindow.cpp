@@ -56,3 +56,15 @@ HWND CreatePaneControl(HWND parent, const char *cls, const char *text, DWORD sty
         SendMessageA(control, WM_SETFONT, (WPARAM)QEMGetGlobalInfo()->dialogFont, 0);
     return control;
 }
+
+void PaneFocusGot(HWND pane, uint16_t code, HWND fallback)
+{
+    if (!pane)
+        return;
+    HWND parent = GetParent(pane);
+    if (parent)
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(pane), code), (LPARAM)pane);
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(pane, focus))
+        SetFocus(fallback);
+}

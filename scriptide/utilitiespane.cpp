@@ -416,19 +416,7 @@ int CVarList::ProcessCommonCommand(uint16_t) { return 0; }
 uint16_t UtilitiesPaneNewSubprogram(HWND parent, uint16_t id, CSubprogram *parentSubprogram, int x, int y, int width,
                                     int height, CUtilitiesPaneSubprogram **pane)
 {
-    if (!pane)
-        return CORE_ERR_BADARG;
-    *pane = nullptr;
-    CUtilitiesPaneSubprogram *created = new CUtilitiesPaneSubprogram();
-    if (!created)
-        return OSLocalGetLastError();
-    uint16_t status = CreatePaneWindow(created, kPaneClass, parent, id, parentSubprogram, x, y, width, height);
-    if (status) {
-        delete created;
-        return status;
-    }
-    *pane = created;
-    return 0;
+    return NewPane(kPaneClass, parent, id, parentSubprogram, x, y, width, height, pane);
 }
 
 CUtilitiesPaneSubprogram::CUtilitiesPaneSubprogram()
@@ -590,12 +578,6 @@ LRESULT CUtilitiesPaneSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wp
 
 void CUtilitiesPaneSubprogram::FocusNotification(int got, int, void *)
 {
-    if (!got || !window)
-        return;
-    HWND parent = GetParent(window);
-    if (parent)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CODE_FOCUS_UTILITIES), (LPARAM)window);
-    HWND focus = GetFocus();
-    if (!focus || !IsChild(window, focus))
-        SetFocus(GetDlgItem(window, selectedTab));
+    if (got && window)
+        PaneFocusGot(window, CODE_FOCUS_UTILITIES, GetDlgItem(window, selectedTab));
 }

@@ -21,6 +21,8 @@ std::vector<std::string> PostedStatuses();
 std::string LastAssert();
 // Status texts posted since the first `before` ones.
 std::vector<std::string> NewStatuses(size_t before);
+// The clipboard's text ("" when it holds none).
+std::string ClipboardText();
 // The IDE engine's event log of the interface objects.
 std::vector<std::string> Events();
 

@@ -46,6 +46,18 @@ std::vector<std::string> NewStatuses(size_t before)
     return std::vector<std::string>(all.begin() + (long)std::min(before, all.size()), all.end());
 }
 
+std::string ClipboardText()
+{
+    if (!OpenClipboard(nullptr))
+        return "";
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string text = data ? static_cast<const char *>(GlobalLock(data)) : "";
+    if (data)
+        GlobalUnlock(data);
+    CloseClipboard();
+    return text;
+}
+
 std::vector<std::string> Events()
 {
     std::vector<std::string> events;

@@ -171,13 +171,7 @@ TEST_F(Outline, PastingPutsTheEntrysTextOnTheClipboard)
     outline->Invalidate(1);
     Expand(1);
     outline->OnPasteText(nullptr, 2);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_TEXT);
-    std::string text = data ? static_cast<const char *>(GlobalLock(data)) : "";
-    if (data)
-        GlobalUnlock(data);
-    CloseClipboard();
-    EXPECT_EQ(text, "Call MySub");
+    EXPECT_EQ(idetest::ClipboardText(), "Call MySub");
 }
 
 TEST_F(Sessions, VariablesShowAndTakeValues)
@@ -259,13 +253,7 @@ TEST_F(BrowserPane, PasteFollowsTheSelectedEntry)
     EXPECT_EQ(pane->selection->IsCommonCommandEnabled(31800, nullptr), COMMAND_NOT_HANDLED);
     EXPECT_EQ(pane->selection->CommonCommand(31746), COMMAND_NOT_HANDLED);
     EXPECT_EQ(pane->selection->CommonCommand(COMMON_PASTE), 0);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_TEXT);
-    std::string text = data ? static_cast<const char *>(GlobalLock(data)) : "";
-    if (data)
-        GlobalUnlock(data);
-    CloseClipboard();
-    EXPECT_EQ(text, "Beep");
+    EXPECT_EQ(idetest::ClipboardText(), "Beep");
 }
 
 TEST_F(Sessions, WithoutADocumentManagerTheBrowserOpensEmpty)

@@ -6,6 +6,7 @@
 
 #include "facet.h"
 #include "panelprotocol.h"
+#include "pciproxy.h"
 #include "views.h"
 #include "win/platform.h"
 #include "win/window.h"
@@ -160,11 +161,27 @@ _keldstatus iKELDConnection::CreateContainer(iPCIContainer** out, _eWindowType t
     return KELD_UNSUPPORTED;
 }
 
-_keldstatus iKELDConnection::CreateContainerProxy(iPCIContainer** out, _eWindowType type, HWND, int) {
+_keldstatus iKELDConnection::CreateContainerProxy(iPCIContainer** out, _eWindowType type, HWND window, int id) {
     SetContext();
     if (out) *out = nullptr;
     if (type != KW_PROXY) return KELD_BADTYPE;
-    return KELD_UNSUPPORTED;
+    iPCIContainer* c = new (std::nothrow) iPCIContainer;
+    if (!c) return KELD_NOMEMORY;
+    PCIProxy* p = new (std::nothrow) PCIProxy(this, window);
+    if (!p) {
+        iPCIWindow::DeleteWindow(c);
+        return KELD_NOMEMORY;
+    }
+    c->type = KW_PROXY;
+    c->proxy = p;
+    c->connection = this;
+    c->id = id;
+    p->container = c;
+    c->nextSibling = containers;
+    if (containers) containers->prevSibling = c;
+    containers = c;
+    if (out) *out = c;
+    return KELD_OK;
 }
 
 _keldstatus iKELDConnection::DeleteContainer(iPCIContainer* c) {
@@ -222,6 +239,7 @@ _keldstatus iPCIWindow::GetContainer(iPCIContainer** out) {
 }
 
 _keldstatus iPCIWindow::SetFocus() {
+    if (proxy && IsWindow(proxy->window)) BringWindowToTop(proxy->window);
     if (view) view->MakeFirstResponder();
     return KELD_OK;
 }
@@ -289,12 +307,20 @@ iPCIWindow* iPCIWindow::GetParent() { return parent; }
 iPCIWindow* iPCIWindow::GetChild() { return firstChild; }
 
 _keldstatus iPCIWindow::GetWindowHandle(HWND* out) {
+    if (proxy) {
+        *out = proxy->window;
+        return KELD_OK;
+    }
     *out = (view && view->Window()) ? view->Window()->WindowHandle() : nullptr;
     return KELD_OK;
 }
 
 _keldstatus iPCIWindow::GetParentWindowHandle(HWND* out) {
     *out = nullptr;
+    if (proxy) {
+        if (IsWindow(proxy->window)) *out = ::GetParent(proxy->window);
+        return KELD_OK;
+    }
     if (parent) parent->GetWindowHandle(out);
     return KELD_OK;
 }
@@ -333,9 +359,29 @@ _keldstatus iPCIWindow::GetLeft(long* out) { return GetFrameField(view, FF_X, ou
 _keldstatus iPCIWindow::SetLeft(long v) { return SetFrameField(view, FF_X, v); }
 _keldstatus iPCIWindow::GetTop(long* out) { return GetFrameField(view, FF_Y, out); }
 _keldstatus iPCIWindow::SetTop(long v) { return SetFrameField(view, FF_Y, v); }
-_keldstatus iPCIWindow::GetWidth(long* out) { return GetFrameField(view, FF_W, out); }
+_keldstatus iPCIWindow::GetWidth(long* out) {
+    if (proxy) {
+        RECT r;
+        if (IsWindow(proxy->window)) {
+            proxy->GetRect(&r);
+            *out = r.right - r.left;
+        }
+        return KELD_OK;
+    }
+    return GetFrameField(view, FF_W, out);
+}
 _keldstatus iPCIWindow::SetWidth(long v) { return SetFrameField(view, FF_W, v); }
-_keldstatus iPCIWindow::GetHeight(long* out) { return GetFrameField(view, FF_H, out); }
+_keldstatus iPCIWindow::GetHeight(long* out) {
+    if (proxy) {
+        RECT r;
+        if (IsWindow(proxy->window)) {
+            proxy->GetRect(&r);
+            *out = r.bottom - r.top;
+        }
+        return KELD_OK;
+    }
+    return GetFrameField(view, FF_H, out);
+}
 _keldstatus iPCIWindow::SetHeight(long v) { return SetFrameField(view, FF_H, v); }
 
 _keldstatus iPCIWindow::GetTag(void* buffer) {
@@ -377,10 +423,15 @@ _keldstatus iPCIWindow::SetReadOnly(char on) {
     return KELD_OK;
 }
 _keldstatus iPCIWindow::GetVisible(char* out) {
+    if (proxy) {
+        *out = IsWindow(proxy->window) && IsWindowVisible(proxy->window);
+        return KELD_OK;
+    }
     *out = view && view->IsVisible();
     return KELD_OK;
 }
 _keldstatus iPCIWindow::SetVisible(char on) {
+    if (proxy && IsWindow(proxy->window)) ShowWindow(proxy->window, on ? SW_SHOW : SW_HIDE);
     if (view) view->SetVisible(on != 0);
     return KELD_OK;
 }
@@ -446,6 +497,11 @@ void iPCIWindow::DeleteWindow(iPCIWindow* w) {
         if (!(w->state & KWS_BOUND)) delete w->view;
     }
     if (w->tag) fc->StrMgr()->ReleaseIntBuf(w->tag);
+    if (PCIProxy* p = w->proxy) {
+        w->proxy = nullptr;
+        p->container = nullptr;
+        delete p;
+    }
     // Interface classes add no fields: the window's own destructor frees them all.
     w->~iPCIWindow();
     ::operator delete(w);

@@ -353,6 +353,14 @@ _keldstatus SetFrameField(FCView* v, FrameField f, long value) {
     if (v->Superview()) v->SetVisible(visible);
     return KELD_OK;
 }
+// Client width or height of a proxied window; nothing when the window is gone.
+_keldstatus ProxyClientSize(PCIProxy* p, bool width, long* out) {
+    if (!IsWindow(p->window)) return KELD_OK;
+    RECT r;
+    p->GetRect(&r);
+    *out = width ? r.right - r.left : r.bottom - r.top;
+    return KELD_OK;
+}
 }  // namespace
 
 _keldstatus iPCIWindow::GetLeft(long* out) { return GetFrameField(view, FF_X, out); }
@@ -360,27 +368,11 @@ _keldstatus iPCIWindow::SetLeft(long v) { return SetFrameField(view, FF_X, v); }
 _keldstatus iPCIWindow::GetTop(long* out) { return GetFrameField(view, FF_Y, out); }
 _keldstatus iPCIWindow::SetTop(long v) { return SetFrameField(view, FF_Y, v); }
 _keldstatus iPCIWindow::GetWidth(long* out) {
-    if (proxy) {
-        RECT r;
-        if (IsWindow(proxy->window)) {
-            proxy->GetRect(&r);
-            *out = r.right - r.left;
-        }
-        return KELD_OK;
-    }
-    return GetFrameField(view, FF_W, out);
+    return proxy ? ProxyClientSize(proxy, true, out) : GetFrameField(view, FF_W, out);
 }
 _keldstatus iPCIWindow::SetWidth(long v) { return SetFrameField(view, FF_W, v); }
 _keldstatus iPCIWindow::GetHeight(long* out) {
-    if (proxy) {
-        RECT r;
-        if (IsWindow(proxy->window)) {
-            proxy->GetRect(&r);
-            *out = r.bottom - r.top;
-        }
-        return KELD_OK;
-    }
-    return GetFrameField(view, FF_H, out);
+    return proxy ? ProxyClientSize(proxy, false, out) : GetFrameField(view, FF_H, out);
 }
 _keldstatus iPCIWindow::SetHeight(long v) { return SetFrameField(view, FF_H, v); }
 

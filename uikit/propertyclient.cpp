@@ -23,22 +23,38 @@ struct Request {
     bool Ignored() const { return entry.status == PD_IGNORE; }
 };
 
-// Options text: asked for its size, then for the text in a buffer of that size.
-// False when the host answered Ignore.
-bool RefreshOptions(FCControl* c, Request* r, STRMGR* sm) {
+// Asks for a text: first its size, then the text in a buffer of that size,
+// zeroed and terminated after that size whatever the host writes. *buf is null
+// when there is no text (the caller releases it otherwise). False when the first
+// answer is Ignore.
+bool AskText(Request* r, STRMGR* sm, long includeOptions, void** buf) {
     PropertyData& d = r->entry;
+    *buf = nullptr;
     d.textSize = 0;
     d.value = 0;
-    d.includeOptions = 1;
+    d.includeOptions = includeOptions;
     r->Send(FCA_GETPROPERTY);
     if (r->Ignored()) return false;
-    if (d.textSize <= 0) return true;
-    void* buf = sm->GetCliBuf(d.textSize, SM_TEMP);
-    if (!buf) return true;
-    d.value = reinterpret_cast<long>(buf);
-    d.includeOptions = 1;
+    long size = d.textSize;
+    if (size <= 0) return true;
+    long term = sm->CliNullTermSize();
+    BYTE* b = static_cast<BYTE*>(sm->GetCliBuf(size, SM_TEMP));
+    if (!b) return true;
+    memset(b, 0, size + term);
+    d.value = reinterpret_cast<long>(b);
+    d.includeOptions = includeOptions;
     r->Send(FCA_GETPROPERTY);
-    if (d.status == PD_OK) {
+    memset(b + size, 0, term);
+    *buf = b;
+    return true;
+}
+
+// Options text; false when the host answered Ignore.
+bool RefreshOptions(FCControl* c, Request* r, STRMGR* sm) {
+    void* buf;
+    if (!AskText(r, sm, 1, &buf)) return false;
+    if (!buf) return true;
+    if (r->entry.status == PD_OK) {
         c->SetEnabled(1);
         c->SetOptions(buf);
     } else {
@@ -53,20 +69,9 @@ bool RefreshValue(FCControl* c, Request* r, STRMGR* sm) {
     PropertyData& d = r->entry;
     switch (c->GetValueType()) {
     case FCVT_STRING: {
-        d.value = 0;
-        d.textSize = 0;
-        r->Send(FCA_GETPROPERTY);
-        if (r->Ignored()) return false;
-        if (d.textSize <= 0) return true;
-        void* buf = sm->GetCliBuf(d.textSize, SM_TEMP);
+        void* buf;
+        if (!AskText(r, sm, 0, &buf)) return false;
         if (!buf) return true;
-        // A host that writes no terminator must not make the text run on.
-        memset(buf, 0, d.textSize + sm->CliNullTermSize());
-        long size = d.textSize;
-        d.value = reinterpret_cast<long>(buf);
-        r->Send(FCA_GETPROPERTY);
-        static_cast<BYTE*>(buf)[size] = 0;
-        if (sm->CliNullTermSize() > 1) static_cast<BYTE*>(buf)[size + 1] = 0;
         WCHAR* text = sm->GetIntFromCli(buf, SM_OWN);
         c->SetStringValue(text, 0);
         sm->ReleaseIntBuf(text);

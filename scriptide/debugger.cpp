@@ -89,6 +89,21 @@ void DropPanes()
     }
 }
 
+// F6 without Shift, Ctrl or Alt moves the focus to the other pane.
+bool IsPlainF6(WPARAM key)
+{
+    return key == VK_F6 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+}
+
+void CycleFocus()
+{
+    if (!record || !Pane() || !Utilities())
+        return;
+    bool toUtilities = record->focusedPane != PANE_UTILITIES;
+    record->focusedPane = toUtilities ? PANE_UTILITIES : PANE_DEBUGGER;
+    SetFocus(toUtilities ? Utilities()->window : Pane()->window);
+}
+
 void PlacePanes(int width, int height)
 {
     if (Pane() && Pane()->window)
@@ -225,6 +240,12 @@ SCRIPTIDE_API LRESULT WINAPI RVDebuggerStdWndProc(HWND window, UINT message, WPA
     case WM_DESTROY:
         DropPanes();
         return 0;
+    case WM_KEYDOWN:
+        if (IsPlainF6(wparam)) {
+            CycleFocus();
+            return 1;
+        }
+        break;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -289,7 +310,14 @@ LRESULT CRVDebugger::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM 
     return CSubprogram::SubMessageProc(w, message, wparam, lparam);
 }
 
-int CRVDebugger::TranslateChildMessage(MSG *) { return 0; }
+int CRVDebugger::TranslateChildMessage(MSG *message)
+{
+    if (message && message->message == WM_KEYDOWN && IsPlainF6(message->wParam)) {
+        CycleFocus();
+        return 1;
+    }
+    return 0;
+}
 
 void CRVDebugger::ActivateNotification(int active)
 {

@@ -74,23 +74,52 @@ RVEIcClBreakpointsPanel *OmbraDocManager::BreakpointsPanel() { return breakpoint
 RVEIcClVariablesPanel *OmbraDocManager::VariablesPanel() { return variablesPanel; }
 RVEIcClBrowserPanel *OmbraDocManager::BrowserPanel() { return browserPanel; }
 
-// The client's action pane and the debugger pane list sections; without them there is nothing to list.
-uint32_t OmbraDocManager::EnumerateSectionItem(uint32_t, const char *, void *) { return 0; }
+namespace {
+// The debugger pane of the debug document a debugging manager serves.
+CDebuggerPaneSubprogram *PaneOf(CRVDDocument *document)
+{
+    return document && document->debugger ? document->debugger->GetDebuggerPane() : nullptr;
+}
+} // namespace
+
+// Without an object the sections go to the debugger pane's event list; the
+// client's action pane, which lists an object's sections, is not part of this client.
+uint32_t OmbraDocManager::EnumerateSectionItem(uint32_t, const char *name, void *object)
+{
+    if (!object && PaneOf(debugDocument))
+        PaneOf(debugDocument)->AddEventText(name);
+    return 0;
+}
 uint32_t OmbraDocManager::AddSectionItem(uint32_t, const char *) { return 0; }
 uint32_t OmbraDocManager::RemoveSectionItem(const char *) { return 0; }
 uint32_t OmbraDocManager::FindSectionItem(const char *) { return 0; }
 uint32_t OmbraDocManager::IsSectionOkToAdd(const char *) { return 1; }
 
-uint32_t OmbraDocManager::SetCurrentSection(const char *)
+uint32_t OmbraDocManager::SetCurrentSection(const char *name)
 {
-    return mode == IDE_MODE_DEBUG ? 1 : 0;
+    if (mode != IDE_MODE_DEBUG)
+        return 0;
+    if (CDebuggerPaneSubprogram *pane = PaneOf(debugDocument)) {
+        uint32_t string = RVIStringCreate(RVIInst(), name, 0xFFFF, 2);
+        pane->SelectEventList(name);
+        EvSectionSetCurrent(string);
+    }
+    return 1;
 }
 
 void *OmbraDocManager::GetFirstSection() { return nullptr; }
 void *OmbraDocManager::GetLastSection() { return nullptr; }
 void *OmbraDocManager::GetNextSection(void *) { return nullptr; }
 void *OmbraDocManager::GetPrevSection(void *) { return nullptr; }
-uint32_t OmbraDocManager::SetCurrentObject(void *) { return 1; }
+uint32_t OmbraDocManager::SetCurrentObject(void *object)
+{
+    CDebuggerPaneSubprogram *pane = PaneOf(debugDocument);
+    if (debuggerPanel && pane) {
+        pane->SelectObjectList(static_cast<CProgrammableObject *>(object));
+        EvObjectSetCurrent(object);
+    }
+    return 1;
+}
 void *OmbraDocManager::GetFirstObject() { return nullptr; }
 void *OmbraDocManager::GetLastObject() { return nullptr; }
 void *OmbraDocManager::GetNextObject(void *) { return nullptr; }

@@ -260,3 +260,45 @@ TEST_F(DebuggerPane, ADebuggingManagerBindsThePaneAndItsCommands)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DebuggerPane, TheEngineChoosesSectionsThroughTheManager)
+{
+    CProgrammableObject *button = AddButton("Sub Click\nEnd Sub\n");
+    OmbraDocManager *manager =
+        static_cast<OmbraDocManager *>(RVUIGetInterfaceManager()->CreateDocumentManager(500, 0, IDE_MODE_DEBUG));
+    manager->Enable(); // refills the pane's object list first
+    EXPECT_EQ(SendDlgItemMessageA(pane->window, PANE_OBJECTS, CB_GETCOUNT, 0, 0), 1);
+    manager->EnumerateSectionItem(0, "Click", nullptr);
+    manager->EnumerateSectionItem(0, "Closing", nullptr);
+    RVEIcEventClear();
+    EXPECT_EQ(manager->SetCurrentSection("Clo"), 1u);
+    EXPECT_EQ(pane->currentEvent, 1) << "no exact name: the first that starts with it";
+    EXPECT_EQ(manager->SetCurrentObject(button), 1u);
+    EXPECT_EQ(pane->GetSelectedObject(), button);
+    auto events = idetest::Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].rfind("EvSectionSetCurrent 500", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DebugDocument, F6MovesTheFocusBetweenThePanes)
+{
+    DebuggerRecord *record = RVDebuggerRecord();
+    EXPECT_EQ(record->focusedPane, 1002u);
+    SendMessageA(window, WM_KEYDOWN, VK_F6, 0);
+    EXPECT_EQ(record->focusedPane, 1003u);
+    MSG child = {GetDlgItem(record->debuggerPane->window, PANE_BUTTON_CONTINUE), WM_KEYDOWN, VK_F6, 0, 0, {0, 0}};
+    EXPECT_EQ(document->debugger->TranslateChildMessage(&child), 1);
+    EXPECT_EQ(record->focusedPane, 1002u);
+    // With the utilities pane focused, a command it does not take falls through to the debugger pane.
+    SendMessageA(window, WM_KEYDOWN, VK_F6, 0);
+    EXPECT_EQ(document->debugger->CommandEnabled(9), 0);
+    EXPECT_EQ(document->debugger->ProcessCommand(17), 1) << "the utilities pane's tab command";
+}
+
+} // namespace

@@ -102,6 +102,20 @@ AOmbra::~AOmbra()
     name = nullptr;
 }
 
+void AOLinkAtHead(AOmbra*& head, AOmbra* node)
+{
+    if (head)
+        head->AddBefore(node);
+    head = node;
+}
+
+void AOUnlink(AOmbra*& head, AOmbra* node)
+{
+    if (head == node)
+        head = static_cast<AOmbra*>(node->next);
+    node->RemoveNode();
+}
+
 void AOmbra::AORemoveObj() {}
 
 uint16_t AOmbra::AOClassControl(uint32_t, tag_AdtInstDesc*, tag_AdtMsgParam)

@@ -32,6 +32,11 @@ public:
 // Deletes every node of a chain, following the next links.
 void AODeleteList(ListNode* first);
 
+class AOmbra;
+// Links `node` at the head of the list `head` / unlinks it from that list.
+void AOLinkAtHead(AOmbra*& head, AOmbra* node);
+void AOUnlink(AOmbra*& head, AOmbra* node);
+
 // Class numbers (= string ids of the class names).
 enum : uint16_t {
     CLASS_SESSION = 1,

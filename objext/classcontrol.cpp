@@ -2,6 +2,7 @@
 #include "aombra.h"
 #include "database.h"
 #include "datetime.h"
+#include "document.h"
 #include "errors.h"
 #include "session.h"
 #include "values.h"
@@ -56,6 +57,20 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
     case CLASS_DATETIME: {
         ArgumentText text(instance, create && create->args ? &create->args[0] : nullptr);
         result.object = new (instance) AOTime(session, text.get());
+        break;
+    }
+    case CLASS_DOCUMENT: {
+        AOmbra* parent = ObjectArgument(&create->args[0]);
+        if (!parent || parent->classNo != CLASS_DATABASE) {
+            ErrMgrRaise(instance, MSG_NEED_DATABASE);
+            break;
+        }
+        AONote* document = new (instance) AONote(static_cast<AODatabase*>(parent), 0);
+        if (document && !document->note) {
+            delete document;  // the database was not open or the note not made (raised)
+            document = nullptr;
+        }
+        result.object = document;
         break;
     }
     default:

@@ -1,12 +1,14 @@
 // The database object.
 #include "database.h"
 
+#include "document.h"
 #include "errors.h"
 #include "pool.h"
 #include "session.h"
 #include "values.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace objext {
@@ -29,6 +31,7 @@ enum : uint32_t {
     DB_OPEN = 1026,
     DB_CREATE = 1034,
     DB_REMOVE = 1036,
+    DB_GETDOCUMENTBYID = 1037,
     DB_NEW = 1042,
     DB_CLOSE = 1045,
     DB_SERVER = 1501,
@@ -42,6 +45,7 @@ enum : uint16_t {
     MSG_USER_CANNOT_OPEN = 4060,
     MSG_DB_NOT_OPEN = 4063,
     MSG_NOT_THIS_MACHINE = 4164,
+    MSG_INVALID_UNID = 4091,
     MSG_SERVER_NO_CREATE = 4186,
     MSG_NO_SUMMARY = 4248
 };
@@ -122,6 +126,53 @@ void AODatabase::CloseHandle()
         QSFDbClose(handle);
     handle = 0;
     owned = 1;
+}
+
+void AODatabase::AODAddNote(AOmbra* document)
+{
+    AOLinkAtHead(documents, document);
+}
+
+void AODatabase::AODRemoveNote(AOmbra* document)
+{
+    AOUnlink(documents, document);
+}
+
+AOmbra* AODatabase::AODSearchNoteByID(NoteId id)
+{
+    for (ListNode* node = documents; node; node = node->next)
+        if (static_cast<AONote*>(node)->noteId == id)
+            return static_cast<AOmbra*>(node);
+    return nullptr;
+}
+
+void AODatabase::CloseChildren()
+{
+    AODeleteList(documents);
+    documents = nullptr;
+}
+
+void AODatabase::GetDocumentByID(RVsValue* result, const RVsValue* idArg)
+{
+    ArgumentText text(instance, idArg);
+    SetObject(result, nullptr, CLASS_DOCUMENT);
+    if (text.empty()) {
+        AORaiseError(MSG_INVALID_UNID, "");
+        return;
+    }
+    if (AODCheckForOpenDb())
+        return;
+    NoteId id = (NoteId)std::strtoul(text.get(), nullptr, 16);
+    AOmbra* found = AODSearchNoteByID(id);
+    if (!found && id) {
+        AONote* document = new (instance) AONote(this, id);
+        if (document && document->AONOpenNote(false)) {
+            delete document;
+            document = nullptr;
+        }
+        found = document;
+    }
+    SetObject(result, found, CLASS_DOCUMENT);
 }
 
 uint16_t AODatabase::AODCheckForOpenDb()
@@ -236,6 +287,7 @@ bool AODatabase::RefuseInvalid()
 
 AODatabase::~AODatabase()
 {
+    CloseChildren();
     session->AOSRemoveDbFromList(this);
     CloseHandle();
     RVBEFree(server);
@@ -350,7 +402,11 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         Open(&values[0], &values[1], &values[2]);
         return 0;
     case DB_CLOSE:
+        CloseChildren();
         CloseHandle();
+        return 0;
+    case DB_GETDOCUMENTBYID:
+        GetDocumentByID(&values[0], &values[1]);
         return 0;
     case DB_CREATE:
         Create(&values[0], &values[1], &values[2]);

@@ -37,6 +37,14 @@ public:
     void CloseHandle();
     // 0 for an open database; otherwise raises 4063 and answers 4063.
     uint16_t AODCheckForOpenDb();
+    void AODAddNote(AOmbra* document);
+    void AODRemoveNote(AOmbra* document);
+    // The document object of the list with that note id, null when none.
+    AOmbra* AODSearchNoteByID(NoteId id);
+    // Deletes the document objects (and later the other children).
+    void CloseChildren();
+
+    AOmbra* documents = nullptr;  // AONote objects, newest first
 
 private:
     // Raises 4185 and answers true for an object marked invalid.
@@ -49,6 +57,7 @@ private:
     void Open(RVsValue* result, const RVsValue* server, const RVsValue* file);
     void Create(const RVsValue* server, const RVsValue* file, const RVsValue* open);
     void Remove();
+    void GetDocumentByID(RVsValue* result, const RVsValue* idArg);
 };
 
 }  // namespace objext

@@ -40,20 +40,6 @@ const uint16_t kVersionSize = 100;
 const uint16_t kTranslatedSize = 100;
 const CoreStatus kNoServerBooks = 413;
 
-void LinkAtHead(AOmbra*& head, AOmbra* node)
-{
-    if (head)
-        head->AddBefore(node);
-    head = node;
-}
-
-void Unlink(AOmbra*& head, AOmbra* node)
-{
-    if (head == node)
-        head = static_cast<AOmbra*>(node->next);
-    node->RemoveNode();
-}
-
 // Server and file names compare after the core's translation (mode 3).
 bool SameTranslated(const char* a, const char* b)
 {
@@ -183,22 +169,22 @@ void AOSession::AOSGetMailServer(char* buffer)
 
 void AOSession::AOSAddDbToList(AOmbra* database)
 {
-    LinkAtHead(databases, database);
+    AOLinkAtHead(databases, database);
 }
 
 void AOSession::AOSRemoveDbFromList(AOmbra* database)
 {
-    Unlink(databases, database);
+    AOUnlink(databases, database);
 }
 
 void AOSession::AOSAddObjToList(AOmbra* object)
 {
-    LinkAtHead(objects, object);
+    AOLinkAtHead(objects, object);
 }
 
 void AOSession::AOSRemoveObjFromList(AOmbra* object)
 {
-    Unlink(objects, object);
+    AOUnlink(objects, object);
 }
 
 bool AOSession::IsOwnServer(const char* server) const

@@ -1,0 +1,56 @@
+// OmbraDocument: one note of a database, opened lazily, with its items as
+// item objects and as late-bound properties.
+#pragma once
+
+#include "aombra.h"
+
+namespace objext {
+
+class AODatabase;
+class AOItem;
+struct ItemValue;
+
+class AONote : public AOmbra {
+public:
+    // A document of the database: a stored note (`id` nonzero, not modified)
+    // or, with id 0, a new note from QSFNoteCreate (modified). Joins the
+    // database's document list.
+    AONote(AODatabase* database, NoteId id);
+    ~AONote() override;
+
+    void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
+    void AOSetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
+    uint16_t AODispatchMethod(tag_AdtMsgMethod* method) override;
+    uint16_t AOQueryBindMember(tag_AdtMsgBindMember* bind) override;
+
+    // Opens the note when none is held; 0 or the core's status (raised with
+    // fallback 4082 when `raise` is set).
+    CoreStatus AONOpenNote(bool raise);
+    // The item object of the first item of `name` (after `previous` when
+    // given); null quietly when there is none, raised for other failures.
+    AOItem* AONFindItem(const char* name, AOItem* previous);
+    AOItem* AONFindOrCreateItem(const char* name, BLOCKID item);
+    void AONAddToList(AOmbra* object);
+    void AONRemoveFromList(AOmbra* object);
+    // Marks the document changed.
+    void AONMarkModified() { modified = 1; }
+    // Writes a modified note; false (nothing written) when unmodified or failed.
+    bool AONUpdateNote(bool force);
+
+    AODatabase* database;
+    uint16_t modified = 0;
+    AOmbra* items = nullptr;  // AOItem objects, newest first
+    char* boundName = nullptr;
+    NoteId noteId;
+    NoteHandle note = 0;
+
+private:
+    AOItem* AppendItem(const char* name, const RVsValue* value);
+    AOItem* ReplaceItem(const char* name, const RVsValue* value);
+    void RemoveItems(const char* name);
+    void GetItemValue(const char* name, RVsValue* target, bool emptyWhenMissing);
+    bool Remove(bool force);
+    void SetUniversalId(RVsValue* target);
+};
+
+}  // namespace objext

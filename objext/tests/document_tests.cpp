@@ -1,0 +1,117 @@
+// OmbraDocument and OmbraItem over a real database: writing items, saving,
+// reading them back from another object, late-bound names, removal.
+#include "objext_fixture.h"
+
+#include "corelib.h"
+
+namespace objext_test {
+namespace {
+
+class Document : public ObjextTest {
+protected:
+    void SetUp() override
+    {
+        ObjextTest::SetUp();
+        session_ = New("OmbraSession");
+        ASSERT_EQ(QSFDbCreate("docs.nsf", 0xFF01, FALSE), 0);
+        db_ = New("OmbraDatabase", {Str(""), Str("docs.nsf")});
+    }
+    // Element `index` of an array value as text.
+    std::string Element(const RVsValue& array, int32_t index)
+    {
+        RVsValue element = RVEEmpty();
+        if (!RVEArrayElement(engine_, &array, index, &element))
+            return "<no element>";
+        return Text(element);
+    }
+    RVsValue session_, db_;
+};
+
+TEST_F(Document, SavedItemsAreReadBackThroughTheDatabase)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    ASSERT_EQ(doc.type, RVTYPE_OBJECT) << LastError().text;
+    EXPECT_NE(Get(doc, "IsNewNote").v.i, 0);
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("Quarterly report")});
+    Call(doc, "AppendItemValue", {Str("Amount"), RVEDouble(1250.5)});
+    EXPECT_NE(Call(doc, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0);
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    std::string id = Text(Get(doc, "NoteID"));
+    EXPECT_NE(id, "0");
+    EXPECT_EQ(Text(Get(doc, "UniversalID")).size(), 32u);
+
+    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("x.nsf")});
+    Call(other, "Open", {Str(""), Str("docs.nsf")});
+    RVsValue again = Call(other, "GetDocumentByID", {Str(id.c_str())});
+    ASSERT_EQ(again.type, RVTYPE_OBJECT);
+    EXPECT_EQ(Element(Call(again, "GetItemValue", {Str("subject")}), 0), "Quarterly report");
+    RVsValue amount = Call(again, "GetFirstItem", {Str("Amount")});
+    EXPECT_EQ(Get(amount, "Type").v.l, OMBRA_TYPE_NUMBER);
+    EXPECT_EQ(Text(Get(amount, "Text")), "1250.5");
+    EXPECT_EQ(Get(amount, "ValueLength").v.l, 10);
+    EXPECT_NE(Get(amount, "IsSummary").v.i, 0) << "appended items are summary items";
+    EXPECT_NE(Call(again, "HasItem", {Str("Subject")}).v.i, 0);
+    EXPECT_EQ(Call(again, "HasItem", {Str("Missing")}).v.i, 0);
+    EXPECT_EQ(Call(again, "HasItem", {Str("")}).v.i, 0);
+}
+
+TEST_F(Document, SaveWithoutChangesWritesNothing)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("once")});
+    ASSERT_NE(Call(doc, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0);
+    std::string id = Text(Get(doc, "NoteID"));
+    RVsValue fresh = New("OmbraDatabase", {Str("Hub"), Str("y.nsf")});
+    Call(fresh, "Open", {Str(""), Str("docs.nsf")});
+    RVsValue stored = Call(fresh, "GetDocumentByID", {Str(id.c_str())});
+    EXPECT_EQ(Call(stored, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0);
+}
+
+TEST_F(Document, LateBoundNamesReadAndWriteItems)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    RVsValue absent = Get(doc, "Colour");
+    EXPECT_EQ(Element(absent, 0), "") << "a missing item reads as one empty string";
+    EXPECT_EQ(Set(doc, "Colour", Str("blue")), 0);
+    EXPECT_EQ(Element(Get(doc, "Colour"), 0), "blue");
+    EXPECT_EQ(Element(Call(doc, "GetItemValue", {Str("Colour")}), 0), "blue");
+}
+
+TEST_F(Document, ReplaceKeepsOneItemAndRemoveItemDropsAll)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "AppendItemValue", {Str("Tag"), Str("a")});
+    Call(doc, "AppendItemValue", {Str("Tag"), Str("b")});
+    RVsValue first = Call(doc, "GetFirstItem", {Str("Tag")});
+    RVsValue second = Call(doc, "GetNextItem", {first});
+    EXPECT_EQ(Element(Get(second, "Values"), 0), "b");
+    Call(doc, "ReplaceItemValue", {Str("Tag"), Str("c")});
+    RVsValue only = Call(doc, "GetFirstItem", {Str("Tag")});
+    EXPECT_EQ(Element(Get(only, "Values"), 0), "c");
+    RVsValue none = Call(doc, "GetNextItem", {only});
+    EXPECT_EQ(none.v.obj.handle, nullptr);
+    Call(doc, "RemoveItem", {Str("Tag")});
+    EXPECT_EQ(Call(doc, "HasItem", {Str("Tag")}).v.i, 0);
+    Call(doc, "GetItemValue", {Str("Tag")});
+    EXPECT_EQ(LastError().text, "Could not find item Tag in note");
+}
+
+TEST_F(Document, NewNeedsAnOpenDatabaseAndRemoveDeletesTheNote)
+{
+    RVsValue closed = New("OmbraDatabase", {Str(""), Str("missing.nsf")});
+    uint16_t status = 0;
+    New("OmbraDocument", {closed}, &status);
+    EXPECT_EQ(status, 0x17);
+    EXPECT_EQ(LastError().text, "Database missing.nsf has not been opened yet");
+
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("short-lived")});
+    Call(doc, "Save", {RVEInteger(0), RVEInteger(0)});
+    std::string id = Text(Get(doc, "NoteID"));
+    EXPECT_NE(Call(doc, "Remove", {RVEInteger(1)}).v.i, 0);
+    RVsValue gone = Call(db_, "GetDocumentByID", {Str(id.c_str())});
+    EXPECT_EQ(gone.v.obj.handle, nullptr) << "a deleted note gives Nothing";
+}
+
+}  // namespace
+}  // namespace objext_test

@@ -115,6 +115,31 @@ int main()
     RVENew(engine, "OmbraDatabase", openArgs, 2, &other);
     std::printf("    a second OmbraDatabase(\"\", \"demo.nsf\") reads Title = \"%s\", ReplicaID = %s\n",
                 Text(Get(other, "Title")).c_str(), Text(Get(other, "ReplicaID")).c_str());
+
+    std::printf("\nA script writes a document into it and reads it back through the second object:\n");
+    RVsValue doc = RVEEmpty();
+    RVENew(engine, "OmbraDocument", &db, 1, &doc);
+    RVsValue subject[2] = {Str("Subject"), Str("Order 4711: two crates of apples")};
+    Call(doc, "ReplaceItemValue", subject, 2);
+    RVsValue amount[2] = {Str("Amount"), RVEDouble(86.5)};
+    Call(doc, "AppendItemValue", amount, 2);
+    RVsValue saveArgs[2] = {RVEInteger(0), RVEInteger(0)};
+    RVsValue saved = Call(doc, "Save", saveArgs, 2);
+    std::string noteId = Text(Get(doc, "NoteID"));
+    std::printf("    New OmbraDocument(db), Subject and Amount set, Save = %s, NoteID = %s\n",
+                saved.v.i ? "True" : "False", noteId.c_str());
+    RVsValue idArg = Str(noteId.c_str());
+    RVsValue again = Call(other, "GetDocumentByID", &idArg, 1);
+    RVsValue subjectName = Str("Subject");
+    RVsValue item = Call(again, "GetFirstItem", &subjectName, 1);
+    std::printf("    GetDocumentByID(\"%s\") on the second object: Subject = \"%s\"\n", noteId.c_str(),
+                Text(Get(item, "Text")).c_str());
+    RVsValue amountName = Str("Amount");
+    RVsValue amountItem = Call(again, "GetFirstItem", &amountName, 1);
+    std::printf("    Amount = %s (item type %ld, a number)\n", Text(Get(amountItem, "Text")).c_str(),
+                (long)Get(amountItem, "Type").v.l);
+    RVERelease(engine, &doc);
+
     Call(other, "Close", nullptr, 0);
     std::printf("    after Close, reading Title:\n");
     Get(other, "Title");

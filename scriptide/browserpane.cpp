@@ -4,6 +4,8 @@
 #include "browserpane.h"
 #include "ideobjects.h"
 
+#include "actionpane.h"
+
 #include <cstring>
 
 namespace {
@@ -33,7 +35,11 @@ CBrowserSelection::CBrowserSelection(CBrowserSubprogram *owner) : pane(owner)
 }
 CBrowserSelection::~CBrowserSelection() {}
 
-CSelectableObject *CBrowserSelection::GetParent() { return nullptr; }
+CSelectableObject *CBrowserSelection::GetParent()
+{
+    OmbraDocManager *manager = pane->manager;
+    return manager && manager->actionPane ? manager->actionPane->GetSelectedObject() : nullptr;
+}
 
 uint16_t CBrowserSelection::CommonCommand(uint16_t id)
 {

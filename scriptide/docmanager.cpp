@@ -5,6 +5,8 @@
 #include "debuggerpane.h"
 #include "utilitiespane.h"
 
+#include "actionpane.h"
+
 namespace {
 
 // Deactivates an active panel, deletes it and clears its field.
@@ -82,23 +84,45 @@ CDebuggerPaneSubprogram *PaneOf(CRVDDocument *document)
 }
 } // namespace
 
-// Without an object the sections go to the debugger pane's event list; the
-// client's action pane, which lists an object's sections, is not part of this client.
+// Without an object the sections go to the debugger pane's event list. An
+// object's own list of script events is the client's (its programmable
+// objects here keep none), so an object's sections are not listed.
 uint32_t OmbraDocManager::EnumerateSectionItem(uint32_t, const char *name, void *object)
 {
     if (!object && PaneOf(debugDocument))
         PaneOf(debugDocument)->AddEventText(name);
     return 0;
 }
-uint32_t OmbraDocManager::AddSectionItem(uint32_t, const char *) { return 0; }
-uint32_t OmbraDocManager::RemoveSectionItem(const char *) { return 0; }
+
+uint32_t OmbraDocManager::AddSectionItem(uint32_t flags, const char *name)
+{
+    if (actionPane)
+        actionPane->AddScriptEvent(name, flags & 2);
+    return 0;
+}
+
+uint32_t OmbraDocManager::RemoveSectionItem(const char *name)
+{
+    if (actionPane)
+        actionPane->RemoveEvent(name);
+    return 0;
+}
+
 uint32_t OmbraDocManager::FindSectionItem(const char *) { return 0; }
-uint32_t OmbraDocManager::IsSectionOkToAdd(const char *) { return 1; }
+
+uint32_t OmbraDocManager::IsSectionOkToAdd(const char *name)
+{
+    return !actionPane || actionPane->EventExist(name) == 0;
+}
 
 uint32_t OmbraDocManager::SetCurrentSection(const char *name)
 {
-    if (mode != IDE_MODE_DEBUG)
-        return 0;
+    if (mode != IDE_MODE_DEBUG) {
+        if (!actionPane)
+            return 0;
+        actionPane->SelectEvent(name);
+        return 1;
+    }
     if (CDebuggerPaneSubprogram *pane = PaneOf(debugDocument)) {
         uint32_t string = RVIStringCreate(RVIInst(), name, 0xFFFF, 2);
         pane->SelectEventList(name);

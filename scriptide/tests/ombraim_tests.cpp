@@ -141,3 +141,26 @@ TEST_F(InterfaceManager, TheDebuggedGlobalObjectIsDeletedWithoutUnloading)
 }
 
 } // namespace
+
+#include "actionpane.h"
+
+namespace {
+
+TEST_F(InterfaceManager, EditingSectionsGoToTheActionPane)
+{
+    OmbraDocManager *edit = Create(11, IDE_MODE_EDIT);
+    CActionPaneSubprogram pane;
+    edit->actionPane = &pane;
+    edit->AddSectionItem(3, "Click");
+    edit->AddSectionItem(0, "Exiting");
+    EXPECT_EQ(edit->IsSectionOkToAdd("Click"), 0u) << "the pane has it already";
+    EXPECT_EQ(edit->IsSectionOkToAdd("Entering"), 1u);
+    EXPECT_EQ(edit->SetCurrentSection("Exiting"), 1u);
+    EXPECT_STREQ(pane.SelectedEvent(), "Exiting");
+    edit->RemoveSectionItem("Click");
+    EXPECT_EQ(pane.EventCount(), 1u);
+    EXPECT_STREQ(pane.EventName(0), "Exiting");
+    edit->actionPane = nullptr;
+}
+
+} // namespace

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     const char* sentence = argc > 2 ? argv[2]
                                     : "Teh quick brown fox jumpd over the the lazy dog in paris on the 21th of May, "
-                                      "e.g. near the U.S.A. border.";
+                                      "e.g. near the U.S.A. border; alot of peple recieve wierd speling.";
     SpellerDll dll;
     if (!dll.Load()) {
         printf("SPELLER.DLL could not be loaded.\n");
@@ -48,8 +48,13 @@ int main(int argc, char** argv) {
             char slots[12][SPELL_SLOT_SIZE] = {};
             WORD n = 0;
             dll.OurCorrect(block.data(), "", SPELL_NO_WORD, slots, &n, 0, SPELL_LIST_AT_ONCE);
-            if (n) printf("  %-12s not as written; the speller proposes \"%s\"\n", word.c_str(), slots[1]);
-            else printf("  %-12s not in the dictionary\n", word.c_str());
+            if (!n) {
+                printf("  %-12s not in the dictionary, and nothing close to it\n", word.c_str());
+                break;
+            }
+            std::string list = std::string("\"") + slots[1] + "\"";
+            for (int k = 2; k <= n && k <= 5; ++k) list += std::string(", \"") + slots[k] + "\"";
+            printf("  %-12s not as written; the speller proposes %s\n", word.c_str(), list.c_str());
             break;
         }
         default: printf("  %-12s speller answered %d\n", word.c_str(), r); break;

@@ -81,6 +81,8 @@ int ICsplini(const char* word, ICBuff* icb, bool* skip) {
     w->homCount = 0;
     w->softMask[0] = w->softMask[1] = 0;
     w->seam = -1;
+    w->corNext = w->corStop = 0;
+    w->corAdded = false;
     icb->refMask[0] = icb->refMask[1] = 0;
     icb->highlight[0] = icb->highlight[1] = 0;
     e->wordStatus = 0;
@@ -151,7 +153,7 @@ int ICspl(const char* word, ICBuff* icb) {
         w->candLimit = 20;
         uint16_t before = icb->suggCount;
         int c = ICcorrect(icb->word, icb);
-        if (c == RES_FOUND && icb->suggCount <= 20 && icb->suggCount == before) {
+        if (c == 0 && icb->suggCount <= 20 && icb->suggCount == before) {
             w->request = 103;
             r = RES_EXHAUSTED;
         } else {
@@ -174,6 +176,5 @@ int ICspl(const char* word, ICBuff* icb) {
 
 // The sections these passes need come with later dictionaries; without them
 // each pass has nothing to offer.
-int ICcorrect(const char* word, ICBuff* icb) { return RES_FOUND; }
 int ICcompound(char* word, int len, ICBuff* icb) { return ICverify(word, len, icb); }
 int ICclitic(char* word, ICBuff* icb) { return RES_NOTFOUND; }

@@ -32,46 +32,6 @@ int CompareWords(const char* a, int alen, const char* b, int blen) {
     return alen - blen;
 }
 
-// Does an entry's variety byte admit the chosen variety (English rules in EN files)?
-bool InVariety(const DicEntry& e, const Settings* s, uint32_t variety) {
-    if (!e.nattrs) return true;
-    uint8_t v = e.attrs[e.nattrs - 1];
-    if (s->english) return (v & variety & 0xF0) && (!(v & 0x0F) || (v & variety & 0x0F));
-    return (v & variety) != 0;
-}
-
-// Entry flags carried by the attribute bytes. With compound rules the first
-// byte holds them (and the compound class) and the variety byte's low bits a
-// position code; without, English files mark abbreviations in the language byte.
-uint16_t EntryFlags(const DicEntry& e, const Settings* s, int typedClass) {
-    uint16_t f = 0;
-    if (!s->compoundRules) {
-        if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x40)) f |= EF_NEEDS_PERIOD;
-        return f;
-    }
-    if (e.nattrs < 2) return f;
-    bool german = s->language == 6;
-    uint8_t first = e.attrs[0];
-    if (first & 0x10) f |= EF_04;
-    if (first & 0x20) f |= EF_08;
-    if (first & 0x40) f |= (german && (typedClass == 0 || typedClass == 2)) ? EF_10 : EF_NEEDS_PERIOD;
-    if (first & 0x80) f |= german ? EF_NOT_ALONE : (s->language == 11 ? EF_80 : 0);
-    uint8_t pos = e.attrs[e.nattrs - 1] & 0x3F;
-    if (pos == 0x3F) f |= EF_NOPOS;
-    else if (pos & 0x20) f |= EF_ALT;
-    return f;
-}
-
-// Flags as the exact lookup settles them for the entry's class.
-uint16_t SettleFlags(uint16_t f, int entryClass, const Settings* s) {
-    if (!s->compoundRules) return f;
-    bool german = s->language == 6;
-    if ((f & EF_10) && (!german || ((f & EF_04) && !(f & EF_08))))
-        f = static_cast<uint16_t>((f & ~EF_10) | EF_NEEDS_PERIOD);
-    if (german && entryClass == 1) f &= static_cast<uint16_t>(~EF_NOT_ALONE);
-    return f;
-}
-
 bool ClassThreeOnly(const DicEntry& e, const Settings* s) {
     if (!e.nattrs) return false;
     if (s->english) return e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x20);
@@ -103,6 +63,41 @@ bool FirstWord(ICBuff* icb, int b, DicEntry* e) {
 }
 
 }  // namespace
+
+bool InVariety(const DicEntry& e, const Settings* s, uint32_t variety) {
+    if (!e.nattrs) return true;
+    uint8_t v = e.attrs[e.nattrs - 1];
+    if (s->english) return (v & variety & 0xF0) && (!(v & 0x0F) || (v & variety & 0x0F));
+    return (v & variety) != 0;
+}
+
+uint16_t EntryFlags(const DicEntry& e, const Settings* s, int typedClass) {
+    uint16_t f = 0;
+    if (!s->compoundRules) {
+        if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x40)) f |= EF_NEEDS_PERIOD;
+        return f;
+    }
+    if (e.nattrs < 2) return f;
+    bool german = s->language == 6;
+    uint8_t first = e.attrs[0];
+    if (first & 0x10) f |= EF_04;
+    if (first & 0x20) f |= EF_08;
+    if (first & 0x40) f |= (german && (typedClass == 0 || typedClass == 2)) ? EF_10 : EF_NEEDS_PERIOD;
+    if (first & 0x80) f |= german ? EF_NOT_ALONE : (s->language == 11 ? EF_80 : 0);
+    uint8_t pos = e.attrs[e.nattrs - 1] & 0x3F;
+    if (pos == 0x3F) f |= EF_NOPOS;
+    else if (pos & 0x20) f |= EF_ALT;
+    return f;
+}
+
+uint16_t SettleFlags(uint16_t f, int entryClass, const Settings* s) {
+    if (!s->compoundRules) return f;
+    bool german = s->language == 6;
+    if ((f & EF_10) && (!german || ((f & EF_04) && !(f & EF_08))))
+        f = static_cast<uint16_t>((f & ~EF_10) | EF_NEEDS_PERIOD);
+    if (german && entryClass == 1) f &= static_cast<uint16_t>(~EF_NOT_ALONE);
+    return f;
+}
 
 int SFbisrch(const char* word, int start, int end, int* count, const Settings* s,
              const uint8_t* index) {

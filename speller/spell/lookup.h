@@ -16,6 +16,17 @@ struct DicEntry {
     int nattrs;
 };
 
+// Does an entry's variety byte admit the chosen variety (English rules in EN files)?
+bool InVariety(const DicEntry& e, const Settings* s, uint32_t variety);
+
+// Entry flags carried by the attribute bytes. With compound rules the first
+// byte holds them (and the compound class) and the variety byte's low bits a
+// position code; without, English files mark abbreviations in the language byte.
+uint16_t EntryFlags(const DicEntry& e, const Settings* s, int typedClass);
+
+// Flags as the exact lookup settles them for the entry's class.
+uint16_t SettleFlags(uint16_t f, int entryClass, const Settings* s);
+
 // First block that can hold word[start..end]; *count receives how many further
 // blocks may hold it too.
 int SFbisrch(const char* word, int start, int end, int* count, const Settings* s,

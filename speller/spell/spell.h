@@ -200,6 +200,11 @@ struct WorkRec {
     uint32_t variety, secVariety;
     uint32_t pflags;             // parse flags of the token
     int16_t seam;                // compound seam position, -1 none
+    // Correction-pass state of the word: the next pass to run, the pass the
+    // first suggestions set as the last (0: none yet), and whether a call
+    // already returned on new suggestions.
+    uint8_t corNext, corStop;
+    bool corAdded;
 };
 enum : uint16_t { WF_APOSTROPHE = 0x01, WF_40 = 0x40, WF_UNACCENTED = 0x80 };
 
@@ -248,6 +253,7 @@ void ClearSuggestions(ICBuff* icb);
 
 // Correction passes that later dictionaries bring (suggestions, compounds,
 // clitics); each runs only when the file has the sections it needs.
-int ICcorrect(const char* word, ICBuff* icb);       // main-dictionary passes
+int ICcorrect(const char* word, ICBuff* icb);       // main-dictionary passes (suggest.cpp):
+                                                    // 1 more passes remain, 0 done
 int ICcompound(char* word, int len, ICBuff* icb);   // compound verifier
 int ICclitic(char* word, ICBuff* icb);              // clitic analysis

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "chars.h"
 #include "lookup.h"
 #include "spell.h"
+#include "suggest.h"
 #include "userdict.h"
 
 namespace {
@@ -569,6 +571,125 @@ TEST_F(Engine, EveryBlockDecodesToSortedEntries) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(lines + 8, entries) << "the word list and the eight authored abbreviations";
+}
+
+// --- suggestions -----------------------------------------------------------
+
+TEST(Suggest, CandidateTestSpendsItsBudgets) {
+    const uint32_t* att = SLatt1_tab;
+    static const uint8_t rows[] = {'p', 'h', ' ', ' ', 'f', ' ', ' ', ' '};
+    PairTable pairs;
+    pairs.rows = rows;
+    pairs.count = 1;
+    EditBudget one{1, 1, 1, 1, 1}, none{0, 0, 0, 0, 0}, consonantsOnly{1, 0, 1, 0, 1};
+    struct { const char* t; const char* c; EditBudget b; bool swaps; bool want; } cases[] = {
+        {"wierd", "weird", none, true, true},      // a first-level swap costs nothing
+        {"wierd", "weird", none, false, false},
+        {"wierd", "weird", one, false, false},     // without it, two substitutions
+        {"spelling", "speling", {0, 0, 0, 0, 1}, true, true},   // a doubled letter costs no edit
+        {"spelling", "speling", none, true, false},             // but the length differs
+        {"bozk", "book", one, true, true},
+        {"bozk", "book", consonantsOnly, true, true},
+        {"bake", "bike", consonantsOnly, true, false},  // vowel for vowel needs V
+        {"phone", "fone", one, true, true},        // the pair
+        {"phone", "fone", consonantsOnly, true, false},
+        {"world", "worlds", {1, 1, 1, 1, 0}, true, false},   // D bounds the lengths
+        {"abcdef", "abcxyz", one, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.want, SFcorbru(att, pairs, c.t, static_cast<int>(strlen(c.t)), c.c,
+                                   static_cast<int>(strlen(c.c)), c.b, c.swaps))
+            << c.t << " / " << c.c;
+}
+
+TEST(Suggest, QuadgramTestLooksOnlyAtTheBeginning) {
+    const uint32_t* att = SLatt1_tab;
+    PairTable none;
+    EditBudget zero{0, 0, 0, 0, 0}, one{1, 1, 1, 0, 0};
+    EXPECT_TRUE(SFcorqbr(att, none, "worl", 4, "worldwide", 9, zero));
+    EXPECT_TRUE(SFcorqbr(att, none, "a   ", 4, "a", 1, zero)) << "a space ends the beginning";
+    EXPECT_FALSE(SFcorqbr(att, none, "wirl", 4, "world", 5, zero));
+    EXPECT_TRUE(SFcorqbr(att, none, "wirl", 4, "world", 5, one));
+    EXPECT_TRUE(SFcorqbr(att, none, "wrol", 4, "world", 5, one)) << "a swap is one edit";
+    EXPECT_FALSE(SFcorqbr(att, none, "xyzl", 4, "world", 5, one));
+}
+
+TEST(Suggest, RankingPrefersTheCloserWordAndKeepsTies) {
+    const uint32_t* att = SLatt1_tab;
+    EXPECT_LT(SFcorscore(att, "speling", "spelling"), SFcorscore(att, "speling", "spewing"));
+    ICBuff icb{};
+    Settings s{};
+    s.att = att;
+    icb.settings = &s;
+    for (const char* w : {"bat", "cat", "xyzzy", "hat"}) AddSuggestion(&icb, w);
+    SFcorsrt("zat", 0, icb.suggCount - 1, &icb);
+    std::vector<std::string> got;
+    for (int i = 0; i < icb.suggCount; ++i) got.push_back(icb.suggText + icb.suggOffsets[i]);
+    EXPECT_EQ((std::vector<std::string>{"bat", "cat", "hat", "xyzzy"}), got) << "equal scores keep their order";
+}
+
+class Suggestions : public Engine {
+protected:
+    std::vector<std::string> Correct(const char* word) {
+        icb.prevWord[0] = 0;
+        icb.request = REQ_CORRECT;
+        ICspl(word, &icb);
+        std::vector<std::string> out;
+        for (int i = 0; i < icb.suggCount; ++i) out.push_back(icb.suggText + icb.suggOffsets[i]);
+        return out;
+    }
+};
+
+TEST_F(Suggestions, ExcludedWordsAreNeverProposed) {
+    ASSERT_TRUE(Open(DicDir()));
+    std::vector<std::string> before = Correct("wierd");
+    ASSERT_NE(before.end(), std::find(before.begin(), before.end(), "wired"));
+    UserDictRequest* slots[3] = {};
+    UserDictRequest dict{};
+    dict.memSize = 4096;
+    dict.att = icb.settings->att;
+    dict.request = UD_OPEN;
+    ASSERT_EQ(0, IPusr("", 0, 0, &dict));
+    slots[0] = &dict;
+    icb.userDicts = slots;
+    dict.request = UD_ADD;
+    dict.changeNext = 1;
+    ASSERT_EQ(0, IPusr("wired", 5, 0, &dict));
+    std::vector<std::string> after = Correct("wierd");
+    EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), "wired"));
+    EXPECT_EQ(before.size() - 1, after.size());
+    dict.request = UD_CLOSE;
+    IPusr("", 0, 0, &dict);
+    icb.userDicts = nullptr;
+}
+
+TEST_F(Suggestions, TheAreaStopsAtTwentyAndPassesEnd) {
+    ASSERT_TRUE(Open(DicDir()));
+    Correct("cat");   // a short word close to very many words
+    int calls = 1;
+    while (icb.request < 103 && calls < 40) {
+        ICspl("", &icb);
+        ++calls;
+        EXPECT_LE(icb.suggCount, 20);
+    }
+    EXPECT_LT(calls, 40) << "the main-dictionary passes end";
+}
+
+TEST_F(Suggestions, DamagedCorrectionTablesNeitherCrashNorHang) {
+    ASSERT_TRUE(Open(DicDir()));
+    EngineRec* e = icb.engine;
+    uint8_t* q = e->section[SEC_QUADGRAM];
+    ASSERT_TRUE(q);
+    uint16_t size = e->sectionSize[SEC_QUADGRAM];
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        srand(seed);
+        for (unsigned i = 6; i < size; i += 1 + rand() % 7) q[i] = static_cast<uint8_t>(rand());
+        Correct("wierd");
+    }
+    q[2] = q[3] = 0xFF;   // more beginnings than the table holds
+    Correct("speling");
+    e->sectionSize[SEC_PASSES] = 12;   // fewer bytes than one pass
+    EXPECT_TRUE(Correct("wierd").empty());
 }
 
 }  // namespace

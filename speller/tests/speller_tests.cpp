@@ -334,13 +334,17 @@ TEST(SpellerUser, ManyWordsGrowTheDictionary) {
     EXPECT_EQ(1500u, sp.List().size());
 }
 
+// The English dictionary without its correction tables: the main-dictionary
+// passes have nothing to offer, so the user passes come on the second call.
+std::string PlainDir() { return DicDir() + "\\plain"; }
+
 TEST(SpellerUser, UserWordsCorrectOneLetterSlips) {
     Speller sp;
-    ASSERT_TRUE(sp.Open(kAmerican));
+    ASSERT_TRUE(sp.Open(kAmerican, 0, PlainDir()));
     sp.Add("Ombra");
     EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("Obmra"));
     int r = 0;
-    // The main-dictionary passes come first (none in these files), then the
+    // The main-dictionary passes come first (none in this file), then the
     // user-dictionary passes.
     EXPECT_TRUE(sp.Corrections(&r).empty());
     EXPECT_EQ(SPELL_LIST_READY, r);
@@ -352,7 +356,7 @@ TEST(SpellerUser, TenSuggestionsFitElevenAreCut) {
     const char* words[] = {"bat", "eat", "fat", "hat", "mat", "oat", "pat", "rat", "sat", "tat", "vat"};
     for (int total : {10, 11}) {
         Speller sp;
-        ASSERT_TRUE(sp.Open(kAmerican));
+        ASSERT_TRUE(sp.Open(kAmerican, 0, PlainDir()));
         for (int i = 0; i < total; ++i) ASSERT_EQ(1, sp.Add(words[i]));
         int r = 0;
         EXPECT_TRUE(sp.Corrections(&r, "zat").empty()) << "the main-dictionary passes come first";
@@ -427,5 +431,100 @@ TEST(SpellerWordLists, AmericanEnglish) { VerifyWholeList("en-words.txt", kAmeri
 TEST(SpellerWordLists, BritishEnglish) { VerifyWholeList("en-words.txt", kBritish, 1); }
 TEST(SpellerWordLists, German) { VerifyWholeList("ge-words.txt", kGerman, 0); }
 TEST(SpellerWordLists, French) { VerifyWholeList("fr-words.txt", kCanadianFrench, 0); }
+
+// Suggestions of the main dictionary: the first call lists what the first
+// pass that found anything proposed, ranked.
+class SpellerSuggest : public SpellerTest {
+protected:
+    std::vector<std::string> First(const std::string& word) {
+        EXPECT_EQ(SPELL_NOT_FOUND, Fresh(word)) << word;
+        return sp.Corrections();
+    }
+    static bool Has(const std::vector<std::string>& v, const std::string& w) {
+        for (const auto& s : v)
+            if (s == w) return true;
+        return false;
+    }
+};
+
+TEST_F(SpellerSuggest, EachKindOfSlipFindsTheWordFirst) {
+    struct { const char* typed; const char* want; } cases[] = {
+        {"Teh", "The"},             // the list of common corrections, re-capitalised
+        {"alot", "a lot"},          // a word typed as one
+        {"recieve", "receive"},
+        {"wierd", "weird"},         // two letters swapped
+        {"freind", "friend"},
+        {"speling", "spelling"},    // a doubled letter missing
+        {"worlld", "world"},        // a letter too many
+        {"hapen", "happen"},
+        {"bozk", "book"},           // a wrong letter
+        {"QUIKC", "QUICK"},         // capitals follow the typed word
+        {"Bostn", "Boston"},        // the dictionary's own capitals stay
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got = First(c.typed);
+        ASSERT_FALSE(got.empty()) << c.typed;
+        EXPECT_EQ(c.want, got[0]) << c.typed;
+    }
+    EXPECT_TRUE(Has(First("elefant"), "elephant")) << "a substitution pair (f for ph)";
+}
+
+TEST_F(SpellerSuggest, NearlyEverySuggestionIsAWord) {
+    for (const char* typed : {"peple", "jumpd", "thier", "becuase"}) {
+        std::vector<std::string> got = First(typed);
+        EXPECT_FALSE(got.empty()) << typed;
+        for (const auto& s : got) EXPECT_EQ(SPELL_CORRECT, Fresh(s)) << typed << " -> " << s;
+    }
+}
+
+TEST_F(SpellerSuggest, LaterCallsRunFurtherPassesThenTheUserPasses) {
+    sp.Add("Ombra");
+    EXPECT_EQ(SPELL_NOT_FOUND, Fresh("Obmra"));
+    std::vector<std::string> seen;
+    bool user = false;
+    for (int call = 0; call < 30 && !user; ++call) {
+        std::vector<std::string> got = sp.Corrections();
+        user = Has(got, "Ombra");
+        seen.insert(seen.end(), got.begin(), got.end());
+    }
+    EXPECT_TRUE(user) << "the user passes follow the main-dictionary ones";
+}
+
+TEST_F(SpellerSuggest, NothingCloseGivesNoSuggestions) {
+    EXPECT_EQ(SPELL_NOT_FOUND, Fresh("xqzvkjw"));
+    int r = 0;
+    EXPECT_TRUE(sp.Corrections(&r).empty());
+}
+
+TEST_F(SpellerSuggest, ASecondVerifyStartsAFreshSequence) {
+    std::vector<std::string> a = First("wierd");
+    First("speling");
+    std::vector<std::string> b = First("wierd");
+    EXPECT_EQ(a, b);
+}
+
+TEST(SpellerSuggestLanguages, GermanAndFrench) {
+    struct { int index; const char* typed; const char* want; } cases[] = {
+        {kGerman, "Strasse", "Stra\xDF" "e"},   // a substitution pair
+        {kGerman, "vieleicht", "vielleicht"},
+        {kGerman, "Hasue", "Hause"},
+        {kCanadianFrench, "ecole", "\xE9" "cole"},   // accent variants
+        {kCanadianFrench, "maisno", "maison"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        // The first calls: each adds what one more pass found.
+        std::vector<std::string> got;
+        for (int call = 0; call < 3; ++call) {
+            std::vector<std::string> more = sp.Corrections();
+            got.insert(got.end(), more.begin(), more.end());
+        }
+        bool found = false;
+        for (const auto& s : got) found |= s == c.want;
+        EXPECT_TRUE(found) << c.typed << ": " << (got.empty() ? "(none)" : got[0]);
+    }
+}
 
 }  // namespace

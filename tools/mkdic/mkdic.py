@@ -37,6 +37,7 @@ Codes: 1..L are literal strings of the pool (offset = little-endian pair-code
 
 import argparse
 import os
+import re
 import struct
 import sys
 
@@ -254,7 +255,114 @@ def freq_table(words, size_log2, variety_bits):
     return bytes(a + b + c)
 
 
-def compile_dic(lang, entries, frequent, repeatable, left_filter=b''):
+# --- correction tables ---------------------------------------------------------
+
+# Correction passes, one tuple per pass (authored: no word list gives them):
+# (m, kind, E, V, C, P, D, quadgram E, V, C, P, run on words under 4 letters).
+# Kinds: 5 list of common corrections, 1 transpositions and doublings, 2 the
+# first m letters right, 3 pairs at the start, 8 short words, 7 as 2 but sharing
+# the last letter, 4 accent variants.
+PASSES = [
+    (0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1),
+    (0, 4, 2, 2, 0, 0, 0, 2, 2, 0, 0, 1),
+    (0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1),
+    (4, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0),
+    (3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0),
+    (2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    (1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    (0, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    (0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    (0, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    (3, 2, 2, 2, 2, 1, 2, 2, 2, 2, 1, 0),
+    (2, 7, 2, 2, 2, 1, 2, 2, 2, 2, 1, 0),
+    (1, 2, 2, 2, 2, 1, 2, 2, 2, 2, 1, 0),
+]
+
+
+def pass_table(passes):
+    """13 rows of N bytes, pass p in column p (row 12 unused)."""
+    return bytes(col[r] if r < 12 else 0 for r in range(13) for col in passes)
+
+
+def pair_table(pairs):
+    """Substitution pairs: from-part and to-part, 4 bytes each, space-padded,
+    sorted by from-part."""
+    rows = sorted((to_internal(a).ljust(4, b' '), to_internal(b).ljust(4, b' ')) for a, b in pairs)
+    return b''.join(a + b for a, b in rows)
+
+
+def common_list(pairs):
+    """Pairs of NUL-terminated strings: the wrong form, then the right one."""
+    return b''.join(to_internal(a) + b'\0' + to_internal(b) + b'\0' for a, b in pairs)
+
+
+def quadgram_table(entries):
+    """The tree of every 4-letter word beginning (lower case, a shorter word
+    padded with spaces). Header: a, n, b (1-based offsets of the two-letter
+    arrays and of the letter-pair list, and the number of two-letter
+    beginnings plus one). Then the first-letter and second-letter arrays, the
+    run offsets (high bytes, then low bytes, 1-based; entry n - 1 ends the last
+    run), the letter-pair list (third letters, two spare bytes, fourth
+    letters) and the runs: an index 1-254 into the pair list, or 0xFF and the
+    two letters."""
+    begs = sorted({e.low[:4].ljust(4, b' ') for e in entries})
+    twos = sorted({b[:2] for b in begs})
+    counts = {}
+    for b in begs:
+        counts[b[2:]] = counts.get(b[2:], 0) + 1
+    common = sorted(counts, key=lambda p: (-counts[p], p))[:254]
+    index = {p: j + 1 for j, p in enumerate(common)}
+    runs = {t: bytearray() for t in twos}
+    for b in begs:
+        j = index.get(b[2:])
+        runs[b[:2]] += bytes([j]) if j else b'\xff' + b[2:]
+    n = len(twos) + 1
+    a = 6
+    r = a + 4 * n
+    body_at = r + 510
+    first = bytes(t[0] for t in twos) + b' '
+    second = bytes(t[1] for t in twos) + b' '
+    offsets, at = [], body_at
+    for t in twos:
+        offsets.append(at + 1)
+        at += len(runs[t])
+    offsets.append(at + 1)
+    plist = bytearray(510)
+    for p, j in index.items():
+        plist[j - 1] = p[0]
+        plist[j + 255] = p[1]
+    data = (struct.pack('>HHH', a + 1, n, r + 1) + first + second +
+            bytes(o >> 8 for o in offsets) + bytes(o & 0xFF for o in offsets) + bytes(plist) +
+            b''.join(runs[t] for t in twos))
+    if len(data) > 0xFFFF:
+        raise ValueError('quadgram table larger than a section')
+    return data
+
+
+def read_pairs(path):
+    """Authored lines of two items (a quoted item may hold blanks)."""
+    out = []
+    if not os.path.exists(path):
+        return out
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.split('#', 1)[0].strip()
+            if not line:
+                continue
+            items = re.findall(r'"([^"]*)"|(\S+)', line)
+            items = [q or w for q, w in items]
+            out.append((items[0], items[1]))
+    return out
+
+
+def correction_sections(args, code, entries):
+    """(quadgram table, pair table, list of common corrections, pass table)."""
+    pairs = read_pairs(os.path.join(args.authored, code + '-pairs.txt'))
+    common = read_pairs(os.path.join(args.authored, code + '-common.txt'))
+    return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(PASSES)
+
+
+def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None):
     """The complete file as bytes."""
     entries.sort(key=lambda e: (e.low, e.word))
     samples = []
@@ -290,6 +398,11 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b''):
     put(488, len(rep))
     put(490, len(index))
     put(496, len(left_filter))
+    quad, pairs, common, passes = corrections or (b'', b'', b'', b'')
+    put(512, len(quad))
+    put(510, len(pairs))
+    put(514, len(common))
+    put(516, len(passes))
     put(492, len(freq))
     hdr[501] = KEYLEN
     put(502, len(blocks))
@@ -299,7 +412,7 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b''):
     put(522, len(cl))
     put(524, WIDTH)
     put(700, REVISION)
-    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + left_filter + rep
+    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + quad + left_filter + pairs + common + passes + rep
     return data
 
 
@@ -497,6 +610,18 @@ def write(path, data):
         f.write(data)
 
 
+def without_corrections(data):
+    """The same file without its correction tables (they lie together before
+    the repeatable-word list when a file has no compound or clitic sections)."""
+    be = lambda off: struct.unpack_from('>H', data, off)[0]
+    size = sum(be(off) for off in (510, 512, 514, 516))
+    rep = be(488)
+    d = bytearray(data[:len(data) - rep - size] + data[len(data) - rep:])
+    for off in (510, 512, 514, 516):
+        struct.pack_into('>H', d, off, 0)
+    return bytes(d)
+
+
 def damaged(out, good):
     """Broken variants of a good English file, one directory each."""
     be = lambda off: struct.unpack_from('>H', good, off)[0]
@@ -560,7 +685,8 @@ def main():
         if only and lang['code'] not in only:
             continue
         entries, listing, frequent, repeatable = lang['build'](args)
-        data = compile_dic(lang, entries, frequent, repeatable)
+        corrections = correction_sections(args, lang['code'], entries) if lang['code'] != 'fi' else None
+        data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections)
         check_round_trip(data, entries)
         name = 'varen%s1.dic' % lang['code']
         write(os.path.join(args.out, name), data)
@@ -570,6 +696,7 @@ def main():
         print('mkdic: %s: %d words, %d bytes' % (name, len(entries), len(data)))
         if lang['code'] == 'en':
             damaged(args.out, data)
+            write(os.path.join(args.out, 'plain', name), without_corrections(data))
         if lang['code'] == 'fi':
             finnish_morphology(args, args.out)
         if lang['code'] == 'ge':

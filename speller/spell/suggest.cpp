@@ -1,0 +1,666 @@
+// Main-dictionary suggestions. The file's correction-pass table says which
+// passes run and with what budgets; most passes walk the quadgram table for
+// plausible word beginnings, decode the blocks those beginnings lie in and keep
+// the words within the pass's edit budget. One pass reads the list of common
+// corrections. Each call runs passes until one adds suggestions.
+//
+// Every table read here comes from the file and is bounds-checked on use.
+#include "suggest.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "lookup.h"
+#include "userdict.h"
+
+namespace {
+
+constexpr int kMaxQuadgrams = 500;
+constexpr int kMaxPairPositions = 500;
+constexpr int kRows = 13;
+
+enum PassKind : uint8_t {
+    K_SWAPS = 1, K_PREFIX = 2, K_START_PAIRS = 3, K_ACCENTS = 4, K_COMMON = 5,
+    K_START_VOWELS = 6, K_LAST_LETTER = 7, K_SHORT = 8, K_NE = 9,
+};
+
+bool Vowel(const uint32_t* att, char c) { return Att(att, c) & AT_VOWEL; }
+
+int FieldLen(const uint8_t* f) {
+    int n = 0;
+    while (n < 4 && f[n] != ' ') ++n;
+    return n;
+}
+const char* From(const PairTable& p, int i) { return reinterpret_cast<const char*>(p.rows + 8 * i); }
+const char* To(const PairTable& p, int i) { return reinterpret_cast<const char*>(p.rows + 8 * i + 4); }
+int FromLen(const PairTable& p, int i) { return FieldLen(p.rows + 8 * i); }
+int ToLen(const PairTable& p, int i) { return FieldLen(p.rows + 8 * i + 4); }
+
+// Does pair i's from-part stand in t at position i0 (within tl)?
+bool FromAt(const PairTable& p, int i, const char* t, int tl, int at) {
+    int n = FromLen(p, i);
+    return n && at + n <= tl && !memcmp(t + at, From(p, i), n);
+}
+
+// Spends one edit of E and one of V (both vowels) or C; false when none is left.
+bool Spend(EditBudget* b, bool vowels) {
+    if (b->E <= 0) return false;
+    int* k = vowels ? &b->V : &b->C;
+    if (*k <= 0) return false;
+    --b->E;
+    --*k;
+    return true;
+}
+
+bool Bru(const uint32_t* att, const PairTable& pairs, const char* t, int tl, int i, const char* c, int cl,
+         int j, EditBudget b, bool top) {
+    if (abs((tl - i) - (cl - j)) > b.D) return false;
+    while (i < tl && j < cl && t[i] == c[j]) ++i, ++j;
+    if (i == tl && j == cl) return true;
+    EditBudget n = b;
+    if (i < tl && j < cl && Spend(&n, Vowel(att, t[i]) && Vowel(att, c[j])) &&
+        Bru(att, pairs, t, tl, i + 1, c, cl, j + 1, n, false))
+        return true;
+    if (top) {
+        if (i + 1 < tl && j + 1 < cl && t[i] == c[j + 1] && t[i + 1] == c[j] &&
+            Bru(att, pairs, t, tl, i + 2, c, cl, j + 2, b, false))
+            return true;
+        if (i + 2 < tl && j + 2 < cl && t[i] == c[j + 2] && t[i + 2] == c[j] && t[i + 1] == c[j + 1] &&
+            Bru(att, pairs, t, tl, i + 3, c, cl, j + 3, b, false))
+            return true;
+    }
+    if (i < tl) {   // a letter of t deleted
+        n = b;
+        bool free = i > 0 && t[i] == t[i - 1];
+        if ((free || Spend(&n, Vowel(att, t[i]))) && (--n.D, Bru(att, pairs, t, tl, i + 1, c, cl, j, n, false)))
+            return true;
+    }
+    if (j < cl) {   // a letter of c inserted
+        n = b;
+        bool free = j > 0 && c[j] == c[j - 1];
+        if ((free || Spend(&n, Vowel(att, c[j]))) && (--n.D, Bru(att, pairs, t, tl, i, c, cl, j + 1, n, false)))
+            return true;
+    }
+    if (b.E > 0 && b.P > 0)
+        for (int p = 0; p < pairs.count; ++p) {
+            int tn = ToLen(pairs, p);
+            if (!FromAt(pairs, p, t, tl, i) || j + tn > cl || memcmp(c + j, To(pairs, p), tn)) continue;
+            n = b;
+            --n.E;
+            --n.P;
+            if (Bru(att, pairs, t, tl, i + FromLen(pairs, p), c, cl, j + tn, n, false)) return true;
+        }
+    return false;
+}
+
+bool Qbr(const uint32_t* att, const PairTable& pairs, const char* q, int ql, int j, const char* t, int tl,
+         int i, EditBudget b) {
+    while (i < tl && j < ql && q[j] == t[i]) ++i, ++j;
+    if (j >= ql || q[j] == ' ') return true;
+    if (b.E <= 0) return false;
+    EditBudget n = b;
+    if (i < tl && Spend(&n, Vowel(att, t[i]) && Vowel(att, q[j])) && Qbr(att, pairs, q, ql, j + 1, t, tl, i + 1, n))
+        return true;
+    n = b;
+    --n.E;
+    if (i + 1 < tl && j + 1 < ql && q[j] == t[i + 1] && q[j + 1] == t[i] &&
+        Qbr(att, pairs, q, ql, j + 2, t, tl, i + 2, n))
+        return true;
+    if (i + 2 < tl && j + 2 < ql && q[j] == t[i + 2] && q[j + 2] == t[i] && q[j + 1] == t[i + 1] &&
+        Qbr(att, pairs, q, ql, j + 3, t, tl, i + 3, n))
+        return true;
+    if (i < tl) {
+        n = b;
+        if ((i > 0 && t[i] == t[i - 1]) || Spend(&n, Vowel(att, t[i])))
+            if (Qbr(att, pairs, q, ql, j, t, tl, i + 1, n)) return true;
+    }
+    n = b;
+    if ((j > 0 && q[j] == q[j - 1]) || Spend(&n, Vowel(att, q[j])))
+        if (Qbr(att, pairs, q, ql, j + 1, t, tl, i, n)) return true;
+    if (b.P > 0)
+        for (int p = 0; p < pairs.count; ++p) {
+            if (!FromAt(pairs, p, t, tl, i)) continue;
+            int tn = ToLen(pairs, p), k = 0;
+            while (k < tn && j + k < ql && q[j + k] == To(pairs, p)[k]) ++k;
+            if (k < tn && j + k < ql && q[j + k] != ' ') continue;   // the to-part differs inside q
+            n = b;
+            --n.E;
+            --n.P;
+            if (Qbr(att, pairs, q, ql, j + k, t, tl, i + FromLen(pairs, p), n)) return true;
+        }
+    return false;
+}
+
+// One correction pass over the word in hand.
+struct Pass {
+    int m, kind;
+    EditBudget cand, quad;
+};
+
+// A pair that applies to the word: its position and the pair's index.
+struct PairAt {
+    uint8_t pos;
+    uint16_t pair;
+};
+
+enum Walk { W_GO, W_SKIP_TWO, W_STOP };
+
+class Corrector {
+public:
+    Corrector(ICBuff* icb, const char* word);
+    // Runs pass p; false when the suggestion limit was reached.
+    bool Run(const Pass& p);
+    int typedLen() const { return tl_; }
+    const char* typed() const { return t_; }
+
+private:
+    template <class F> void WalkQuadgrams(F f) const;
+    bool Collect(const char* q, int ql);
+    bool KindOne(const char* q, int ql) const;
+    bool KindPrefix(const char* q, int ql, Walk* walk) const;
+    bool PairExplains(const char* q, int ql) const;
+    bool KindShort(const char* q, int ql) const;
+    bool KindAccent(const char* q, int ql) const;
+    void Enumerate(const char* q, int ql);
+    bool Candidate(DicEntry* e);
+    bool Accept(DicEntry* e);
+    bool ShortEquivalent(const char* c, int cl) const;
+    void Common();
+    void BlockRange(const char* prefix, int n, int* first, int* last) const;
+
+    ICBuff* icb_;
+    const Settings* s_;
+    const EngineRec* e_;
+    const uint32_t* att_;
+    PairTable pairs_;
+    char t_[kMaxWord + 1] = {};   // the typed word, lower case
+    int tl_ = 0;
+    char base_[kMaxWord + 1] = {};   // without accents (accent pass)
+    PairAt at_[kMaxPairPositions];
+    int nat_ = 0;
+    Pass pass_{};
+    char quads_[kMaxQuadgrams][4];
+    int nquads_ = 0;
+    bool full_ = false;
+};
+
+Corrector::Corrector(ICBuff* icb, const char* word)
+    : icb_(icb), s_(icb->settings), e_(icb->engine), att_(icb->settings->att), pairs_(SFpairs(icb->engine)) {
+    CopyBounded(t_, sizeof t_, word);
+    tl_ = static_cast<int>(strlen(t_));
+    for (int i = 0; i < tl_; ++i) t_[i] = ToLower(att_, t_[i]);
+    memcpy(base_, t_, sizeof base_);
+    for (int i = 0; i < tl_; ++i) {
+        unsigned char c = static_cast<unsigned char>(base_[i]);
+        if (c >= 0xE0 && ICbaccent[c - 0xE0]) base_[i] = static_cast<char>(ICbaccent[c - 0xE0]);
+    }
+    for (int i = 0; i < tl_ && nat_ < kMaxPairPositions; ++i)
+        for (int p = 0; p < pairs_.count && nat_ < kMaxPairPositions; ++p)
+            if (FromAt(pairs_, p, t_, tl_, i)) at_[nat_++] = {static_cast<uint8_t>(i), static_cast<uint16_t>(p)};
+}
+
+// Visits every beginning of the quadgram table in order: f(q, length).
+template <class F> void Corrector::WalkQuadgrams(F f) const {
+    const uint8_t* sec = e_->section[SEC_QUADGRAM];
+    unsigned size = e_->sectionSize[SEC_QUADGRAM];
+    if (size < 6) return;
+    unsigned a = (sec[0] << 8 | sec[1]), n = (sec[2] << 8 | sec[3]), r = (sec[4] << 8 | sec[5]);
+    if (!a || !r || !n) return;
+    unsigned A = a - 1, R = r - 1, Q = A + 2 * n;
+    if (Q + 2 * n > size || R + 510 > size) return;
+    auto offset = [&](unsigned i) { return (sec[Q + i] << 8 | sec[Q + n + i]) - 1; };
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        int from = offset(i), to = offset(i + 1);
+        if (from < 0 || to < from || static_cast<unsigned>(to) > size) return;   // damaged
+        char q[4] = {static_cast<char>(sec[A + i]), static_cast<char>(sec[A + n + i]), 0, 0};
+        char prev3 = 0, prev4 = 0;
+        for (int p = from; p < to;) {
+            char c3, c4;
+            if (sec[p] == 0xFF) {
+                if (p + 2 >= to) return;
+                c3 = static_cast<char>(sec[p + 1]);
+                c4 = static_cast<char>(sec[p + 2]);
+                p += 3;
+            } else {
+                unsigned j = sec[p++];
+                if (!j) return;
+                c3 = static_cast<char>(sec[R + j - 1]);
+                c4 = static_cast<char>(sec[R + j + 255]);
+            }
+            q[2] = c3 ? c3 : prev3;
+            q[3] = c4 ? c4 : prev4;
+            prev3 = q[2];
+            prev4 = q[3];
+            int ql = 0;
+            while (ql < 4 && q[ql] != ' ') ++ql;
+            if (!ql) continue;
+            Walk w = f(q, ql);
+            if (w == W_STOP) return;
+            if (w == W_SKIP_TWO) break;
+        }
+    }
+}
+
+bool Corrector::Collect(const char* q, int ql) {
+    if (nquads_ >= kMaxQuadgrams) return false;
+    memset(quads_[nquads_], ' ', 4);
+    memcpy(quads_[nquads_], q, ql);
+    ++nquads_;
+    return true;
+}
+
+// Letter k of the typed word, 0 past its end.
+#define T(k) ((k) < tl_ ? t_[k] : '\0')
+
+bool Corrector::KindOne(const char* q, int ql) const {
+    static const signed char kShapes[][4] = {
+        {1, 0, 2, 3}, {0, 0, 1, 2}, {0, 1, 1, 2}, {0, 1, 2, 2}, {0, 1, 2, 3}, {0, 1, 2, 4},
+        {0, 1, 3, 2}, {0, 1, 3, 4}, {0, 2, 1, 3}, {0, 2, 3, 4}, {1, 2, 3, 4},
+    };
+    if (!((q[0] == T(1) && ql > 1 && q[1] == T(0)) ||
+          (q[0] == T(0) && ql > 1 && (q[1] == T(0) || q[1] == T(1) || q[1] == T(2)))))
+        return false;
+    for (const auto& shape : kShapes) {
+        if (shape[0] == 1 && shape[1] == 2 && T(2) != T(0)) continue;
+        bool fits = true;
+        for (int k = 0; k < ql && fits; ++k) fits = q[k] == T(shape[k]);
+        if (fits) return true;
+    }
+    return false;
+}
+
+bool Corrector::KindPrefix(const char* q, int ql, Walk* walk) const {
+    auto at = [&](int k) { return k < ql ? q[k] : ' '; };
+    unsigned char q0 = q[0], t0 = T(0);
+    int m = pass_.m;
+    if (m >= 1) {
+        if (q0 != t0) {
+            *walk = q0 > t0 ? W_STOP : W_GO;
+            return false;
+        }
+        if (m >= 2 && at(1) != T(1)) return false;
+        if (m == 1 && at(1) == T(1)) return false;
+        if (m == 2 && at(2) == T(2)) return false;
+        if (m >= 3 && at(2) != T(2)) return false;
+        if (m >= 4 && at(3) != T(3)) return false;
+        return true;
+    }
+    if (ql >= 3 && q[0] == T(0) && q[1] == T(1) && q[2] == T(2)) return false;
+    if (q[0] == T(0)) return false;
+    static const signed char kShapes[][4] = {{-1, 0, 1, 2}, {-1, 1, 2, 3}, {1, 2, 3, 4}};
+    for (const auto& shape : kShapes) {
+        bool fits = true;
+        for (int k = 0; k < ql && fits; ++k) fits = shape[k] < 0 || q[k] == T(shape[k]);
+        if (fits) return true;
+    }
+    if (ql > 1 && q[1] != T(0) && q[1] != T(1) && q[1] != T(2)) *walk = W_SKIP_TWO;
+    return false;
+}
+
+// Does a pair at position 0 or 1 turn the word's beginning into q?
+bool Corrector::PairExplains(const char* q, int ql) const {
+    for (int k = 0; k < nat_ && at_[k].pos <= 1; ++k) {
+        int p = at_[k].pair, pos = at_[k].pos;
+        char made[kMaxWord + 8];
+        int n = 0;
+        if (pos == 1) made[n++] = t_[0];
+        memcpy(made + n, To(pairs_, p), ToLen(pairs_, p));
+        n += ToLen(pairs_, p);
+        for (int i = pos + FromLen(pairs_, p); i < tl_ && n < ql; ++i) made[n++] = t_[i];
+        if (n >= ql && !memcmp(made, q, ql)) return true;
+    }
+    return false;
+}
+
+// Short words: a pair explains q, q is the word with one letter removed, or
+// the word's beginning with periods ignored.
+bool Corrector::KindShort(const char* q, int ql) const {
+    if (PairExplains(q, ql)) return true;
+    if (ql == tl_ - 1)
+        for (int skip = 0; skip < tl_; ++skip) {
+            int k = 0;
+            for (int i = 0; i < tl_ && k <= ql; ++i)
+                if (i != skip) {
+                    if (k == ql || q[k] != t_[i]) break;
+                    ++k;
+                }
+            if (k == ql) return true;
+        }
+    int i = 0, k = 0;
+    while (i < tl_ && k < ql) {
+        if (t_[i] == '.') ++i;
+        else if (q[k] == '.') ++k;
+        else if (t_[i] == q[k]) ++i, ++k;
+        else return false;
+    }
+    return k == ql || i == tl_;
+}
+
+// Accent pass: each letter of q is the word's (accents removed), or an
+// accented or plain form that a one-letter pair gives for that letter.
+bool Corrector::KindAccent(const char* q, int ql) const {
+    for (int k = 0; k < ql; ++k) {
+        if (k >= tl_) return false;
+        if (q[k] == base_[k]) continue;
+        bool listed = false;
+        for (int p = 0; p < pairs_.count && !listed; ++p) {
+            if (FromLen(pairs_, p) != 1 || ToLen(pairs_, p) != 1) continue;
+            unsigned char from = From(pairs_, p)[0], to = To(pairs_, p)[0];
+            listed = (from >= 0xE0) != (to >= 0xE0) && q[k] == static_cast<char>(to) &&
+                     (from == static_cast<unsigned char>(base_[k]) || from == static_cast<unsigned char>(t_[k]));
+        }
+        if (!listed) return false;
+    }
+    return true;
+}
+
+void Corrector::BlockRange(const char* prefix, int n, int* first, int* last) const {
+    const uint8_t* index = e_->section[SEC_INDEX];
+    int k = s_->keyLen;
+    uint8_t lo[4], hi[4];
+    for (int i = 0; i < k; ++i) {
+        lo[i] = i < n ? static_cast<uint8_t>(prefix[i]) : 0;
+        hi[i] = i < n ? static_cast<uint8_t>(prefix[i]) : 0xFF;
+    }
+    // Blocks are few hundred: the last below lo and the last not above hi.
+    int b = 0, e = 0;
+    for (int i = 0; i < s_->blocks; ++i) {
+        int cl = memcmp(index + 4 * i, lo, k), ch = memcmp(index + 4 * i, hi, k);
+        if (cl < 0) b = i;
+        if (ch <= 0) e = i;
+    }
+    *first = b;
+    *last = e < b ? b : e;
+}
+
+void Corrector::Enumerate(const char* q, int ql) {
+    int n = 0;
+    while (n < ql && q[n] != ' ') ++n;
+    int first, last;
+    BlockRange(q, n, &first, &last);
+    for (int b = first; b <= last && !full_; ++b) {
+        if (!SFreadBlock(icb_, b)) return;
+        EntryReader r(icb_->work, att_);
+        DicEntry e;
+        while (!full_ && r.Next(&e)) {
+            int c = memcmp(e.word, q, n < e.len ? n : e.len);
+            if (c > 0 || (!c && e.len < n && memcmp(e.word, q, e.len) > 0)) return;
+            if (c < 0 || e.len < n) continue;
+            if (Candidate(&e) && !Accept(&e)) return;
+        }
+    }
+}
+
+bool Corrector::ShortEquivalent(const char* c, int cl) const {
+    for (int k = 0; k < nat_; ++k) {
+        int p = at_[k].pair, pos = at_[k].pos, fn = FromLen(pairs_, p), tn = ToLen(pairs_, p);
+        if (cl == tl_ - fn + tn && !memcmp(c, t_, pos) && !memcmp(c + pos, To(pairs_, p), tn) &&
+            !memcmp(c + pos + tn, t_ + pos + fn, tl_ - pos - fn))
+            return true;
+    }
+    // One letter inserted or dropped.
+    const char* longer = cl > tl_ ? c : t_;
+    const char* shorter = cl > tl_ ? t_ : c;
+    int ln = cl > tl_ ? cl : tl_, sn = cl > tl_ ? tl_ : cl;
+    if (ln == sn + 1) {
+        int i = 0;
+        while (i < sn && longer[i] == shorter[i]) ++i;
+        if (!memcmp(longer + i + 1, shorter + i, sn - i)) return true;
+    }
+    int i = 0, k = 0;
+    while (i < tl_ || k < cl) {
+        if (i < tl_ && t_[i] == '.') ++i;
+        else if (k < cl && c[k] == '.') ++k;
+        else if (i < tl_ && k < cl && t_[i] == c[k]) ++i, ++k;
+        else return false;
+    }
+    return true;
+}
+
+// The candidate filter: variety, length, the pass's own conditions, the test.
+bool Corrector::Candidate(DicEntry* e) {
+    const WorkRec* w = icb_->work;
+    if (!InVariety(*e, s_, w->variety)) return false;
+    if (abs(e->len - tl_) > pass_.cand.D) return false;
+    if (e->len == tl_ && !memcmp(e->word, t_, tl_)) return false;   // the word itself
+    if (pass_.kind == K_LAST_LETTER) {
+        if (!tl_ || e->word[e->len - 1] != t_[tl_ - 1]) return false;
+        if (e->len > 6 && (tl_ < 3 || memcmp(e->word + e->len - 3, t_ + tl_ - 3, 3))) return false;
+    }
+    if (pass_.kind == K_SHORT) return ShortEquivalent(e->word, e->len);
+    return SFcorbru(att_, pairs_, t_, tl_, e->word, e->len, pass_.cand, pass_.kind != K_ACCENTS);
+}
+
+// Checks the word as a suggestion and adds it re-capitalised; false when the
+// suggestion area is full.
+bool Corrector::Accept(DicEntry* e) {
+    WorkRec* w = icb_->work;
+    SFclassify(e, att_);
+    uint16_t flags = SettleFlags(EntryFlags(*e, s_, w->typedClass), e->cls, s_);
+    if (s_->language != 11 && ((flags & EF_10) || ((flags & EF_NOT_ALONE) && w->typedClass == 0))) return true;
+    if ((flags & EF_ALT) && !(w->softMask[0] | w->softMask[1])) return true;
+    char word[kMaxWord + 1];
+    memcpy(word, e->word, e->len + 1);
+    // The user dictionaries may exclude the word; their verdict is not this word's.
+    uint32_t flagsBefore = icb_->flags;
+    uint16_t detailBefore = icb_->detail;
+    uint32_t ref[2] = {icb_->refMask[0], icb_->refMask[1]};
+    char repl[sizeof icb_->replacement];
+    memcpy(repl, icb_->replacement, sizeof repl);
+    icb_->flags = 0;
+    ICusrver(word, e->len, icb_);
+    bool excluded = icb_->flags & FL_EXCLUDED;
+    icb_->flags = flagsBefore;
+    icb_->detail = detailBefore;
+    icb_->refMask[0] = ref[0];
+    icb_->refMask[1] = ref[1];
+    memcpy(icb_->replacement, repl, sizeof repl);
+    if (excluded) return true;
+    int typed = w->typedClass;
+    SLrecap(word, e->len, e->cls, e->mask, typed == 3 ? 0 : typed, att_);
+    if (typed == 3) SLrecap(word, e->len, 3, w->typedMask, 3, att_);
+    if ((w->secVariety & 0x80) && (s_->language == 5 || s_->language == 8)) SFremacc(word, att_, s_->language);
+    char full[3 * kMaxWord];
+    CopyBounded(full, sizeof full, icb_->cliticPrefix, sizeof icb_->cliticPrefix);
+    size_t n = strlen(full);
+    CopyBounded(full + n, sizeof full - n, word);
+    n = strlen(full);
+    CopyBounded(full + n, sizeof full - n, icb_->cliticSuffix, sizeof icb_->cliticSuffix);
+    if (strlen(full) > kMaxWord) return true;
+    AddSuggestion(icb_, full);
+    full_ = icb_->suggCount >= w->candLimit;
+    return !full_;
+}
+
+// The list of common corrections: the right form of the typed word.
+void Corrector::Common() {
+    const char* p = reinterpret_cast<const char*>(e_->section[SEC_COMMON]);
+    const char* end = p + e_->sectionSize[SEC_COMMON];
+    while (p < end) {
+        const char* wrong = p;
+        const char* z = static_cast<const char*>(memchr(p, 0, end - p));
+        if (!z) return;
+        const char* right = z + 1;
+        const char* z2 = right < end ? static_cast<const char*>(memchr(right, 0, end - right)) : nullptr;
+        if (!z2) return;
+        p = z2 + 1;
+        if (z - wrong != tl_ || memcmp(wrong, t_, tl_) || z2 - right > kMaxWord) continue;
+        char word[kMaxWord + 1];
+        memcpy(word, right, z2 - right + 1);
+        const WorkRec* w = icb_->work;
+        SLrecap(word, static_cast<int>(z2 - right), 0, w->typedMask, w->typedClass, att_);
+        AddSuggestion(icb_, word);
+        return;
+    }
+}
+
+bool Corrector::Run(const Pass& p) {
+    pass_ = p;
+    nquads_ = 0;
+    if (p.kind == K_COMMON) {
+        Common();
+        return icb_->suggCount < icb_->work->candLimit;
+    }
+    if (p.kind == K_NE) return true;   // a pass of a language this engine's files do not bring
+    if (p.kind == K_ACCENTS && (s_->language == 16 || s_->language == 2)) return true;
+    if (p.kind == K_START_PAIRS && !(nat_ && at_[0].pos <= 1)) return true;
+    bool vowelStart = tl_ && Vowel(att_, t_[0]);
+    if (p.kind == K_START_VOWELS && !vowelStart && !(nat_ && at_[0].pos == 0)) return true;
+    WalkQuadgrams([&](const char* q, int ql) {
+        Walk walk = W_GO;
+        bool take = false, test = true;
+        EditBudget budget = p.quad;
+        switch (p.kind) {
+        case K_SWAPS: take = KindOne(q, ql); break;
+        case K_PREFIX:
+        case K_LAST_LETTER: take = KindPrefix(q, ql, &walk); break;
+        case K_START_PAIRS:
+            take = PairExplains(q, ql);
+            test = ql < 4;
+            break;
+        case K_START_VOWELS:
+            take = !(ql >= 3 && q[0] == T(0) && q[1] == T(1) && q[2] == T(2)) &&
+                   ((vowelStart && Vowel(att_, q[0]) && q[0] != T(0)) || PairExplains(q, ql));
+            budget = p.cand;
+            break;
+        case K_SHORT:
+            take = KindShort(q, ql);
+            test = false;
+            break;
+        case K_ACCENTS:
+            take = KindAccent(q, ql);
+            test = false;
+            break;
+        }
+        if (take && test) take = SFcorqbr(att_, pairs_, q, ql, t_, tl_, budget);
+        if (take && !Collect(q, ql)) return W_STOP;
+        return walk;
+    });
+    // In ascending order, each once.
+    qsort(quads_, nquads_, 4, [](const void* a, const void* b) { return memcmp(a, b, 4); });
+    for (int i = 0; i < nquads_ && !full_; ++i)
+        if (!i || memcmp(quads_[i], quads_[i - 1], 4)) Enumerate(quads_[i], 4);
+    return !full_;
+}
+
+#undef T
+
+// Column p of the pass table.
+Pass ReadPass(const uint8_t* tab, int n, int p) {
+    auto row = [&](int r) { return static_cast<int>(tab[r * n + p]); };
+    Pass x;
+    x.m = row(0);
+    x.kind = row(1);
+    x.cand = {row(2), row(3), row(4), row(5), row(6)};
+    x.quad = {row(7), row(8), row(9), row(10), 0};
+    return x;
+}
+
+}  // namespace
+
+PairTable SFpairs(const EngineRec* e) {
+    PairTable p;
+    p.rows = e->section[SEC_PAIRS];
+    p.count = p.rows ? e->sectionSize[SEC_PAIRS] / 8 : 0;
+    return p;
+}
+
+bool SFcorbru(const uint32_t* att, const PairTable& pairs, const char* t, int tl, const char* c, int cl,
+              EditBudget b, bool swaps) {
+    return Bru(att, pairs, t, tl, 0, c, cl, 0, b, swaps);
+}
+
+bool SFcorqbr(const uint32_t* att, const PairTable& pairs, const char* q, int ql, const char* t, int tl,
+              EditBudget b) {
+    return Qbr(att, pairs, q, ql, 0, t, tl, 0, b);
+}
+
+int SFcorscore(const uint32_t* att, const char* w, const char* s) {
+    int wl = static_cast<int>(strlen(w)), sl = static_cast<int>(strlen(s));
+    int count[256] = {};
+    // A letter counts only where the next one is not the same (a doubling is one).
+    for (int i = 0; i < wl; ++i) {
+        char c = ToLower(att, w[i]);
+        if (i + 1 >= wl || ToLower(att, w[i + 1]) != c) ++count[static_cast<unsigned char>(c)];
+    }
+    for (int i = 0; i < sl; ++i) {
+        char c = ToLower(att, s[i]);
+        if (i + 1 >= sl || ToLower(att, s[i + 1]) != c) --count[static_cast<unsigned char>(c)];
+    }
+    int diff = 0;
+    for (int v = 0; v < 256; ++v)
+        if (count[v]) diff += abs(count[v]) * (Vowel(att, static_cast<char>(v)) ? 2 : 3);
+    int run = 0;
+    for (int i = 0; i < wl; ++i)
+        for (int j = 0; j < sl; ++j) {
+            int k = 0;
+            while (i + k < wl && j + k < sl && ToLower(att, w[i + k]) == ToLower(att, s[j + k])) ++k;
+            if (k > run) run = k;
+        }
+    bool lastDiffers = !wl || !sl || ToLower(att, w[wl - 1]) != ToLower(att, s[sl - 1]);
+    return 2 * (diff + 2 * abs(wl - sl)) + (lastDiffers ? 16 : 0) - run;
+}
+
+void SFcorsrt(const char* w, int first, int last, ICBuff* icb) {
+    if (first >= last) return;
+    const uint32_t* att = icb->settings->att;
+    int score[kMaxOffsets];
+    for (int i = first; i <= last; ++i) score[i] = SFcorscore(att, w, icb->suggText + icb->suggOffsets[i]);
+    // Adjacent swaps only: equal scores keep the order found.
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (int i = first; i < last; ++i)
+            if (score[i] > score[i + 1]) {
+                int s = score[i];
+                score[i] = score[i + 1];
+                score[i + 1] = s;
+                uint16_t o = icb->suggOffsets[i];
+                icb->suggOffsets[i] = icb->suggOffsets[i + 1];
+                icb->suggOffsets[i + 1] = o;
+                swapped = true;
+            }
+    }
+}
+
+int ICcorrect(const char* word, ICBuff* icb) {
+    WorkRec* w = icb->work;
+    const EngineRec* e = icb->engine;
+    int n = e->sectionSize[SEC_PASSES] / kRows;
+    if (!n || !e->section[SEC_PASSES] || icb->suggCount >= w->candLimit) return 0;
+    Corrector cor(icb, word);
+    int tl = cor.typedLen();
+    char full[3 * kMaxWord];   // the typed word as the ranking sees it, clitics included
+    CopyBounded(full, sizeof full, icb->cliticPrefix, sizeof icb->cliticPrefix);
+    size_t fl = strlen(full);
+    CopyBounded(full + fl, sizeof full - fl, cor.typed());
+    fl = strlen(full);
+    CopyBounded(full + fl, sizeof full - fl, icb->cliticSuffix, sizeof icb->cliticSuffix);
+    bool english = icb->settings->language == 16, french = icb->settings->language == 5;
+    for (int p = w->corNext; p < n && (!w->corStop || p < w->corStop); ++p) {
+        w->corNext = static_cast<uint8_t>(p + 1);
+        Pass pass = ReadPass(e->section[SEC_PASSES], n, p);
+        uint8_t keepShort = e->section[SEC_PASSES][11 * n + p];
+        if (pass.kind == K_LAST_LETTER && (tl < 2 || tl > 6)) continue;
+        if (pass.kind == K_SHORT && tl > 4) continue;
+        if (!keepShort && tl < 4) continue;
+        if ((icb->suggCount || tl < 9) && pass.cand.C == 2) pass.cand.C = 1;
+        if (p == 14 && pass.cand.C == 1) pass.cand.C = 0;
+        if (!english && !french) {
+            if (pass.kind == K_SWAPS) pass.cand.D = 3;
+            else if (pass.cand.D && pass.kind != K_SHORT && p < 14) pass.cand.D = p < 12 ? 1 : 2;
+        }
+        int before = icb->suggCount;
+        bool room = cor.Run(pass);
+        SFcorsrt(full, before, icb->suggCount - 1, icb);
+        if (!room || icb->suggCount >= w->candLimit) return 0;
+        if (icb->suggCount > before) {
+            if (!before) w->corStop = static_cast<uint8_t>(p + 4 > 8 ? p + 4 : 8);
+            if (!w->corAdded || pass.kind == K_COMMON) {
+                w->corAdded = true;
+                bool more = w->corNext < n && w->corNext < w->corStop;
+                return more ? 1 : 0;
+            }
+        }
+    }
+    return 0;
+}

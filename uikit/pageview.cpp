@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "actions.h"
 #include "buttons.h"
 #include "facet.h"
 #include "propertyclient.h"
@@ -53,6 +54,7 @@ public:
 
     void Item(const PCItemRecord& r, bool) override {
         FCControl* c = Make(r);
+        owner = c;
         if (!c) return;
         c->SetPresetOnly((r.itemFlags & ITEM_PRESET) != 0);
         c->SetPropertyId(r.propertyId);
@@ -62,9 +64,16 @@ public:
         page->AppendControl(c);
     }
 
-    // Behaviours belong to the behaviour layer; the page keeps none of its own.
-    void Behavior(const PCBehaviorRecord&) override {}
-    void Action(const PCBehaviorRecord&, const PCActionRecord&) override {}
+    // Behaviours belong to the control the item record before them made; after
+    // a record that made none they are dropped.
+    void Behavior(const PCBehaviorRecord&) override {
+        if (owner && !owner->GetBehaviorClient()) owner->SetBehaviorClient(new (std::nothrow) FCBehaviorClient);
+    }
+    void Action(const PCBehaviorRecord& trigger, const PCActionRecord& a) override {
+        FCBehaviorClient* client = owner ? owner->GetBehaviorClient() : nullptr;
+        if (!client) return;
+        if (FCBehavior* b = FCMakeBehavior(trigger, a, owner->GetId())) client->AddBehavior(b);
+    }
 
 private:
     // Settings every control of a record takes, and its place on the page.
@@ -166,6 +175,7 @@ private:
 
     PageView* page;
     HINSTANCE bitmaps;
+    FCControl* owner = nullptr;
 };
 }  // namespace
 

@@ -12,7 +12,9 @@
 #                   behaviour with three actions, every optional field;
 #   601             a page whose item text claims more bytes than the resource has;
 #   602             a page whose first record is neither a dialog nor a page;
-#   603             a page list whose face name is 40 characters long.
+#   603             a page list whose face name is 40 characters long;
+#   604             an object page whose check boxes and push button carry
+#                   behaviours (enable, set a value, execute a command, check).
 import os
 import struct
 import sys
@@ -206,6 +208,18 @@ def descriptions():
     d[601] = bytes(truncated)
     d[602] = description([record(13, b"\x00" * 17)])
     d[603] = page_list(603, [page_set(111, tabs)], face="F" * 40, points=0)
+
+    def flagged(code, flag, control):
+        return bytes([code]) + struct.pack("<hHH", flag, control, 0)
+
+    d[604] = page(12, 604, (300, 120), [
+        item(0, OTHER, 5, (4, 4, 200, 24), 0, "Master", CHECK, prop=5),
+        behavior(61, [flagged(74, 0, 6), bytes([83]) + struct.pack("<IBI", 6, 1, 42)]),
+        behavior(62, [flagged(74, 1, 6)]),
+        item(0, OTHER, 6, (4, 30, 200, 24), 0, "Follower", CHECK, prop=6),
+        item(0, OTHER, 7, (4, 60, 100, 30), 0, "Run", PUSH, prop=7),
+        behavior(60, [execute(9, [(3, True), (5, False)]), flagged(73, 0, 6)]),
+    ])
     return d
 
 

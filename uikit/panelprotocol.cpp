@@ -95,7 +95,7 @@ AppFacet* AppFacetCreate(HANDLE task, HWND parent, FCtoAppProc callback, long co
 }
 
 void AppFacetDestroy(AppFacet* a) {
-    if (a->palette && !(a->flags & AF_BORROWEDPALETTE)) PS_DeletePalette(a->palette);
+    AppFacetFreeColors(a);
     FC_ASSERT(fc->RemoveAppFC(a), "FALSE");
     delete a;
 }
@@ -183,6 +183,10 @@ extern "C" long WINAPI ApptoFC(long message, long data) {
     switch (message) {
     case FCM_UNREGISTER:
         return Unregister(a);
+    case FCM_COLORS:
+        return AppFacetSetColors(a, static_cast<const fcColorsMsgData_tag*>(p));
+    case FCM_TARNSETCOLORS:
+        return AppFacetSetTarnsetColors(a, static_cast<const fcTarnsetColorsMsgData_tag*>(p));
     default:
         // The panel's windows and pages answer the other messages; with none shown
         // (flag 2 clear) selection changes and hiding do nothing.

@@ -34,6 +34,27 @@ enum {
 };
 
 #pragma pack(push, 1)
+// Message 6.
+struct fcColorsMsgData_tag {
+    HPALETTE palette;
+    void* const* names;       // 240 host strings (256 with flag 0x2), or null
+    const long* customColors; // 16 palette indices, or null
+    unsigned long flags;      // 1 mark the first custom colour, 2 256 colours, 4 palette stays the host's, 8 colour-view option
+};
+static_assert(sizeof(fcColorsMsgData_tag) == 16, "colours record layout");
+
+// Message 12.
+struct fcTarnsetColorsMsgData_tag {
+    const COLORREF* colorTable;  // kept, never copied
+    const long* styledColors;    // 48 palette indices, or null
+    void* paletteLabel;
+    void* customLabel;
+    void* userLabel;
+    void* const* styledNames;    // 48 host strings, or null
+    unsigned long flags;         // 1 show the styled colours
+};
+static_assert(sizeof(fcTarnsetColorsMsgData_tag) == 28, "styled colours record layout");
+
 // Messages 0 and 22.
 struct fcRegisterMsgData_tag {
     HWND parent;
@@ -95,6 +116,15 @@ AppFacet* AppFacetCreate(HANDLE task, HWND parent, FCtoAppProc callback, long co
 // Destroys a record: unlinks it from the panel object (which then has no current
 // record when it was the current one) and frees it.
 void AppFacetDestroy(AppFacet* app);
+
+// Which of a record's three labels.
+enum { AF_LABEL_PALETTE = 0, AF_LABEL_USER = 1, AF_LABEL_CUSTOM = 2 };
+
+// Messages 6 and 12: the host's colours into its record (answer 1).
+long AppFacetSetColors(AppFacet* app, const fcColorsMsgData_tag* m);
+long AppFacetSetTarnsetColors(AppFacet* app, const fcTarnsetColorsMsgData_tag* m);
+// Releases the colours, names, labels, cached bitmaps and (unless borrowed) the palette.
+void AppFacetFreeColors(AppFacet* app);
 
 // The record holding the shared section's request (772 bytes, shared by every
 // process that has the library loaded).

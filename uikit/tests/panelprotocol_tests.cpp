@@ -196,3 +196,72 @@ TEST_F(PanelProtocol, ControlInformationWithoutAShownPage) {
 }
 
 }  // namespace
+
+namespace {
+
+HPALETTE SmallPalette() {
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[1];
+    } p = {};
+    p.head.palVersion = 0x300;
+    p.head.palNumEntries = 2;
+    return CreatePalette(&p.head);
+}
+
+TEST_F(PanelProtocol, ColoursAreCopiedFromTheHostAndPalettesDeletedUnlessBorrowed) {
+    Register(Host::Callback, 1);
+    AppFacet* a = fc->Apps();
+    std::vector<std::string> names(256);
+    std::vector<void*> pointers(256);
+    for (int i = 0; i < 256; i++) {
+        names[i] = "colour " + std::to_string(i);
+        pointers[i] = &names[i][0];
+    }
+    long custom[16];
+    for (int i = 0; i < 16; i++) custom[i] = 100 + i;
+    HPALETTE borrowed = SmallPalette(), owned = SmallPalette();
+
+    fcColorsMsgData_tag m = {borrowed, pointers.data(), custom, 0x1 | 0x4};
+    EXPECT_EQ(ApptoFC(FCM_COLORS, reinterpret_cast<long>(&m)), 1);
+    EXPECT_EQ(a->flags & (AF_MARKCUSTOM | AF_BORROWEDPALETTE | AF_PALETTE256),
+              (unsigned long)(AF_MARKCUSTOM | AF_BORROWEDPALETTE));
+    custom[3] = 0;
+    ASSERT_NE(a->customColors, nullptr);
+    EXPECT_EQ(a->customColors[3], 103) << "copied, not kept";
+    ASSERT_NE(a->colorNames, nullptr);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->colorNames[239])), L"colour 239");
+
+    fcColorsMsgData_tag second = {owned, pointers.data(), nullptr, 0x2};
+    ApptoFC(FCM_COLORS, reinterpret_cast<long>(&second));
+    EXPECT_NE(GetObjectType(borrowed), 0u) << "a borrowed palette stays the host's";
+    EXPECT_EQ(a->customColors, nullptr) << "null: the panel's defaults";
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->colorNames[255])), L"colour 255") << "256 names";
+
+    fcColorsMsgData_tag third = {nullptr, nullptr, nullptr, 0};
+    ApptoFC(FCM_COLORS, reinterpret_cast<long>(&third));
+    EXPECT_EQ(GetObjectType(owned), 0u) << "the panel's own palette is deleted";
+    EXPECT_EQ(a->colorNames, nullptr);
+    DeleteObject(borrowed);
+}
+
+TEST_F(PanelProtocol, StyledColoursLabelsAndTable) {
+    Register(Host::Callback, 1);
+    AppFacet* a = fc->Apps();
+    COLORREF table[256] = {};
+    long styled[48];
+    for (int i = 0; i < 48; i++) styled[i] = i * 2;
+    char palette[] = "Palette", customText[] = "Custom", user[] = "User";
+    fcTarnsetColorsMsgData_tag m = {table, styled, palette, customText, user, nullptr, 0x1};
+    EXPECT_EQ(ApptoFC(FCM_TARNSETCOLORS, reinterpret_cast<long>(&m)), 1);
+    EXPECT_EQ(a->colorTable, table) << "kept, not copied";
+    ASSERT_NE(a->styledColors, nullptr);
+    EXPECT_EQ(a->styledColors[47], 94);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->labels[AF_LABEL_PALETTE])), L"Palette");
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->labels[AF_LABEL_CUSTOM])), L"Custom");
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->labels[AF_LABEL_USER])), L"User");
+    EXPECT_TRUE(a->flags & AF_STYLEDCOLORS);
+    EXPECT_EQ(a->styledNames, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The provider object MSP that MSProviderInit hands to MAPI.
+#pragma once
+
+#include "msp/mapibase.h"
+
+class MSP final : public MapiObject<IMSProvider> {
+public:
+    MSP(HINSTANCE instance, LPMALLOC malloc, const MapiMemRoutines &mem);
+
+    STDMETHODIMP QueryInterface(REFIID iid, void **out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP Shutdown(ULONG *flags) override;
+    STDMETHODIMP Logon(LPMAPISUP support, ULONG window, LPTSTR profileName, ULONG entryIdSize, LPENTRYID entryId,
+                       ULONG flags, LPCIID iid, ULONG *spoolSecuritySize, LPBYTE *spoolSecurity, LPMAPIERROR *error,
+                       LPMSLOGON *logon, LPMDB *store) override;
+    STDMETHODIMP SpoolerLogon(LPMAPISUP support, ULONG window, LPTSTR profileName, ULONG entryIdSize,
+                              LPENTRYID entryId, ULONG flags, LPCIID iid, ULONG spoolSecuritySize,
+                              LPBYTE spoolSecurity, LPMAPIERROR *error, LPMSLOGON *logon, LPMDB *store) override;
+    STDMETHODIMP CompareStoreIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG flags,
+                                 ULONG *result) override;
+
+    void CSLockOut() { EnterCriticalSection(&m_cs); }
+    void CSUnLock() { LeaveCriticalSection(&m_cs); }
+    void FinalRelease();
+
+private:
+    ~MSP();
+
+    // Most recent logon first; logons are not built yet, so the chain stays empty.
+    void *m_logChain = nullptr;
+    CRITICAL_SECTION m_cs;
+    ULONG m_unicode = 0;
+    LPMAPISUP m_support = nullptr;
+    LPMALLOC m_malloc;
+};

@@ -6,12 +6,14 @@
 
 #include "actions.h"
 #include "buttons.h"
+#include "edit.h"
 #include "facet.h"
 #include "propertyclient.h"
 #include "win/platform.h"
 
 namespace {
 enum {
+    KIND_EDIT = 40,
     KIND_RADIO = 41,
     KIND_PUSH = 42,
     KIND_CHECK = 44,
@@ -19,7 +21,7 @@ enum {
     KIND_GROUPBOX = 46,
 };
 // Control types reported by the control-information query.
-enum { TYPE_CHECK = 1, TYPE_RADIO = 7, TYPE_PUSH = 9, TYPE_TEXT = 11, TYPE_RADIOGROUP = 14 };
+enum { TYPE_CHECK = 1, TYPE_EDIT = 3, TYPE_RADIO = 7, TYPE_PUSH = 9, TYPE_TEXT = 11, TYPE_RADIOGROUP = 14 };
 enum {
     STYLE_HIDDEN = 0x1,
     STYLE_OPTIONSONCE = 0x80,
@@ -127,11 +129,75 @@ private:
         }
         case KIND_RADIO:
             return MakeRadioGroup(r);
+        case KIND_EDIT:
+            return r.style ? MakeEditText(r) : MakeEdit(r);
         default:
             // Kinds whose controls this page cannot make (48 and 50 among them)
             // make none: a host's description must not end the host.
             return nullptr;
         }
+    }
+
+    // Style bits of edit fields.
+    enum : unsigned long {
+        EDIT_SCROLL_V = 0x20,
+        EDIT_SCROLL_H = 0x10,
+        EDIT_MULTILINE = 0x10000,
+        EDIT_SPINNER = 0x100000,
+        EDIT_CHECK_LEFT = 0x200000,
+        EDIT_CHECK_RIGHT = 0x400000,  // also accepts drops
+        EDIT_X_LEFT = 0x800000,
+        EDIT_X_RIGHT = 0x1000000,
+        EDIT_OWNSCROLLER = 0x2000000,
+        EDIT_APPSPINS = 0x4000000,
+        EDIT_NUMBERS = 0x8000000,
+    };
+
+    FCControl* MakeEdit(const PCItemRecord& r) {
+        _FCRect rect = r.rect;
+        FCEdit* e = Place(new (std::nothrow) FCEdit(&rect, r.controlId), r, TYPE_EDIT);
+        if (!e) return nullptr;
+        e->SetOption(FCEO_MULTILINE, (r.style & EDIT_MULTILINE) != 0);
+        if (r.style & EDIT_CHECK_RIGHT) e->SetSupportsDrop(1);
+        return e;
+    }
+
+    FCControl* MakeEditText(const PCItemRecord& r) {
+        _FCRect rect = r.rect;
+        FCEditText* e = new (std::nothrow) FCEditText(&rect, r.controlId);
+        if (!e) return nullptr;
+        Place(e, r, e->ControlType());
+        DWORD s = r.style;
+        if (s & EDIT_CHECK_LEFT) {
+            e->SetHasChkButton(1);
+            e->SetChkLoc(1);
+        }
+        if (s & EDIT_CHECK_RIGHT) {
+            e->SetHasChkButton(1);
+            e->SetChkLoc(4);
+            e->SetSupportsDrop(1);
+        }
+        if (s & EDIT_X_LEFT) {
+            e->SetHasXButton(1);
+            e->SetXLoc(1);
+        }
+        if (s & EDIT_X_RIGHT) {
+            e->SetHasXButton(1);
+            e->SetXLoc(4);
+        }
+        if (s & EDIT_SPINNER) {
+            e->SetHasSpinner(1);
+            if (s & EDIT_APPSPINS)
+                e->SetSpinFlags(FCEditText::APP_SPINS_UP | FCEditText::APP_SPINS_DOWN);
+            else
+                e->SetSpinnerRange(r.spinMin, r.spinMax, r.spinStep ? r.spinStep : 1);
+        }
+        if (s & EDIT_MULTILINE) e->SetOption(FCEO_MULTILINE, 1);
+        if (s & EDIT_SCROLL_V) e->SetOption(FCEO_VSCROLL, 1);
+        if (s & EDIT_SCROLL_H) e->SetOption(FCEO_HSCROLL, 1);
+        if (s & EDIT_OWNSCROLLER) e->SetOption(FCEO_OWNSCROLLER, 1);
+        if (s & EDIT_NUMBERS) e->SetOption(FCEO_NUMBERSONLY, 1);
+        return e;
     }
 
     FCControl* MakeRadioGroup(const PCItemRecord& r) {

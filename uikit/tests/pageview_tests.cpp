@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buttons.h"
+#include "edit.h"
 #include "facet.h"
 #include "pageview.h"
 #include "panelprotocol.h"
@@ -75,6 +76,11 @@ TEST_F(Pages, TabStopPageAsksTheHostAndTellsItOfChanges) {
     EXPECT_EQ(first->GetPrevControl(), nullptr);
     EXPECT_EQ(page->GetLastControl(), check);
     EXPECT_EQ(check->GetNextControl(), nullptr);
+
+    FCControl* edit = page->GetControl(130);
+    ASSERT_NE(edit, nullptr) << "the edit field with its spinner";
+    EXPECT_EQ(edit->GetPrevControl(), first);
+    EXPECT_NE(dynamic_cast<FCEditText*>(edit), nullptr) << "a styled edit field is an edit text";
 
     page->SelChanged();
     EXPECT_EQ(check->GetValue(), 1) << "the host's answer";

@@ -608,6 +608,60 @@ CoreStatus CORE_API QSFItemDelete(BLOCKID item);
 uint16_t CORE_API QSFItemConvertValueToText(uint16_t type, BLOCKID value, uint32_t valueLength, char *buffer,
                                             uint16_t size, char separator);
 
+/* ---- Views and collections (views.cpp) ----
+ *
+ * A view is a note of class NOTE_CLASS_VIEW named by its "$TITLE" item. Its
+ * collection holds the database's documents, those whose "Form" item equals
+ * the view's "$SelectForm" text when it has one, ordered by the text of the
+ * item its "$SortItem" names (without case; then by note id) or by note id.
+ * A collection is a snapshot, rebuilt by QIFUpdateCollection; a read
+ * signals SIGNAL_COLLECTION_CHANGED when the documents changed since. The
+ * view is flat: a position is level 0 with tumbler[0] the 1-based index.
+ * QIFFindDesignNote (noteitems.cpp) finds a view by name. */
+
+#pragma pack(push, 1)
+typedef struct COLLECTIONPOSITION {
+    uint16_t level;
+    uint8_t minLevel;
+    uint8_t maxLevel;
+    uint32_t tumbler[32];
+} COLLECTIONPOSITION;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(COLLECTIONPOSITION) == 132, "COLLECTIONPOSITION");
+
+enum {
+    NAVIGATE_CURRENT = 0,
+    NAVIGATE_NEXT = 1,
+    NAVIGATE_PARENT = 3,
+    NAVIGATE_CHILD = 4,
+    NAVIGATE_NEXT_PEER = 5,
+    NAVIGATE_PREV_PEER = 6,
+    NAVIGATE_PREV = 9,
+    NAVIGATE_CONTINUE = 0x8000 /* flag: move as far as the count allows */
+};
+enum { READ_MASK_NOTEID = 0x0001, READ_MASK_SCORE = 0x0200, READ_MASK_SUMMARY = 0x2000 };
+enum { SIGNAL_COLLECTION_CHANGED = 0x0001 };
+/* Opens the collection of view `view` (a view note of `viewDb`; the documents
+ * are `dataDb`'s, the same handle as a rule). The other arguments may be 0
+ * or null; the view's UNID goes to `viewUnid`. */
+CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle dataDb, NoteId view, uint16_t flags,
+                                      MemHandle unread, CollectionHandle *collection, NoteHandle *viewNote,
+                                      UNIVERSALNOTEID *viewUnid, MemHandle *collapsed, MemHandle *selected);
+CoreStatus CORE_API QIFCloseCollection(CollectionHandle collection);
+CoreStatus CORE_API QIFUpdateCollection(CollectionHandle collection);
+/* Moves `position` `skipCount` times by `skipNavigator`, then reads up to
+ * `returnCount` entries moving by `returnNavigator` between them; the
+ * position ends at the last entry read. Each entry in the new *buffer (the
+ * caller frees it; 0 when none was read): the u32 NoteId, with
+ * READ_MASK_SUMMARY a u16 total length and u16 count 0, with READ_MASK_SCORE
+ * a u16 score 0. A move past either end reads nothing (no error). */
+CoreStatus CORE_API QIFReadEntries(CollectionHandle collection, COLLECTIONPOSITION *position, uint16_t skipNavigator,
+                                   uint32_t skipCount, uint16_t returnNavigator, uint32_t returnCount, uint32_t mask,
+                                   MemHandle *buffer, uint16_t *bufferLength, uint32_t *skipped, uint32_t *returned,
+                                   uint16_t *signal);
+/* The position of the note in the collection. CORE_ERR_NOTE_MISSING. */
+CoreStatus CORE_API QIFLocateNote(CollectionHandle collection, COLLECTIONPOSITION *position, NoteId id);
+
 #ifdef __cplusplus
 }
 #endif

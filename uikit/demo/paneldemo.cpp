@@ -22,6 +22,7 @@ namespace {
 
 char iniPath[MAX_PATH];
 bool smartIndenting = true;
+long tabWidth = 4;
 
 std::string Narrow(const WCHAR* s) {
     std::string out;
@@ -44,11 +45,22 @@ int WINAPI Host(long context, int message, void* data) {
         printf("  host: the panel asks for pages; answering page list 66, page set 111, from this program\n");
         return 1;
     }
+    case 8: {  // an edit field asks for its length limit
+        auto* d = static_cast<PropertyData*>(data);
+        printf("  host: edit field %ld is created; its length limit is %ld characters\n", d->GetPropertyId(),
+               d->GetValueLong());
+        break;
+    }
     case FCA_GETPROPERTY: {
         auto* d = static_cast<PropertyData*>(data);
-        printf("  host: the panel asks for property %ld; answering %s\n", d->GetPropertyId(),
-               smartIndenting ? "1 (on)" : "0 (off)");
-        d->SetValueLong(smartIndenting ? 1 : 0);
+        if (d->GetPropertyId() == 130) {
+            printf("  host: the panel asks for property 130 (tab width); answering %ld\n", tabWidth);
+            d->SetValueLong(tabWidth);
+        } else {
+            printf("  host: the panel asks for property %ld (smart indenting); answering %s\n", d->GetPropertyId(),
+                   smartIndenting ? "1 (on)" : "0 (off)");
+            d->SetValueLong(smartIndenting ? 1 : 0);
+        }
         d->ReturnOk();
         break;
     }
@@ -111,8 +123,9 @@ int main() {
     for (FCControl* c = page->GetFirstControl(); c; c = c->GetNextControl()) {
         _FCRect r;
         c->GetFrame(&r);
-        printf("   control %lu at (%ld, %ld), %ld x %ld pixels: \"%s\"\n", c->GetId(), r.x, r.y, r.width, r.height,
-               Narrow(static_cast<FCButton*>(c)->GetText()).c_str());
+        FCButton* b = dynamic_cast<FCButton*>(c);
+        printf("   control %lu at (%ld, %ld), %ld x %ld pixels: %s\n", c->GetId(), r.x, r.y, r.width, r.height,
+               b ? ("\"" + Narrow(b->GetText()) + "\"").c_str() : "an edit field with a spinner");
     }
 
     printf("4. The page refreshes its controls: each asks the host for its value (callback 5).\n");

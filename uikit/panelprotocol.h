@@ -6,6 +6,8 @@
 #include "appfacet.h"
 #include "fctypes.h"
 
+class FCControl;
+
 // Messages of ApptoFC.
 enum {
     FCM_REGISTER = 0,
@@ -125,6 +127,12 @@ long AppFacetSetColors(AppFacet* app, const fcColorsMsgData_tag* m);
 long AppFacetSetTarnsetColors(AppFacet* app, const fcTarnsetColorsMsgData_tag* m);
 // Releases the colours, names, labels, cached bitmaps and (unless borrowed) the palette.
 void AppFacetFreeColors(AppFacet* app);
+
+// Fills `entry` for control `c`: state, id, type, frame (offset by its
+// superview's origin), long value, text cut to the 20-byte field (textForm 1:
+// 16-bit characters, else the current record's host set), radio buttons as
+// sub-entries.
+void FCGetSingleControlInfo(FCControl* c, fcInfo_tag* entry, long textForm);
 
 // The record holding the shared section's request (772 bytes, shared by every
 // process that has the library loaded).

@@ -140,3 +140,35 @@ TEST_F(Pages, MissingOrBrokenDescriptionsMakeEmptyPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pages, ControlInformationCutsTextsToTheirField) {
+    PageView* page = Make(1100);
+    FCControl* check = page->GetControl(131);
+    ASSERT_NE(check, nullptr);
+    check->SetValue(1, 0);
+    fcInfo_tag e = {};
+    FCGetSingleControlInfo(check, &e, 1);
+    EXPECT_EQ(e.id, 131);
+    EXPECT_EQ(e.type, 1);
+    EXPECT_EQ(e.value, 1);
+    _FCRect f, p;
+    check->GetFrame(&f);
+    page->GetFrame(&p);
+    EXPECT_EQ(e.x, f.x + p.x);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(e.text)), L"Smart &in") << "9 characters in 16-bit form";
+    FCGetSingleControlInfo(check, &e, 0);
+    EXPECT_STREQ(e.text, "Smart &indenting") << "fits 19 bytes of host text";
+
+    PageView* dialog = Make(600, FCCC_DIALOG);
+    fcInfo_tag g = {};
+    FCGetSingleControlInfo(dialog->GetControl(20), &g, 0);
+    EXPECT_EQ(g.type, 14);
+    ASSERT_EQ(g.subCount, 3);
+    EXPECT_EQ(g.sub[1].id, 22);
+    EXPECT_EQ(g.sub[1].type, 7);
+    EXPECT_STREQ(g.sub[1].text, "Second");
+}
+
+}  // namespace

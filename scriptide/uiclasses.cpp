@@ -73,21 +73,21 @@ uint16_t RegisterUIClasses(RVIUISession *session)
         OSLoadString(0, kNameIds[i], eventNames[i], EVENT_NAME_SIZE);
     tag_RVIClassRegDesc desc;
     for (size_t c = 0; c < sizeof kClasses / sizeof kClasses[0]; c++) {
-        const ClassSpec &spec = kClasses[c];
+        const ClassSpec &entry = kClasses[c];
         memset(eventTables[c], 0, sizeof eventTables[c]);
-        for (uint16_t e = 0; e < spec.eventCount; e++) {
-            eventTables[c][e].name = eventNames[spec.events[e].name];
-            eventTables[c][e].eventId = spec.events[e].id;
+        for (uint16_t e = 0; e < entry.eventCount; e++) {
+            eventTables[c][e].name = eventNames[entry.events[e].name];
+            eventTables[c][e].eventId = entry.events[e].id;
         }
         memset(&desc, 0, sizeof desc);
         desc.version = 2;
-        desc.className = spec.name;
-        desc.classNo = spec.number;
+        desc.className = entry.name;
+        desc.classNo = entry.number;
         desc.hundred = 100;
-        desc.eventCount = spec.eventCount;
+        desc.eventCount = entry.eventCount;
         desc.events = eventTables[c];
-        uint16_t result = session->RegisterOneClass(RVREGNAME_WITH_ORDINAL, kLibrary, spec.control,
-                                                    spec.resolveOrdinal, &desc, kClassIdTable);
+        uint16_t result = session->RegisterOneClass(RVREGNAME_WITH_ORDINAL, kLibrary, entry.control,
+                                                    entry.resolveOrdinal, &desc, kClassIdTable);
         if (result)
             return result;
     }

@@ -597,9 +597,9 @@ bool ReadableRecord(QTConnectInfo* ci)
     return ci && !IsBadReadPtr(ci, sizeof(*ci)) && !IsBadWritePtr(ci, sizeof(*ci));
 }
 
-// A name the column-value query may put into SQL: a plain (possibly qualified)
-// identifier or a double-quoted one; anything else could change the statement.
-bool SafeIdentifier(const char* s)
+}  // namespace
+
+bool QTSafeIdentifier(const char* s)
 {
     if (!*s)
         return false;
@@ -619,12 +619,14 @@ bool SafeIdentifier(const char* s)
     return true;
 }
 
+namespace {
+
 LONG ColumnValues(QTObject* qt, QTConnectInfo* ci, LONG order, SHORT distinct, bool firstOnly,
                   QTLIST** out)
 {
     if (_QTSetSelectRef(ci) != QT_SUCCESS || !ci->table[0] || !ci->field[0])
         return QT_BADP;
-    if (!SafeIdentifier(ci->table) || !SafeIdentifier(ci->field))
+    if (!QTSafeIdentifier(ci->table) || !QTSafeIdentifier(ci->field))
         return QT_BADP;
     char selectFmt[64], orderFmt[64], distinctWord[32], direction[16] = "";
     if (!QTLoadString(1007, selectFmt, sizeof(selectFmt)) ||

@@ -14,7 +14,7 @@
 enum {
     QTK_OBJECT = 1, QTK_STMTBUF = 2, QTK_COLUMNS = 3, QTK_SQL = 4, QTK_BROWSE = 5,
     QTK_LIST = 7, QTK_ROW = 8, QTK_SAVEDQUERY = 9, QTK_CONVERTED = 14,
-    QTK_REGISTRY = 15, QTK_PARSER = 19
+    QTK_REGISTRY = 15, QTK_CHANGEDVALUE = 17, QTK_PARSER = 19
 };
 
 #pragma pack(push, 1)
@@ -230,6 +230,19 @@ void QTFreeStatementState(QTObject* qt);
 LONG QTValueType(LONG sqlType, LONG* typeFlags);
 QTRow* _QTFindRowData(QTObject* qt, LONG n);
 LONG QTFindFieldIdInternal(QTObject* qt, const char* name);
+// The current row for reading or changing values, moving to row 1 when none
+// is current (the add-row while it is current); 543 without a result, 547
+// when there is no row.
+LONG QTReadingRow(QTObject* qt, QTRow** out);
+// A plain (possibly qualified) identifier or a double-quoted one: a name that
+// may stand in generated SQL without changing the statement.
+bool QTSafeIdentifier(const char* s);
+
+// ---- Generated row updates (qtupdate.cpp) -------------------------------------
+
+// Deletes the current row's record from `table` (compared exactly), found by
+// its fetched values; 500 without doing anything when no cached row is current.
+LONG QTDeleteRow(QTObject* qt, const char* table);
 void QTFreeFetchBuffer(QTObject* qt);
 // Column names of a table on the current connection (the parser's lookups).
 LONG QTListTableColumns(QTObject* qt, const char* table, QTLIST** out);

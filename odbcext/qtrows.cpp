@@ -276,8 +276,9 @@ QTSTATUS Answer(QTObject* qt, LONG status)
     return _QTSetInternalErrorCode(qt, status);
 }
 
-// The current row for reading values, moving to row 1 when none is current.
-LONG ReadingRow(QTObject* qt, QTRow** out)
+}  // namespace
+
+LONG QTReadingRow(QTObject* qt, QTRow** out)
 {
     if (!HasResult(qt))
         return QT_NOEX;
@@ -295,6 +296,8 @@ LONG ReadingRow(QTObject* qt, QTRow** out)
     return QT_SUCCESS;
 }
 
+namespace {
+
 const QTValue& CurrentValue(const QTCell& cell)
 {
     return (cell.flags & QTCELL_CHANGED) ? cell.changed : cell.fetched;
@@ -309,7 +312,7 @@ LONG ReadValue(QTObject* qt, LONG column, LONG size, void* buffer, LONG* indicat
     if (indicator)
         *indicator = QT_NULL_VALUE;
     QTRow* row = nullptr;
-    LONG status = ReadingRow(qt, &row);
+    LONG status = QTReadingRow(qt, &row);
     if (status != QT_SUCCESS)
         return status;
     if (column < 1 || column > qt->columnCount)
@@ -696,7 +699,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTFetchAllocate(QTObject* qt, LONG column, QT
     if (!QTIsObject(qt) || !QTWritable(value, sizeof(*value)))
         return QT_BADP;
     QTRow* row = nullptr;
-    LONG status = ReadingRow(qt, &row);
+    LONG status = QTReadingRow(qt, &row);
     if (status == QT_SUCCESS && (column < 1 || column > qt->columnCount))
         status = QT_INVC;
     if (status != QT_SUCCESS)

@@ -293,6 +293,15 @@ QTEXPORT QTSTATUS QTAPI QTFetchOriginalData(QTObject* qt, LONG column, LONG size
                                             void* buffer, LONG* indicator);
 QTEXPORT QTSTATUS QTAPI QTFetchAllocate(QTObject* qt, LONG column, QTValue* value);
 
+// Generated row updates. QTSetValue changes a cell of the current row (the
+// add-row while it is current); QTUpdateRow writes a changed row back (row 0
+// is the current row; DB_POSADDROW, or 0 at the add-row, inserts the add-row);
+// QTHasRowChanged re-selects a row by its fetched values (546: changed or
+// gone, 625: not unique). Values are always bound, never put into the text.
+QTEXPORT QTSTATUS QTAPI QTSetValue(QTObject* qt, LONG column, const QTValue* value);
+QTEXPORT QTSTATUS QTAPI QTUpdateRow(QTObject* qt, LONG row);
+QTEXPORT QTSTATUS QTAPI QTHasRowChanged(QTObject* qt, LONG row, SHORT* changed);
+
 // Conversion.
 QTEXPORT QTSTATUS QTAPI QTSetDataConversion(QTObject* qt, LONG column, LONG type);
 

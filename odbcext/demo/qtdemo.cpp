@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     printf("Filling a table of books with plain SQL statements.\n");
     const char* statements[] = {
         "drop table if exists books",
-        "create table books (title varchar(40), year integer)",
+        "create table books (title varchar(40), published integer)",
         "insert into books values ('The Mythical Man-Month', 1975), ('Structured Programming', 1972),"
         " ('The C Programming Language', 1978), ('Software Tools', 1976), ('The UNIX Environment', 1984),"
         " ('Programming Pearls', 1986), ('Literate Programming', 1992), ('Design Patterns', 1994),"
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         if (!Ok(QTExecuteStmt(qt, sql, 0), sql))
             return 1;
 
-    const char* query = "select title, year from books where year >= ?since? order by year";
+    const char* query = "select title, published from books where published >= ?since? order by published";
     printf("\nSetting the query:\n  %s\n", query);
     if (!Ok(QTSetSQL(qt, query, 0), "set SQL"))
         return 1;
@@ -127,6 +127,37 @@ int main(int argc, char** argv)
     rows = 0;
     QTRows(qt, &rows);
     printf("finds %ld rows.\n", rows);
+
+    printf("\nChanging a row in the result and writing it back: QueryTool builds the\n"
+           "UPDATE itself, finds the row by the values it was fetched with, and binds\n"
+           "the new value instead of pasting it into the statement.\n");
+    QTSetSQL(qt, "select title, published from books where title = 'Refactoring'", 0);
+    if (!Ok(QTExecute(qt), "execute") || !Ok(QTFirstRow(qt), "first row"))
+        return 1;
+    PrintRow();
+    QTValue year{};
+    year.type = QT_LONG;
+    year.indicator = QT_VALUE_PRESENT;
+    year.v.l = 2018;
+    if (!Ok(QTSetValue(qt, 2, &year), "set the year") || !Ok(QTUpdateRow(qt, 0), "write the row"))
+        return 1;
+    printf("  the year set to 2018 and written; read back with a new query:\n");
+    QTSetSQL(qt, "select title, published from books where published = 2018", 0);
+    QTExecute(qt);
+    while (QTNextRow(qt) == QT_SUCCESS)
+        PrintRow();
+
+    printf("\nIf someone else changes the row after we fetched it, nothing is written:\n");
+    QTSetSQL(qt, "select title, published from books where title = 'Code Complete'", 0);
+    QTExecute(qt);
+    QTFirstRow(qt);
+    QTExecuteStmt(qt, "update books set published = 2004 where title = 'Code Complete'", 0);
+    year.v.l = 1900;
+    QTSetValue(qt, 2, &year);
+    QTUpdateRow(qt, 0);
+    QTGetLastError(qt, &r);
+    printf("  writing answers \"%s\" (status %ld): the row no longer holds\n"
+           "  what we fetched, so our change is not written over the other one.\n", r.message, r.code);
 
     QTDisconnectFrom(qt, nullptr);
     QTDestroy(qt);

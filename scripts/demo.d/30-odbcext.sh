@@ -1,5 +1,5 @@
 # odbcext: the query interface over ODBC, against a SQLite data source.
-echo "== odbcext: querying an ODBC data source through QueryTool =="
+echo "== odbcext: querying and updating an ODBC data source through QueryTool =="
 db=$(mktemp -u /tmp/ombra-demo-XXXXXX.db)
 $WINERUN odbcext_demo.exe "$db"
 rm -f "$db"

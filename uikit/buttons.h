@@ -95,6 +95,8 @@ protected:
     void Redisplay();
     // Unloads a bitmap loaded from an id (id kept).
     static void UnloadFromId(long id, HBITMAP* bitmap);
+    // Check boxes and radio buttons: image `id` for both states, reloaded now.
+    void ShowImage(long id);
     // A view rectangle in the window coordinates the text drawing takes.
     void ToDevice(_FCRect* r) const;
 

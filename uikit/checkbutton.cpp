@@ -13,6 +13,14 @@ long CheckImage(long checkState, int pressed, int mixed) {
 }
 }  // namespace
 
+// The images are reloaded at every drawing: the state picks one.
+void FCButton::ShowImage(long image) {
+    SetBitmapID(0);
+    SetDBitmapID(0);
+    SetBitmapID(image);
+    SetDBitmapID(image);
+}
+
 FCCheckButton::FCCheckButton(const _FCRect* r) : FCButton(r) {
     state &= ~FCBS_SHIFTPRESSED;
     bitmapPlacement = FCBP_LEFT;
@@ -22,12 +30,7 @@ FCCheckButton::FCCheckButton(const _FCRect* r) : FCButton(r) {
 }
 
 void FCCheckButton::Draw(const _FCRect* r) {
-    // The images are reloaded at every drawing: the state picks one.
-    SetBitmapID(0);
-    SetDBitmapID(0);
-    long image = CheckImage(checkState, IsPressed(), IsMixed());
-    SetBitmapID(image);
-    SetDBitmapID(image);
+    ShowImage(CheckImage(checkState, IsPressed(), IsMixed()));
     FCButton::Draw(r);
 }
 
@@ -96,12 +99,8 @@ FCRadioButton::FCRadioButton(const _FCRect* r) : FCButton(r) {
 }
 
 void FCRadioButton::Draw(const _FCRect* r) {
-    SetBitmapID(0);
-    SetDBitmapID(0);
     int on = (state & FCBS_ON) != 0;
-    long image = IsPressed() ? (on ? IDB_RADIO_ON_PRESSED : IDB_RADIO_OFF_PRESSED) : (on ? IDB_RADIO_ON : IDB_RADIO_OFF);
-    SetBitmapID(image);
-    SetDBitmapID(image);
+    ShowImage(IsPressed() ? (on ? IDB_RADIO_ON_PRESSED : IDB_RADIO_OFF_PRESSED) : (on ? IDB_RADIO_ON : IDB_RADIO_OFF));
     FCButton::Draw(r);
 }
 

@@ -354,40 +354,48 @@ void FCEdit::GetLineIndex(long line, long* pos) { *pos = (long)Send(EM_LINEINDEX
 void FCEdit::GetLineLength(long pos, long* count) { *count = (long)Send(EM_LINELENGTH, pos); }
 void FCEdit::GetLineCharCount(long pos, long* count) { GetLineLength(pos, count); }
 
-void FCEdit::IntGetLineByteCount(long pos, long* count) {
-    *count = 0;
-    long n = 0;
+// A lent copy of the text of the line that holds pos; null for an empty line.
+WCHAR* FCEdit::CopyLine(long pos) {
+    long n = 0, line = 0;
     GetLineLength(pos, &n);
-    if (!n) return;
-    long line = 0;
+    if (!n) return nullptr;
     GetPosLine(pos, &line);
     WCHAR* t = Strings()->GetIntBuf(n + 1, SM_TEMP);
-    if (!t) return;
+    if (!t) return nullptr;
     long want = n;
     GetTextLine(line, t, &want);
-    *count = Strings()->IntByteCount(t);
-    Strings()->ReleaseIntBuf(t);
+    return t;
 }
 
-void FCEdit::CliGetLineByteCount(long pos, long* count) {
-    *count = 0;
-    AppFacet* app = fc->CurrentApp();
+// A lent copy of the whole text; null for an empty one.
+WCHAR* FCEdit::CopyText() {
     long n = 0;
-    GetLineLength(pos, &n);
-    if (!n || !app) return;
-    long line = 0;
-    GetPosLine(pos, &line);
-    WCHAR* t = Strings()->GetIntBuf(n + 1, SM_TEMP);
-    if (!t) return;
-    long want = n;
-    GetTextLine(line, t, &want);
-    void* c = app->strings.GetCliFromInt(t, SM_TEMP);
-    if (c) {
-        *count = app->strings.CliByteCount(c);
-        app->strings.ReleaseCliBuf(c);
+    GetTextLength(&n);
+    if (!n) return nullptr;
+    WCHAR* t = Strings()->GetIntBuf(n, SM_TEMP);
+    if (t) GetText(n + 1, t);
+    return t;
+}
+
+// Bytes of t in the internal form or the current connection's set; releases t.
+long FCEdit::ByteCountOf(WCHAR* t, int client) {
+    if (!t) return 0;
+    long bytes = 0;
+    AppFacet* app = fc->CurrentApp();
+    if (!client) {
+        bytes = Strings()->IntByteCount(t);
+    } else if (app) {
+        if (void* c = app->strings.GetCliFromInt(t, SM_TEMP)) {
+            bytes = app->strings.CliByteCount(c);
+            app->strings.ReleaseCliBuf(c);
+        }
     }
     Strings()->ReleaseIntBuf(t);
+    return bytes;
 }
+
+void FCEdit::IntGetLineByteCount(long pos, long* count) { *count = ByteCountOf(CopyLine(pos), 0); }
+void FCEdit::CliGetLineByteCount(long pos, long* count) { *count = ByteCountOf(CopyLine(pos), 1); }
 
 void FCEdit::GetTextLength(long* count) { *count = (long)Send(WM_GETTEXTLENGTH); }
 void FCEdit::GetTextCharCount(long* count) { GetTextLength(count); }
@@ -402,34 +410,8 @@ void FCEdit::GetText(long count, WCHAR* out) {
     Strings()->ReleasePlatBuf(p);
 }
 
-void FCEdit::IntGetByteCount(long* count) {
-    *count = 0;
-    long n = 0;
-    GetTextLength(&n);
-    if (!n) return;
-    WCHAR* t = Strings()->GetIntBuf(n, SM_TEMP);
-    if (!t) return;
-    GetText(n + 1, t);
-    *count = Strings()->IntByteCount(t);
-    Strings()->ReleaseIntBuf(t);
-}
-
-void FCEdit::CliGetByteCount(long* count) {
-    *count = 0;
-    AppFacet* app = fc->CurrentApp();
-    long n = 0;
-    GetTextLength(&n);
-    if (!n || !app) return;
-    WCHAR* t = Strings()->GetIntBuf(n, SM_TEMP);
-    if (!t) return;
-    GetText(n + 1, t);
-    void* c = app->strings.GetCliFromInt(t, SM_TEMP);
-    if (c) {
-        *count = app->strings.CliByteCount(c);
-        app->strings.ReleaseCliBuf(c);
-    }
-    Strings()->ReleaseIntBuf(t);
-}
+void FCEdit::IntGetByteCount(long* count) { *count = ByteCountOf(CopyText(), 0); }
+void FCEdit::CliGetByteCount(long* count) { *count = ByteCountOf(CopyText(), 1); }
 
 void FCEdit::SetText(const WCHAR* text) {
     HWND h = EditHandle();

@@ -63,8 +63,9 @@ public:
     static LRESULT CallPrevious(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    // Runs a mapped key through the first responder; 1 when it was consumed.
-    int ToResponder(short vk, int (FCView::*handler)(FCKeyCode, short), int isUp);
+    // Runs a mapped key through the first responder; when it is not consumed the
+    // platform edit window gets it as `message`.
+    long ForwardKey(short vk, long lParam, int (FCView::*handler)(FCKeyCode, short), int isUp, UINT message);
 
     FCEdit* edit;
     HWND editHwnd{};
@@ -165,6 +166,9 @@ protected:
     // Keeps platform text p (converted) as the committed value and shows it.
     void KeepPlatformText(const char* p, int notify);
     void ReportFocus(int has);
+    WCHAR* CopyLine(long pos);
+    WCHAR* CopyText();
+    long ByteCountOf(WCHAR* text, int client);
 
     unsigned long options{};
     WCHAR* stringValue{};

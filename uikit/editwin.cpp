@@ -171,38 +171,29 @@ long FCEditWin::Dispatch(unsigned message, unsigned wParam, long lParam) {
 
 // ---- keys reaching the edit's window
 
-int FCEditWin::ToResponder(short vk, int (FCView::*handler)(FCKeyCode, short), int isUp) {
-    FCView* v = FirstResponder();
-    if (!v) return 0;
-    if (v->PCI()) {
-        _eventstatus s = isUp ? event_manager.EvKeyUp(v->PCI(), vk) : event_manager.EvKeyDown(v->PCI(), vk);
-        if (s == PCI_EVT_HANDLED) return 1;
+long FCEditWin::ForwardKey(short vk, long lParam, int (FCView::*handler)(FCKeyCode, short), int isUp,
+                           UINT message) {
+    if (FCView* v = FirstResponder()) {
+        if (v->PCI()) {
+            _eventstatus s = isUp ? event_manager.EvKeyUp(v->PCI(), vk) : event_manager.EvKeyDown(v->PCI(), vk);
+            if (s == PCI_EVT_HANDLED) return 0;
+        }
+        SetInUserEvent(1);
+        FCKeyCode code;
+        int done = MapFunctionKey(vk, &code) && (v->*handler)(code, PS_GetKeyState());
+        SetInUserEvent(0);
+        if (done) return 0;
     }
-    SetInUserEvent(1);
-    FCKeyCode code;
-    int done = MapFunctionKey(vk, &code) && (v->*handler)(code, PS_GetKeyState());
-    SetInUserEvent(0);
-    return done;
+    return editHwnd ? CallPrevious(editHwnd, message, (unsigned short)vk, lParam) : 0;
 }
 
-long FCEditWin::EvtKeyDown(short vk, long lParam) {
-    if (ToResponder(vk, &FCView::ExtKeyDown, 0)) return 0;
-    return editHwnd ? CallPrevious(editHwnd, WM_KEYDOWN, (unsigned short)vk, lParam) : 0;
-}
-
+long FCEditWin::EvtKeyDown(short vk, long lParam) { return ForwardKey(vk, lParam, &FCView::ExtKeyDown, 0, WM_KEYDOWN); }
 long FCEditWin::EvtSysKeyDown(short vk, long lParam) {
-    if (ToResponder(vk, &FCView::ExtSysKeyDown, 0)) return 0;
-    return editHwnd ? CallPrevious(editHwnd, WM_SYSKEYDOWN, (unsigned short)vk, lParam) : 0;
+    return ForwardKey(vk, lParam, &FCView::ExtSysKeyDown, 0, WM_SYSKEYDOWN);
 }
-
-long FCEditWin::EvtKeyUp(short vk, long lParam) {
-    if (ToResponder(vk, &FCView::ExtKeyUp, 1)) return 0;
-    return editHwnd ? CallPrevious(editHwnd, WM_KEYUP, (unsigned short)vk, lParam) : 0;
-}
-
+long FCEditWin::EvtKeyUp(short vk, long lParam) { return ForwardKey(vk, lParam, &FCView::ExtKeyUp, 1, WM_KEYUP); }
 long FCEditWin::EvtSysKeyUp(short vk, long lParam) {
-    if (ToResponder(vk, &FCView::ExtSysKeyUp, 1)) return 0;
-    return editHwnd ? CallPrevious(editHwnd, WM_SYSKEYUP, (unsigned short)vk, lParam) : 0;
+    return ForwardKey(vk, lParam, &FCView::ExtSysKeyUp, 1, WM_SYSKEYUP);
 }
 
 long FCEditWin::EvtChar(short ch) {

@@ -51,13 +51,6 @@ public:
     int clicks = 0;
 };
 
-WCHAR* Text(const char* s) {
-    static WCHAR buffer[4][64];
-    static int next;
-    WCHAR* b = buffer[next++ % 4];
-    UNIstrcpyASC(b, s);
-    return b;
-}
 
 }  // namespace
 
@@ -149,7 +142,7 @@ TEST_F(Buttons, PushButtonFocusRectangleIsInsetByThree) {
 
 TEST_F(Buttons, TextIsCopiedOnlyWhenAsked) {
     auto* b = Add<FCPushButton>(10, 10, 80, 24);
-    WCHAR* given = Text("OK");
+    WCHAR* given = IntText("OK");
     b->SetText(given, 0);
     EXPECT_EQ(b->GetText(), given);
     b->SetText(given, 1);
@@ -224,7 +217,7 @@ TEST_F(Buttons, LabelsAndBitmapButtonsPassClicksToTheirSuperview) {
 
 TEST_F(Buttons, LabelTakesACopyOfItsStringValue) {
     auto* label = Add<FCText>(10, 10, 80, 20);
-    WCHAR* t = Text("Name");
+    WCHAR* t = IntText("Name");
     label->SetStringValue(t, 0);
     ASSERT_NE(label->GetStringValue(), t);
     EXPECT_EQ(UNIstrcmp(label->GetStringValue(), t), 0);
@@ -262,7 +255,7 @@ protected:
             _FCRect r = {5, 5 + 25 * i, 150, 20};
             radio[i] = new FCRadioButton(&r);
             radio[i]->SetId(100 + i);
-            radio[i]->SetText(Text(i == 0 ? "One" : i == 1 ? "Two" : "Three"), 1);
+            radio[i]->SetText(IntText(i == 0 ? "One" : i == 1 ? "Two" : "Three"), 1);
             group->AddSubview(radio[i]);
         }
     }

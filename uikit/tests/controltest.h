@@ -10,8 +10,19 @@
 #include "behavior.h"
 #include "control.h"
 #include "facet.h"
+#include "unistr.h"
 #include "win/platform.h"
 #include "win/window.h"
+
+// An internal copy of an ASCII text; eight live at a time.
+inline WCHAR* IntText(const char* s) {
+    static WCHAR buf[8][128];
+    static int next;
+    WCHAR* b = buf[next++ % 8];
+    UNIstrncpyASC(b, s, 127);
+    b[127] = 0;
+    return b;
+}
 
 inline void PumpMessages() {
     MSG msg;

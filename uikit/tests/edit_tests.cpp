@@ -29,13 +29,6 @@ int WINAPI RecordApp(long, int message, void* data) {
 std::wstring W(const WCHAR* s) { return s ? std::wstring(s, s + UNIstrlen(s)) : L""; }
 std::wstring W(const char* s) { return std::wstring(s, s + strlen(s)); }
 
-WCHAR* Int(const char* s) {
-    static WCHAR buf[8][128];
-    static int n;
-    WCHAR* b = buf[n++ % 8];
-    UNIstrcpyASC(b, s);
-    return b;
-}
 
 class Edits : public WindowFixture {
 protected:
@@ -105,7 +98,7 @@ TEST_F(Edits, NumbersLoseTheirSeparatorsAndUnreadableTextGivesZero) {
     };
     for (auto& c : cases) {
         auto* e = Add(1, c.type);
-        e->SetStringValue(Int(c.in), 0);
+        e->SetStringValue(IntText(c.in), 0);
         EXPECT_EQ(W(e->GetStringValue()), W(c.kept)) << c.in;
         EXPECT_EQ(Shown(e), c.kept) << c.in;
         if (c.type == FCVT_LONG) {
@@ -125,7 +118,7 @@ TEST_F(Edits, SeparatorsComeFromTheUsersProfile) {
     WriteProfileStringA("intl", "sDecimal", nullptr);
     WriteProfileStringA("intl", "sThousand", nullptr);
     EXPECT_EQ(e->DecimalSeparator(), ',');
-    e->SetStringValue(Int("1.234,5"), 0);
+    e->SetStringValue(IntText("1.234,5"), 0);
     EXPECT_EQ(W(e->GetStringValue()), L"1234.5");
     EXPECT_DOUBLE_EQ(e->GetDoubleValue(), 1234.5);
     e->SetDoubleValue(1234.56789123, 0);
@@ -147,7 +140,7 @@ TEST_F(Edits, WholeNumbersAndDoublesAreShownAsText) {
 TEST_F(Edits, ValuesSetBeforeRealizationAreShownAtIt) {
     _FCRect r = {10, 10, 160, 24};
     auto* e = new FCEdit(&r, 5);
-    e->SetStringValue(Int("early"), 0);
+    e->SetStringValue(IntText("early"), 0);
     long n = -1;
     e->GetTextLength(&n);
     EXPECT_EQ(n, 0);  // no platform window yet
@@ -170,7 +163,7 @@ TEST_F(Edits, NumericEditRefusesLettersAndTypingMarksTheTextChanged) {
 
 TEST_F(Edits, EnterCommitsChangedTextAndEscRevertsIt) {
     auto* e = Add(1);
-    e->SetStringValue(Int("old"), 0);
+    e->SetStringValue(IntText("old"), 0);
     SendMessageA(e->EditHandle(), EM_SETSEL, 0, -1);
     Type(e, "new");
     EXPECT_EQ(W(e->GetStringValue()), L"old");
@@ -187,7 +180,7 @@ TEST_F(Edits, EnterCommitsChangedTextAndEscRevertsIt) {
 
 TEST_F(Edits, InterfaceEditLeavesEscToThePlatformWindow) {
     auto* e = Add(1, FCVT_STRING, FCEO_INTERFACE);
-    e->SetStringValue(Int("kept"), 0);
+    e->SetStringValue(IntText("kept"), 0);
     Type(e, "x\x1b");
     EXPECT_TRUE(e->ContentsChanged());
     EXPECT_NE(Shown(e), "kept");
@@ -203,9 +196,9 @@ TEST_F(Edits, PresetOnlyEditDoesNotCommit) {
 
 TEST_F(Edits, FocusSelectsAllOfASingleLineEditAndIsReportedToTheApplication) {
     auto* e = Add(1);
-    e->SetStringValue(Int("hello"), 0);
+    e->SetStringValue(IntText("hello"), 0);
     auto* m = Add(2, FCVT_STRING, FCEO_MULTILINE, 60);
-    m->SetStringValue(Int("two\r\nlines"), 0);
+    m->SetStringValue(IntText("two\r\nlines"), 0);
     m->SetSelection(1, 0, 0);
     ASSERT_EQ(e->MakeFirstResponder(), 1);
     PumpMessages();
@@ -243,12 +236,12 @@ TEST_F(Edits, LinesInsertDeleteAndRead) {
     long last = -1;
     e->GetLastLine(&last);
     EXPECT_EQ(last, 0);
-    e->SetText(Int("a\r\nb"));
-    e->InsertLine(5, Int("c"));  // past the end: joins the last line
+    e->SetText(IntText("a\r\nb"));
+    e->InsertLine(5, IntText("c"));  // past the end: joins the last line
     EXPECT_EQ(Shown(e), "a\r\nbc\r\n");
-    e->InsertLine(0, Int("z"));
+    e->InsertLine(0, IntText("z"));
     EXPECT_EQ(Shown(e), "z\r\na\r\nbc\r\n");
-    e->ReplaceLine(1, Int("A"));
+    e->ReplaceLine(1, IntText("A"));
     EXPECT_EQ(Shown(e), "z\r\nA\r\nbc\r\n");
     WCHAR line[8] = {};
     long count = 0;

@@ -7,20 +7,13 @@
 
 namespace {
 
-WCHAR* Int(const char* s) {
-    static WCHAR buf[8][64];
-    static int n;
-    WCHAR* b = buf[n++ % 8];
-    UNIstrcpyASC(b, s);
-    return b;
-}
 
 // Widths set directly, for the widening rule.
 class SizedTabs : public FCTabs {
 public:
     SizedTabs(long width, std::initializer_list<long> widths) : FCTabs(Frame(width), (int)widths.size()) {
         for (long w : widths) {
-            AddTab(Int("t"));
+            AddTab(IntText("t"));
             rects[numTabs - 1].width = w;
         }
         RelayFrom(1);
@@ -36,7 +29,7 @@ long TextWidth(const char* s) {
     long w = 0, h = 0;
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, fc->Font());
-    PS_GetTextExtent(screen, Int(s), &w, &h);
+    PS_GetTextExtent(screen, IntText(s), &w, &h);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     return w;
@@ -70,14 +63,14 @@ TEST(TabStrip, EvenTabsWidensNarrowTabsIntoTheFreeWidth) {
 TEST(TabStrip, WidthsFollowTheTitleOrTheBitmap) {
     _FCRect f = {0, 0, 300, 20};
     FCTabs tabs(&f, 3);
-    ASSERT_EQ(tabs.AddTab(Int("General")), 1);
-    ASSERT_EQ(tabs.AddTab(Int("Fonts")), 1);
+    ASSERT_EQ(tabs.AddTab(IntText("General")), 1);
+    ASSERT_EQ(tabs.AddTab(IntText("Fonts")), 1);
     _FCRect a, b;
     tabs.GetTabRect(0, &a);
     tabs.GetTabRect(1, &b);
     EXPECT_EQ(a.width, (long)(TextWidth("General") + 16 * fc->HUnit()));
     EXPECT_EQ(b.x, a.width);
-    tabs.ChangeTabTitle(0, Int("G"), 75, fc->Module());  // the bitmap's rule decides
+    tabs.ChangeTabTitle(0, IntText("G"), 75, fc->Module());  // the bitmap's rule decides
     _FCSize mark = {0, 0};
     HBITMAP bm = PS_LoadBitmap(fc->Module(), 75);
     PS_GetBitmapSize(&mark, bm);
@@ -86,8 +79,8 @@ TEST(TabStrip, WidthsFollowTheTitleOrTheBitmap) {
     tabs.GetTabRect(1, &b);
     EXPECT_EQ(a.width, (long)(mark.width + 18 * fc->HUnit() - 2.0));
     EXPECT_EQ(b.x, a.width);
-    EXPECT_EQ(tabs.AddTab(Int("Third")), 1);
-    EXPECT_EQ(tabs.AddTab(Int("Fourth")), 0);  // full: refused
+    EXPECT_EQ(tabs.AddTab(IntText("Third")), 1);
+    EXPECT_EQ(tabs.AddTab(IntText("Fourth")), 0);  // full: refused
     EXPECT_EQ(tabs.TabCount(), 3);
 }
 
@@ -105,25 +98,25 @@ TEST(TabStrip, HeightIsThatOfThePlainJoin) {
 TEST(TabStrip, FindAndRemoveTabs) {
     _FCRect f = {0, 0, 300, 20};
     FCTabs tabs(&f, 4);
-    tabs.AddTab(Int("Colour"));
-    tabs.AddTab(Int("Border"));
+    tabs.AddTab(IntText("Colour"));
+    tabs.AddTab(IntText("Border"));
     tabs.AddTab(75, fc->Module());
-    EXPECT_EQ(tabs.FindTab(Int("Bor"), 0), 1);
-    EXPECT_EQ(tabs.FindTab(Int("Borders"), 0), -1);
-    EXPECT_EQ(tabs.FindTab(Int(""), 75), 2);
-    EXPECT_EQ(tabs.FindTab(Int(""), 0), -1);
+    EXPECT_EQ(tabs.FindTab(IntText("Bor"), 0), 1);
+    EXPECT_EQ(tabs.FindTab(IntText("Borders"), 0), -1);
+    EXPECT_EQ(tabs.FindTab(IntText(""), 75), 2);
+    EXPECT_EQ(tabs.FindTab(IntText(""), 0), -1);
     _FCRect first, third;
     tabs.GetTabRect(0, &first);
     tabs.GetTabRect(2, &third);
     tabs.RemoveTab(0);
     EXPECT_EQ(tabs.TabCount(), 2);
-    EXPECT_EQ(tabs.FindTab(Int("Border"), 0), 0);
+    EXPECT_EQ(tabs.FindTab(IntText("Border"), 0), 0);
     _FCRect moved;
     tabs.GetTabRect(1, &moved);
     EXPECT_EQ(moved.x, third.x - first.width);
     tabs.RemoveTabs();
     EXPECT_EQ(tabs.TabCount(), 0);
-    EXPECT_EQ(tabs.AddTab(Int("Again")), 1);
+    EXPECT_EQ(tabs.AddTab(IntText("Again")), 1);
 }
 
 namespace {
@@ -133,9 +126,9 @@ protected:
         WindowFixture::SetUp();
         _FCRect f = {10, 10, 280, 20};
         tabs = new FCTabs(&f, 3);
-        tabs->AddTab(Int("One"));
-        tabs->AddTab(Int("Two"));
-        tabs->AddTab(Int("Three"));
+        tabs->AddTab(IntText("One"));
+        tabs->AddTab(IntText("Two"));
+        tabs->AddTab(IntText("Three"));
         tabs->SetClient(&client);
         content->AddSubview(tabs);
         PumpMessages();

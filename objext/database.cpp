@@ -6,6 +6,7 @@
 #include "pool.h"
 #include "session.h"
 #include "values.h"
+#include "view.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ enum : uint32_t {
     DB_REMOVE = 1036,
     DB_GETDOCUMENTBYID = 1037,
     DB_NEW = 1042,
+    DB_GETVIEW = 1046,
     DB_CLOSE = 1045,
     DB_SERVER = 1501,
     DB_SIZE = 1503
@@ -150,6 +152,49 @@ void AODatabase::CloseChildren()
 {
     AODeleteList(documents);
     documents = nullptr;
+    AODeleteList(views);
+    views = nullptr;
+}
+
+void AODatabase::AODAddView(AOmbra* view)
+{
+    AOLinkAtHead(views, view);
+}
+
+void AODatabase::AODRemoveView(AOmbra* view)
+{
+    AOUnlink(views, view);
+    for (ListNode* node = documents; node; node = node->next) {
+        AONote* document = static_cast<AONote*>(node);
+        if (document->parentView == view)
+            document->parentView = nullptr;
+    }
+}
+
+AOmbra* AODatabase::AODFindOrCreateView(const char* viewName, NoteId id)
+{
+    for (ListNode* node = views; node; node = node->next) {
+        AOView* view = static_cast<AOView*>(node);
+        if (id && view->viewId == id)
+            return view;
+        if (!view->viewId && viewName && view->name &&
+            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, view->name, -1, viewName, -1) == CSTR_EQUAL) {
+            view->viewId = id;
+            return view;
+        }
+    }
+    return new (instance) AOView(this, viewName, id);
+}
+
+void AODatabase::GetView(RVsValue* result, const RVsValue* nameArg)
+{
+    SetObject(result, nullptr, CLASS_VIEW);
+    ArgumentText viewName(instance, nameArg);
+    if (viewName.empty() || AODCheckForOpenDb())
+        return;
+    NoteId id = 0;
+    if (DesignLookupNameBE(handle, NOTE_CLASS_VIEW, 0, viewName.get(), 0xFFFF, 4, &id, nullptr) == 0)
+        SetObject(result, AODFindOrCreateView(viewName.get(), id), CLASS_VIEW);
 }
 
 void AODatabase::GetDocumentByID(RVsValue* result, const RVsValue* idArg)
@@ -404,6 +449,9 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
     case DB_CLOSE:
         CloseChildren();
         CloseHandle();
+        return 0;
+    case DB_GETVIEW:
+        GetView(&values[0], &values[1]);
         return 0;
     case DB_GETDOCUMENTBYID:
         GetDocumentByID(&values[0], &values[1]);

@@ -44,7 +44,15 @@ public:
     // Deletes the document objects (and later the other children).
     void CloseChildren();
 
+    void AODAddView(AOmbra* view);
+    // Also clears the parent-view link of every document that points to it.
+    void AODRemoveView(AOmbra* view);
+    // The view object of the list with that note id (or, for a listed view
+    // without note id, that name), else a new one.
+    AOmbra* AODFindOrCreateView(const char* name, NoteId id);
+
     AOmbra* documents = nullptr;  // AONote objects, newest first
+    AOmbra* views = nullptr;      // AOView objects, newest first
 
 private:
     // Raises 4185 and answers true for an object marked invalid.
@@ -58,6 +66,7 @@ private:
     void Create(const RVsValue* server, const RVsValue* file, const RVsValue* open);
     void Remove();
     void GetDocumentByID(RVsValue* result, const RVsValue* idArg);
+    void GetView(RVsValue* result, const RVsValue* nameArg);
 };
 
 }  // namespace objext

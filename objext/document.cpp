@@ -6,6 +6,7 @@
 #include "item.h"
 #include "pool.h"
 #include "values.h"
+#include "view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ enum : uint32_t {
     DOC_NOTEID = 1148,
     DOC_UNIVERSALID = 1149,
     DOC_PARENTDATABASE = 1152,
+    DOC_PARENTVIEW = 1153,
     DOC_SENTBYAGENT = 1162,
     DOC_SIZE = 1163,
     DOC_NEW = 1165,
@@ -58,9 +60,17 @@ uint16_t Length(const char* text)
 
 }  // namespace
 
+AONote::AONote(AOView* view, NoteId id, const COLLECTIONPOSITION& at)
+    : AOmbra(nullptr, view->instance, CLASS_DOCUMENT), parentView(view), position(at), database(view->database),
+      noteId(id)
+{
+    database->AODAddNote(this);
+}
+
 AONote::AONote(AODatabase* parent, NoteId id)
     : AOmbra(nullptr, parent->instance, CLASS_DOCUMENT), database(parent), noteId(id)
 {
+    position.tumbler[31] = kUnknownPosition;
     database->AODAddNote(this);
     if (id)
         return;
@@ -271,6 +281,9 @@ void AONote::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         break;
     case DOC_PARENTDATABASE:
         SetObject(target, database, CLASS_DATABASE);
+        break;
+    case DOC_PARENTVIEW:
+        SetObject(target, parentView, CLASS_VIEW);
         break;
     case DOC_ISSIGNED:
     case DOC_ISRESPONSE:

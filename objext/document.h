@@ -8,7 +8,11 @@ namespace objext {
 
 class AODatabase;
 class AOItem;
+class AOView;
 struct ItemValue;
+
+// The last tumbler word of a position that is not known.
+const uint32_t kUnknownPosition = 0xFEFEFEFEu;
 
 class AONote : public AOmbra {
 public:
@@ -16,6 +20,8 @@ public:
     // or, with id 0, a new note from QSFNoteCreate (modified). Joins the
     // database's document list.
     AONote(AODatabase* database, NoteId id);
+    // A document reached through a view: not modified; the view's database.
+    AONote(AOView* view, NoteId id, const COLLECTIONPOSITION& position);
     ~AONote() override;
 
     void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
@@ -37,6 +43,8 @@ public:
     // Writes a modified note; false (nothing written) when unmodified or failed.
     bool AONUpdateNote(bool force);
 
+    AOView* parentView = nullptr;
+    COLLECTIONPOSITION position{};  // last tumbler word kUnknownPosition until known
     AODatabase* database;
     uint16_t modified = 0;
     AOmbra* items = nullptr;  // AOItem objects, newest first

@@ -51,6 +51,26 @@ std::string Lower(std::string text)
     return text;
 }
 
+struct DesignSearch {
+    DatabaseHandle db;
+    std::string name;  // lower case
+    NoteId found = 0;
+};
+
+CoreStatus CORE_API MatchDesignNote(void* param, NoteId id, uint16_t)
+{
+    DesignSearch* search = (DesignSearch*)param;
+    NoteHandle note;
+    if (QSFNoteOpen(search->db, id, 0, &note))
+        return 0;
+    bool match = Lower(ItemText(note, "$TITLE")) == search->name;
+    QSFNoteClose(note);
+    if (!match)
+        return 0;
+    search->found = id;
+    return 1;  // stops the scan
+}
+
 CoreStatus CORE_API CollectDocument(void* param, NoteId id, uint16_t)
 {
     ((std::vector<NoteId>*)param)->push_back(id);
@@ -109,6 +129,23 @@ bool Move(size_t& index, uint16_t navigator, uint32_t count, size_t size)
 }  // namespace
 
 extern "C" {
+
+CoreStatus CORE_API DesignLookupNameBE(DatabaseHandle db, uint16_t classMask, uint32_t, const char* name,
+                                       uint16_t length, uint32_t, NoteId* id, void*)
+{
+    if (!name || !id)
+        return CORE_ERR_BADARG;
+    *id = 0;
+    DesignSearch search;
+    search.db = db;
+    search.name = Lower(std::string(name, length == 0xFFFF ? std::strlen(name) : strnlen(name, length)));
+    CoreStatus status = QSFDbScanNotes(db, classMask, nullptr, MatchDesignNote, &search);
+    if (search.found) {
+        *id = search.found;
+        return 0;
+    }
+    return status ? status : (CoreStatus)CORE_ERR_NO_DESIGN_NOTE;
+}
 
 CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle dataDb, NoteId view, uint16_t, MemHandle,
                                       CollectionHandle* handle, NoteHandle* viewNote, UNIVERSALNOTEID* viewUnid,

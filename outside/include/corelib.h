@@ -616,8 +616,7 @@ uint16_t CORE_API QSFItemConvertValueToText(uint16_t type, BLOCKID value, uint32
  * item its "$SortItem" names (without case; then by note id) or by note id.
  * A collection is a snapshot, rebuilt by QIFUpdateCollection; a read
  * signals SIGNAL_COLLECTION_CHANGED when the documents changed since. The
- * view is flat: a position is level 0 with tumbler[0] the 1-based index.
- * QIFFindDesignNote (noteitems.cpp) finds a view by name. */
+ * view is flat: a position is level 0 with tumbler[0] the 1-based index. */
 
 #pragma pack(push, 1)
 typedef struct COLLECTIONPOSITION {
@@ -641,6 +640,13 @@ enum {
 };
 enum { READ_MASK_NOTEID = 0x0001, READ_MASK_SCORE = 0x0200, READ_MASK_SUMMARY = 0x2000 };
 enum { SIGNAL_COLLECTION_CHANGED = 0x0001 };
+enum { CORE_ERR_NO_DESIGN_NOTE = 551 /* "The design element was not found" */ };
+
+/* The design note of a class in `classMask` whose "$TITLE" is the first
+ * `length` bytes of `name` (0xFFFF: NUL-terminated), compared without case.
+ * `flags`, `options` and `reserved` are not used. CORE_ERR_NO_DESIGN_NOTE. */
+CoreStatus CORE_API DesignLookupNameBE(DatabaseHandle db, uint16_t classMask, uint32_t flags, const char *name,
+                                       uint16_t length, uint32_t options, NoteId *id, void *reserved);
 /* Opens the collection of view `view` (a view note of `viewDb`; the documents
  * are `dataDb`'s, the same handle as a rule). The other arguments may be 0
  * or null; the view's UNID goes to `viewUnid`. */

@@ -76,6 +76,11 @@ protected:
 
 TEST_F(Views, SelectedDocumentsInSortOrder)
 {
+    NoteId found = 0;
+    EXPECT_EQ(DesignLookupNameBE(db_, NOTE_CLASS_VIEW, 0, "ORDERS and more", 6, 4, &found, nullptr), 0);
+    EXPECT_EQ(found, view_);
+    EXPECT_EQ(DesignLookupNameBE(db_, NOTE_CLASS_FORM, 0, "Orders", 0xFFFF, 4, &found, nullptr),
+              CORE_ERR_NO_DESIGN_NOTE);
     COLLECTIONPOSITION position = First();
     EXPECT_EQ(Read(position, NAVIGATE_CURRENT, 1), apple_);
     EXPECT_EQ(Read(position, NAVIGATE_NEXT, 1), banana_) << "the memo is not selected";

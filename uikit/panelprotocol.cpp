@@ -7,6 +7,8 @@
 #include <new>
 
 #include "facet.h"
+#include "panelwindows.h"
+#include "settingsview.h"
 #include "win/platform.h"
 
 namespace {
@@ -91,11 +93,16 @@ AppFacet* AppFacetCreate(HANDLE task, HWND parent, FCtoAppProc callback, long co
     a->pageHeight = PAGE_HEIGHT;
     a->selWidth = PAGE_WIDTH;
     a->selHeight = (long)(fc->VUnit() * (float)SELPANE_UNITS);
+    // The frame is 0 by 0 until the panel's size is computed.
+    _FCRect frame = {a->position.x, a->position.y, a->panelWidth, a->panelHeight};
+    a->frame = new (std::nothrow) InfoFrameView(&frame, a, nullptr);
     return a;
 }
 
 void AppFacetDestroy(AppFacet* a) {
     AppFacetFreeColors(a);
+    delete a->frame;  // with its window and settings view
+    a->frame = nullptr;
     FC_ASSERT(fc->RemoveAppFC(a), "FALSE");
     delete a;
 }
@@ -120,6 +127,11 @@ long Register(const fcRegisterMsgData_tag* m, bool withCharSet) {
 }
 
 long Unregister(AppFacet* a) {
+    if (a->frame) {
+        _FCRect f;
+        a->frame->GetFrame(&f);
+        a->position = {f.x, f.y};
+    }
     char text[16];
     snprintf(text, sizeof text, "%d", (int)a->position.x);
     PS_WriteProfileString(fc->PositionSection(), fc->PositionXKey(), text, a->iniFile);
@@ -129,11 +141,81 @@ long Unregister(AppFacet* a) {
     return 1;
 }
 
+SettingsView* SettingsOf(AppFacet* a) { return (a && a->frame) ? a->frame->Settings() : nullptr; }
+
 // Answers a control-information question about the current record's shown page.
-// Until a settings view shows a page there are no controls to report.
+// The text form is the request's own: another process may have left its own in
+// the shared record.
 long ControlInfo(fcControlInfoMsgData_tag* q) {
-    if (!fc->CurrentApp() || !q) return 0;
-    if (q->question == QUESTION_CONTROLS && q->which == ALL_CONTROLS) q->which = 0;
+    AppFacet* a = fc->CurrentApp();
+    if (!a || !q) return 0;
+    SettingsView* s = SettingsOf(a);
+    PageView* page = s ? s->ShownPage() : nullptr;
+    if (q->question != QUESTION_CONTROLS) return 1;
+    if (q->which == ALL_CONTROLS) {
+        FCControl* first = page ? page->GetFirstControl() : nullptr;
+        if (first) FCGetSingleControlInfo(first, &q->info, q->textForm);
+        q->which = first ? 1 : 0;
+    } else if (FCControl* c = page ? page->GetControl((unsigned long)q->info.id) : nullptr) {
+        FCGetSingleControlInfo(c, &q->info, q->textForm);
+    }
+    return 1;
+}
+
+long Show(AppFacet* a, HWND* owner) {
+    a->ownerWindow = (owner && *owner) ? *owner : nullptr;
+    InfoFrameView* frame = a->frame;
+    if (!frame) return 0;
+    if (frame->IsRealized()) {
+        frame->OrderFront();
+    } else {
+        a->currentObject = nullptr;
+        if (!frame->ContentView()) {
+            _FCRect f;
+            frame->GetFrame(&f);
+            frame->SetContentView(new (std::nothrow) SettingsView(&f));
+        }
+        frame->Realize(FCWS_NORMAL);
+        AppFacetCalcInfoSize(a);
+    }
+    a->flags |= AF_SHOWN;
+    if (SettingsView* s = SettingsOf(a))
+        if (FCControl* c = s->GetFirstActiveControl()) c->MakeFirstResponder();
+    FCWindow* w = frame->Window();
+    return w ? reinterpret_cast<long>(w->WindowHandle()) : 0;
+}
+
+long SelectionChanged(AppFacet* a, const fcPageListMsgData_tag* list) {
+    if (!(a->flags & AF_SHOWN) || (a->flags & AF_HIDING)) return 0;
+    SettingsView* s = SettingsOf(a);
+    if (!s) return 0;
+    PageView* page = s->ShownPage();
+    if (page) a->currentObject = page->AppObject();
+    a->pageListNesting++;
+    s->SelChanged(list);
+    a->pageListNesting--;
+    AppFacetCalcInfoSize(a);
+    return 1;
+}
+
+long Hide(AppFacet* a) {
+    if (!(a->flags & AF_SHOWN)) return 0;
+    a->flags &= ~AF_POPUPCLOSE;
+    a->flags |= AF_HIDING;
+    if (FCWindow* w = a->frame ? a->frame->Window() : nullptr) w->MakeFirstResponder(nullptr);
+    if (a->frame) a->frame->Unrealize();
+    a->flags &= ~(AF_HIDING | AF_SHOWN);
+    if (SettingsView* s = SettingsOf(a)) s->DeletePages();
+    return 1;
+}
+
+long PageTop(long* answer) {
+    SettingsView* s = SettingsOf(fc->CurrentApp());
+    PageView* page = s ? s->ShownPage() : nullptr;
+    if (!answer || !page) return 0;
+    _FCRect f;
+    page->GetFrame(&f);
+    *answer = f.y;
     return 1;
 }
 }  // namespace
@@ -170,6 +252,7 @@ extern "C" long WINAPI ApptoFC(long message, long data) {
     case FCM_SHAREDCONTROLINFO:
         return ControlInfo(controlInfo);
     case FCM_PAGETOP:
+        return PageTop(static_cast<long*>(p));
     case 5:
     case 13:
     case 14:
@@ -181,6 +264,12 @@ extern "C" long WINAPI ApptoFC(long message, long data) {
     if (!fc->CalcAppFCcontext()) return 0;
     AppFacet* a = fc->CurrentApp();
     switch (message) {
+    case FCM_SHOW:
+        return Show(a, static_cast<HWND*>(p));
+    case FCM_SELCHANGED:
+        return SelectionChanged(a, static_cast<const fcPageListMsgData_tag*>(p));
+    case FCM_HIDE:
+        return Hide(a);
     case FCM_UNREGISTER:
         return Unregister(a);
     case FCM_COLORS:

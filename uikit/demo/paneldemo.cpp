@@ -12,6 +12,7 @@
 #include "facet.h"
 #include "pageview.h"
 #include "panelprotocol.h"
+#include "panelwindows.h"
 #include "propertyclient.h"
 #include "propertydata.h"
 #include "win/platform.h"
@@ -137,7 +138,8 @@ int main() {
     if (check) check->SetValue(0, 1);
 
     printf("6. The host unregisters (message 4); the panel keeps its position in the ini file.\n");
-    app->position = {120, 80};
+    _FCRect moved = {120, 80, 10, 10};
+    app->frame->SetFrame(&moved);
     ApptoFC(FCM_UNREGISTER, 0);
     printf("   saved position: X %d, Y %d\n", GetPrivateProfileIntA("Facet", "X Location", -1, iniPath),
            GetPrivateProfileIntA("Facet", "Y Location", -1, iniPath));

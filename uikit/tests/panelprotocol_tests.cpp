@@ -9,6 +9,8 @@
 
 #include "facet.h"
 #include "panelprotocol.h"
+#include "panelwindows.h"
+#include "settingsview.h"
 #include "testkit.h"
 #include "win/platform.h"
 
@@ -93,7 +95,9 @@ TEST_F(PanelProtocol, PositionComesFromAndGoesToTheHostsIniFile) {
         EXPECT_EQ(a->position.y, c.wantY) << c.y;
         ASSERT_EQ(Host::calls.size(), 1u);
         EXPECT_EQ(Host::calls[0], std::make_pair(9L, (int)FCA_INIFILE));
-        a->position = {17, 23};
+        ASSERT_NE(a->frame, nullptr);
+        _FCRect moved = {17, 23, 10, 10};
+        a->frame->SetFrame(&moved);
         EXPECT_EQ(ApptoFC(FCM_UNREGISTER, 0), 1);
         EXPECT_EQ(GetPrivateProfileIntA("Facet", "X Location", 0, Host::ini.c_str()), 17);
         EXPECT_EQ(GetPrivateProfileIntA("Facet", "Y Location", 0, Host::ini.c_str()), 23);
@@ -262,6 +266,63 @@ TEST_F(PanelProtocol, StyledColoursLabelsAndTable) {
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->labels[AF_LABEL_USER])), L"User");
     EXPECT_TRUE(a->flags & AF_STYLEDCOLORS);
     EXPECT_EQ(a->styledNames, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+int WINAPI PagesHost(long, int message, void* data) {
+    if (message == FCA_GETPAGES) {
+        auto* r = static_cast<appGetResInfoMsgData_tag*>(data);
+        r->pageModule = GetModuleHandleA(nullptr);
+        r->resourceId = 66;
+        r->pageSetId = 111;
+        return 1;
+    }
+    return 1;
+}
+
+TEST_F(PanelProtocol, ShowSelectHideThePanel) {
+    Register(PagesHost, 5);
+    AppFacet* a = fc->Apps();
+    a->parent = nullptr;  // the fixture's parent handle names no window
+    EXPECT_EQ(ApptoFC(FCM_SELCHANGED, 0), 0) << "not shown";
+    HWND owner = nullptr;
+    HWND w = reinterpret_cast<HWND>(ApptoFC(FCM_SHOW, reinterpret_cast<long>(&owner)));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(a->flags & AF_SHOWN);
+    SettingsView* s = a->frame->Settings();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->ShownPage(), nullptr) << "realizing asked the host for pages";
+    EXPECT_EQ(s->ShownPage()->GetPageId(), 1100);
+    EXPECT_EQ(a->panelWidth, PCUnitsToPixelsH(720));
+
+    long top = -1;
+    EXPECT_EQ(ApptoFC(FCM_PAGETOP, reinterpret_cast<long>(&top)), 1);
+    _FCRect pf;
+    s->ShownPage()->GetFrame(&pf);
+    EXPECT_EQ(top, pf.y);
+
+    fcControlInfoMsgData_tag q = {};
+    q.which = -1;
+    EXPECT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 1);
+    EXPECT_EQ(q.which, 1) << "one entry: the page's first control";
+    EXPECT_EQ(q.info.type, 11);
+    EXPECT_STREQ(q.info.text, "&Tab stop every");
+    q.which = 0;
+    q.info.id = 131;
+    ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q));
+    EXPECT_EQ(q.info.type, 1);
+
+    EXPECT_EQ(ApptoFC(FCM_SELCHANGED, 0), 1);
+    EXPECT_EQ(reinterpret_cast<HWND>(ApptoFC(FCM_SHOW, 0)), w) << "shown again: brought to the front";
+    EXPECT_EQ(ApptoFC(FCM_HIDE, 0), 1);
+    EXPECT_FALSE(IsWindow(w) && IsWindowVisible(w));
+    EXPECT_EQ(s->PageCount(), 0) << "pages dropped";
+    EXPECT_EQ(ApptoFC(FCM_HIDE, 0), 0);
+    EXPECT_EQ(ApptoFC(FCM_PAGETOP, reinterpret_cast<long>(&top)), 0) << "no page shown";
 }
 
 }  // namespace

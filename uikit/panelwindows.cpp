@@ -1,0 +1,139 @@
+// The floating panel's frame view and window, and the panel's size.
+#include "panelwindows.h"
+
+#include "control.h"
+#include "facet.h"
+#include "panelprotocol.h"
+#include "settingsview.h"
+#include "win/platform.h"
+
+extern "C" long WINAPI ApptoFC(long message, long data);
+
+namespace {
+// A pop-up with a thin border; the pixels under it are saved, no redraw on size.
+const FCWindowConfig kInfoConfig = {nullptr, 0x80800000, CS_SAVEBITS};
+}  // namespace
+
+InfoFrameView::InfoFrameView(const _FCRect* frame, AppFacet* a, FCWindow* w)
+    : FCFrameView(frame, w ? w : new InfoWindow(this)), app(a) {}
+
+SettingsView* InfoFrameView::Settings() const { return static_cast<SettingsView*>(content); }
+
+void InfoFrameView::SetFrameRect(const _FCRect* r) {
+    _FCRect f;
+    GetFrame(&f);
+    if (f.x == r->x && f.y == r->y && f.width == r->width && f.height == r->height) return;
+    SetFrame(r);
+    if (FCWindow* w = Window()) {
+        long top = 0, bottom = 0, left = 0, right = 0;
+        w->GetWindowBorders(&top, &bottom, &left, &right);
+        _FCRect outer = {r->x - left, r->y - top, r->width + left + right, r->height + top + bottom};
+        w->Move(&outer, nullptr);
+    }
+    FrameChanged();
+}
+
+void InfoFrameView::windowIsClosing() { FCSendToApp(FCA_CLOSING, nullptr); }
+
+void InfoFrameView::WindowIsActivated(int active) {
+    if (FCView* r = FirstResponder()) r->WindowIsActivated(active);
+}
+
+InfoWindow::InfoWindow(InfoFrameView* view) : FCFrameWindow(view, &kInfoConfig), info(view) {}
+
+HWND InfoWindow::ChooseParentWindow() {
+    AppFacet* app = info->App();
+    return app->ownerWindow ? app->ownerWindow : app->parent;
+}
+
+void InfoWindow::GetWindowBorders(long* top, long* bottom, long* left, long* right) {
+    *top = *bottom = *left = *right = 1;
+}
+
+void InfoWindow::EvtSize(FCWindowState s, long w, long h) {
+    if (s == FCWS_NORMAL && Owner()) {
+        _FCRect wr;
+        GetWindowRect(&wr);
+        _FCRect f = {wr.x + 1, wr.y + 1, w, h};
+        Owner()->SetFrame(&f);
+    }
+    state = s;
+}
+
+bool FCPanelPrivateMessage(AppFacet* app, unsigned message, unsigned wParam, long lParam, bool crossProcess) {
+    switch (message) {
+    case FCM_DEFERRED_ACTION:
+        if (lParam) reinterpret_cast<FCControl*>(lParam)->ExecuteDeferredAction(wParam);
+        return true;
+    case FCM_DEFERRED_PANEL:
+        // Of several deferred panel messages only the first after the flag was set runs.
+        if (app && (app->flags & AF_DEFERREDMSG)) {
+            app->flags &= ~AF_DEFERREDMSG;
+            ApptoFC((long)wParam, lParam);
+        }
+        return true;
+    case FCM_CONTROL_INFO:
+        if (!crossProcess) return false;
+        ApptoFC((long)wParam, lParam);
+        return true;
+    case FCM_DEFERRED_APP:
+        FCSendToApp((int)wParam, reinterpret_cast<void*>(lParam));
+        return true;
+    default:
+        return false;
+    }
+}
+
+long InfoWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
+    AppFacet* app = info->App();
+    fc->SetAppFCcontext(app);
+    SettingsView* s = info->Settings();
+    if (PageView* page = s ? s->ShownPage() : nullptr) app->currentObject = page->AppObject();
+    switch (message) {
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_ACTIVATE:
+        if (s && s->GetSelPage()) s->GetSelPage()->Invalidate(nullptr);
+        return 1;
+    default:
+        break;
+    }
+    if (FCPanelPrivateMessage(app, message, wParam, lParam, true)) return 0;
+    return FCFrameWindow::Dispatch(message, wParam, lParam);
+}
+
+void AppFacetCalcInfoSize(AppFacet* a) {
+    long width = a->pageWidth > a->selWidth ? a->pageWidth : a->selWidth;
+    InfoFrameView* frame = a->frame;
+    SettingsView* s = frame ? frame->Settings() : nullptr;
+    long tabsHeight = 0;
+    if (s && s->Tabs()) {
+        _FCRect t;
+        s->Tabs()->GetFrame(&t);
+        t.y = a->selHeight;
+        t.width = a->selWidth;
+        s->Tabs()->SetFrame(&t);
+        tabsHeight = t.height;
+    }
+    long height = a->pageHeight + tabsHeight + a->selHeight;
+    if (s) {
+        PageView* page = s->ShownPage();
+        if (s->RolledUp()) {
+            height = a->selHeight + tabsHeight;
+        } else if (page) {
+            _FCRect p;
+            page->GetFrame(&p);
+            height = a->selHeight + tabsHeight + p.height;
+        }
+    }
+    a->panelWidth = width;
+    a->panelHeight = height;
+    if (!frame) return;
+    _FCRect f;
+    frame->GetFrame(&f);
+    if (f.width != width || f.height != height) {
+        _FCRect r = {f.x, f.y, width, height};
+        frame->SetFrameRect(&r);
+        a->selWidth = width;
+    }
+}

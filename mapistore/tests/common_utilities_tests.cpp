@@ -1,0 +1,132 @@
+// Shared utilities of the access layer: trimming, universal-id texts, icon
+// numbers and date conversions.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "utilities.h"
+
+namespace {
+
+TEST(Trim, DropsBlanksAtBothEndsOfTheStretchOnly)
+{
+    struct Case {
+        const char *text;
+        uint16_t start, length, wantStart, wantLength;
+    } cases[] = {
+        {"  ab c  ", 0, 8, 2, 4},
+        {"x  ab  x", 1, 6, 3, 2},
+        {"    ", 0, 4, 4, 0},
+        {"\tab", 0, 3, 0, 3},  // only 0x20 counts as blank
+        {"", 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        uint16_t s = 99, l = 99;
+        qmcTrim(c.text, c.start, c.length, &s, &l);
+        EXPECT_EQ(c.wantStart, s) << c.text;
+        EXPECT_EQ(c.wantLength, l) << c.text;
+    }
+}
+
+TEST(UniversalId, WordsAreWrittenInTheOrderOneZeroThreeTwo)
+{
+    uint32_t words[4] = {1, 2, 3, 4};
+    UNIVERSALNOTEID unid;
+    memcpy(&unid, words, sizeof unid);
+    char text[33];
+    memset(text, '#', sizeof text);
+    UNIDToString(&unid, text);
+    EXPECT_STREQ("00000002000000010000000400000003", text);
+}
+
+TEST(IconNumber, NumbersTextsAndDefaults)
+{
+    auto number = [](double v, BOOL person = FALSE) {
+        return GetColumnIconNumber(&v, OMBRA_TYPE_NUMBER, sizeof v, person);
+    };
+    auto text = [](const char *t, BOOL person = FALSE) {
+        return GetColumnIconNumber(t, OMBRA_TYPE_TEXT, (uint16_t)strlen(t), person);
+    };
+    EXPECT_EQ(3, text("group"));
+    EXPECT_EQ(4, text("ATTACHMENT"));
+    EXPECT_EQ(0, text("Document"));
+    EXPECT_EQ(1, text(""));
+    EXPECT_EQ(2, text("", TRUE));
+    EXPECT_EQ(1, text("Groups"));
+    EXPECT_EQ(58, number(58));
+    EXPECT_EQ(0, number(7));
+    EXPECT_EQ(5, number(5.9));
+    EXPECT_EQ(124, number(124));
+
+    char range[4 + 2 * 8];
+    RANGE head = {2, 0};
+    double values[2] = {89, 3};
+    memcpy(range, &head, sizeof head);
+    memcpy(range + 4, values, sizeof values);
+    EXPECT_EQ(89, GetColumnIconNumber(range, OMBRA_TYPE_NUMBER_RANGE, sizeof range, FALSE));
+    RANGE empty = {0, 0};
+    EXPECT_EQ(1, GetColumnIconNumber(&empty, OMBRA_TYPE_NUMBER_RANGE, sizeof empty, FALSE));
+}
+
+// 2024-03-05 14:07:09.25 made in a zone five hours west of GMT.
+TIMEDATE Sample()
+{
+    TIME t = {};
+    t.year = 2024, t.month = 3, t.day = 5;
+    t.hour = 14, t.minute = 7, t.second = 9, t.hundredth = 25;
+    t.zone = 5, t.dst = 0;
+    EXPECT_FALSE(TimeLocalToGM(&t));
+    return t.GM;
+}
+
+TEST(Dates, OmbraDatePacksTheLocalFieldsOfTheValue)
+{
+    TIMEDATE td = Sample();
+    qmcDate d;
+    qmcConvertOmbraDate(&td, &d);
+    EXPECT_EQ((uint32_t)QMC_DATE_LOCAL, d.kind);
+    EXPECT_EQ((2024u << 16) | (3u << 8) | 5u, d.date);
+    EXPECT_EQ((14u << 24) | (7u << 16) | (9u << 8) | 25u, d.time);
+
+    TIMEDATE any = {{TIMEDATE_ANY, TIMEDATE_ANY}};
+    memset(&d, 0x55, sizeof d);
+    qmcConvertOmbraDate(&any, &d);
+    EXPECT_EQ(0u, d.kind | d.date | d.time);
+}
+
+TEST(Dates, QmcDateComesBackAsTheSameLocalFields)
+{
+    qmcDate d = {QMC_DATE_LOCAL, (2023u << 16) | (11u << 8) | 30u, (23u << 24) | (59u << 16) | (1u << 8)};
+    TIME t;
+    ASSERT_TRUE(qmcConvertQMCDate(&d, &t));
+    qmcDate back;
+    qmcConvertOmbraDate(&t.GM, &back);
+    EXPECT_EQ(d.date, back.date);
+    EXPECT_EQ(d.time, back.time);
+
+    qmcDate bad = {QMC_DATE_LOCAL, (2023u << 16) | (13u << 8) | 1u, 0};
+    EXPECT_FALSE(qmcConvertQMCDate(&bad, &t));
+}
+
+TEST(Dates, FileTimeHoldsTheLocalTimeOfTheValue)
+{
+    TIMEDATE td = Sample();
+    FILETIME ft;
+    ASSERT_TRUE(qmcConvertFILETIME(&td, &ft));
+    SYSTEMTIME st;
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+    EXPECT_EQ(2024, st.wYear);
+    EXPECT_EQ(3, st.wMonth);
+    EXPECT_EQ(5, st.wDay);
+    EXPECT_EQ(14, st.wHour);
+    EXPECT_EQ(7, st.wMinute);
+    EXPECT_EQ(9, st.wSecond);
+    EXPECT_EQ(250, st.wMilliseconds);
+
+    TIMEDATE any = {{TIMEDATE_ANY, TIMEDATE_ANY}};
+    ft.dwLowDateTime = ft.dwHighDateTime = 7;
+    EXPECT_TRUE(qmcConvertFILETIME(&any, &ft));
+    EXPECT_EQ(0u, ft.dwLowDateTime | ft.dwHighDateTime);
+}
+
+}  // namespace

@@ -321,8 +321,12 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t)
     TIMEDATE now = core::UniqueTimeDate();
     if (record.id == 0) {
         record.id = image.nextId++;
-        record.unid.file = image.replica.ID;
-        record.unid.note = now;
+        // A universal id given before the first update is kept.
+        static const UNIVERSALNOTEID none = {};
+        if (std::memcmp(&record.unid, &none, sizeof none) == 0) {
+            record.unid.file = image.replica.ID;
+            record.unid.note = now;
+        }
         record.created = now;
     } else if (!image.notes.count(record.id)) {
         return CORE_ERR_NOTE_MISSING;
@@ -389,13 +393,16 @@ CoreStatus CORE_API QSFNoteGetInfo(NoteHandle handle, uint16_t what, void* value
 
 CoreStatus CORE_API QSFNoteSetInfo(NoteHandle handle, uint16_t what, const void* value)
 {
-    if (!value || what != NOTE_INFO_CLASS)
+    if (!value || (what != NOTE_INFO_CLASS && what != NOTE_INFO_OID))
         return CORE_ERR_BADARG;
     std::lock_guard<std::mutex> guard(Notes().lock);
     OpenNote* note = FindNote(handle);
     if (!note)
         return CORE_ERR_BAD_NOTEHANDLE;
-    std::memcpy(&note->record.noteClass, value, sizeof note->record.noteClass);
+    if (what == NOTE_INFO_OID)
+        std::memcpy(&note->record.unid, value, sizeof note->record.unid);
+    else
+        std::memcpy(&note->record.noteClass, value, sizeof note->record.noteClass);
     return 0;
 }
 

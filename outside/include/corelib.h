@@ -567,7 +567,8 @@ CoreStatus CORE_API QSFNoteClose(NoteHandle note);
 /* Deletes note `id`. CORE_ERR_NOTE_MISSING. */
 CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t flags);
 CoreStatus CORE_API QSFNoteGetInfo(NoteHandle note, uint16_t what, void *value);
-/* Only NOTE_INFO_CLASS can be set. */
+/* Only NOTE_INFO_CLASS and NOTE_INFO_OID can be set (a universal id given
+ * before the first update is kept by it). */
 CoreStatus CORE_API QSFNoteSetInfo(NoteHandle note, uint16_t what, const void *value);
 /* The note id of a universal id; its modification time and class (each may be null). */
 CoreStatus CORE_API QSFDbGetNoteInfoByUNID(DatabaseHandle db, const UNIVERSALNOTEID *unid, NoteId *id,
@@ -607,6 +608,151 @@ CoreStatus CORE_API QSFItemDelete(BLOCKID item);
  * `separator`); other types give "". Cut to size - 1; answers the length. */
 uint16_t CORE_API QSFItemConvertValueToText(uint16_t type, BLOCKID value, uint32_t valueLength, char *buffer,
                                             uint16_t size, char separator);
+
+
+/* ---- Note items by value, design lookup, new ids (noteitems.cpp) ---- */
+
+/* Replaces the item `name` (every item of that name) by a text item; the
+ * summary flag is set with `summary` TRUE. */
+CoreStatus CORE_API QSFItemSetText(NoteHandle note, const char *name, const char *text, uint16_t length);
+CoreStatus CORE_API QSFItemSetTextSummary(NoteHandle note, const char *name, const char *text, uint16_t length,
+                                          BOOL summary);
+/* Replaces the item `name` by a time item. */
+CoreStatus CORE_API QSFItemSetTime(NoteHandle note, const char *name, const TIMEDATE *value);
+/* Appends an item whose value (type word first, `length` bytes) is the memory
+ * block `value`; the note takes the block over and frees it, also on failure. */
+CoreStatus CORE_API QSFItemAppendByHANDLE(NoteHandle note, uint16_t flags, const char *name, uint16_t nameLength,
+                                          MemHandle value, uint32_t length);
+/* Deletes every item of the name; CORE_ERR_NO_ITEM when there is none. */
+CoreStatus CORE_API QSFItemDeleteByName(NoteHandle note, const char *name);
+/* The item as text (text lists joined by ';'), cut to size - 1; the length. */
+uint16_t CORE_API QSFItemGetText(NoteHandle note, const char *name, char *buffer, uint16_t size);
+/* A fresh universal id for a note not yet in the database (never all zero). */
+CoreStatus CORE_API QSFDbGenerateOID(DatabaseHandle db, UNIVERSALNOTEID *oid);
+/* The design note of a class in `classMask` whose "$TITLE" item is `name`
+ * (compared without case). CORE_ERR_NOTE_MISSING when there is none. */
+CoreStatus CORE_API QIFFindDesignNote(DatabaseHandle db, const char *name, uint16_t classMask, NoteId *id);
+
+/* ---- Extension manager (extmgr.cpp) ----
+ *
+ * Extensions register callbacks for core events. Before an operation the
+ * core calls each callback registered with EM_REG_BEFORE with notification
+ * EM_BEFORE; an answer other than CORE_STS_EM_CONTINUE stops the operation
+ * with that status. After it, those with EM_REG_AFTER get EM_AFTER and the
+ * operation's status. A callback is not entered again, for its recursion id,
+ * while a call of it is running on the same thread. */
+
+enum {
+    EM_NOTEOPENBYUNID = 30, /* args: DatabaseHandle, UNIVERSALNOTEID*, u16 flags, NoteHandle* */
+    EM_REG_BEFORE = 1,
+    EM_REG_AFTER = 2,
+    EM_BEFORE = 0,
+    EM_AFTER = 1,
+    CORE_STS_EM_CONTINUE = 725, /* a before-callback lets the operation go on */
+    CORE_ERR_EM_FULL = 726      /* "Too many extension registrations" */
+};
+
+#pragma pack(push, 1)
+/* What a callback receives. `args` points at the event's arguments, each
+ * pointer-sized, in the order the event names them. */
+typedef struct EMRECORD {
+    uint16_t eventId;
+    uint16_t notificationType;
+    CoreStatus status;
+    void **args;
+} EMRECORD;
+#pragma pack(pop)
+
+typedef CoreStatus(CORE_API *EMHANDLER)(EMRECORD *record);
+typedef uint32_t HEMREGISTRATION;
+
+CoreStatus CORE_API EMCreateRecursionID(uint16_t *id);
+CoreStatus CORE_API EMRegister(uint16_t eventId, uint32_t flags, EMHANDLER handler, uint16_t recursionId,
+                               HEMREGISTRATION *registration);
+CoreStatus CORE_API EMDeregister(HEMREGISTRATION registration);
+/* Opens the note of a universal id, telling the extensions before and after.
+ * CORE_ERR_NOTE_MISSING. `flags` is passed to the callbacks. */
+CoreStatus CORE_API QSFNoteOpenByUNID(DatabaseHandle db, const UNIVERSALNOTEID *unid, uint16_t flags,
+                                      NoteHandle *note);
+
+/* ---- Rich text: compound text written into a note item (richtext.cpp) ----
+ *
+ * A rich-text item (type OMBRA_TYPE_COMPOSITE) is a run of CD records, each a
+ * CDHEADER (signature and whole length, at most 65,535 bytes) and its body:
+ *   CDSIG_STYLE     u16 style id, COMPOUNDSTYLE, the name's bytes
+ *   CDSIG_PARAGRAPH u16 style id: a new paragraph begins
+ *   CDSIG_TEXT      u32 font id, the text's bytes (no terminator)
+ *   CDSIG_LINKBEGIN NOTELINK, u32 hotspot flags, the comment's bytes
+ *   CDSIG_LINKEND   (no body): the hotspot of the last LINKBEGIN ends
+ * A rich-text file (CompoundTextAssimilateFile) holds such records. */
+
+enum { CDSIG_STYLE = 1, CDSIG_PARAGRAPH = 2, CDSIG_TEXT = 3, CDSIG_LINKBEGIN = 4, CDSIG_LINKEND = 5 };
+/* CompoundTextAddText flags: each line delimiter begins a paragraph / only a
+ * blank line (two delimiters) does; otherwise delimiters stay in the text. */
+enum { COMP_PARA_LINE = 0x2, COMP_PARA_BLANK_LINE = 0x4 };
+enum { CORE_ERR_BAD_COMPOUND = 727 /* "Invalid compound text handle" */ };
+
+#pragma pack(push, 1)
+typedef struct CDHEADER {
+    uint16_t signature;
+    uint16_t length;
+} CDHEADER;
+/* A doc link: the database's replica id, a view's and a note's universal ids. */
+typedef struct NOTELINK {
+    TIMEDATE replicaId;
+    UNIVERSALNOTEID view;
+    UNIVERSALNOTEID note;
+} NOTELINK;
+/* A paragraph style; margins in twips. */
+typedef struct COMPOUNDSTYLE {
+    uint16_t justifyMode; /* 0 left, 1 right, 2 block, 3 centred */
+    uint16_t lineSpacing;
+    uint16_t spacingBefore;
+    uint16_t spacingAfter;
+    uint16_t leftMargin;
+    uint16_t rightMargin;
+    uint16_t firstLineLeftMargin;
+    uint16_t tabs;
+    uint16_t flags;
+} COMPOUNDSTYLE;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(CDHEADER) == 4, "CDHEADER");
+CORE_STATIC_ASSERT(sizeof(NOTELINK) == 40, "NOTELINK");
+CORE_STATIC_ASSERT(sizeof(COMPOUNDSTYLE) == 18, "COMPOUNDSTYLE");
+
+typedef uint32_t HCOMPOUND;
+
+/* Starts rich text for the item `itemName` of an open note. */
+CoreStatus CORE_API CompoundTextCreate(NoteHandle note, const char *itemName, HCOMPOUND *compound);
+/* The default style: left aligned, one-inch margins. */
+void CORE_API CompoundTextInitStyle(COMPOUNDSTYLE *style);
+/* Defines a style (its name may be empty); its id to *styleId. */
+CoreStatus CORE_API CompoundTextDefineStyle(HCOMPOUND compound, const char *name, const COMPOUNDSTYLE *style,
+                                            uint32_t *styleId);
+/* Begins a paragraph of the style and writes the text into it. */
+CoreStatus CORE_API CompoundTextAddParagraph(HCOMPOUND compound, uint32_t styleId, uint32_t font, const char *text,
+                                             uint32_t length, const char *lineDelim);
+/* Writes text into the current paragraph (a new one when the style changes),
+ * splitting it at `lineDelim` as `flags` say. */
+CoreStatus CORE_API CompoundTextAddText(HCOMPOUND compound, uint32_t styleId, uint32_t font, const char *text,
+                                        uint32_t length, const char *lineDelim, uint32_t flags, void *reserved);
+/* A doc link whose hotspot is the text. */
+CoreStatus CORE_API CompoundTextAddHotDocLink(HCOMPOUND compound, const TIMEDATE *replicaId,
+                                              const UNIVERSALNOTEID *view, const UNIVERSALNOTEID *note,
+                                              const char *comment, uint32_t hotspotFlags, uint32_t reserved,
+                                              uint32_t styleId, uint32_t font, const char *text, uint32_t length,
+                                              const char *lineDelim, uint32_t flags, void *reserved2);
+/* A doc link whose hotspot is the rich text of a file. */
+CoreStatus CORE_API CompoundTextAddFileHotDocLink(HCOMPOUND compound, const TIMEDATE *replicaId,
+                                                  const UNIVERSALNOTEID *view, const UNIVERSALNOTEID *note,
+                                                  const char *comment, uint32_t hotspotFlags, const char *file);
+/* Appends the CD records of a rich-text file. CORE_ERR_NO_FILE; a file that
+ * is no run of whole records: CORE_ERR_BADARG. */
+CoreStatus CORE_API CompoundTextAssimilateFile(HCOMPOUND compound, const char *file, void *reserved);
+/* Writes the item into the note (replacing nothing: delete first) and ends. */
+CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound);
+/* Ends without writing. */
+void CORE_API CompoundTextDiscard(HCOMPOUND compound);
 
 /* ---- Views and collections (views.cpp) ----
  *

@@ -1,0 +1,281 @@
+// Compound text: rich text built as CD records in memory and written into a
+// note item when closed.
+#include "corelib.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t kNoParagraph = 0xFFFFFFFFu;
+const size_t kMaxBody = 0xFFFF - sizeof(CDHEADER);
+
+struct Compound {
+    NoteHandle note = 0;
+    std::string item;
+    std::vector<uint8_t> bytes;
+    uint32_t nextStyle = 0;
+    uint32_t paragraphStyle = kNoParagraph;  // style of the open paragraph
+};
+
+struct CompoundTable {
+    std::mutex lock;
+    std::map<HCOMPOUND, std::unique_ptr<Compound>> open;
+    HCOMPOUND next = 1;
+};
+
+CompoundTable& Table()
+{
+    static CompoundTable table;
+    return table;
+}
+
+// Callers use one compound text from one thread at a time.
+Compound* Find(HCOMPOUND handle)
+{
+    CompoundTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.open.find(handle);
+    return it == table.open.end() ? nullptr : it->second.get();
+}
+
+CoreStatus Record(Compound* c, uint16_t signature, const void* a, size_t aLength, const void* b = nullptr,
+                  size_t bLength = 0)
+{
+    if (aLength + bLength > kMaxBody)
+        return CORE_ERR_TOOBIG;
+    CDHEADER header = {signature, (uint16_t)(sizeof header + aLength + bLength)};
+    const uint8_t* h = (const uint8_t*)&header;
+    c->bytes.insert(c->bytes.end(), h, h + sizeof header);
+    if (aLength)
+        c->bytes.insert(c->bytes.end(), (const uint8_t*)a, (const uint8_t*)a + aLength);
+    if (bLength)
+        c->bytes.insert(c->bytes.end(), (const uint8_t*)b, (const uint8_t*)b + bLength);
+    return 0;
+}
+
+CoreStatus Paragraph(Compound* c, uint32_t style)
+{
+    uint16_t id = (uint16_t)style;
+    c->paragraphStyle = style;
+    return Record(c, CDSIG_PARAGRAPH, &id, sizeof id);
+}
+
+// Text runs of at most one record each.
+CoreStatus Runs(Compound* c, uint32_t font, const char* text, size_t length)
+{
+    while (length) {
+        size_t part = length < kMaxBody - sizeof font ? length : kMaxBody - sizeof font;
+        if (CoreStatus status = Record(c, CDSIG_TEXT, &font, sizeof font, text, part))
+            return status;
+        text += part;
+        length -= part;
+    }
+    return 0;
+}
+
+CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, size_t length, const char* delim,
+                uint32_t flags)
+{
+    if (!text && length)
+        return CORE_ERR_BADARG;
+    if (c->paragraphStyle != style)
+        if (CoreStatus status = Paragraph(c, style))
+            return status;
+    // A paragraph ends at each delimiter, or only at a blank line.
+    std::string end;
+    if (delim && *delim && (flags & COMP_PARA_LINE))
+        end = delim;
+    else if (delim && *delim && (flags & COMP_PARA_BLANK_LINE))
+        end = std::string(delim) + delim;
+    std::string rest(text ? text : "", length);
+    for (size_t at; !end.empty() && (at = rest.find(end)) != std::string::npos; rest.erase(0, at + end.size())) {
+        if (CoreStatus status = Runs(c, font, rest.data(), at))
+            return status;
+        if (CoreStatus status = Paragraph(c, style))
+            return status;
+    }
+    return Runs(c, font, rest.data(), rest.size());
+}
+
+CoreStatus LinkBegin(Compound* c, const TIMEDATE* replica, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* note,
+                     const char* comment, uint32_t hotspotFlags)
+{
+    if (!replica || !view || !note)
+        return CORE_ERR_BADARG;
+    std::vector<uint8_t> body(sizeof(NOTELINK) + sizeof hotspotFlags);
+    NOTELINK link = {*replica, *view, *note};
+    memcpy(body.data(), &link, sizeof link);
+    memcpy(body.data() + sizeof link, &hotspotFlags, sizeof hotspotFlags);
+    size_t commentLength = comment ? strlen(comment) : 0;
+    if (commentLength > kMaxBody - body.size())
+        commentLength = kMaxBody - body.size();
+    return Record(c, CDSIG_LINKBEGIN, body.data(), body.size(), comment, commentLength);
+}
+
+// The file's bytes when they are a run of whole CD records.
+CoreStatus ReadRecords(const char* path, std::vector<uint8_t>& bytes)
+{
+    if (!path)
+        return CORE_ERR_BADARG;
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return CORE_ERR_NO_FILE;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    for (size_t at = 0; at < bytes.size();) {
+        CDHEADER header;
+        if (bytes.size() - at < sizeof header)
+            return CORE_ERR_BADARG;
+        memcpy(&header, bytes.data() + at, sizeof header);
+        if (header.length < sizeof header || header.length > bytes.size() - at)
+            return CORE_ERR_BADARG;
+        at += header.length;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CoreStatus CORE_API CompoundTextCreate(NoteHandle note, const char* itemName, HCOMPOUND* compound)
+{
+    if (!itemName || !*itemName || !compound)
+        return CORE_ERR_BADARG;
+    *compound = 0;
+    NoteId id;
+    if (QSFNoteGetInfo(note, NOTE_INFO_ID, &id))
+        return CORE_ERR_BAD_NOTEHANDLE;
+    std::unique_ptr<Compound> c(new Compound);
+    c->note = note;
+    c->item = itemName;
+    CompoundTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    *compound = table.next++;
+    table.open[*compound] = std::move(c);
+    return 0;
+}
+
+void CORE_API CompoundTextInitStyle(COMPOUNDSTYLE* style)
+{
+    if (!style)
+        return;
+    memset(style, 0, sizeof *style);
+    style->lineSpacing = 1;
+    style->leftMargin = 1440;
+    style->rightMargin = 1440;
+    style->firstLineLeftMargin = 1440;
+}
+
+CoreStatus CORE_API CompoundTextDefineStyle(HCOMPOUND compound, const char* name, const COMPOUNDSTYLE* style,
+                                            uint32_t* styleId)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    if (!style || !styleId)
+        return CORE_ERR_BADARG;
+    if (c->nextStyle > 0xFFFF)
+        return CORE_ERR_TOOBIG;
+    uint16_t id = (uint16_t)c->nextStyle;
+    std::vector<uint8_t> body(sizeof id + sizeof *style);
+    memcpy(body.data(), &id, sizeof id);
+    memcpy(body.data() + sizeof id, style, sizeof *style);
+    size_t nameLength = name ? strnlen(name, 256) : 0;
+    if (CoreStatus status = Record(c, CDSIG_STYLE, body.data(), body.size(), name, nameLength))
+        return status;
+    *styleId = c->nextStyle++;
+    return 0;
+}
+
+CoreStatus CORE_API CompoundTextAddParagraph(HCOMPOUND compound, uint32_t styleId, uint32_t font, const char* text,
+                                             uint32_t length, const char* lineDelim)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    if (CoreStatus status = Paragraph(c, styleId))
+        return status;
+    return Text(c, styleId, font, text, length, lineDelim, 0);
+}
+
+CoreStatus CORE_API CompoundTextAddText(HCOMPOUND compound, uint32_t styleId, uint32_t font, const char* text,
+                                        uint32_t length, const char* lineDelim, uint32_t flags, void*)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    return Text(c, styleId, font, text, length, lineDelim, flags);
+}
+
+CoreStatus CORE_API CompoundTextAddHotDocLink(HCOMPOUND compound, const TIMEDATE* replicaId,
+                                              const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* note,
+                                              const char* comment, uint32_t hotspotFlags, uint32_t, uint32_t styleId,
+                                              uint32_t font, const char* text, uint32_t length,
+                                              const char* lineDelim, uint32_t flags, void*)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    if (c->paragraphStyle != styleId)
+        if (CoreStatus status = Paragraph(c, styleId))
+            return status;
+    if (CoreStatus status = LinkBegin(c, replicaId, view, note, comment, hotspotFlags))
+        return status;
+    if (CoreStatus status = Text(c, styleId, font, text, length, lineDelim, flags))
+        return status;
+    return Record(c, CDSIG_LINKEND, nullptr, 0);
+}
+
+CoreStatus CORE_API CompoundTextAddFileHotDocLink(HCOMPOUND compound, const TIMEDATE* replicaId,
+                                                  const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* note,
+                                                  const char* comment, uint32_t hotspotFlags, const char* file)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    std::vector<uint8_t> records;
+    if (CoreStatus status = ReadRecords(file, records))
+        return status;
+    if (CoreStatus status = LinkBegin(c, replicaId, view, note, comment, hotspotFlags))
+        return status;
+    c->bytes.insert(c->bytes.end(), records.begin(), records.end());
+    return Record(c, CDSIG_LINKEND, nullptr, 0);
+}
+
+CoreStatus CORE_API CompoundTextAssimilateFile(HCOMPOUND compound, const char* file, void*)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    std::vector<uint8_t> records;
+    if (CoreStatus status = ReadRecords(file, records))
+        return status;
+    c->bytes.insert(c->bytes.end(), records.begin(), records.end());
+    return 0;
+}
+
+CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    CoreStatus status = QSFItemAppend(c->note, 0, c->item.c_str(), (uint16_t)c->item.size(), OMBRA_TYPE_COMPOSITE,
+                                      c->bytes.data(), (uint32_t)c->bytes.size());
+    CompoundTextDiscard(compound);
+    return status;
+}
+
+void CORE_API CompoundTextDiscard(HCOMPOUND compound)
+{
+    CompoundTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.open.erase(compound);
+}

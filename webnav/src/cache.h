@@ -29,6 +29,10 @@ extern int32_t image_cache_size;
 
 // Makes the pool and the 200 empty buckets once per process; the core's status.
 CoreStatus InitURLCache();
+// Makes the cache once per process and loads every page note of the
+// database at `path` and the link targets it names (null or empty: nothing).
+// The core's status, or 13278, 13279, 13150 for a note that cannot be read.
+CoreStatus InitGlobalCache(const char* path);
 // Bucket of a canonical URL (-1 for an empty one).
 int URLBucket(const char* url);
 

@@ -20,6 +20,9 @@ char* url_base_override;
 // the setting names another.
 static const char kDefaultIdentity[] = "webnav";
 
+char DbNameBuf[256];
+char* szDbName = DbNameBuf;
+
 void init_globals()
 {
     DebugFlag = 0;

@@ -40,6 +40,11 @@ extern int loading_inlined_images;
 extern char* cached_url;
 extern char* url_base_override;
 
+// The web database path from WEBNAV_DATABASE, and the path every database
+// open uses (points at DbNameBuf).
+extern char DbNameBuf[256];
+extern char* szDbName;
+
 // Defaults of the settings above (start-up, and tests).
 void init_globals();
 // DebugFlag from the low 16 bits of WEBNAV_DEBUG.

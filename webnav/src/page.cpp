@@ -1,6 +1,8 @@
 // Loading a page into a text, the URL forms and page titles.
 #include "page.h"
 
+#include "cache.h"
+#include "cdwriter.h"
 #include "htext.h"
 #include "navlog.h"
 
@@ -140,4 +142,86 @@ char* MakeTitle(const char* url)
     else
         title = "Untitled URL " + u;
     return NewText(title, "src\\www", "MakeTitle");
+}
+
+char* startup_document;
+char* target_anchor;
+
+int open_initial_document()
+{
+    if (!startup_document)
+        return 0;
+    if (strchr(startup_document, ':'))
+        return load_document_text(startup_document, nullptr);
+    char* local = url_canonicalize_local(startup_document);
+    int status = local ? load_document_text(local, nullptr) : 0;
+    free(local);
+    return status;
+}
+
+int load_document_text(const char* url, const char* base)
+{
+    free(target_anchor);
+    target_anchor = url_extract_anchor(url);
+    if (url[0] == '#') {
+        NAVLogMessage(13277, 0, url);
+        return 0;
+    }
+    interrupted = 0;
+    char* canonical = url_canonicalize(url, "");
+    if (!canonical)
+        return 0;
+    char* text = nullptr;
+    int status = LoadURLToBuffer(canonical, &text);
+    std::string page = canonical;
+    if (AlternateURL) {
+        // The page is the redirect's target; the URL first asked for is known too.
+        AddURLToCache(canonical);
+        page = AlternateURL;
+        free(target_anchor);
+        target_anchor = url_extract_anchor(AlternateURL);
+    }
+    free(canonical);
+    static const char* const kRejected[] = {"telnet:", "tn3270:", "rlogin:"};
+    bool rejected = text && strncmp(text, "<access-override>", 17) == 0;
+    for (const char* access : kRejected)
+        rejected = rejected || strncmp(page.c_str(), access, 7) == 0;
+    if (rejected) {
+        NAVLogMessage(13115, 0, page.c_str());
+        free(text);
+    } else if (text) {
+        convert_document(page.c_str(), text, base);
+    } else {
+        NAVLOG_IF(NAVTRACE_STARTUP, 13276, 0);
+    }
+    return status;
+}
+
+int convert_document(const char* url, char* text, const char* base)
+{
+    (void)base;  // relative links resolve against the page itself
+    const uint32_t plain = FONT_DEFAULT, fixed = 0x0A000004;
+    HTMLInitialize(url, plain, fixed, plain, plain, plain, plain, plain, plain, fixed, fixed, fixed);
+    free(cached_url);
+    cached_url = url_canonicalize(url, "");
+    AddURLToCache(cached_url);
+    free(url_base_override);
+    url_base_override = nullptr;
+    std::string raw = text ? text : "";
+    raw_html_text = raw.c_str();
+    if (!text)
+        text = NewText("", "src\\www", "convert_document");
+    html_writer = ConvertToCD;
+    loading_inlined_images = 1;
+    interrupted = 0;
+    SetImageCacheFlushWatermark();
+    HTMLSetText(text, nullptr, nullptr);
+    loading_inlined_images = 0;
+    interrupted = 0;
+    raw_html_text = nullptr;
+    free(target_anchor);
+    target_anchor = nullptr;
+    if (url_base_override)
+        AddURLToCache(url_base_override);
+    return 1;
 }

@@ -22,3 +22,16 @@ int LoadURLToBuffer(const char* url, char** text);
 int LoadURLToFile(const char* url, const char* path);
 // A title for a page that has none; a new text.
 char* MakeTitle(const char* url);
+
+// The URL the hook is about to load (owned by the hook).
+extern char* startup_document;
+// The fragment of the URL being loaded.
+extern char* target_anchor;
+
+// Loads startup_document (a local path first becomes a "file:" URL).
+int open_initial_document();
+// Loads `url` and converts it into its note; the load status (0 when the URL
+// is not canonical and nothing was loaded).
+int load_document_text(const char* url, const char* base);
+// Converts `text` (taken over) into the note of `url`; answers 1.
+int convert_document(const char* url, char* text, const char* base);

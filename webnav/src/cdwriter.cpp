@@ -1,0 +1,453 @@
+// The rich-text writer and the web database layout.
+#include "cdwriter.h"
+
+#include "cache.h"
+#include "linklist.h"
+#include "navlog.h"
+#include "page.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+const char* raw_html_text;
+
+namespace {
+
+const char kItemBody[] = "CD_TEXT";
+const char kViewName[] = "The Web";
+const int kStyleLevels = 32;
+const uint16_t kOpenStub = 10;
+const uint16_t kUpdateNew = 256;
+const uint32_t kTextSummaryLimit = 16000;
+const uint32_t kBulletFont = 0x0A000100, kImageTextFont = 0x0A040100, kRuleFont = 0x0A000900;
+const uint32_t kLinkHotspot = 0x1008, kImageHotspot = 0x1000, kIsmapHotspot = 0x3000;
+
+bool IsZero(const void* p, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (((const uint8_t*)p)[i])
+            return false;
+    return true;
+}
+
+CoreStatus SetText(NoteHandle note, const char* item, const char* text)
+{
+    CoreStatus status = QSFItemSetText(note, item, text, (uint16_t)strnlen(text, 0xFFFF));
+    if (status)
+        NAVLogMessage(13136, status, item);
+    return status;
+}
+
+// Everything one conversion holds open; Close releases what is held.
+struct Conversion {
+    DatabaseHandle db = 0;
+    NoteHandle note = 0;
+    HCOMPOUND compound = 0;
+    MemHandle urls = 0, links = 0;
+    uint16_t urlsSize = 0;
+    uint32_t linksSize = 0;
+    uint32_t styles[kStyleLevels] = {};
+    uint32_t centered = 0;
+    TIMEDATE replica{};
+    UNIVERSALNOTEID view{}, self{};
+    uint16_t linkCount = 0;
+
+    void Close()
+    {
+        if (compound)
+            CompoundTextDiscard(compound);
+        if (note)
+            QSFNoteClose(note);
+        if (db)
+            QSFDbClose(db);
+        if (urls)
+            OSMemFree(urls);
+        if (links)
+            OSMemFree(links);
+        compound = 0, note = 0, db = 0, urls = 0, links = 0;
+    }
+
+    uint32_t Style(int indent) const { return styles[indent < 0 ? 0 : indent >= kStyleLevels ? kStyleLevels - 1 : indent]; }
+};
+
+CoreStatus DefineStyles(Conversion& c, const ElementInfo* elements)
+{
+    COMPOUNDSTYLE style;
+    CompoundTextInitStyle(&style);
+    style.justifyMode = 3;
+    style.rightMargin = 0x2D00;
+    if (CoreStatus status = CompoundTextDefineStyle(c.compound, "Centered", &style, &c.centered))
+        return status;
+    int deepest = 0;
+    for (const ElementInfo* e = elements; e; e = e->next)
+        deepest = e->indent > deepest ? e->indent : deepest;
+    if (deepest >= kStyleLevels)
+        deepest = kStyleLevels - 1;  // deeper elements take the deepest style
+    for (int level = 0; level <= deepest; level++) {
+        CompoundTextInitStyle(&style);
+        style.leftMargin = style.firstLineLeftMargin = (uint16_t)(1440 + 360 * level);
+        char name[16];
+        snprintf(name, sizeof name, "Indent %d", level);
+        if (CoreStatus status = CompoundTextDefineStyle(c.compound, name, &style, &c.styles[level]))
+            return status;
+    }
+    return 0;
+}
+
+CoreStatus FindView(Conversion& c)
+{
+    NoteId id;
+    CoreStatus status = QIFFindDesignNote(c.db, kViewName, NOTE_CLASS_VIEW, &id);
+    if (status) {
+        NAVLogMessage(13139, status, kViewName);
+        return status;
+    }
+    NoteHandle view;
+    if ((status = QSFNoteOpen(c.db, id, 0, &view))) {
+        NAVLogMessage(13140, status, "View");
+        return status;
+    }
+    QSFNoteGetInfo(view, NOTE_INFO_OID, &c.view);
+    if ((status = QSFNoteClose(view))) {
+        NAVLogMessage(13142, status, "View");
+        return status;
+    }
+    DBREPLICAINFO info;
+    if ((status = QSFDbReplicaInfoGet(c.db, &info))) {
+        NAVLogMessage(13143, status, szDbName);
+        return status;
+    }
+    c.replica = info.ID;
+    return QSFNoteGetInfo(c.note, NOTE_INFO_OID, &c.self);
+}
+
+// Records a written doc link in "$URL" and "$Links" at the same index.
+CoreStatus RecordLink(Conversion& c, const char* url, const UNIVERSALNOTEID& target)
+{
+    NOTELINK link = {c.replica, c.view, target};
+    if (CoreStatus status = ListAddEntry(c.urls, TRUE, &c.urlsSize, c.linkCount, url, (uint16_t)strnlen(url, 0xFFFF)))
+        return status;
+    if (CoreStatus status = LinkListAddEntry(c.links, TRUE, &c.linksSize, c.linkCount, &link))
+        return status;
+    c.linkCount++;
+    return 0;
+}
+
+CoreStatus WriteDocLink(Conversion& c, const ElementInfo* e, uint32_t style, uint32_t font, const char* text,
+                        size_t length)
+{
+    TIMEDATE replica;
+    UNIVERSALNOTEID target;
+    if (CoreStatus status = GetLinkTarget(c.db, e->link, &c.replica, &replica, &target))
+        return status;
+    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target, e->link, kLinkHotspot,
+                                                      0, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE,
+                                                      nullptr))
+        return status;
+    return RecordLink(c, e->link, target);
+}
+
+CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
+{
+    uint32_t style = c.Style(e->indent);
+    auto add = [&](uint32_t font, const char* text, size_t length, uint32_t flags) -> CoreStatus {
+        if (paragraph)
+            return CompoundTextAddParagraph(c.compound, style, font, text, (uint32_t)length, nullptr);
+        return CompoundTextAddText(c.compound, style, font, text, (uint32_t)length, "\r\n", flags, nullptr);
+    };
+    auto emptyParagraph = [&]() -> CoreStatus {
+        return paragraph ? CompoundTextAddParagraph(c.compound, style, e->font, "", 0, nullptr) : 0;
+    };
+    size_t textLength = e->text ? strlen(e->text) : 0;
+    switch (e->type) {
+    case E_TEXT:
+        if (!e->link)
+            return add(e->font, e->text, textLength, COMP_PARA_LINE);
+        if (CoreStatus status = emptyParagraph())
+            return status;
+        return WriteDocLink(c, e, style, e->font, e->text, textLength);
+    case E_BULLET:
+        return add(kBulletFont, "\xF8 ", 2, COMP_PARA_LINE);
+    case E_LINEFEED:
+        if (paragraph)
+            return CompoundTextAddParagraph(c.compound, style, e->font, "", 0, nullptr);
+        return CompoundTextAddText(c.compound, style, e->font, "\r\n", 2, "\r\n", COMP_PARA_LINE, nullptr);
+    case E_HRULE:
+        return add(kRuleFont, std::string(50, ' ').c_str(), 50, COMP_PARA_BLANK_LINE);
+    case E_IMAGE: {
+        const ImageRecord* image = e->image;
+        if (image && image->file) {
+            if (CoreStatus status = emptyParagraph())
+                return status;
+            if (!e->link)
+                return CompoundTextAssimilateFile(c.compound, image->file, nullptr);
+            TIMEDATE replica;
+            UNIVERSALNOTEID target;
+            if (CoreStatus status = GetLinkTarget(c.db, e->link, &c.replica, &replica, &target))
+                return status;
+            if (CoreStatus status = CompoundTextAddFileHotDocLink(c.compound, &c.replica, &c.view, &target, e->link,
+                                                                  image->ismap ? kIsmapHotspot : kImageHotspot,
+                                                                  image->file))
+                return status;
+            return RecordLink(c, e->link, target);
+        }
+        const char* alt = image && image->alt && *image->alt ? image->alt : "Image here";
+        if (!e->link)
+            return CompoundTextAddText(c.compound, style, kImageTextFont, alt, (uint32_t)strlen(alt), "\r\n",
+                                       COMP_PARA_LINE, nullptr);
+        return WriteDocLink(c, e, style, kImageTextFont, alt, strlen(alt));
+    }
+    default:
+        return 0;
+    }
+}
+
+void TraceElements(const ElementInfo* elements)
+{
+    const uint16_t all = NAVTRACE_CONVERT | NAVTRACE_LOAD | 0x20;
+    if ((DebugFlag & all) != all)
+        return;
+    xprintf("ConvertToCD: Final element list:\n");
+    xprintf("  Elem. Type   Font  Al In (aName/aHRef) len\n");
+    int n = 0;
+    for (const ElementInfo* e = elements; e; e = e->next)
+        xprintf("  %3d.  %2d  %8x %d  %d  (%s/%s)   %d\n", n++, e->type, e->font, e->alignment, e->indent,
+                e->anchor_name ? e->anchor_name : "NULL", e->link ? e->link : "NULL", e->length);
+    xprintf("ConvertToCD: Element list done\n");
+}
+
+// The walk over the elements; the first failing call ends it.
+CoreStatus WriteElements(Conversion& c, const ElementInfo* elements)
+{
+    bool pending = false;
+    for (const ElementInfo* e = elements; e; e = e->next) {
+        const ElementInfo* ahead = e->next;
+        while (ahead && ahead->type == E_IMAGE && ahead->indent == e->indent)
+            ahead = ahead->next;
+        bool paragraph = ahead && ahead->alignment != e->alignment;
+        if (pending) {
+            paragraph = true;
+            pending = false;
+        } else if (e->next && e->next->type == E_LINEFEED && e->type == E_HRULE) {
+            paragraph = false;
+            pending = true;
+        }
+        CoreStatus status = WriteElement(c, e, paragraph);
+        NAVLOG_IF(NAVTRACE_LOAD, 13317, 0, e->type, status);
+        if (status)
+            return status;
+        if (e->next && e->next->indent != e->indent)
+            pending = true;
+    }
+    return 0;
+}
+
+CoreStatus StartLists(Conversion& c)
+{
+    if (CoreStatus status = ListAllocate(0, 0, TRUE, &c.urls, nullptr, &c.urlsSize))
+        return status;
+    uint16_t type = OMBRA_TYPE_TEXT_LIST;
+    memcpy(OSLockObject(c.urls), &type, sizeof type);
+    OSUnlockObject(c.urls);
+    return LinkListAllocate(0, TRUE, &c.links, nullptr, &c.linksSize);
+}
+
+// Items of the finished page; the note is then saved and closed.
+CoreStatus FinishNote(Conversion& c, HTMLPage* page)
+{
+    if (c.linkCount) {
+        QSFItemDeleteByName(c.note, "$URL");
+        QSFItemDeleteByName(c.note, "$Links");
+        MemHandle urls = c.urls, links = c.links;
+        c.urls = c.links = 0;  // the note takes the blocks over
+        if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$URL", 4, urls, c.urlsSize)) {
+            OSMemFree(links);
+            return status;
+        }
+        if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$Links", 6, links, c.linksSize))
+            return status;
+    }
+    char* made = page->title && *page->title ? nullptr : MakeTitle(cached_url);
+    CoreStatus status = SetText(c.note, "Title", made ? made : page->title ? page->title : "");
+    free(made);
+    if (status || (status = SetText(c.note, "URL", cached_url)) ||
+        (status = SetText(c.note, "Stub", page->status == 2 ? "0" : "1")))
+        return status;
+    const char* raw = raw_html_text ? raw_html_text : "";
+    size_t rawLength = strlen(raw);
+    NAVLOG_IF(NAVTRACE_LOAD, MSG_TRACE_NUMBER, 0, "ConvertToCD", "Raw HTML size is", (int)rawLength);
+    // A value is at most 65,535 bytes; longer pages keep their beginning.
+    uint16_t length = (uint16_t)(rawLength < 0xFFFF ? rawLength : 0xFFFF);
+    status = rawLength < kTextSummaryLimit ? QSFItemSetText(c.note, "HTML_TEXT", raw, length)
+                                           : QSFItemSetTextSummary(c.note, "HTML_TEXT", raw, length, FALSE);
+    if (status) {
+        NAVLogMessage(13136, status, "HTML_TEXT");
+        return status;
+    }
+    status = QSFNoteUpdate(c.note, 0);
+    if (status) {
+        NAVLogMessage(13141, status, "newly created");
+        if (CORE_ERR(status) != 561)
+            return status;
+    }
+    status = QSFNoteClose(c.note);
+    c.note = 0;
+    if (status) {
+        NAVLogMessage(13142, status, "newly created");
+        return status;
+    }
+    NAVLOG_IF(NAVTRACE_LOAD, 13318, 0);
+    return 0;
+}
+
+}  // namespace
+
+CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
+                         UNIVERSALNOTEID* target)
+{
+    int stub;
+    if (IsURLCached(url)) {
+        if (!GetURLInfoFromCache(url, targetReplica, target, &stub)) {
+            NAVLogMessage(13150, 0, url);
+            return 13150;
+        }
+        if (!IsZero(target, sizeof *target))
+            return 0;
+    }
+    UNIVERSALNOTEID oid;
+    for (int attempt = 0;; attempt++) {
+        if (CoreStatus status = QSFDbGenerateOID(db, &oid))
+            return status;
+        if (!IsZero(&oid, sizeof oid))
+            break;
+        if (attempt == 1) {
+            // The link is dropped rather than the host process stopped.
+            xprintf("Unable to get a non-NULL UNID for a URL.\n");
+            return 13150;
+        }
+    }
+    if (!AddURLInfoToCache(url, replica, &oid, -1)) {
+        NAVLogMessage(13150, 0, url);
+        return 13150;
+    }
+    *targetReplica = *replica;
+    *target = oid;
+    return 0;
+}
+
+CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, NoteHandle* noteOut,
+                      HCOMPOUND* compoundOut, uint32_t* styleOut)
+{
+    DatabaseHandle db = 0;
+    NoteHandle note = 0;
+    CoreStatus status = QSFDbOpen(path, &db);
+    if (status) {
+        NAVLOG_IF(NAVTRACE_CONVERT, 13134, status, path);
+        return CORE_ERR(status);
+    }
+    auto fail = [&](uint16_t message, CoreStatus s, const char* arg) -> CoreStatus {
+        if (message)
+            NAVLogMessage(message, s, arg);
+        if (note)
+            QSFNoteClose(note);
+        QSFDbClose(db);
+        return s ? CORE_ERR(s) : message;
+    };
+    TIMEDATE replica;
+    UNIVERSALNOTEID unid;
+    int stub;
+    if (IsURLReallyCached(url)) {
+        if (!GetURLInfoFromCache(url, &replica, &unid, &stub))
+            return fail(13150, 0, url);
+        if ((status = QSFNoteOpenByUNID(db, &unid, kOpenStub, &note)))
+            return fail(13151, status, nullptr);
+        BLOCKID item;
+        while ((status = QSFItemInfo(note, kItemBody, sizeof kItemBody - 1, &item, nullptr, nullptr, nullptr)) == 0)
+            if ((status = QSFItemDelete(item)))
+                break;
+        if (CORE_ERR(status) != CORE_ERR_NO_ITEM)
+            return fail(13152, status, kItemBody);
+    } else {
+        if ((status = QSFNoteCreate(db, &note)))
+            return fail(13135, status, nullptr);
+        GetURLInfoFromCache(url, &replica, &unid, &stub);
+        if (!IsURLCached(url) || IsZero(&unid, sizeof unid)) {
+            if ((status = QSFItemSetText(note, "Form", "HTMLForm", 8)) || (status = QSFNoteUpdate(note, kUpdateNew)))
+                return fail(13135, status, nullptr);
+            QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);
+            DBREPLICAINFO info;
+            if ((status = QSFDbReplicaInfoGet(db, &info)))
+                return fail(13143, status, path);
+            if (!AddURLInfoToCache(url, &info.ID, &unid, 0))
+                return fail(13150, 0, url);
+        }
+        if (!GetURLInfoFromCache(url, &replica, &unid, &stub))
+            return fail(13150, 0, url);
+        // A doc link that named this URL before it was retrieved opens this note.
+        if ((status = QSFNoteSetInfo(note, NOTE_INFO_OID, &unid)))
+            return fail(13135, status, nullptr);
+    }
+    if ((status = QSFItemSetText(note, "Form", "HTMLForm", 8)))
+        return fail(13136, status, "Form");
+    TIMEDATE now;
+    OSCurrentTIMEDATE(&now);
+    if ((status = QSFItemSetTime(note, "TIME_DATE", &now)))
+        return fail(13136, status, "TIME_DATE");
+    HCOMPOUND compound;
+    if ((status = CompoundTextCreate(note, kItemBody, &compound)))
+        return fail(13137, status, kItemBody);
+    COMPOUNDSTYLE style;
+    CompoundTextInitStyle(&style);
+    if ((status = CompoundTextDefineStyle(compound, "", &style, styleOut))) {
+        CompoundTextDiscard(compound);
+        return fail(13138, status, nullptr);
+    }
+    *dbOut = db;
+    *noteOut = note;
+    *compoundOut = compound;
+    return 0;
+}
+
+void ConvertToCD(HTMLPage* page)
+{
+    Conversion c;
+    uint32_t defaultStyle;
+    CoreStatus status = StartLists(c);
+    if (!status)
+        status = HTMLDbPrep(szDbName, cached_url, &c.db, &c.note, &c.compound, &defaultStyle);
+    if (status) {
+        NAVLogMessage(13149, status);
+        c.Close();
+        return;
+    }
+    if ((status = DefineStyles(c, page->elements))) {
+        NAVLogMessage(13149, status);
+        c.Close();
+        return;
+    }
+    if (FindView(c)) {
+        c.Close();
+        return;
+    }
+    TraceElements(page->elements);
+    if (WriteElements(c, page->elements)) {
+        c.Close();
+        return;
+    }
+    status = CompoundTextClose(c.compound);
+    c.compound = 0;
+    if (status) {
+        NAVLOG_IF(NAVTRACE_CONVERT, 13144, status);
+        c.Close();
+        return;
+    }
+    if (FinishNote(c, page)) {
+        c.Close();
+        return;
+    }
+    if (!AddURLInfoToCache(cached_url, &c.replica, &c.self, page->status == 2 ? 0 : 1))
+        NAVLogMessage(13150, 0, cached_url);
+    c.Close();
+}

@@ -1,0 +1,319 @@
+// The web database end to end: stub documents filled from a loopback server
+// as rich text with doc links, the URL cache loaded from the database, and
+// the DLL's open-note hook and note lookup by URL in a host process.
+#include "peers.h"
+
+#include "src/cache.h"
+#include "src/cdwriter.h"
+#include "src/linklist.h"
+#include "src/navglobals.h"
+#include "src/page.h"
+
+#include "corelib.h"
+#include "testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPageA[] =
+    "<html><head><title>Page A</title></head><body><h1>Welcome</h1>"
+    "<p>See <a href=\"b.html\">page B</a> and <a href=\"/b.html\">B again</a>, "
+    "<a href=\"c.html\">a missing page</a> and <a href=\"#top\">the top</a>.</p>"
+    "<p><img src=\"pic.gif\" alt=\"Picture\"></p></body></html>";
+const char kPageB[] = "<title>Page B</title>Back to <a href=\"a.html\">A</a>.";
+// The smallest GIF: one transparent pixel.
+const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+
+std::string Reply(const std::string& request)
+{
+    auto page = [](const char* status, const char* type, const std::string& body) {
+        return std::string("HTTP/1.0 ") + status + "\r\nContent-Type: " + type + "\r\n\r\n" + body;
+    };
+    if (request.find("GET /a.html") == 0)
+        return page("200 OK", "text/html", kPageA);
+    if (request.find("GET /b.html") == 0)
+        return page("200 OK", "text/html", kPageB);
+    if (request.find("GET /pic.gif") == 0)
+        return page("200 OK", "image/gif", std::string(kGif, sizeof kGif - 1));
+    return page("404 Not Found", "text/html", "<title>Not here</title>No such page.");
+}
+
+std::string Item(NoteHandle note, const char* name)
+{
+    char text[1024];
+    QSFItemGetText(note, name, text, sizeof text);
+    return text;
+}
+
+bool SameId(const UNIVERSALNOTEID& a, const UNIVERSALNOTEID& b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A web database as the retriever expects it: the view "The Web" and one
+// stub document for `url`, whose universal id goes to *stub.
+void MakeWebDatabase(const char* path, const std::string& url, UNIVERSALNOTEID* stub)
+{
+    QSFDbDelete(path);
+    ASSERT_EQ(0, QSFDbCreate(path, 0, FALSE));
+    DatabaseHandle db;
+    ASSERT_EQ(0, QSFDbOpen(path, &db));
+    NoteHandle view, note;
+    ASSERT_EQ(0, QSFNoteCreate(db, &view));
+    uint16_t viewClass = NOTE_CLASS_VIEW;
+    QSFNoteSetInfo(view, NOTE_INFO_CLASS, &viewClass);
+    QSFItemSetText(view, "$TITLE", "The Web", 7);
+    ASSERT_EQ(0, QSFNoteUpdate(view, 0));
+    QSFNoteClose(view);
+    ASSERT_EQ(0, QSFNoteCreate(db, &note));
+    QSFItemSetText(note, "Form", "HTMLForm", 8);
+    QSFItemSetText(note, "URL", url.c_str(), (uint16_t)url.size());
+    QSFItemSetText(note, "Stub", "1", 1);
+    ASSERT_EQ(0, QSFNoteUpdate(note, 0));
+    QSFNoteGetInfo(note, NOTE_INFO_OID, stub);
+    QSFNoteClose(note);
+    QSFDbClose(db);
+}
+
+// The CD records of a rich-text item.
+struct Record {
+    uint16_t signature;
+    std::string body;
+};
+
+std::vector<Record> RichText(NoteHandle note, const char* name)
+{
+    std::vector<Record> records;
+    uint16_t type;
+    BLOCKID value;
+    uint32_t length;
+    if (QSFItemInfo(note, name, (uint16_t)strlen(name), nullptr, &type, &value, &length) || type != OMBRA_TYPE_COMPOSITE)
+        return records;
+    const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr) + 2;
+    for (uint32_t at = 0; at + sizeof(CDHEADER) <= length - 2;) {
+        CDHEADER header;
+        memcpy(&header, bytes + at, sizeof header);
+        records.push_back({header.signature, std::string((const char*)bytes + at + 4, header.length - 4)});
+        at += header.length;
+    }
+    return records;
+}
+
+// The text shown inside each doc link, in order.
+std::vector<std::string> LinkTexts(const std::vector<Record>& records)
+{
+    std::vector<std::string> texts;
+    bool inLink = false;
+    for (const Record& r : records) {
+        if (r.signature == CDSIG_LINKBEGIN)
+            texts.push_back(""), inLink = true;
+        else if (r.signature == CDSIG_LINKEND)
+            inLink = false;
+        else if (inLink && r.signature == CDSIG_TEXT)
+            texts.back() += r.body.substr(4);
+    }
+    return texts;
+}
+
+std::string AllText(const std::vector<Record>& records)
+{
+    std::string text;
+    for (const Record& r : records)
+        if (r.signature == CDSIG_TEXT)
+            text += r.body.substr(4);
+    return text;
+}
+
+class WebDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server_.reset(new peers::HttpServer([](const std::string& request, int) { return Reply(request); }));
+        pageA_ = server_->Url("http", "/a.html");
+        pageB_ = server_->Url("http", "/b.html");
+        pageC_ = server_->Url("http", "/c.html");
+    }
+
+    std::unique_ptr<peers::HttpServer> server_;
+    std::string pageA_, pageB_, pageC_;
+};
+
+TEST_F(WebDatabase, StubIsFilledWithRichTextAndDocLinksToNewStubs)
+{
+    UNIVERSALNOTEID stubA;
+    MakeWebDatabase("webwriter.nsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webwriter.nsf");
+    ASSERT_EQ(0, InitGlobalCache(szDbName));
+    EXPECT_TRUE(IsURLReallyCached(pageA_.c_str()));
+    EXPECT_FALSE(IsURLReady(pageA_.c_str())) << "the stub is not retrieved yet";
+
+    EXPECT_EQ(HT_LOADED, load_document_text(pageA_.c_str(), ""));
+    EXPECT_TRUE(IsURLReady(pageA_.c_str()));
+
+    DatabaseHandle db;
+    ASSERT_EQ(0, QSFDbOpen("webwriter.nsf", &db));
+    NoteId id;
+    ASSERT_EQ(0, QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr)) << "the stub keeps its universal id";
+    NoteHandle note;
+    ASSERT_EQ(0, QSFNoteOpen(db, id, 0, &note));
+    EXPECT_EQ("Page A", Item(note, "Title"));
+    EXPECT_EQ("0", Item(note, "Stub")) << "a 200 reply makes the page permanent";
+    EXPECT_EQ(pageA_, Item(note, "URL"));
+    EXPECT_EQ("HTMLForm", Item(note, "Form"));
+    EXPECT_EQ(kPageA, Item(note, "HTML_TEXT"));
+
+    std::vector<Record> records = RichText(note, "CD_TEXT");
+    std::string text = AllText(records);
+    EXPECT_NE(std::string::npos, text.find("Welcome"));
+    EXPECT_NE(std::string::npos, text.find("the top")) << "an in-page reference stays text";
+    EXPECT_NE(std::string::npos, text.find("Picture")) << "an image without a file shows its alt text";
+    std::vector<std::string> linkTexts = LinkTexts(records);
+    EXPECT_EQ((std::vector<std::string>{"page B", "B again", "a missing page"}), linkTexts);
+    EXPECT_EQ(pageA_ + "|" + pageB_ + ";" + pageB_ + ";" + pageC_, pageA_ + "|" + Item(note, "$URL"));
+
+    uint16_t type;
+    BLOCKID value;
+    uint32_t length;
+    ASSERT_EQ(0, QSFItemInfo(note, "$Links", 6, nullptr, &type, &value, &length));
+    EXPECT_EQ(OMBRA_TYPE_NOTELINK_LIST, type);
+    const void* list = (const uint8_t*)OSLockBlock(value, nullptr) + 2;
+    ASSERT_EQ(3, LinkListGetNumEntries(list, FALSE));
+    NOTELINK links[3];
+    for (uint16_t i = 0; i < 3; i++)
+        ASSERT_EQ(0, LinkListGetEntry(list, FALSE, i, &links[i]));
+    EXPECT_EQ(ERR_LINK_INDEX, LinkListGetEntry(list, FALSE, 3, &links[0]));
+    EXPECT_TRUE(SameId(links[0].note, links[1].note)) << "two links to one URL name one target";
+    EXPECT_FALSE(SameId(links[0].note, links[2].note));
+    DBREPLICAINFO replica;
+    QSFDbReplicaInfoGet(db, &replica);
+    EXPECT_EQ(0, memcmp(&replica.ID, &links[0].replicaId, sizeof replica.ID));
+    NoteId viewId;
+    ASSERT_EQ(0, QIFFindDesignNote(db, "The Web", NOTE_CLASS_VIEW, &viewId));
+    NoteHandle view;
+    QSFNoteOpen(db, viewId, 0, &view);
+    UNIVERSALNOTEID viewUnid;
+    QSFNoteGetInfo(view, NOTE_INFO_OID, &viewUnid);
+    QSFNoteClose(view);
+    EXPECT_TRUE(SameId(viewUnid, links[0].view));
+    QSFNoteClose(note);
+    EXPECT_NE(0, QSFDbGetNoteInfoByUNID(db, &links[2].note, &id, nullptr, nullptr))
+        << "a link target is only an id until it is opened";
+
+    // The missing page: the server's error page, kept as a stub under the linked id.
+    EXPECT_EQ(HT_NOT_FOUND, load_document_text(pageC_.c_str(), ""));
+    ASSERT_EQ(0, QSFDbGetNoteInfoByUNID(db, &links[2].note, &id, nullptr, nullptr));
+    ASSERT_EQ(0, QSFNoteOpen(db, id, 0, &note));
+    EXPECT_EQ("1", Item(note, "Stub")) << "a 404 page is retrieved again next time";
+    EXPECT_EQ("Not here", Item(note, "Title"));
+    EXPECT_NE(0, QSFItemInfo(note, "$URL", 4, nullptr, nullptr, nullptr, nullptr)) << "no links, no lists";
+    EXPECT_NE(0, QSFItemInfo(note, "$Links", 6, nullptr, nullptr, nullptr, nullptr));
+    QSFNoteClose(note);
+    QSFDbClose(db);
+}
+
+TEST_F(WebDatabase, ALoadedDatabaseKnowsItsPagesAndTheirLinkTargets)
+{
+    UNIVERSALNOTEID stubA;
+    MakeWebDatabase("webscan.nsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webscan.nsf");
+    ASSERT_EQ(0, InitGlobalCache(szDbName));
+    load_document_text(pageA_.c_str(), "");
+    // Forget nothing, but load the same database again: the entries agree.
+    ASSERT_EQ(0, InitGlobalCache(szDbName));
+    TIMEDATE replica;
+    UNIVERSALNOTEID unid;
+    int stub;
+    ASSERT_TRUE(GetURLInfoFromCache(pageA_.c_str(), &replica, &unid, &stub));
+    EXPECT_TRUE(SameId(stubA, unid));
+    EXPECT_EQ(0, stub);
+    ASSERT_TRUE(GetURLInfoFromCache(pageB_.c_str(), &replica, &unid, &stub));
+    EXPECT_EQ(-1, stub) << "a link target is a stub until retrieved";
+    EXPECT_TRUE(IsUNIDAStub(&replica, &unid));
+}
+
+TEST_F(WebDatabase, BrokenLinkListsStopTheLoad)
+{
+    UNIVERSALNOTEID stubA;
+    MakeWebDatabase("webbroken.nsf", pageA_, &stubA);
+    DatabaseHandle db;
+    ASSERT_EQ(0, QSFDbOpen("webbroken.nsf", &db));
+    NoteId id;
+    QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr);
+    NoteHandle note;
+    QSFNoteOpen(db, id, 0, &note);
+    MemHandle links;
+    uint32_t size;
+    ASSERT_EQ(0, LinkListAllocate(0, TRUE, &links, nullptr, &size));
+    NOTELINK link = {};
+    link.note.note.word[0] = 7;
+    LinkListAddEntry(links, TRUE, &size, 0, &link);
+    LinkListAddEntry(links, TRUE, &size, 5, &link);
+    ASSERT_EQ(0, QSFItemAppendByHANDLE(note, 0, "$Links", 6, links, size));
+    MemHandle urls;
+    uint16_t urlsSize;
+    ListAllocate(0, 0, TRUE, &urls, nullptr, &urlsSize);
+    uint16_t type = OMBRA_TYPE_TEXT_LIST;
+    memcpy(OSLockObject(urls), &type, 2);
+    OSUnlockObject(urls);
+    for (uint16_t i = 0; i < 3; i++)
+        ListAddEntry(urls, TRUE, &urlsSize, i, "x", 1);
+    ASSERT_EQ(0, QSFItemAppendByHANDLE(note, 0, "$URL", 4, urls, urlsSize));
+    ASSERT_EQ(0, QSFNoteUpdate(note, 0));
+    QSFNoteClose(note);
+    QSFDbClose(db);
+    peers::ClearLog();
+    EXPECT_EQ(13278, InitGlobalCache("webbroken.nsf")) << "two links but three URLs";
+    EXPECT_NE(std::string::npos, peers::ReadLog().find("from field $URL")) << peers::ReadLog();
+}
+
+// The DLL in a host process of its own, as the core loads it.
+TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
+{
+    UNIVERSALNOTEID stubA;
+    MakeWebDatabase("webhook.nsf", pageA_, &stubA);
+    ASSERT_EQ(0, OSSetEnvironmentVariable("WEBNAV_DATABASE", "webhook.nsf"));
+    char dataDir[MAX_PATH];
+    OSGetDataDirectory(dataDir, sizeof dataDir);
+    std::string out = std::string(dataDir) + "\\probe.txt";
+    auto run = [&](const std::string& commands) {
+        testkit::ChildOptions options;
+        options.timeoutMs = 60000;
+        testkit::ChildResult result =
+            testkit::RunChild("\"" + testkit::ProgramDir() + "\\webnav_hookprobe.exe\" \"" + out +
+                                  "\" webhook.nsf " + commands,
+                              options);
+        EXPECT_TRUE(result.started && !result.timedOut);
+        EXPECT_EQ(0u, result.exitCode);
+        return testkit::ReadFileText(out);
+    };
+    char hex[33];
+    for (int i = 0; i < 16; i++)
+        snprintf(hex + 2 * i, 3, "%02x", ((const uint8_t*)&stubA)[i]);
+
+    std::string first = run(std::string("open ") + hex + " follow 0 url " + pageA_);
+    std::istringstream lines(first);
+    std::string init, openA, openB, urlA;
+    std::getline(lines, init), std::getline(lines, openA), std::getline(lines, openB), std::getline(lines, urlA);
+    EXPECT_EQ("init 0", init);
+    EXPECT_EQ("open 0 Page A|0|3", openA) << "the stub was filled before the core opened it";
+    EXPECT_EQ("open 0 Page B|0|1", openB) << "the doc link led to a new note under the link's id";
+    EXPECT_EQ(std::string("url 0 ") + hex, urlA);
+    size_t requests = server_->requests().size();
+    EXPECT_EQ(2u, requests);
+
+    // A new process loads its cache from the database: no page is fetched again.
+    std::string second = run(std::string("url ") + pageA_ + " url " + pageB_ + " open " + hex);
+    EXPECT_NE(std::string::npos, second.find(std::string("url 0 ") + hex)) << second;
+    EXPECT_NE(std::string::npos, second.find("open 0 Page A|0|3")) << second;
+    EXPECT_EQ(requests, server_->requests().size()) << "retrieved pages stay in the database";
+    OSSetEnvironmentVariable("WEBNAV_DATABASE", "");
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 // usage: paneldemo.exe
 // A host application and the property panel: the host registers through the
-// panel protocol, the panel asks it for its pages and reads the compiled page
-// list, opens a page from its compiled description, asks the host for each
-// control's value, and tells it when the user changes one.
+// panel protocol and shows the panel, which asks it for its pages, reads the
+// compiled page list, opens a page from its compiled description, asks the host
+// for each control's value, and tells it when the user changes one.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "panelwindows.h"
 #include "propertyclient.h"
 #include "propertydata.h"
+#include "settingsview.h"
 #include "win/platform.h"
 
 extern "C" long WINAPI ApptoFC(long message, long data);
@@ -45,6 +46,13 @@ int WINAPI Host(long context, int message, void* data) {
         r->pageSetId = 111;
         printf("  host: the panel asks for pages; answering page list 66, page set 111, from this program\n");
         return 1;
+    }
+    case 2: {  // an edit field gains or loses the keyboard focus
+        static long last = -1;
+        long gained = *static_cast<long*>(data);
+        if (gained != last) printf("  host: the edit field %s the keyboard focus\n", gained ? "gained" : "lost");
+        last = gained;
+        break;
     }
     case 8: {  // an edit field asks for its length limit
         auto* d = static_cast<PropertyData*>(data);
@@ -99,40 +107,32 @@ int main() {
            app->position.y);
     fc->SetAppFCcontext(app);
 
-    printf("2. The panel asks the host which pages to show (callback 7) and reads the page list.\n");
-    appGetResInfoMsgData_tag request = {};
-    FCSendToApp(FCA_GETPAGES, &request);
-    long size = 0;
-    HGLOBAL handle = nullptr;
-    const void* list = PCGetDescription(request.pageModule, request.resourceId, &size, &handle);
-    FCPageTable table = {};
-    int read = ReadPagesPCODE(list, size, &table, &request);
-    PS_ReleaseResource(handle);
-    printf("   page list read (%s): %d pages, the selection pane is page %ld\n", read ? "accepted" : "refused",
-           table.count, table.entries[0].pageId);
-    for (int i = 0; i < table.tabCount; i++)
-        printf("   tab %d: \"%s\" shows page %ld\n", i + 1, Narrow(table.tabs[i].label).c_str(),
-               table.entries[i + 1].pageId);
-
-    printf("3. The panel opens page %ld from its compiled description.\n", table.entries[1].pageId);
-    _FCRect frame = {0, 0, 10, 10};
-    _FCRect all = {0, 0, 800, 600};
-    FCView root(&all);
-    PageView* page = new PageView(&frame, table.entries[1].pageId, table.entries[1].pageModule,
-                                  table.entries[1].bitmapModule, FCCC_PROPERTY);
-    root.AddSubview(page);
+    printf("2. The host shows the panel (message 1); the panel asks it for pages (callback 7),\n"
+           "   reads the page list and opens the first page from its compiled description.\n");
+    HWND window = reinterpret_cast<HWND>(ApptoFC(FCM_SHOW, 0));
+    SettingsView* settings = app->frame->Settings();
+    printf("   panel window %s, %ld x %ld pixels; %d pages, tab 1 \"%s\"\n", window ? "open" : "missing",
+           app->panelWidth, app->panelHeight, settings->PageCount(),
+           settings->Tabs()->TabCount() ? Narrow(settings->Tabs()->TabTitle(0)).c_str() : "");
+    PageView* page = settings->ShownPage();
+    if (!page) {
+        printf("   no page is shown\n");
+        return 1;
+    }
+    printf("3. Page %ld is shown; its controls asked the host for their values (callback 5):\n", page->GetPageId());
     for (FCControl* c = page->GetFirstControl(); c; c = c->GetNextControl()) {
         _FCRect r;
         c->GetFrame(&r);
         FCButton* b = dynamic_cast<FCButton*>(c);
         printf("   control %lu at (%ld, %ld), %ld x %ld pixels: %s\n", c->GetId(), r.x, r.y, r.width, r.height,
                b ? ("\"" + Narrow(b->GetText()) + "\"").c_str() : "an edit field with a spinner");
+        if (c == page->GetLastControl()) break;
     }
-
-    printf("4. The page refreshes its controls: each asks the host for its value (callback 5).\n");
-    page->SelChanged();
     FCControl* check = page->GetControl(131);
-    printf("   the check box \"Smart &indenting\" now shows %s\n", check && check->GetValue() ? "a tick" : "no tick");
+    printf("   the check box \"Smart &indenting\" shows %s\n", check && check->GetValue() ? "a tick" : "no tick");
+
+    printf("4. The host's selection changes (message 2): the page asks for its values again.\n");
+    ApptoFC(FCM_SELCHANGED, 0);
 
     printf("5. The user clears the check box: the host is told (callback 6).\n");
     if (check) check->SetValue(0, 1);
@@ -143,7 +143,6 @@ int main() {
     ApptoFC(FCM_UNREGISTER, 0);
     printf("   saved position: X %d, Y %d\n", GetPrivateProfileIntA("Facet", "X Location", -1, iniPath),
            GetPrivateProfileIntA("Facet", "Y Location", -1, iniPath));
-    table.Clear();
     DeleteFileA(iniPath);
     return 0;
 }

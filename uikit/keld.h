@@ -193,6 +193,8 @@ public:
 class PCIList {
 public:
     enum { AFTER = 1, BEFORE = 2 };
+    // Not in the table: a list is deleted as the class it was made.
+    ~PCIList() { DestroyList(); }
     virtual void InsertItem(PCIListItem* item, unsigned short where, PCIListItem* pivot);
     virtual void DestroyList();
     void Append(PCIListItem* item) { InsertItem(item, AFTER, last); }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "corelib.h"
@@ -38,6 +39,32 @@ RVsValue Call(const RVsValue& object, const char* method, const RVsValue* args, 
     RVsValue result = RVEEmpty();
     RVECallMethod(engine, &object, method, args, count, &result);
     return result;
+}
+
+// What a designer and other users would have stored: a view sorted by
+// Subject and two more orders, written with the core's own calls.
+void AddViewAndOrders(const char* file)
+{
+    DatabaseHandle db;
+    if (QSFDbOpen(file, &db))
+        return;
+    auto add = [db](uint16_t noteClass, const char* firstName, const char* first, const char* secondName,
+                    const char* second) {
+        NoteHandle note;
+        if (QSFNoteCreate(db, &note))
+            return;
+        QSFNoteSetInfo(note, NOTE_INFO_CLASS, &noteClass);
+        QSFItemAppend(note, ITEM_SUMMARY, firstName, (uint16_t)std::strlen(firstName), OMBRA_TYPE_TEXT, first,
+                      (uint32_t)std::strlen(first));
+        QSFItemAppend(note, ITEM_SUMMARY, secondName, (uint16_t)std::strlen(secondName), OMBRA_TYPE_TEXT, second,
+                      (uint32_t)std::strlen(second));
+        QSFNoteUpdate(note, 0);
+        QSFNoteClose(note);
+    };
+    add(NOTE_CLASS_VIEW, "$TITLE", "By subject", "$SortItem", "Subject");
+    add(NOTE_CLASS_DOCUMENT, "Form", "Order", "Subject", "Order 4712: a basket of pears");
+    add(NOTE_CLASS_DOCUMENT, "Form", "Order", "Subject", "Order 4709: one box of figs");
+    QSFDbClose(db);
 }
 
 void ReportError()
@@ -139,6 +166,19 @@ int main()
     std::printf("    Amount = %s (item type %ld, a number)\n", Text(Get(amountItem, "Text")).c_str(),
                 (long)Get(amountItem, "Type").v.l);
     RVERelease(engine, &doc);
+
+    std::printf("\nA designer adds a view \"By subject\" (sorted by Subject) and two more orders; a script walks it:\n");
+    AddViewAndOrders("demo.nsf");
+    RVsValue viewName = Str("By subject");
+    RVsValue view = Call(other, "GetView", &viewName, 1);
+    int position = 0;
+    for (RVsValue entry = Call(view, "GetFirstDocument", nullptr, 0); entry.v.obj.handle;
+         entry = Call(view, "GetNextDocument", &entry, 1)) {
+        RVsValue name = Str("Subject");
+        RVsValue found = Call(entry, "GetFirstItem", &name, 1);
+        std::printf("    %d. %s\n", ++position, Text(Get(found, "Text")).c_str());
+    }
+    std::printf("    GetNextDocument after the last one gives Nothing, and the walk ends.\n");
 
     Call(other, "Close", nullptr, 0);
     std::printf("    after Close, reading Title:\n");

@@ -1,6 +1,7 @@
 # objext: a script engine loads the back-end class library, a script opens a
 # session, reads the user and an environment value, converts a date-time and
-# creates, titles and reopens a database file and writes and reads a document.
+# creates, titles and reopens a database file, writes and reads a document and
+# walks a view.
 echo "== objext: the back-end class library, driven as a script would =="
 data=$(mktemp -d)
 # The core keeps its environment (and the user's name) in the data directory.

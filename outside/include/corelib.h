@@ -684,9 +684,10 @@ CoreStatus CORE_API QSFNoteOpenByUNID(DatabaseHandle db, const UNIVERSALNOTEID *
  *   CDSIG_TEXT      u32 font id, the text's bytes (no terminator)
  *   CDSIG_LINKBEGIN NOTELINK, u32 hotspot flags, the comment's bytes
  *   CDSIG_LINKEND   (no body): the hotspot of the last LINKBEGIN ends
+ *   CDSIG_GRAPHIC   u16 width, u16 height (pixels), the picture's GIF bytes
  * A rich-text file (CompoundTextAssimilateFile) holds such records. */
 
-enum { CDSIG_STYLE = 1, CDSIG_PARAGRAPH = 2, CDSIG_TEXT = 3, CDSIG_LINKBEGIN = 4, CDSIG_LINKEND = 5 };
+enum { CDSIG_STYLE = 1, CDSIG_PARAGRAPH = 2, CDSIG_TEXT = 3, CDSIG_LINKBEGIN = 4, CDSIG_LINKEND = 5, CDSIG_GRAPHIC = 6 };
 /* CompoundTextAddText flags: each line delimiter begins a paragraph / only a
  * blank line (two delimiters) does; otherwise delimiters stay in the text. */
 enum { COMP_PARA_LINE = 0x2, COMP_PARA_BLANK_LINE = 0x4 };
@@ -813,6 +814,30 @@ CoreStatus CORE_API QIFReadEntries(CollectionHandle collection, COLLECTIONPOSITI
                                    uint16_t *signal);
 /* The position of the note in the collection. CORE_ERR_NOTE_MISSING. */
 CoreStatus CORE_API QIFLocateNote(CollectionHandle collection, COLLECTIONPOSITION *position, NoteId id);
+
+
+/* ---- Temporary files and extension libraries (tempfiles.cpp) ---- */
+
+enum { CORE_ERR_NO_ENTRY = 728 /* "The library has no main entry" */ };
+/* Creates an empty file of a fresh name beginning with `prefix` in the
+ * temporary directory; its path into `path` (CORE_ERR_TOOBIG when it does not
+ * fit `size` bytes). */
+CoreStatus CORE_API OSCreateTempFile(const char *prefix, char *path, uint16_t size);
+/* The file is deleted when the process ends. */
+CoreStatus CORE_API OSRegisterTempFile(const char *path);
+/* Loads a library and finds its main entry (ordinal 1); the caller frees the
+ * module. CORE_ERR_NO_FILE, CORE_ERR_NO_ENTRY (the library is not kept). */
+CoreStatus CORE_API OSLoadLibrary(const char *name, uint32_t flags, HMODULE *module, FARPROC *entry);
+
+/* ---- Mail store support (mailsupport.cpp) ---- */
+
+/* A second handle of the database `handle` is open on, for another thread;
+ * the caller closes it with QSFDbClose. CORE_ERR_BAD_DBHANDLE. */
+CoreStatus CORE_API QSFDbReopen(DatabaseHandle handle, DatabaseHandle *reopened);
+/* A thread other than the one that started the core announces its use of the
+ * core before its first call and its end after the last. */
+CoreStatus CORE_API OSInitThread(void);
+void CORE_API OSTermThread(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include "cache.h"
 #include "cdwriter.h"
 #include "htext.h"
+#include "image.h"
 #include "navlog.h"
 
 #include "../wwwlib/www.h"
@@ -212,6 +213,7 @@ int convert_document(const char* url, char* text, const char* base)
     if (!text)
         text = NewText("", "src\\www", "convert_document");
     html_writer = ConvertToCD;
+    html_image_loader = LoadImage;
     loading_inlined_images = 1;
     interrupted = 0;
     SetImageCacheFlushWatermark();

@@ -25,7 +25,7 @@ const char kPageA[] =
     "<html><head><title>Page A</title></head><body><h1>Welcome</h1>"
     "<p>See <a href=\"b.html\">page B</a> and <a href=\"/b.html\">B again</a>, "
     "<a href=\"c.html\">a missing page</a> and <a href=\"#top\">the top</a>.</p>"
-    "<p><img src=\"pic.gif\" alt=\"Picture\"></p></body></html>";
+    "<p><img src=\"pic.gif\" alt=\"Picture\"><img src=\"broken.gif\" alt=\"Broken\"></p></body></html>";
 const char kPageB[] = "<title>Page B</title>Back to <a href=\"a.html\">A</a>.";
 // The smallest GIF: one transparent pixel.
 const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
@@ -140,6 +140,8 @@ protected:
         pageB_ = server_->Url("http", "/b.html");
         pageC_ = server_->Url("http", "/c.html");
     }
+    // Other tests count the image cache from its icons.
+    void TearDown() override { FlushImageCache(); }
 
     std::unique_ptr<peers::HttpServer> server_;
     std::string pageA_, pageB_, pageC_;
@@ -173,7 +175,16 @@ TEST_F(WebDatabase, StubIsFilledWithRichTextAndDocLinksToNewStubs)
     std::string text = AllText(records);
     EXPECT_NE(std::string::npos, text.find("Welcome"));
     EXPECT_NE(std::string::npos, text.find("the top")) << "an in-page reference stays text";
-    EXPECT_NE(std::string::npos, text.find("Picture")) << "an image without a file shows its alt text";
+    EXPECT_EQ(std::string::npos, text.find("Picture")) << "a converted image shows itself";
+    EXPECT_NE(std::string::npos, text.find("Broken")) << "an image that cannot be loaded shows its alt text";
+    int graphics = 0;
+    for (const Record& r : records)
+        if (r.signature == CDSIG_GRAPHIC) {
+            graphics++;
+            EXPECT_EQ(std::string("\x01\x00\x01\x00", 4) + std::string(kGif, sizeof kGif - 1), r.body)
+                << "the GIF's size and bytes through the import filter";
+        }
+    EXPECT_EQ(1, graphics);
     std::vector<std::string> linkTexts = LinkTexts(records);
     EXPECT_EQ((std::vector<std::string>{"page B", "B again", "a missing page"}), linkTexts);
     EXPECT_EQ(pageA_ + "|" + pageB_ + ";" + pageB_ + ";" + pageC_, pageA_ + "|" + Item(note, "$URL"));
@@ -306,7 +317,7 @@ TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
     EXPECT_EQ("open 0 Page B|0|1", openB) << "the doc link led to a new note under the link's id";
     EXPECT_EQ(std::string("url 0 ") + hex, urlA);
     size_t requests = server_->requests().size();
-    EXPECT_EQ(2u, requests);
+    EXPECT_EQ(4u, requests) << "page A, its two pictures, page B";
 
     // A new process loads its cache from the database: no page is fetched again.
     std::string second = run(std::string("url ") + pageA_ + " url " + pageB_ + " open " + hex);

@@ -1,0 +1,131 @@
+// Grids: cell geometry, the value modes over item lists, keys moving the
+// focus, and choosing with the mouse in a real window.
+#include "controltest.h"
+#include "grid.h"
+
+namespace {
+
+PCIList* TextItems(std::initializer_list<std::pair<const char*, long>> entries, int multi = 0) {
+    PCIList* list = new PCIList;
+    for (auto& e : entries) {
+        FCTextItem* item = new FCTextItem(e.second, multi);
+        item->SetText(IntText(e.first), 1);
+        list->Append(item);
+    }
+    return list;
+}
+
+}  // namespace
+
+TEST(Grid, CellGeometry) {
+    _FCSize unit = {10, 10}, gap = {1, 1};
+    FCGrid grid(3, 4, &unit, &gap, nullptr, nullptr, nullptr, 0, 0);
+    _FCSize size;
+    grid.CalcSize(&size);
+    EXPECT_EQ(size.width, 45);
+    EXPECT_EQ(size.height, 34);
+    _FCRect cell;
+    grid.RCToRect(&cell, 1, 2);
+    EXPECT_EQ(cell.x, 22);
+    EXPECT_EQ(cell.y, 11);
+    EXPECT_EQ(cell.width, 12);
+    EXPECT_EQ(cell.height, 12);
+    _FCPoint p = {23, 12};
+    long r = -1, c = -1;
+    grid.PointToRC(&p, &r, &c);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 2);
+    _FCRect f = {0, 0, 100, 23};
+    grid.SetGridFrame(&f);
+    grid.GetRowsColumns(&r, &c);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(c, 9);
+}
+
+TEST(Grid, BitMaskCheckItems) {
+    _FCSize unit = {40, 12};
+    FCGrid grid(3, 1, &unit, nullptr, nullptr, nullptr, nullptr, 1, 1);
+    grid.SetItems(TextItems({{"a", 1}, {"b", 2}, {"c", 3}}, 1), 0);
+    grid.SetValue(5, 0);
+    EXPECT_TRUE(static_cast<FCItem*>(grid.GetListValue()->GetNthItem(0))->IsSelected());
+    EXPECT_FALSE(static_cast<FCItem*>(grid.GetListValue()->GetNthItem(1))->IsSelected());
+    EXPECT_EQ(grid.GetValue(), 5);
+    EXPECT_EQ(grid.NumItemsChecked(), 2);
+    grid.CheckItem(1);
+    EXPECT_EQ(grid.GetValue(), 7);
+}
+
+TEST(Grid, SingleCheckItemsAnswerForTheCurrentItem) {
+    _FCSize unit = {40, 12};
+    FCGrid grid(2, 1, &unit, nullptr, nullptr, nullptr, nullptr, 1, 0);
+    grid.SetItems(TextItems({{"a", 501}, {"b", 502}}, 1), 0);
+    EXPECT_EQ(grid.GetPropertyId(), 501);
+    grid.CheckItem(1);
+    EXPECT_EQ(grid.GetId(), 502u);
+    EXPECT_EQ(grid.GetValue(), 1);
+}
+
+TEST(Grid, ItemModeValuesAndStrings) {
+    _FCSize unit = {40, 12};
+    FCGrid grid(3, 1, &unit, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    grid.SetItems(TextItems({{"Red", 10}, {"Green", 20}, {"Blue", 30}}), 0);
+    grid.SetStringValue(IntText("Blue"), 0);
+    EXPECT_EQ(grid.GetValue(), 30);
+    long r, c;
+    grid.ValueToRC(&r, &c);
+    EXPECT_EQ(r, 2);
+    grid.SetStringValue(IntText("Pink"), 0);
+    EXPECT_EQ(grid.GetValue(), -1);
+    EXPECT_EQ(UNIstrcmp(grid.GetStringValue(), IntText("Red")), 0);  // no match: the first item's text
+    grid.ValueToRC(&r, &c);
+    EXPECT_LT(r, 0);
+}
+
+namespace {
+class Grids : public WindowFixture {
+protected:
+    FCGrid* AddList(long rowsWanted) {
+        _FCSize unit = {80, 16};
+        _FCPoint at = {10, 10};
+        FCGrid* g = new FCGrid(rowsWanted, 1, &unit, nullptr, &at, nullptr, nullptr, 0, 0);
+        g->SetItems(TextItems({{"One", 1}, {"Two", 2}, {"Three", 3}}), 0);
+        g->SetGridFlag(FCGF_DRAWITEMS, 1);
+        g->SetClient(&client);
+        content->AddSubview(g);
+        PumpMessages();
+        return g;
+    }
+    RecordingClient client;
+};
+}  // namespace
+
+TEST_F(Grids, KeysMoveTheFocusAndEnterChooses) {
+    FCGrid* g = AddList(3);
+    g->SetValue(1, 0);
+    ASSERT_EQ(g->MakeFirstResponder(), 1);
+    EXPECT_EQ(g->ExtKeyDown(FCK_LEFT, 0), 1);  // one column: up a row
+    EXPECT_EQ(g->FocusValue(), 1);
+    EXPECT_EQ(g->ExtKeyDown(FCK_LEFT, 0), 1);  // stops at the first
+    EXPECT_EQ(g->FocusValue(), 1);
+    EXPECT_EQ(g->ExtKeyDown(FCK_END, 0), 1);
+    EXPECT_EQ(g->FocusValue(), 3);
+    EXPECT_EQ(g->GetValue(), 1);  // only Enter or Space chooses
+    EXPECT_EQ(g->ExtKeyDown(FCK_RETURN, 0), 1);
+    EXPECT_EQ(g->GetValue(), 3);
+    ASSERT_EQ(client.changed.size(), 1u);
+}
+
+TEST_F(Grids, ClickChoosesAndDraggingOutShowsTheStartingChoice) {
+    FCGrid* g = AddList(3);
+    g->SetValue(1, 0);
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, 20, 10 + 16 + 5);
+    Post(WM_LBUTTONUP, 0, 20, 10 + 16 + 5);
+    PumpMessages();
+    EXPECT_EQ(g->GetValue(), 2);
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, 20, 10 + 32 + 5);
+    Post(WM_MOUSEMOVE, MK_LBUTTON, 250, 150);
+    Post(WM_LBUTTONUP, 0, 250, 150);
+    PumpMessages();
+    EXPECT_EQ(g->GetValue(), 2);  // released outside: the choice stays
+    EXPECT_EQ(client.changed.size(), 1u);
+}

@@ -829,6 +829,16 @@ CoreStatus CORE_API OSRegisterTempFile(const char *path);
  * module. CORE_ERR_NO_FILE, CORE_ERR_NO_ENTRY (the library is not kept). */
 CoreStatus CORE_API OSLoadLibrary(const char *name, uint32_t flags, HMODULE *module, FARPROC *entry);
 
+/* ---- Mail store support (mailsupport.cpp) ---- */
+
+/* A second handle of the database `handle` is open on, for another thread;
+ * the caller closes it with QSFDbClose. CORE_ERR_BAD_DBHANDLE. */
+CoreStatus CORE_API QSFDbReopen(DatabaseHandle handle, DatabaseHandle *reopened);
+/* A thread other than the one that started the core announces its use of the
+ * core before its first call and its end after the last. */
+CoreStatus CORE_API OSInitThread(void);
+void CORE_API OSTermThread(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,73 @@
+// The session control block and the thread slots through which every MAPI
+// thread reaches the mail database with a handle of its own (core database
+// handles belong to the thread that opened them).
+#pragma once
+
+#include <windows.h>
+#include <corelib.h>
+
+#include "blocks.h"
+#include "qmclist.h"
+
+#define QMC_THREAD_SLOTS 50
+#define QMC_SESSION_NO_DATABASE 121  // session mode: address books only
+#define QMC_SESSION_MAIL 122         // session mode: the mail database is open
+
+enum { QMC_ERR_NO_THREAD_SLOT = 62 };
+
+#pragma pack(push, 1)
+// One thread's use of the mail database. Thread and process ids are kept
+// whole: two threads whose ids agree in their low 16 bits must not share a
+// handle.
+struct QMCThreadSlot {
+    uint32_t threadId;   // 0 = free
+    uint32_t processId;
+    uint32_t initialised;  // 1 once the handle below is the thread's
+    DatabaseHandle database;
+    CollectionHandle collection;
+};
+static_assert(sizeof(QMCThreadSlot) == 18, "thread slot is 18 bytes");
+
+// The session block (magic QMC_MAGIC_SCB), zero-filled at creation.
+struct SCB {
+    QMCSessionHeader head;
+    uint16_t gateway;             // non-zero in gateway mode
+    char userName[257];           // abbreviated, product character set
+    char mailServer[257];         // empty for a local mail file and in gateway mode
+    char mailFile[101];           // "mail.box" in gateway mode
+    uint32_t charSet;             // character-set code given at creation
+    uint32_t mode;                // QMC_SESSION_NO_DATABASE or QMC_SESSION_MAIL
+    MemHandle charSetTable;       // 0: text stays in the product set
+    uint32_t previousHandler;     // signal-9 handler before this session's
+    DatabaseHandle database;      // 0 in QMC_SESSION_NO_DATABASE
+    uint32_t creatorThread;
+    uint32_t creatorProcess;
+    // Guards the slots: the store's objects and the tables (each with a
+    // critical section of its own) lock containers on different threads.
+    CRITICAL_SECTION slotLock;
+    QMCThreadSlot slots[QMC_THREAD_SLOTS];
+    QMCLIST composing;            // MCB handles
+    QMCLIST containers;           // MCCB handles
+    QMCLIST addressBooks;         // ABCB handles
+};
+#pragma pack(pop)
+
+// Makes the slot table usable; every slot free. Pairs with qmcSlotsClose.
+void qmcSlotsInit(SCB *session);
+// Closes the database of every slot but slot 0 (the opener's own handle,
+// which its container closes) and frees the table's lock.
+void qmcSlotsClose(SCB *session);
+
+// Slot 0: the thread that opens the mail database uses its own handle.
+void qmcSlotsSetOwner(SCB *session, uint32_t processId, uint32_t threadId, DatabaseHandle database);
+// The index of the calling thread's initialised slot, or -1.
+int qmcSlotFind(SCB *session, uint32_t processId, uint32_t threadId);
+// The calling thread's database: its slot's, else a free slot filled with a
+// handle re-opened from `current`. 62 when all slots are taken, 62 with the
+// core error when the re-open fails (no slot is taken then).
+StatusWord qmcSlotTake(SCB *session, uint32_t processId, uint32_t threadId, DatabaseHandle current,
+                       DatabaseHandle *database, int *index);
+// Gives the thread's slot up and closes its handle; *database becomes slot
+// 0's. 62 for a thread without a slot, the core status when the close fails.
+// The owner's slot 0 is never given up here.
+StatusWord qmcSlotGiveUp(SCB *session, uint32_t processId, uint32_t threadId, DatabaseHandle *database);

@@ -250,17 +250,12 @@ bool AONote::Remove(bool force)
     return true;
 }
 
-void AONote::SetUniversalId(RVsValue* target)
+void AONote::UniversalIdValue(RVsValue* target)
 {
     UNIVERSALNOTEID unid{};
     if (AONOpenNote(true) == 0)
         QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);
-    uint32_t words[4];
-    std::memcpy(words, &unid, sizeof words);
-    char text[40];
-    std::snprintf(text, sizeof text, "%08lx%08lx%08lx%08lx", (unsigned long)words[0], (unsigned long)words[1],
-                  (unsigned long)words[2], (unsigned long)words[3]);
-    SetString(instance, target, text);
+    SetUniversalId(instance, target, unid);
 }
 
 void AONote::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
@@ -274,7 +269,7 @@ void AONote::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         break;
     }
     case DOC_UNIVERSALID:
-        SetUniversalId(target);
+        UniversalIdValue(target);
         break;
     case DOC_ISNEWNOTE:
         SetBoolean(target, noteId == 0 && note != 0);

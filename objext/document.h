@@ -58,7 +58,7 @@ private:
     void RemoveItems(const char* name);
     void GetItemValue(const char* name, RVsValue* target, bool emptyWhenMissing);
     bool Remove(bool force);
-    void SetUniversalId(RVsValue* target);
+    void UniversalIdValue(RVsValue* target);
 };
 
 }  // namespace objext

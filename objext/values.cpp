@@ -1,6 +1,9 @@
 // Values in and out of class controls.
 #include "values.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "services.h"
 
 namespace objext {
@@ -110,6 +113,16 @@ void SetObject(RVsValue* target, AOmbra* object, uint16_t classNo)
     target->v.obj.handle = object;
     target->v.obj.classId = kClassIds[classNo <= CLASS_COUNT ? classNo : 0];
     target->type = RVTYPE_OBJECT;
+}
+
+void SetUniversalId(RVsApiInstance* instance, RVsValue* target, const UNIVERSALNOTEID& unid)
+{
+    uint32_t words[4];
+    std::memcpy(words, &unid, sizeof words);
+    char text[40];
+    std::snprintf(text, sizeof text, "%08lx%08lx%08lx%08lx", (unsigned long)words[0], (unsigned long)words[1],
+                  (unsigned long)words[2], (unsigned long)words[3]);
+    SetString(instance, target, text);
 }
 
 }  // namespace objext

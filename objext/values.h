@@ -41,6 +41,8 @@ void SetLong(RVsValue* target, int32_t value);
 void SetDouble(RVsValue* target, double value);
 void SetDate(RVsValue* target, double value);
 void SetBoolean(RVsValue* target, bool value);
+// A universal id as "%08lx%08lx%08lx%08lx": its four 32-bit words in storage order.
+void SetUniversalId(RVsApiInstance* instance, RVsValue* target, const UNIVERSALNOTEID& unid);
 // An extension-object value of class `classNo` (a null object is Nothing of that class).
 void SetObject(RVsValue* target, AOmbra* object, uint16_t classNo);
 

@@ -228,12 +228,7 @@ void AOView::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
             QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);
             QSFNoteClose(note);
         }
-        uint32_t words[4];
-        std::memcpy(words, &unid, sizeof words);
-        char text[40];
-        std::snprintf(text, sizeof text, "%08lx%08lx%08lx%08lx", (unsigned long)words[0], (unsigned long)words[1],
-                      (unsigned long)words[2], (unsigned long)words[3]);
-        SetString(instance, target, text);
+        SetUniversalId(instance, target, unid);
         break;
     }
     default:

@@ -29,11 +29,7 @@ FCGrid::FCGrid(long r, long c, const _FCSize* u, const _FCSize* g, const _FCPoin
 }
 
 FCGrid::~FCGrid() {
-    if (items) {
-        items->DestroyList();
-        items->~PCIList();
-        ::operator delete(items);
-    }
+    FCDestroyItemList(items);
     if (bitmap && (bitmapId || (gridFlags & FCGF_OWNSBITMAP))) PS_UnloadBitmap(bitmap);
 }
 
@@ -105,11 +101,7 @@ long FCGrid::IndexOfValue(long v) const {
 
 void FCGrid::SetItems(PCIList* list, int resize) {
     FC_ASSERT(list != nullptr, "pItemList");
-    if (items && items != list) {
-        items->DestroyList();
-        items->~PCIList();
-        ::operator delete(items);
-    }
+    if (items != list) FCDestroyItemList(items);
     items = list;
     SetGridFlag(FCGF_NOITEMS, list->count == 0);
     if (resize && list->count > 0) {

@@ -157,3 +157,10 @@ void FCTextItem::UpdateFocusRect(FCControl* c, const _FCRect* r) {
     c->GetDisplayContext()->DrawFocusRect(r);
     c->UnlockFocus();
 }
+
+void FCDestroyItemList(PCIList* list) {
+    if (!list) return;
+    list->DestroyList();
+    list->~PCIList();
+    ::operator delete(list);
+}

@@ -112,3 +112,7 @@ protected:
     long location{1};
     unsigned long flags2{TEXT_SHOWN};
 };
+
+// Destroys a list with its items (lists have no virtual destructor: they are
+// destroyed as lists).
+void FCDestroyItemList(PCIList* list);

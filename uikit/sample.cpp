@@ -44,12 +44,7 @@ FCSample::FCSample(const _FCRect* r) : FCControl(r) { SetAcceptsFocus(0); }
 FCSample::~FCSample() { SetItems(nullptr, 0); }
 
 void FCSample::SetItems(PCIList* list, int) {
-    if (items && items != list) {
-        items->DestroyList();
-        // Lists have no virtual destructor: they are destroyed as lists.
-        items->~PCIList();
-        ::operator delete(items);
-    }
+    if (items != list) FCDestroyItemList(items);
     items = list;
 }
 

@@ -120,6 +120,8 @@ bool AsksForPassword(QTObject* qt, const char* name)
 
 }  // namespace
 
+QTConnection* QTFirstConnection() { return g_connections; }
+
 BOOL QTConnected(const QTObject* qt) { return qt->connection && qt->connection->hdbc; }
 
 void _QTSetConnectTimeActivity(QTObject* qt)

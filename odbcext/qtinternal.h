@@ -13,7 +13,8 @@
 // Area kinds: only 1, 7, 8 and 9 change behaviour.
 enum {
     QTK_OBJECT = 1, QTK_STMTBUF = 2, QTK_COLUMNS = 3, QTK_SQL = 4, QTK_BROWSE = 5,
-    QTK_LIST = 7, QTK_ROW = 8, QTK_SAVEDQUERY = 9, QTK_CONVERTED = 14,
+    QTK_LIST = 7, QTK_ROW = 8, QTK_SAVEDQUERY = 9, QTK_SQSOURCE = 10, QTK_SQTEXT = 11, QTK_SQSECTION = 12,
+    QTK_SQENTRY = 13, QTK_CONVERTED = 14,
     QTK_REGISTRY = 15, QTK_CHANGEDVALUE = 17, QTK_PARSER = 19
 };
 
@@ -196,6 +197,11 @@ QTSTATUS _QTCallBack(QTObject* qt, DWORD message, DWORD arg, void* out);
 void _QTSetWaitCursor(QTObject* qt);
 void _QTRestoreClientCursor(QTObject* qt);
 BOOL QTIsObject(const QTObject* qt);
+// Message and explanation of the ERROR resource of `code`; null when missing.
+void QTErrorTexts(LONG code, const char** message, const char** explanation);
+// Copies the texts into a 5,120-byte buffer and points the record at them.
+void QTStoreErrorTexts(QTErrorRecord* record, char* buffer, const char* message,
+                       const char* explanation);
 BOOL QTWritable(const void* p, size_t size);
 HINSTANCE QTModule();
 // Loads string `id` of the library; false when missing.
@@ -214,6 +220,8 @@ LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci);
 // Connection a record designates, or the current one for null.
 QTConnection* QTConnectionOf(QTObject* qt, QTConnectInfo* ci);
 SQLHENV QTEnvironment();
+// The process list of connections, most recent first.
+QTConnection* QTFirstConnection();
 
 // ---- Data sources (qtregistry.cpp) -------------------------------------------
 

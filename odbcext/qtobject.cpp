@@ -38,29 +38,36 @@ const char* ResourceBody(LONG code, DWORD* size)
 // in what remains).
 void StoreTexts(QTObject* qt, const char* message, const char* explanation)
 {
-    qt->error.message = nullptr;
-    qt->error.explanation = nullptr;
-    memset(qt->errorText, 0, QT_ERRTEXT_SIZE);
+    QTStoreErrorTexts(&qt->error, qt->errorText, message, explanation);
+}
+
+}  // namespace
+
+void QTStoreErrorTexts(QTErrorRecord* record, char* buffer, const char* message,
+                       const char* explanation)
+{
+    record->message = nullptr;
+    record->explanation = nullptr;
+    memset(buffer, 0, QT_ERRTEXT_SIZE);
     size_t used = 0;
     if (message) {
         size_t n = strlen(message);
         if (n < QT_ERRTEXT_SIZE) {
-            memcpy(qt->errorText, message, n);
-            qt->error.message = qt->errorText;
+            memcpy(buffer, message, n);
+            record->message = buffer;
             used = n + 1;
         }
     }
     if (explanation) {
         size_t n = strlen(explanation);
         if (used + n < QT_ERRTEXT_SIZE) {
-            memcpy(qt->errorText + used, explanation, n);
-            qt->error.explanation = qt->errorText + used;
+            memcpy(buffer + used, explanation, n);
+            record->explanation = buffer + used;
         }
     }
 }
 
-// Message and explanation of an ERROR resource; both null when it is missing.
-void ResourceTexts(LONG code, const char** message, const char** explanation)
+void QTErrorTexts(LONG code, const char** message, const char** explanation)
 {
     DWORD size = 0;
     const char* body = ResourceBody(code, &size);
@@ -72,6 +79,8 @@ void ResourceTexts(LONG code, const char** message, const char** explanation)
     if (n + 1 < size)
         *explanation = body + n + 1;
 }
+
+namespace {
 
 // Every successful call comes through here, so the text buffer is emptied
 // only when the record points into it.
@@ -125,7 +134,7 @@ QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code)
         return QT_FAIL;
     const char* message;
     const char* explanation;
-    ResourceTexts(code, &message, &explanation);
+    QTErrorTexts(code, &message, &explanation);
     return QTSetErrorCode(qt, code, 0, message, explanation);
 }
 
@@ -133,7 +142,7 @@ LONG QTRecordFailure(QTObject* qt, LONG code)
 {
     const char* message;
     const char* explanation;
-    ResourceTexts(code, &message, &explanation);
+    QTErrorTexts(code, &message, &explanation);
     QTSetErrorCode(qt, code, 0, message, explanation);
     return code;
 }
@@ -155,7 +164,7 @@ QTSTATUS _QTDebugGetError(QTObject* qt, SQLHDBC hdbc, SQLHSTMT hstmt)
         MessageBoxA(nullptr, (const char*)text, "VarenQuery Error", MB_OK | MB_ICONERROR);
     const char* message;
     const char* explanation;
-    ResourceTexts(QT_ODBC, &message, &explanation);
+    QTErrorTexts(QT_ODBC, &message, &explanation);
     memset(&qt->error, 0, sizeof(qt->error));
     qt->error.code = QT_ODBC;
     StoreTexts(qt, message, (const char*)text);
@@ -246,6 +255,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTDestroy(QTObject* qt)
         return QT_BADP;
     QTDisconnectFrom(qt, nullptr);
     QTFreeStatementState(qt);
+    QTSQFree(static_cast<QTSQDocument*>(qt->savedQuery));
     if (--lpDataAccessSysData->refCount <= 0) {
         QTReleaseEnvironment();
         SQLFreeEnv(lpDataAccessSysData->henv);
@@ -296,7 +306,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetErrorInfo(QTObject* qt, LONG code, QTErr
     // The resource texts themselves (NUL-terminated, loaded with the module):
     // copying them into the object's buffer would overwrite the texts of the
     // last error that the object's record still points at.
-    ResourceTexts(code, &out->message, &out->explanation);
+    QTErrorTexts(code, &out->message, &out->explanation);
     return (QTSTATUS)code;
 }
 

@@ -79,6 +79,9 @@ enum { DB_READONLY = 1, DB_CURSORS = 2, DB_PROCEDURES = 4 };
 
 typedef struct QTObject QTObject;
 typedef struct QTLIST QTLIST;
+typedef struct QTSQDocument QTSQDocument;
+struct QTSQSection;
+struct QTSQEntry;
 
 // Answers QTCB_NOT_HANDLED for messages it leaves to the library.
 typedef QTSTATUS(CALLBACK* QTClientCallback)(void* data, QTObject* qt, DWORD message,
@@ -184,6 +187,16 @@ struct QTLIST {
     char* current;
 };
 static_assert(sizeof(QTLIST) == 24, "QTLIST is 24 bytes");
+
+// What QTSQGetEntryInfo answers: the value in place (not terminated), and
+// the section and entry it belongs to.
+typedef struct QTSQEntryInfo {
+    const char* value;
+    LONG length;
+    struct QTSQSection* section;
+    struct QTSQEntry* entry;
+} QTSQEntryInfo;
+static_assert(sizeof(QTSQEntryInfo) == 16, "QTSQEntryInfo is 16 bytes");
 
 #pragma pack(pop)
 
@@ -301,6 +314,48 @@ QTEXPORT QTSTATUS QTAPI QTFetchAllocate(QTObject* qt, LONG column, QTValue* valu
 QTEXPORT QTSTATUS QTAPI QTSetValue(QTObject* qt, LONG column, const QTValue* value);
 QTEXPORT QTSTATUS QTAPI QTUpdateRow(QTObject* qt, LONG row);
 QTEXPORT QTSTATUS QTAPI QTHasRowChanged(QTObject* qt, LONG row, SHORT* changed);
+
+// Saved-query documents. Documents answer 500, 501 (the code in the
+// document's record), or 600 for bad arguments. QTSQSetEntry flags: 0x1 the
+// current section and entry, 0x2 replace the value, 0x4 add when missing (or
+// set the raw text without a key), 0x8 delete the entry, 0x10 add another
+// entry of the key, 0x20 set the raw text, 0x40 create the section, 0x80
+// delete the section, 0x8000 keep the caller's value pointer.
+QTEXPORT QTSTATUS QTAPI QTSQOpen(const char* source, QTClientCallback callback, void* data,
+                                 QTSQDocument** out);
+QTEXPORT LONG QTAPI QTSQFree(QTSQDocument* doc);
+QTEXPORT LONG QTAPI QTSQIsFileName(QTSQDocument* doc);
+QTEXPORT QTLIST* QTAPI QTSQListSections(QTSQDocument* doc);
+QTEXPORT QTSTATUS QTAPI QTSQGetSizeSavedQuery(QTSQDocument* doc, LONG* out);
+// size -1: `output` names a file written anew (null answered); size > 0: into
+// the buffer when it fits; 0: a new area the caller frees with QTFree.
+QTEXPORT char* QTAPI QTSQGetSavedQuery(QTSQDocument* doc, char* output, LONG size);
+// `out` is a buffer of `size` bytes, or with size 0 a char** receiving a new area.
+QTEXPORT QTSTATUS QTAPI QTSQGetEntry(QTSQDocument* doc, const char* section, const char* key,
+                                     void* out, LONG size);
+QTEXPORT QTSTATUS QTAPI QTSQGetNextEntry(QTSQDocument* doc, const char* section,
+                                         const char* key, void* out, LONG size);
+QTEXPORT QTSTATUS QTAPI QTSQGetEntryInfo(QTSQDocument* doc, const char* section,
+                                         const char* key, QTSQEntryInfo* out);
+QTEXPORT QTSTATUS QTAPI QTSQGetNextEntryInfo(QTSQDocument* doc, const char* section,
+                                             const char* key, QTSQEntryInfo* out);
+QTEXPORT QTSTATUS QTAPI QTSQGetEntryList(QTSQDocument* doc, const char* section,
+                                         const char* key, QTLIST** out);
+QTEXPORT QTSTATUS QTAPI QTSQGetNextEntryList(QTSQDocument* doc, const char* section,
+                                             const char* key, QTLIST** out);
+QTEXPORT QTSTATUS QTAPI QTSQGetEntryName(QTSQDocument* doc, char* buffer, LONG size);
+QTEXPORT LONG QTAPI QTSQTestMultipleEntries(QTSQDocument* doc, const char* section,
+                                            const char* key);
+QTEXPORT QTSTATUS QTAPI QTSQSetEntry(QTSQDocument* doc, const char* section, const char* key,
+                                     const char* value, DWORD flags);
+QTEXPORT QTSTATUS QTAPI QTSQSetEntryList(QTSQDocument* doc, const char* section,
+                                         const char* key, QTLIST* list, DWORD flags);
+// A query object's data sources (section Connect) and SQL (section SQL).
+QTEXPORT QTSTATUS QTAPI QTUpdateSavedQuery(QTObject* qt, QTSQDocument* doc);
+QTEXPORT QTSTATUS QTAPI QTGetSavedQueryPtr(QTObject* qt, QTSQDocument** out);
+QTEXPORT QTSTATUS QTAPI QTGetSavedQueryDoc(QTObject* qt, char* buffer, LONG size, char** out);
+QTEXPORT QTSTATUS QTAPI QTSubmitDoc(QTObject* qt, const char* source);
+QTEXPORT QTSTATUS QTAPI QTSubmitQuery(QTObject* qt, QTSQDocument* doc);
 
 // Conversion.
 QTEXPORT QTSTATUS QTAPI QTSetDataConversion(QTObject* qt, LONG column, LONG type);

@@ -33,6 +33,7 @@ enum : uint32_t {
     DB_CREATE = 1034,
     DB_REMOVE = 1036,
     DB_GETDOCUMENTBYID = 1037,
+    DB_GETDOCUMENTBYUNID = 1038,
     DB_NEW = 1042,
     DB_GETVIEW = 1046,
     DB_CLOSE = 1045,
@@ -218,6 +219,42 @@ void AODatabase::GetDocumentByID(RVsValue* result, const RVsValue* idArg)
         found = document;
     }
     SetObject(result, found, CLASS_DOCUMENT);
+}
+
+void AODatabase::GetDocumentByUNID(RVsValue* result, const RVsValue* unidArg)
+{
+    ArgumentText text(instance, unidArg);
+    SetObject(result, nullptr, CLASS_DOCUMENT);
+    const char* digits = text.get() ? text.get() : "";
+    if (std::strlen(digits) < 32) {
+        AORaiseError(MSG_INVALID_UNID, digits);
+        return;
+    }
+    // Four groups of eight hexadecimal digits: the four words in memory order.
+    uint32_t words[4];
+    for (int i = 0; i < 4; i++) {
+        char group[9];
+        std::memcpy(group, digits + 8 * i, 8);
+        group[8] = 0;
+        char* end;
+        words[i] = (uint32_t)std::strtoul(group, &end, 16);
+        if (*end) {
+            AORaiseError(MSG_INVALID_UNID, digits);
+            return;
+        }
+    }
+    if (AODCheckForOpenDb())
+        return;
+    UNIVERSALNOTEID unid;
+    std::memcpy(&unid, words, sizeof unid);
+    NoteId id = 0;
+    if (CoreStatus status = QSFDbGetNoteInfoByUNID(handle, &unid, &id, nullptr, nullptr)) {
+        if (AORaiseOmbraErr(status, digits))
+            AORaiseError(MSG_INVALID_UNID, digits);
+        return;
+    }
+    AOmbra* found = AODSearchNoteByID(id);
+    SetObject(result, found ? found : new (instance) AONote(this, id), CLASS_DOCUMENT);
 }
 
 uint16_t AODatabase::AODCheckForOpenDb()
@@ -455,6 +492,9 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     case DB_GETDOCUMENTBYID:
         GetDocumentByID(&values[0], &values[1]);
+        return 0;
+    case DB_GETDOCUMENTBYUNID:
+        GetDocumentByUNID(&values[0], &values[1]);
         return 0;
     case DB_CREATE:
         Create(&values[0], &values[1], &values[2]);

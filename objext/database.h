@@ -66,6 +66,7 @@ private:
     void Create(const RVsValue* server, const RVsValue* file, const RVsValue* open);
     void Remove();
     void GetDocumentByID(RVsValue* result, const RVsValue* idArg);
+    void GetDocumentByUNID(RVsValue* result, const RVsValue* unidArg);
     void GetView(RVsValue* result, const RVsValue* nameArg);
 };
 

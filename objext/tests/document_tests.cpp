@@ -55,6 +55,30 @@ TEST_F(Document, SavedItemsAreReadBackThroughTheDatabase)
     EXPECT_EQ(Call(again, "HasItem", {Str("")}).v.i, 0);
 }
 
+TEST_F(Document, FoundByItsUniversalId)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("by unid")});
+    Call(doc, "Save", {RVEInteger(0), RVEInteger(0)});
+    std::string unid = Text(Get(doc, "UniversalID"));
+    RVsValue same = Call(db_, "GetDocumentByUNID", {Str(unid.c_str())});
+    EXPECT_EQ(same.v.obj.handle, doc.v.obj.handle) << "the database's document object is reused";
+
+    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("z.nsf")});
+    Call(other, "Open", {Str(""), Str("docs.nsf")});
+    RVsValue found = Call(other, "GetDocumentByUNID", {Str(unid.c_str())});
+    ASSERT_NE(found.v.obj.handle, nullptr);
+    EXPECT_EQ(Text(Get(found, "NoteID")), Text(Get(doc, "NoteID")));
+
+    std::string shortText = unid.substr(0, 31);
+    Call(other, "GetDocumentByUNID", {Str(shortText.c_str())});
+    EXPECT_EQ(LastError().text, "Invalid universal id (" + shortText + ")");
+    std::string unknown(32, '0');
+    unknown[31] = '1';
+    EXPECT_EQ(Call(other, "GetDocumentByUNID", {Str(unknown.c_str())}).v.obj.handle, nullptr);
+    EXPECT_EQ(LastError().number, CORE_ERR_NOTE_MISSING) << "the core's text goes first";
+}
+
 TEST_F(Document, SaveWithoutChangesWritesNothing)
 {
     RVsValue doc = New("OmbraDocument", {db_});

@@ -102,7 +102,6 @@ StatusWord qmcSlotGiveUp(SCB *session, uint32_t processId, uint32_t threadId, Da
             status = QMC_STATUS(QMC_ERR_GENERAL, core);
         } else {
             memset(&slot, 0, sizeof slot);
-            OSTermThread();
         }
     }
     if (database)

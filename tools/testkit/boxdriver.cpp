@@ -70,6 +70,7 @@ std::vector<Box> BoxScanner::Scan() {
         if (std::find(answered_.begin(), answered_.end(), dlg) != answered_.end()) continue;
         Box box;
         box.caption = WindowText(dlg);
+        box.window = dlg;
         Reading reading{&box};
         EnumChildWindows(dlg, ReadChild, reinterpret_cast<LPARAM>(&reading));
         answered_.push_back(dlg);

@@ -17,6 +17,7 @@ struct Box {
     std::string caption;
     std::string text;                  // the static texts of the box, joined by "\n"
     std::vector<std::string> buttons;  // button labels, in child-window order
+    HWND window = nullptr;             // the box, for answers that fill in its fields first
 };
 
 // Chooses the button to press (its control id, e.g. IDOK) for a box; 0 leaves it open.

@@ -2,6 +2,7 @@
 // focus, and choosing with the mouse in a real window.
 #include "controltest.h"
 #include "grid.h"
+#include "palette.h"
 
 namespace {
 
@@ -128,4 +129,73 @@ TEST_F(Grids, ClickChoosesAndDraggingOutShowsTheStartingChoice) {
     PumpMessages();
     EXPECT_EQ(g->GetValue(), 2);  // released outside: the choice stays
     EXPECT_EQ(client.changed.size(), 1u);
+}
+
+// ---- palettes
+
+namespace {
+
+// A bitmap of two 10 by 10 cells in the panel grey with one black pixel each.
+HBITMAP TwoCells() {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP b = CreateCompatibleBitmap(screen, 20, 10);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, b);
+    HBRUSH grey = CreateSolidBrush(0xC0C0C0);
+    RECT all = {0, 0, 20, 10};
+    FillRect(dc, &all, grey);
+    DeleteObject(grey);
+    SetPixel(dc, 4, 4, 0);
+    SetPixel(dc, 15, 4, 0);
+    SetPixel(dc, 5, 4, 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return b;
+}
+
+COLORREF At(HBITMAP b, int x, int y) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
+}  // namespace
+
+TEST(Palette, PressedCopyWhitensTheChosenCellsGrey) {
+    _FCRect f = {0, 0, 20, 10};
+    _FCSize unit = {10, 10};
+    FCPalette palette(&f, 1, 2, &unit, nullptr, nullptr, nullptr);
+    HBITMAP source = TwoCells();
+    palette.SetBitmap(source);
+    palette.SetValue(1, 0);
+    HBITMAP pushed = palette.CreatePushedBitmap(source);
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(At(pushed, 12, 2), 0xFFFFFFu);
+    EXPECT_EQ(At(pushed, 15, 4), 0x000000u);  // not grey: kept
+    EXPECT_EQ(At(pushed, 2, 2), 0xC0C0C0u);   // another cell: kept
+    DeleteObject(pushed);
+    palette.SetBitmap(nullptr);
+    DeleteObject(source);
+}
+
+TEST(Palette, DisabledCopyDotsTheBlackInsideEachCell) {
+    _FCRect f = {0, 0, 20, 10};
+    _FCSize unit = {10, 10};
+    FCPalette palette(&f, 1, 2, &unit, nullptr, nullptr, nullptr);
+    HBITMAP source = TwoCells();
+    palette.SetBitmap(source);
+    palette.SetEnabled(0);
+    HBITMAP greyed = palette.GetBitmap();
+    ASSERT_NE(greyed, source);
+    EXPECT_EQ(palette.GetBitmap(), greyed);  // made once
+    EXPECT_EQ(At(greyed, 4, 4), 0xC0C0C0u);  // an even column from 2 in
+    EXPECT_EQ(At(greyed, 5, 4), 0x000000u);  // between the dots
+    EXPECT_EQ(At(greyed, 15, 4), 0x000000u); // an odd column of its cell
+    EXPECT_EQ(At(source, 4, 4), 0x000000u);  // the source is untouched
+    palette.SetBitmap(nullptr);
+    DeleteObject(source);
 }

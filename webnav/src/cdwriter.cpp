@@ -449,5 +449,8 @@ void ConvertToCD(HTMLPage* page)
     }
     if (!AddURLInfoToCache(cached_url, &c.replica, &c.self, page->status == 2 ? 0 : 1))
         NAVLogMessage(13150, 0, cached_url);
+    if ((status = QSFDbClose(c.db)))
+        NAVLogMessage(13145, status);
+    c.db = 0;
     c.Close();
 }

@@ -79,13 +79,21 @@ extern "C" CoreStatus __stdcall EventCallback(EMRECORD* record)
              (unsigned)unid->note.word[0], (unsigned)unid->note.word[1]);
     if (!IsUNIDCached(&info.ID, unid) || !IsUNIDAStub(&info.ID, unid))
         return CORE_STS_EM_CONTINUE;
-    const uint32_t kUrlBuffer = 128;
-    startup_document = (char*)malloc(kUrlBuffer);
-    if (!startup_document) {
-        NAVLogOutOfMemory("src\\main", "EventCallback: creating URL lookup buffer");
-        return CORE_STS_EM_CONTINUE;
+    // The buffer grows until the URL fits: a cut URL would fill the stub with another page.
+    int found = 0;
+    for (uint32_t size = 128; size <= 0x10000; size *= 2) {
+        free(startup_document);
+        startup_document = (char*)malloc(size);
+        if (!startup_document) {
+            NAVLogOutOfMemory("src\\main", "EventCallback: creating URL lookup buffer");
+            return CORE_STS_EM_CONTINUE;
+        }
+        found = GetURLFromUNID(startup_document, size, &info.ID, unid);
+        if (!found || strlen(startup_document) < size - 1)
+            break;
+        found = 0;
     }
-    if (GetURLFromUNID(startup_document, kUrlBuffer, &info.ID, unid) && !IsURLInProgress(startup_document)) {
+    if (found && !IsURLInProgress(startup_document)) {
         std::string url = startup_document;
         MarkURLInProgress(url.c_str());
         open_initial_document();

@@ -57,6 +57,19 @@ bool SameId(const UNIVERSALNOTEID& a, const UNIVERSALNOTEID& b)
     return memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A stub document for `url`; its universal id goes to *stub.
+void AddStub(DatabaseHandle db, const std::string& url, UNIVERSALNOTEID* stub)
+{
+    NoteHandle note;
+    ASSERT_EQ(0, QSFNoteCreate(db, &note));
+    QSFItemSetText(note, "Form", "HTMLForm", 8);
+    QSFItemSetText(note, "URL", url.c_str(), (uint16_t)url.size());
+    QSFItemSetText(note, "Stub", "1", 1);
+    ASSERT_EQ(0, QSFNoteUpdate(note, 0));
+    QSFNoteGetInfo(note, NOTE_INFO_OID, stub);
+    QSFNoteClose(note);
+}
+
 // A web database as the retriever expects it: the view "The Web" and one
 // stub document for `url`, whose universal id goes to *stub.
 void MakeWebDatabase(const char* path, const std::string& url, UNIVERSALNOTEID* stub)
@@ -65,20 +78,14 @@ void MakeWebDatabase(const char* path, const std::string& url, UNIVERSALNOTEID* 
     ASSERT_EQ(0, QSFDbCreate(path, 0, FALSE));
     DatabaseHandle db;
     ASSERT_EQ(0, QSFDbOpen(path, &db));
-    NoteHandle view, note;
+    NoteHandle view;
     ASSERT_EQ(0, QSFNoteCreate(db, &view));
     uint16_t viewClass = NOTE_CLASS_VIEW;
     QSFNoteSetInfo(view, NOTE_INFO_CLASS, &viewClass);
     QSFItemSetText(view, "$TITLE", "The Web", 7);
     ASSERT_EQ(0, QSFNoteUpdate(view, 0));
     QSFNoteClose(view);
-    ASSERT_EQ(0, QSFNoteCreate(db, &note));
-    QSFItemSetText(note, "Form", "HTMLForm", 8);
-    QSFItemSetText(note, "URL", url.c_str(), (uint16_t)url.size());
-    QSFItemSetText(note, "Stub", "1", 1);
-    ASSERT_EQ(0, QSFNoteUpdate(note, 0));
-    QSFNoteGetInfo(note, NOTE_INFO_OID, stub);
-    QSFNoteClose(note);
+    AddStub(db, url, stub);
     QSFDbClose(db);
 }
 
@@ -289,6 +296,15 @@ TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
 {
     UNIVERSALNOTEID stubA;
     MakeWebDatabase("webhook.nsf", pageA_, &stubA);
+    // A URL longer than the hook's first lookup buffer.
+    std::string longUrl = server_->Url("http", "/" + std::string(300, 'x') + ".html");
+    UNIVERSALNOTEID stubLong;
+    {
+        DatabaseHandle db;
+        ASSERT_EQ(0, QSFDbOpen("webhook.nsf", &db));
+        AddStub(db, longUrl, &stubLong);
+        QSFDbClose(db);
+    }
     ASSERT_EQ(0, OSSetEnvironmentVariable("WEBNAV_DATABASE", "webhook.nsf"));
     char dataDir[MAX_PATH];
     OSGetDataDirectory(dataDir, sizeof dataDir);
@@ -304,9 +320,13 @@ TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
         EXPECT_EQ(0u, result.exitCode);
         return testkit::ReadFileText(out);
     };
-    char hex[33];
-    for (int i = 0; i < 16; i++)
-        snprintf(hex + 2 * i, 3, "%02x", ((const uint8_t*)&stubA)[i]);
+    auto hexOf = [](const UNIVERSALNOTEID& id) {
+        char text[33];
+        for (int i = 0; i < 16; i++)
+            snprintf(text + 2 * i, 3, "%02x", ((const uint8_t*)&id)[i]);
+        return std::string(text);
+    };
+    std::string hex = hexOf(stubA);
 
     std::string first = run(std::string("open ") + hex + " follow 0 url " + pageA_);
     std::istringstream lines(first);
@@ -320,10 +340,14 @@ TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
     EXPECT_EQ(4u, requests) << "page A, its two pictures, page B";
 
     // A new process loads its cache from the database: no page is fetched again.
-    std::string second = run(std::string("url ") + pageA_ + " url " + pageB_ + " open " + hex);
+    std::string second =
+        run(std::string("url ") + pageA_ + " url " + pageB_ + " open " + hex + " open " + hexOf(stubLong));
     EXPECT_NE(std::string::npos, second.find(std::string("url 0 ") + hex)) << second;
     EXPECT_NE(std::string::npos, second.find("open 0 Page A|0|3")) << second;
-    EXPECT_EQ(requests, server_->requests().size()) << "retrieved pages stay in the database";
+    EXPECT_NE(std::string::npos, second.find("open 0 Not here|1|0")) << "the long URL was fetched whole: " << second;
+    std::vector<std::string> all = server_->requests();
+    ASSERT_EQ(requests + 1, all.size()) << "retrieved pages stay in the database";
+    EXPECT_EQ(0u, all.back().find("GET /" + std::string(300, 'x') + ".html ")) << all.back();
     OSSetEnvironmentVariable("WEBNAV_DATABASE", "");
 }
 

@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -156,6 +159,118 @@ TEST_F(Container, OtherKindsOfHandleAreRefused)
     EXPECT_EQ((StatusWord)QMC_ERR_INVALID_HANDLE, qmcLockMCCB(session_, &mccb));
     EXPECT_EQ((StatusWord)QMC_ERR_INVALID_HANDLE, qmcThreadRelease(session_));
     EXPECT_FALSE(OSUnlockObject(session_));
+}
+
+// Client and spooler: two processes, each with its session and container on
+// one mail database, write through their threads' handles at the same time.
+const char kSpoolerDir[] = "MAPISTORE_SPOOLER_DIR";
+const int kWriters = 8;
+
+CoreStatus CORE_API CountNote(void *param, NoteId, uint16_t)
+{
+    ++*(int *)param;
+    return 0;
+}
+
+int CountNotes(DatabaseHandle db)
+{
+    int count = 0;
+    EXPECT_EQ(0, QSFDbScanNotes(db, 0xFFFF, nullptr, CountNote, &count));
+    return count;
+}
+
+// Session and container blocks over "mail.nsf" of the data directory, and
+// kWriters threads each saving one note through its own handle.
+void WriteFromThreads()
+{
+    MemHandle session = 0, container = 0;
+    ASSERT_EQ(0, OSMemAlloc(0, sizeof(SCB), &session));
+    SCB *scb = (SCB *)OSLockObject(session);
+    scb->head.magic = QMC_MAGIC_SCB;
+    scb->head.self = session;
+    qmcSlotsInit(scb);
+    ASSERT_EQ(0, OSMemAlloc(0, sizeof(MCCB), &container));
+    MCCB *mccb = (MCCB *)OSLockObject(container);
+    mccb->head.magic = QMC_MAGIC_MCCB;
+    mccb->head.self = container;
+    mccb->head.parent = session;
+    DatabaseHandle own = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.nsf", &own));
+    mccb->database = own;
+    qmcSlotsSetOwner(scb, GetCurrentProcessId(), GetCurrentThreadId(), own);
+    OSUnlockObject(container);
+    OSUnlockObject(session);
+
+    std::atomic<int> failures{0};
+    std::mutex storeLock;
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; i++)
+        writers.emplace_back([&] {
+            MCCB *locked = nullptr;
+            // The store's critical section: container locks of one store are serialised.
+            std::lock_guard<std::mutex> store(storeLock);
+            if (qmcLockMCCB(container, &locked)) {
+                failures++;
+                return;
+            }
+            NoteHandle note = 0;
+            if (QSFNoteCreate(locked->database, &note) || QSFItemSetText(note, "Subject", "hello", 5) ||
+                QSFNoteUpdate(note, 0))
+                failures++;
+            if (note)
+                QSFNoteClose(note);
+            qmcUnlockMCCB(locked);
+            if (qmcThreadRelease(container))
+                failures++;
+        });
+    for (std::thread &t : writers)
+        t.join();
+    EXPECT_EQ(0, failures.load());
+
+    scb = (SCB *)OSLockObject(session);
+    qmcSlotsClose(scb);
+    OSUnlockObject(session);
+    QSFDbClose(own);
+    OSMemFree(container);
+    OSMemFree(session);
+}
+
+// Runs only as the spooler process that the test below starts.
+TEST(TwoProcesses, SpoolerSide)
+{
+    char dir[MAX_PATH];
+    if (!GetEnvironmentVariableA(kSpoolerDir, dir, sizeof dir))
+        GTEST_SKIP() << "started by ClientAndSpoolerWriteTheSameDatabase";
+    SetEnvironmentVariableA("OMBRA_DATA", dir);
+    WriteFromThreads();
+}
+
+TEST(TwoProcesses, ClientAndSpoolerWriteTheSameDatabase)
+{
+    std::string dir = testkit::MakeTempDir("mapistore-2proc");
+    SetEnvironmentVariableA("OMBRA_DATA", dir.c_str());
+    ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.nsf", &db));
+    int before = CountNotes(db);
+
+    testkit::ChildOptions options;
+    options.environment.push_back(std::string(kSpoolerDir) + "=" + dir);
+    options.timeoutMs = 60000;
+    testkit::ChildResult child;
+    std::thread spooler([&] {
+        child = testkit::RunChild("\"" + testkit::ProgramDir() +
+                                  "\\mapistore_common_tests.exe\" --gtest_filter=TwoProcesses.SpoolerSide",
+                                  options);
+    });
+    WriteFromThreads();
+    spooler.join();
+    ASSERT_TRUE(child.started);
+    EXPECT_FALSE(child.timedOut);
+    EXPECT_EQ(0u, child.exitCode);
+    EXPECT_EQ(before + 2 * kWriters, CountNotes(db));
+    QSFDbClose(db);
+    SetEnvironmentVariableA("OMBRA_DATA", nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "src/cache.h"
 #include "src/cdwriter.h"
+#include "src/hook.h"
 #include "src/linklist.h"
 #include "src/navglobals.h"
 #include "src/page.h"
@@ -40,6 +41,8 @@ std::string Reply(const std::string& request)
         return page("200 OK", "text/html", kPageA);
     if (request.find("GET /b.html") == 0)
         return page("200 OK", "text/html", kPageB);
+    if (request.find("GET /secret.html") == 0)
+        return page("401 Unauthorized", "text/html", "<title>Locked</title>Log in first.");
     if (request.find("GET /pic.gif") == 0)
         return page("200 OK", "image/gif", std::string(kGif, sizeof kGif - 1));
     return page("404 Not Found", "text/html", "<title>Not here</title>No such page.");
@@ -289,6 +292,48 @@ TEST_F(WebDatabase, BrokenLinkListsStopTheLoad)
     peers::ClearLog();
     EXPECT_EQ(13278, InitGlobalCache("webbroken.nsf")) << "two links but three URLs";
     EXPECT_NE(std::string::npos, peers::ReadLog().find("from field $URL")) << peers::ReadLog();
+}
+
+// The hook called as the extension manager calls it, in this process.
+TEST_F(WebDatabase, TheHookRetrievesOnlyStubsOfTheWebDatabase)
+{
+    UNIVERSALNOTEID stubA;
+    MakeWebDatabase("webevents.nsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webevents.nsf");
+    ASSERT_EQ(0, InitGlobalCache(szDbName));
+    ASSERT_EQ(0, QSFDbCreate("other.nsf", 0, FALSE));
+    DatabaseHandle web, other;
+    ASSERT_EQ(0, QSFDbOpen("webevents.nsf", &web));
+    ASSERT_EQ(0, QSFDbOpen("other.nsf", &other));
+    auto call = [](DatabaseHandle db, UNIVERSALNOTEID* unid, uint16_t event, uint16_t type) {
+        NoteHandle note = 0;
+        uint16_t flags = 0;
+        void* args[] = {(void*)(uintptr_t)db, unid, (void*)(uintptr_t)flags, &note};
+        EMRECORD record = {event, type, 1234, args};
+        return EventCallback(&record);
+    };
+    EXPECT_EQ(1234, call(web, &stubA, EM_NOTEOPENBYUNID, EM_AFTER)) << "an after-notification keeps its status";
+    EXPECT_EQ(CORE_STS_EM_CONTINUE, call(web, &stubA, 31, EM_BEFORE)) << "other events are not served";
+    EXPECT_EQ(CORE_STS_EM_CONTINUE, call(other, &stubA, EM_NOTEOPENBYUNID, EM_BEFORE))
+        << "the same id in another database is not a stub of the web";
+    MarkURLInProgress(pageA_.c_str());
+    EXPECT_EQ(CORE_STS_EM_CONTINUE, call(web, &stubA, EM_NOTEOPENBYUNID, EM_BEFORE));
+    ClearURLInProgress(pageA_.c_str());
+    EXPECT_TRUE(server_->requests().empty()) << "nothing was retrieved";
+    EXPECT_EQ(CORE_STS_EM_CONTINUE, call(web, &stubA, 64, EM_BEFORE));
+    EXPECT_FALSE(server_->requests().empty()) << "event 64 retrieves the stub like 30";
+    EXPECT_TRUE(IsURLReady(pageA_.c_str()));
+    QSFDbClose(web);
+    QSFDbClose(other);
+
+    UNIVERSALNOTEID unid = {};
+    std::string secret = server_->Url("http", "/secret.html");
+    EXPECT_EQ(13154, GetNoteInfoByURL(secret.c_str(), nullptr, nullptr, &unid));
+    UNIVERSALNOTEID again = {};
+    size_t requests = server_->requests().size();
+    EXPECT_EQ(0, GetNoteInfoByURL(pageA_.c_str(), nullptr, nullptr, &again));
+    EXPECT_TRUE(SameId(stubA, again));
+    EXPECT_EQ(requests, server_->requests().size()) << "a retrieved page is not fetched again";
 }
 
 // The DLL in a host process of its own, as the core loads it.

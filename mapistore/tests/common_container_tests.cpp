@@ -15,6 +15,51 @@
 
 namespace {
 
+// A session block with free slots, created by the calling thread.
+MemHandle MakeSession()
+{
+    MemHandle session = 0;
+    EXPECT_EQ(0, OSMemAlloc(0, sizeof(SCB), &session));
+    SCB *scb = (SCB *)OSLockObject(session);
+    scb->head.magic = QMC_MAGIC_SCB;
+    scb->head.self = session;
+    scb->creatorThread = GetCurrentThreadId();
+    scb->creatorProcess = GetCurrentProcessId();
+    qmcSlotsInit(scb);
+    OSUnlockObject(session);
+    return session;
+}
+
+// A container of the session opened by the calling thread on "mail.nsf",
+// which becomes slot 0's handle; its handle into *own.
+MemHandle MakeContainer(MemHandle session, DatabaseHandle *own)
+{
+    MemHandle container = 0;
+    EXPECT_EQ(0, OSMemAlloc(0, sizeof(MCCB), &container));
+    MCCB *mccb = (MCCB *)OSLockObject(container);
+    mccb->head.magic = QMC_MAGIC_MCCB;
+    mccb->head.self = container;
+    mccb->head.parent = session;
+    EXPECT_EQ(0, QSFDbOpen("mail.nsf", own));
+    mccb->database = *own;
+    SCB *scb = (SCB *)OSLockObject(session);
+    qmcSlotsSetOwner(scb, GetCurrentProcessId(), GetCurrentThreadId(), *own);
+    OSUnlockObject(session);
+    OSUnlockObject(container);
+    return container;
+}
+
+// Frees both blocks and closes every handle of the slots.
+void CloseAll(MemHandle session, MemHandle container, DatabaseHandle own)
+{
+    SCB *scb = (SCB *)OSLockObject(session);
+    qmcSlotsClose(scb);
+    OSUnlockObject(session);
+    QSFDbClose(own);
+    OSMemFree(container);
+    OSMemFree(session);
+}
+
 class Container : public ::testing::Test {
 protected:
     void SetUp() override
@@ -22,29 +67,10 @@ protected:
         dir_ = testkit::MakeTempDir("mapistore-mccb");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
         ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
-        ASSERT_EQ(0, OSMemAlloc(0, sizeof(SCB), &session_));
-        SCB *scb = (SCB *)OSLockObject(session_);
-        scb->head.magic = QMC_MAGIC_SCB;
-        scb->head.self = session_;
-        scb->creatorThread = GetCurrentThreadId();
-        scb->creatorProcess = GetCurrentProcessId();
-        qmcSlotsInit(scb);
-        OSUnlockObject(session_);
-
+        session_ = MakeSession();
         // The container is opened on another thread than the session's creator.
         std::thread opener([&] {
-            opener_ = GetCurrentThreadId();
-            ASSERT_EQ(0, OSMemAlloc(0, sizeof(MCCB), &container_));
-            MCCB *mccb = (MCCB *)OSLockObject(container_);
-            mccb->head.magic = QMC_MAGIC_MCCB;
-            mccb->head.self = container_;
-            mccb->head.parent = session_;
-            ASSERT_EQ(0, QSFDbOpen("mail.nsf", &own_));
-            mccb->database = own_;
-            SCB *scb = (SCB *)OSLockObject(session_);
-            qmcSlotsSetOwner(scb, GetCurrentProcessId(), opener_, own_);
-            OSUnlockObject(session_);
-            OSUnlockObject(container_);
+            container_ = MakeContainer(session_, &own_);
             // The opener's release keeps its own handle.
             EXPECT_EQ(0u, qmcThreadRelease(container_));
         });
@@ -52,12 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        SCB *scb = (SCB *)OSLockObject(session_);
-        qmcSlotsClose(scb);
-        OSUnlockObject(session_);
-        QSFDbClose(own_);
-        OSMemFree(container_);
-        OSMemFree(session_);
+        CloseAll(session_, container_, own_);
         SetEnvironmentVariableA("OMBRA_DATA", nullptr);
     }
     // The database a fresh thread sees through the container lock; the
@@ -84,7 +105,6 @@ protected:
     std::string dir_;
     MemHandle session_ = 0, container_ = 0;
     DatabaseHandle own_ = 0;
-    uint32_t opener_ = 0;
 };
 
 TEST_F(Container, EachThreadLocksTheContainerOntoItsOwnHandle)
@@ -183,23 +203,9 @@ int CountNotes(DatabaseHandle db)
 // kWriters threads each saving one note through its own handle.
 void WriteFromThreads()
 {
-    MemHandle session = 0, container = 0;
-    ASSERT_EQ(0, OSMemAlloc(0, sizeof(SCB), &session));
-    SCB *scb = (SCB *)OSLockObject(session);
-    scb->head.magic = QMC_MAGIC_SCB;
-    scb->head.self = session;
-    qmcSlotsInit(scb);
-    ASSERT_EQ(0, OSMemAlloc(0, sizeof(MCCB), &container));
-    MCCB *mccb = (MCCB *)OSLockObject(container);
-    mccb->head.magic = QMC_MAGIC_MCCB;
-    mccb->head.self = container;
-    mccb->head.parent = session;
+    MemHandle session = MakeSession();
     DatabaseHandle own = 0;
-    ASSERT_EQ(0, QSFDbOpen("mail.nsf", &own));
-    mccb->database = own;
-    qmcSlotsSetOwner(scb, GetCurrentProcessId(), GetCurrentThreadId(), own);
-    OSUnlockObject(container);
-    OSUnlockObject(session);
+    MemHandle container = MakeContainer(session, &own);
 
     std::atomic<int> failures{0};
     std::mutex storeLock;
@@ -227,12 +233,7 @@ void WriteFromThreads()
         t.join();
     EXPECT_EQ(0, failures.load());
 
-    scb = (SCB *)OSLockObject(session);
-    qmcSlotsClose(scb);
-    OSUnlockObject(session);
-    QSFDbClose(own);
-    OSMemFree(container);
-    OSMemFree(session);
+    CloseAll(session, container, own);
 }
 
 // Runs only as the spooler process that the test below starts.

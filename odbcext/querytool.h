@@ -315,6 +315,15 @@ QTEXPORT QTSTATUS QTAPI QTSetValue(QTObject* qt, LONG column, const QTValue* val
 QTEXPORT QTSTATUS QTAPI QTUpdateRow(QTObject* qt, LONG row);
 QTEXPORT QTSTATUS QTAPI QTHasRowChanged(QTObject* qt, LONG row, SHORT* changed);
 
+// Data sources: installed and known type names, the sources ODBC lists (of
+// one type when given), and a source's odbc.ini entries as "key=value;" text
+// (freed with QTFree).
+QTEXPORT QTSTATUS QTAPI QTListDataSourceTypes(QTObject* qt, QTLIST** out);
+QTEXPORT QTSTATUS QTAPI QTListValidDataSourceTypes(QTObject* qt, QTLIST** out);
+QTEXPORT QTSTATUS QTAPI QTListDataSources(QTObject* qt, const char* typeName, const char* server,
+                                          QTLIST** out);
+QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const char* name, char** out);
+
 // Saved-query documents. Documents answer 500, 501 (the code in the
 // document's record), or 600 for bad arguments. QTSQSetEntry flags: 0x1 the
 // current section and entry, 0x2 replace the value, 0x4 add when missing (or

@@ -1,0 +1,111 @@
+// The data-source registry: the type table, names built from type and path,
+// typed sources registered from the varends.ini template, listings.
+#include "qtfixture.h"
+
+#include <testkit.h>
+
+using namespace qttest;
+
+namespace {
+
+std::vector<std::string> Items(QTLIST* list)
+{
+    std::vector<std::string> out;
+    for (LONG i = 0; i < QTListCountItems(list); i++)
+        out.push_back(QTListGetItemPtr(list, i));
+    QTListFree(list);
+    return out;
+}
+
+bool Has(const std::vector<std::string>& items, const std::string& item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+std::string WindowsFile(const char* name)
+{
+    char dir[MAX_PATH];
+    GetWindowsDirectoryA(dir, sizeof(dir));
+    return std::string(dir) + "\\" + name;
+}
+
+void Unregister(const char* name)
+{
+    WritePrivateProfileStringA(name, nullptr, nullptr, "odbc.ini");
+    WritePrivateProfileStringA("ODBC Data Sources", name, nullptr, "odbc.ini");
+}
+
+class RegistryTest : public QueryTest {};
+
+TEST_F(RegistryTest, TypesComeFromTheStringTableAndTheInstalledDrivers)
+{
+    QTLIST* list = nullptr;
+    ASSERT_EQ(QTListValidDataSourceTypes(qt, &list), QT_SUCCESS);
+    std::vector<std::string> valid = Items(list);
+    EXPECT_EQ(valid.size(), 13u);
+    for (const char* t : {"dBase", "Text", "SQL Server", "Oracle7", "DB2", "ODBC"})
+        EXPECT_TRUE(Has(valid, t)) << t;
+    ASSERT_EQ(QTListDataSourceTypes(qt, &list), QT_SUCCESS);
+    // The SQLite driver is of no known type: listed as installed all the same.
+    EXPECT_TRUE(Has(Items(list), "SQLite3"));
+}
+
+TEST_F(RegistryTest, ATypedSourceIsRegisteredFromTheTemplate)
+{
+    DeleteFileA(WindowsFile("varends.ini").c_str());
+    QTConnectInfo ci{};
+    strcpy(ci.path, "C:\\DATA\\SALES");
+    strcpy(ci.typeName, "dBase");
+    EXPECT_EQ(QTConnectTo(qt, &ci), QT_FAIL);  // no such driver here
+    EXPECT_STREQ(ci.dataSource, "dBase_C:\\DATA\\SALES");
+    EXPECT_EQ(GetFileAttributesA(WindowsFile("varends.ini").c_str()) != INVALID_FILE_ATTRIBUTES, true);
+    char* text = nullptr;
+    ASSERT_EQ(QTGetRegistrationInfo(qt, ci.dataSource, &text), QT_SUCCESS) << LastCode(qt);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof(system));
+    EXPECT_EQ(std::string(text), "Driver=" + std::string(system) +
+                                     "\\SIMBA.DLL;Description=dBase Data;FileType=dBase4;"
+                                     "DataDirectory=C:\\DATA\\SALES;SingleUser=False;");
+    QTFree(text);
+    char type[64];
+    GetPrivateProfileStringA("ODBC Data Sources", ci.dataSource, "", type, sizeof(type), "odbc.ini");
+    EXPECT_STREQ(type, "dBase");
+    Unregister(ci.dataSource);
+}
+
+TEST_F(RegistryTest, LongPathsGiveShortenedNamesAndAnUnknownTemplateTypeIsRefused)
+{
+    QTConnectInfo ci{};
+    strcpy(ci.typeName, "Text");
+    strcpy(ci.path, "C:\\DATA\\A RATHER LONG FOLDER\\REPORTS");
+    QTConnectTo(qt, &ci);
+    EXPECT_STREQ(ci.dataSource, "Text_C:\\...\\REPORTS");
+    Unregister(ci.dataSource);
+    QTConnectInfo server{};
+    strcpy(server.typeName, "Oracle7");  // its template section is empty
+    strcpy(server.path, "\\\\SRV\\VOL\\DIR");
+    EXPECT_EQ(QTConnectTo(qt, &server), QT_FAIL);
+    EXPECT_STREQ(server.dataSource, "SRV_VOL\\DIR");
+    EXPECT_EQ(LastCode(qt), QT_TMPL);
+}
+
+TEST_F(RegistryTest, RegistrationInfoAndListingsOfAGenericSource)
+{
+    Source s = SqliteSource("reginfo");
+    ASSERT_EQ(QTConnectTo(qt, &s.info), QT_SUCCESS);
+    char* text = nullptr;
+    ASSERT_EQ(QTGetRegistrationInfo(qt, s.info.dataSource, &text), QT_SUCCESS);
+    EXPECT_EQ(std::string(text).rfind("Driver=SQLite3;Database=", 0), 0u) << text;
+    QTFree(text);
+    EXPECT_EQ(QTGetRegistrationInfo(qt, "NoSuchSource", &text), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_CANF);
+    QTLIST* list = nullptr;
+    ASSERT_EQ(QTListDataSources(qt, nullptr, nullptr, &list), QT_SUCCESS);
+    EXPECT_TRUE(Has(Items(list), s.info.dataSource));
+    ASSERT_EQ(QTListDataSources(qt, "dBase", nullptr, &list), QT_SUCCESS);
+    EXPECT_FALSE(Has(Items(list), s.info.dataSource));
+    EXPECT_EQ(QTListDataSources(qt, "Nonsense", nullptr, &list), QT_FAIL);
+    QTListFree(list);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "msp/eid.h"
 #include "msp/mapibase.h"
 
 SCODE AddCONSNode(CONS **head, void *object)
@@ -147,4 +148,75 @@ SCODE HrSetSingleProp(LPMAPIPROP object, LPFREEBUFFER freeBuffer, ULONG tag, con
     if (problems)
         freeBuffer(problems);
     return hr;
+}
+
+BOOL FIsLockedMessage(LPMESSAGE message, ULONG eidSize, LPENTRYID eid, LPMDB store)
+{
+    MapiTrace("FIsLockedMessage");
+    bool opened = false;
+    if (!message) {
+        ULONG type = 0;
+        if (!store || store->OpenEntry(eidSize, eid, nullptr, 0, &type, (LPUNKNOWN *)&message) != S_OK || !message)
+            return TRUE;
+        opened = true;
+    }
+    LONG flags = 0;
+    BOOL locked = HrGetSingleProp(message, MAPIFreeBuffer, PR_SUBMIT_FLAGS, &flags) == S_OK &&
+                  (flags & SUBMITFLAG_LOCKED);
+    if (opened)
+        message->Release();
+    return locked;
+}
+
+SCODE ScLockStore(void *, void *, void *store)
+{
+    MapiTrace("ScLockStore");
+    return store ? S_OK : MAPI_E_INVALID_OBJECT;
+}
+
+HRESULT HrWrap_GetProps(HRESULT result, const StoreIdentity &store, LPMAPICONTAINER container, LPMAPIPROP object,
+                        ULONG *count, LPSPropValue *values, BOOL storeFlag)
+{
+    MapiTrace("HrWrap_getProps");
+    if ((result != S_OK && result != MAPI_W_ERRORS_RETURNED) || !*values)
+        return result;
+    LPSPropValue props = *values;
+    auto copyIn = [&](SPropValue &v, const BYTE *data, ULONG size) {
+        BYTE *copy = nullptr;
+        if (MAPIAllocateMore(size, props, (void **)&copy) != S_OK) {
+            v.ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(v.ulPropTag));
+            v.Value.err = MAPI_E_NOT_ENOUGH_MEMORY;
+            return;
+        }
+        memcpy(copy, data, size);
+        v.ulPropTag = PROP_TAG(PT_BINARY, PROP_ID(v.ulPropTag));
+        v.Value.bin.cb = size;
+        v.Value.bin.lpb = copy;
+    };
+    for (ULONG i = *count; i-- > 0;) {
+        SPropValue &v = props[i];
+        ULONG id = PROP_ID(v.ulPropTag);
+        if ((id == PROP_ID(PR_CONTENT_COUNT) || id == PROP_ID(PR_CONTENT_UNREAD)) && container) {
+            LPMAPITABLE table = nullptr;
+            if (container->GetContentsTable(0, &table) == S_OK && table)
+                table->Release();
+            LONG value = 0;
+            if (HrGetSingleProp(object, MAPIFreeBuffer, PROP_TAG(PT_LONG, id), &value) == S_OK) {
+                v.ulPropTag = PROP_TAG(PT_LONG, id);
+                v.Value.l = value;
+            }
+        } else if (id == PROP_ID(PR_STORE_RECORD_KEY)) {
+            copyIn(v, store.resourceUid, 16);
+        } else if (id == PROP_ID(PR_STORE_ENTRYID) || (id == PROP_ID(PR_ENTRYID) && storeFlag)) {
+            copyIn(v, store.entryId, store.entryIdSize);
+        } else if (v.ulPropTag == PR_ENTRYID && v.Value.bin.cb >= sizeof(EID) &&
+                   FIsUnsavedEID((const EID *)v.Value.bin.lpb)) {
+            v.ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(PR_ENTRYID));
+            v.Value.err = MAPI_E_NOT_FOUND;
+        }
+    }
+    for (ULONG i = 0; i < *count; ++i)
+        if (PROP_TYPE(props[i].ulPropTag) == PT_ERROR)
+            return result == S_OK ? MAPI_W_ERRORS_RETURNED : result;
+    return S_OK;
 }

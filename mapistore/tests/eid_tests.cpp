@@ -163,3 +163,55 @@ TEST_F(PropertyTest, AWriteWithAProblemAnswersTheProblem)
 }
 
 }
+
+namespace {
+
+TEST_F(PropertyTest, SubmitLockIsBitOneOfTheSubmitFlags)
+{
+    // Only the IMAPIProp part of a message is read.
+    LPMESSAGE message = reinterpret_cast<LPMESSAGE>(props);
+    EXPECT_FALSE(FIsLockedMessage(message, 0, nullptr, nullptr)) << "absent";
+    LONG flags = SUBMITFLAG_PREPROCESS;
+    ASSERT_EQ(HrSetSingleProp(props, MAPIFreeBuffer, PR_SUBMIT_FLAGS, &flags), S_OK);
+    EXPECT_FALSE(FIsLockedMessage(message, 0, nullptr, nullptr));
+    flags |= SUBMITFLAG_LOCKED;
+    ASSERT_EQ(HrSetSingleProp(props, MAPIFreeBuffer, PR_SUBMIT_FLAGS, &flags), S_OK);
+    EXPECT_TRUE(FIsLockedMessage(message, 0, nullptr, nullptr));
+    EXPECT_TRUE(FIsLockedMessage(nullptr, 0, nullptr, nullptr)) << "a message that cannot be opened";
+    EXPECT_EQ(ScLockStore(nullptr, nullptr, nullptr), MAPI_E_INVALID_OBJECT);
+}
+
+TEST(WrapGetPropsTests, StoreIdentityAndUnsavedIdentifiers)
+{
+    const BYTE uid[16] = {7, 7, 7};
+    const BYTE storeId[60] = {0, 0, 0, 0, 0x42};
+    StoreIdentity store = {uid, sizeof storeId, storeId};
+    LPSPropValue values = nullptr;
+    ASSERT_EQ(MAPIAllocateBuffer(3 * sizeof(SPropValue), (void **)&values), S_OK);
+    memset(values, 0, 3 * sizeof(SPropValue));
+    EID unsaved = Folder(EID_TYPE_FOLDER, {0, 0}, {0, 1});
+    values[0].ulPropTag = PR_ENTRYID;
+    values[0].Value.bin.cb = sizeof unsaved;
+    values[0].Value.bin.lpb = (LPBYTE)&unsaved;
+    values[1].ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(PR_STORE_RECORD_KEY));
+    values[2].ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(PR_STORE_ENTRYID));
+    ULONG count = 3;
+    EXPECT_EQ(HrWrap_GetProps(MAPI_W_ERRORS_RETURNED, store, nullptr, nullptr, &count, &values, FALSE),
+              MAPI_W_ERRORS_RETURNED);
+    EXPECT_EQ(values[0].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_ENTRYID)));
+    EXPECT_EQ(values[0].Value.err, MAPI_E_NOT_FOUND);
+    EXPECT_EQ(values[1].ulPropTag, (ULONG)PR_STORE_RECORD_KEY);
+    EXPECT_EQ(values[1].Value.bin.lpb[0], 7);
+    EXPECT_EQ(values[2].ulPropTag, (ULONG)PR_STORE_ENTRYID);
+    EXPECT_EQ(values[2].Value.bin.cb, sizeof storeId);
+
+    // With the store flag PR_ENTRYID is the store's own; then no value is an error.
+    values[0].ulPropTag = PR_ENTRYID;
+    EXPECT_EQ(HrWrap_GetProps(MAPI_W_ERRORS_RETURNED, store, nullptr, nullptr, &count, &values, TRUE), S_OK);
+    EXPECT_EQ(values[0].Value.bin.lpb[4], 0x42);
+    EXPECT_EQ(HrWrap_GetProps(MAPI_E_CALL_FAILED, store, nullptr, nullptr, &count, &values, TRUE),
+              MAPI_E_CALL_FAILED);
+    MAPIFreeBuffer(values);
+}
+
+}

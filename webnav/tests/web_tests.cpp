@@ -41,6 +41,15 @@ std::string Reply(const std::string& request)
         return page("200 OK", "text/html", kPageA);
     if (request.find("GET /b.html") == 0)
         return page("200 OK", "text/html", kPageB);
+    if (request.find("GET /big.html") == 0) {
+        // Exactly 16000 bytes of HTML, nested 40 levels deep.
+        std::string html;
+        for (int i = 0; i < 40; i++)
+            html += "<blockquote>";
+        html += "deep";
+        html += std::string(16000 - html.size(), ' ');
+        return page("200 OK", "text/html", html);
+    }
     if (request.find("GET /secret.html") == 0)
         return page("401 Unauthorized", "text/html", "<title>Locked</title>Log in first.");
     if (request.find("GET /pic.gif") == 0)
@@ -292,6 +301,52 @@ TEST_F(WebDatabase, BrokenLinkListsStopTheLoad)
     peers::ClearLog();
     EXPECT_EQ(13278, InitGlobalCache("webbroken.nsf")) << "two links but three URLs";
     EXPECT_NE(std::string::npos, peers::ReadLog().find("from field $URL")) << peers::ReadLog();
+}
+
+uint16_t ItemFlags(NoteHandle note, const char* name)
+{
+    BLOCKID item;
+    uint16_t flags = 0;
+    if (QSFItemInfo(note, name, (uint16_t)strlen(name), &item, nullptr, nullptr, nullptr) == 0)
+        QSFItemQuery(item, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+    return flags;
+}
+
+TEST_F(WebDatabase, LargeAndDeepPagesAreWritten)
+{
+    UNIVERSALNOTEID stubA;
+    MakeWebDatabase("webbig.nsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webbig.nsf");
+    ASSERT_EQ(0, InitGlobalCache(szDbName));
+    std::string big = server_->Url("http", "/big.html");
+    ASSERT_EQ(HT_LOADED, load_document_text(big.c_str(), ""));
+    ASSERT_EQ(HT_LOADED, load_document_text(pageA_.c_str(), ""));
+    DatabaseHandle db;
+    ASSERT_EQ(0, QSFDbOpen("webbig.nsf", &db));
+    TIMEDATE replica;
+    UNIVERSALNOTEID unid;
+    int stub;
+    ASSERT_TRUE(GetURLInfoFromCache(big.c_str(), &replica, &unid, &stub));
+    NoteId id;
+    ASSERT_EQ(0, QSFDbGetNoteInfoByUNID(db, &unid, &id, nullptr, nullptr));
+    NoteHandle note;
+    ASSERT_EQ(0, QSFNoteOpen(db, id, 0, &note));
+    uint32_t length = 0;
+    QSFItemInfo(note, "HTML_TEXT", 9, nullptr, nullptr, nullptr, &length);
+    EXPECT_EQ(2u + 16000u, length) << "the whole raw HTML behind its type word";
+    EXPECT_EQ(0, ItemFlags(note, "HTML_TEXT") & ITEM_SUMMARY) << "16000 bytes and more are no summary";
+    std::vector<Record> records = RichText(note, "CD_TEXT");
+    int styles = 0;
+    for (const Record& r : records)
+        styles += r.signature == CDSIG_STYLE && r.body.find("Indent ") != std::string::npos;
+    EXPECT_EQ(32, styles) << "levels past 31 take the deepest style";
+    EXPECT_NE(std::string::npos, AllText(records).find("deep"));
+    QSFNoteClose(note);
+    ASSERT_EQ(0, QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr));
+    ASSERT_EQ(0, QSFNoteOpen(db, id, 0, &note));
+    EXPECT_EQ(ITEM_SUMMARY, ItemFlags(note, "HTML_TEXT") & ITEM_SUMMARY);
+    QSFNoteClose(note);
+    QSFDbClose(db);
 }
 
 // The hook called as the extension manager calls it, in this process.

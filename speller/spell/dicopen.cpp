@@ -12,6 +12,7 @@
 
 #include "fimorph.h"
 #include "filecover.h"
+#include "compound.h"
 #include "lookup.h"
 #include "spell.h"
 
@@ -211,7 +212,8 @@ int ICint(ICBuff* icb) {
     icb->engine = new (std::nothrow) EngineRec();
     icb->settings = new (std::nothrow) Settings();
     icb->work = new (std::nothrow) WorkRec();
-    if (!icb->engine || !icb->settings || !icb->work) {
+    icb->compoundArea = new (std::nothrow) CompoundState();
+    if (!icb->engine || !icb->settings || !icb->work || !icb->compoundArea) {
         icb->status |= ST_MEMORY;
         return RES_FAIL;
     }
@@ -312,6 +314,8 @@ int ICtrm(ICBuff* icb) {
         delete[] icb->work->firstKnown;
     }
     delete icb->work;
+    delete static_cast<CompoundState*>(icb->compoundArea);
+    icb->compoundArea = nullptr;
     delete icb->settings;
     icb->engine = nullptr;
     icb->work = nullptr;

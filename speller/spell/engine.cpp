@@ -174,7 +174,11 @@ int ICspl(const char* word, ICBuff* icb) {
     return icb->result = r;
 }
 
-// The sections these passes need come with later dictionaries; without them
-// each pass has nothing to offer.
-int ICcompound(char* word, int len, ICBuff* icb) { return ICverify(word, len, icb); }
-int ICclitic(char* word, ICBuff* icb) { return RES_NOTFOUND; }
+
+// French and the other languages with clitics have no clitic section in the
+// dictionaries yet: without one the preprocessing never calls this.
+int ICclitic(char* word, ICBuff* icb) {
+    (void)word;
+    (void)icb;
+    return RES_NOTFOUND;
+}

@@ -32,18 +32,29 @@ int CompareWords(const char* a, int alen, const char* b, int blen) {
     return alen - blen;
 }
 
+// Link class from the first attribute byte, the rest ORed in from the middle ones.
+uint16_t CompoundFlags(const DicEntry& e, const Settings* s) {
+    if (!s->compoundRules || e.nattrs < 2) return 0;
+    uint16_t f = static_cast<uint16_t>((e.attrs[0] & 0x0F) << 8);
+    for (int i = 1; i < e.nattrs - 1; ++i) f |= e.attrs[i];
+    return f;
+}
+
 bool ClassThreeOnly(const DicEntry& e, const Settings* s) {
     if (!e.nattrs) return false;
     if (s->english) return e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x20);
     return (e.attrs[e.nattrs - 1] & 0x3F) == 0x20;
 }
 
-void RecordHomograph(WorkRec* w, const DicEntry& e, uint16_t flags) {
+void RecordHomograph(WorkRec* w, const DicEntry& e, uint16_t flags, const Settings* s) {
     if (w->homCount >= kMaxHomographs) return;
     w->homClass[w->homCount] = static_cast<uint8_t>(e.cls);
     w->homMask[w->homCount][0] = e.mask[0];
     w->homMask[w->homCount][1] = e.mask[1];
     w->homFlags[w->homCount] = flags;
+    w->homComp[w->homCount] = CompoundFlags(e, s);
+    w->homPos[w->homCount] = e.nattrs ? (e.attrs[e.nattrs - 1] & 0x1F) : 0;
+    w->homClitic[w->homCount] = (s->clitics && e.nattrs >= 3) ? e.attrs[0] : 0;
     ++w->homCount;
 }
 
@@ -266,7 +277,7 @@ int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
             SFclassify(&e, s->att);
             if (ClassThreeOnly(e, s) && w->typedClass != 3) continue;
             uint16_t flags = SettleFlags(EntryFlags(e, s, w->typedClass), e.cls, s);
-            RecordHomograph(w, e, flags);
+            RecordHomograph(w, e, flags, s);
             matched = true;
             if (e.cls == w->typedClass && e.mask[0] == w->typedMask[0] && e.mask[1] == w->typedMask[1] &&
                 !(flags & EF_NOT_ALONE))

@@ -192,6 +192,10 @@ struct WorkRec {
     uint8_t homClass[kMaxHomographs];
     uint32_t homMask[kMaxHomographs][2];
     uint16_t homFlags[kMaxHomographs];
+    uint16_t homComp[kMaxHomographs];    // compound flags: link class << 8, obligatory
+                                         // link 0x80, seam-alternative class << 2, seam code
+    uint8_t homPos[kMaxHomographs];      // variety byte's position code (0x1F bits)
+    uint8_t homClitic[kMaxHomographs];   // clitic class byte, files with a clitic section
     uint16_t homCount;
     uint8_t typedClass;
     uint32_t typedMask[2];
@@ -255,5 +259,5 @@ void ClearSuggestions(ICBuff* icb);
 // clitics); each runs only when the file has the sections it needs.
 int ICcorrect(const char* word, ICBuff* icb);       // main-dictionary passes (suggest.cpp):
                                                     // 1 more passes remain, 0 done
-int ICcompound(char* word, int len, ICBuff* icb);   // compound verifier
-int ICclitic(char* word, ICBuff* icb);              // clitic analysis
+int ICcompound(char* word, int len, ICBuff* icb);   // compound verifier (cmpverify.cpp)
+int ICclitic(char* word, ICBuff* icb);              // clitic analysis (clitic.cpp)

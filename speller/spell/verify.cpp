@@ -74,6 +74,9 @@ void CachedHomograph(WorkRec* w, int cls, int len, const uint32_t* att, const ch
     w->homClass[0] = static_cast<uint8_t>(cls);
     w->homMask[0][0] = w->homMask[0][1] = 0;
     w->homFlags[0] = 0;
+    w->homComp[0] = 0;
+    w->homPos[0] = 0;
+    w->homClitic[0] = 0;
     for (int i = 0; i < len; ++i) {
         bool letter = IsLetter(att, low[i]);
         if (cls == 2 && letter) MaskSet(w->homMask[0], i);
@@ -468,7 +471,7 @@ int ICverify(char* word, int len, ICBuff* icb) {
     int r = ICget(word, len, icb);
     if (r == RES_FOUND) {
         e->wordStatus |= WS_IN_MAIN;
-        if (w->homCount == 1 && w->homClass[0] != 3 && !(w->entryFlags & 0x71))
+        if (w->homCount == 1 && w->homClass[0] != 3 && !(w->entryFlags & (0x71 | EF_NOPOS)))
             CacheStore(icb, word, len, w->homClass[0]);
         if (w->entryFlags & EF_10) {
             icb->flags |= FL_ABBREV;
@@ -492,6 +495,9 @@ int ICverify(char* word, int len, ICBuff* icb) {
             std::swap(w->homMask[j - 1][0], w->homMask[j][0]);
             std::swap(w->homMask[j - 1][1], w->homMask[j][1]);
             std::swap(w->homFlags[j - 1], w->homFlags[j]);
+            std::swap(w->homComp[j - 1], w->homComp[j]);
+            std::swap(w->homPos[j - 1], w->homPos[j]);
+            std::swap(w->homClitic[j - 1], w->homClitic[j]);
         }
     return RES_FOUND;
 }

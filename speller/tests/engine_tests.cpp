@@ -693,3 +693,43 @@ TEST_F(Suggestions, DamagedCorrectionTablesNeitherCrashNorHang) {
 }
 
 }  // namespace
+
+// German compounds over the compiled dictionary's compound sections.
+TEST_F(Engine, GermanCompounds) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
+    struct { const char* word; int rc; const char* why; } cases[] = {
+        {"Haust\xFCr", RES_FOUND, "a word of its own"},
+        {"Hausboot", RES_FOUND, "two parts joined directly"},
+        {"Donaudampfschiff", RES_FOUND, "the right part is a word that may stand as one"},
+        {"Donaudampfschiffzimmer", RES_FOUND, "a right part that is itself a compound"},
+        {"Arbeitszimmer", RES_FOUND, "joining s"},
+        {"Arbeitst\xFCr", RES_FOUND, "joining s before a right part not listed as a compound"},
+        {"Arbeitt\xFCr", RES_NOTFOUND, "the obligatory joining s left out"},
+        {"Hausboott", RES_NOTFOUND, "no right part"},
+        {"Zimmerhaus", RES_NOTFOUND, "Zimmer is no left part"},
+        {"Laternestall", RES_NOTFOUND, "Stall is no right part"},
+        {"hausboot", RES_NOTFOUND, "a German compound in lower case"},
+        {"HAUSBOOT", RES_FOUND, "all capitals"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+    EXPECT_EQ(RES_FOUND, Verify("STRASSE")) << "capitals SS stand for the sharp s";
+}
+
+TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
+    // Three equal consonants at a seam: the two-letter form is accepted and
+    // the other spelling is offered beside it.
+    EXPECT_EQ(RES_FOUND, Verify("Schiffahrt"));
+    EXPECT_TRUE(icb.detail & DT_USER_REPL_AREA);
+    EXPECT_STREQ("Schifffahrt", icb.replacement);
+    EXPECT_EQ(RES_FOUND, Verify("Stallaterne")) << "before l the three letters are proposed";
+    // An entry marked as a spelling variant offers the spelling with three
+    // equal letters at the seam beside it; other entries offer nothing.
+    EXPECT_EQ(RES_FOUND, Verify("Rolladen"));
+    EXPECT_EQ(DT_USER_REPL_AREA | DT_SEAM, icb.detail & (DT_USER_REPL_AREA | DT_SEAM | DT_USER_REPL));
+    EXPECT_STREQ("Rollladen", icb.replacement);
+    EXPECT_EQ(RES_FOUND, Verify("Rollladen"));
+    EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA);
+    EXPECT_EQ(RES_FOUND, Verify("Haus"));
+    EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA) << "a word without a variant mark";
+}

@@ -527,4 +527,19 @@ TEST(SpellerSuggestLanguages, GermanAndFrench) {
     }
 }
 
+// Compounds through the exports: the verdict a client sees.
+TEST(SpellerCompounds, VerdictsThroughTheInterface) {
+    struct { int index; const char* word; int verdict; } cases[] = {
+        {kGerman, "Donaudampfschiff", SPELL_CORRECT},
+        {kGerman, "Arbeitst\xFCr", SPELL_CORRECT},      // joining s
+        {kGerman, "Arbeitt\xFCr", SPELL_NOT_FOUND},     // the joining s left out
+        {kGerman, "Hausboott", SPELL_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        EXPECT_EQ(c.verdict, sp.Verify(c.word)) << c.word;
+    }
+}
+
 }  // namespace

@@ -362,7 +362,7 @@ def correction_sections(args, code, entries):
     return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(PASSES)
 
 
-def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None):
+def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None, compound=None):
     """The complete file as bytes."""
     entries.sort(key=lambda e: (e.low, e.word))
     samples = []
@@ -397,7 +397,14 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
     put(478, lang['varieties'])
     put(488, len(rep))
     put(490, len(index))
+    if compound:
+        left_filter, links, linkflags, seamalts = compound
+    else:
+        links = linkflags = seamalts = b''
     put(496, len(left_filter))
+    put(498, len(links))
+    put(508, len(linkflags))
+    put(506, len(seamalts))
     quad, pairs, common, passes = corrections or (b'', b'', b'', b'')
     put(512, len(quad))
     put(510, len(pairs))
@@ -412,7 +419,7 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
     put(522, len(cl))
     put(524, WIDTH)
     put(700, REVISION)
-    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + quad + left_filter + pairs + common + passes + rep
+    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + quad + left_filter + links + linkflags + seamalts + pairs + common + passes + rep
     return data
 
 
@@ -555,6 +562,82 @@ def single(args, listname, code):
     return entries, listing, frequent, repeatable
 
 
+def filter_hash_keys(low):
+    """(slot hash n, key byte) of every prefix of a lower-case word, as the
+    engine's left-component filter computes them (first letter as a capital)."""
+    n = x = 0
+    out = []
+
+    def step(n, c):
+        return (((n & 0x7F) * 256) + (n >> 7) * 19 + c) & 0xFFFF
+
+    for d, c in enumerate(low):
+        n = step(n, c)
+        if c == 0xDF:
+            n = (n - 108) & 0xFFFF
+            if n > 32748:
+                n = (n - 32749) & 0xFFFF
+            x ^= n
+            n = step(n, 0x73)
+        if d == 0:
+            n = (n - 0x20) & 0xFFFF
+        if n > 32748:
+            n = (n - 32749) & 0xFFFF
+        x ^= n
+        out.append((n, x & 0xFF))
+    return out
+
+
+def left_filter(lefts):
+    """8192-byte open-addressing filter admitting every left part; a key byte
+    of 0 cannot be stored (0 ends a probe), so such a part is reported."""
+    table = bytearray(8192)
+    for low in lefts:
+        n, key = filter_hash_keys(low)[-1]
+        if key == 0:
+            raise SystemExit('mkdic: left part %r hashes to key 0' % low)
+        slot, stp = n & 0x1FFF, (3 - key) & 0xFFFF
+        for _ in range(50):
+            if table[slot] in (0, key):
+                table[slot] = key
+                break
+            stp = (stp + 2 * key) & 0xFFFF
+            slot = (slot + stp) & 0x1FFF
+        else:
+            raise SystemExit('mkdic: left-component filter full at %r' % low)
+    return bytes(table)
+
+
+# Linking elements by link class (4 bytes each) and whether a class takes one.
+GE_LINKS = [b'', b's', b'es', b'n', b'en', b'e', b'er', b'-']
+
+
+def german_compounds(args, entries):
+    """Applies the authored compound attributes to the German entries and
+    returns the compound sections (filter, links, link flags, seam alternatives)."""
+    by_word = {e.word: e for e in entries}
+    lefts = []
+    for line in open(os.path.join(args.authored, 'ge-compounds.txt'), encoding='utf-8'):
+        f = line.split('#', 1)[0].split()
+        if not f:
+            continue
+        b = usable(f[0])
+        first, middle = int(f[1], 16), int(f[2], 16)
+        variety = 0x80 | (int(f[3], 16) if len(f) > 3 else 0)
+        attrs = bytes([first, middle, variety])
+        if b in by_word:
+            by_word[b].attrs = attrs
+        else:
+            e = Entry(b, attrs)
+            entries.append(e)
+            by_word[b] = e
+        if first & 0x10:
+            lefts.append(lower(b))
+    links = b''.join(l.ljust(4, b'\0') for l in GE_LINKS).ljust(64, b'\0')
+    flags = bytes(1 if l else 0 for l in GE_LINKS).ljust(16, b'\0')
+    return left_filter(lefts), links, flags, bytes(12)
+
+
 def finnish(args):
     entries, listing = [], []
     for w in read_authored(os.path.join(args.authored, 'fi-words.txt')):
@@ -686,7 +769,8 @@ def main():
             continue
         entries, listing, frequent, repeatable = lang['build'](args)
         corrections = correction_sections(args, lang['code'], entries) if lang['code'] != 'fi' else None
-        data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections)
+        compound = german_compounds(args, entries) if lang['code'] == 'ge' else None
+        data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound)
         check_round_trip(data, entries)
         name = 'varen%s1.dic' % lang['code']
         write(os.path.join(args.out, name), data)

@@ -1,0 +1,54 @@
+// Compound words: the split search over the compound sections of the file and
+// the state it leaves for the compound verifier.
+#pragma once
+
+#include <cstdint>
+
+#include "spell.h"
+
+constexpr int kMaxCandidates = 16;
+// Right parts are split again for compounds of three or more words; the depth
+// and the number of look-ups per word bound that search.
+constexpr int kMaxCompoundDepth = 4;
+constexpr int kCompoundLookups = 400;
+
+// Result flags of the split search (CompoundState::result).
+enum : uint16_t {
+    CR_LINK_APPENDED = 0x01, CR_TRIPLE_LR = 0x20, CR_SEAM_ALT = 0x100, CR_SEAM_OK = 0x200,
+    CR_HYPHEN_RIGHT = 0x800, CR_HL_TRIPLE = 0x1000, CR_HL_DOUBLE = 0x2000, CR_REPL_AREA = 0x8000,
+};
+
+// A left part the dictionary allows, with the compound flags of its entry.
+struct CompoundCand {
+    uint16_t leftLen;
+    uint8_t linkClass;      // 0-15
+    bool obligatory;        // the linking element must be written
+    bool mayOmit;           // the class takes a linking element that may be left out
+    bool noLink;            // the class takes none
+    uint8_t altClass;       // seam alternatives, 31 none
+    uint8_t seamCode;       // 1 three equal consonants as two, 2 hyphen between
+    uint8_t cls;            // capitalisation class of its entry
+    uint16_t entryFlags;
+};
+
+// Compound work area (ICBuff::compoundArea), cleared for every word.
+struct CompoundState {
+    uint16_t leftLen, split;         // left part length; start of the right part
+    uint8_t leftClass;
+    char corrected[kMaxWord + 1];    // the corrected compound, when one was built
+    uint16_t seam1, seam2;           // seam positions inside it
+    uint16_t result;                 // CR_*
+    int lookups;                     // look-ups left for this word
+};
+
+// Left-part candidates of word[0..len) into out (at most kMaxCandidates), in
+// the order they are to be tried. Returns their number.
+int ICcmplmc(const char* word, int len, ICBuff* icb, CompoundCand* out);
+
+// Split search of word[0..len) (lower case). 10 a compound, 2 a corrected
+// compound in CompoundState::corrected (the replacement area when result has
+// CR_REPL_AREA), 11 none. depth counts the right parts split already.
+int ICcmp(const char* word, int len, ICBuff* icb, int depth);
+
+// Combined capitalisation class of a left and a right part.
+int ICcomcap(int left, int right);

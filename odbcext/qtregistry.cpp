@@ -520,6 +520,74 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTListDataSources(QTObject* qt, const char* t
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
+namespace {
+
+// The sources ODBC lists that are of `type`.
+std::vector<std::string> SourcesOfType(const DataSourceType& type)
+{
+    std::vector<std::string> names;
+    char name[SQL_MAX_DSN_LENGTH + 1];
+    char description[256];
+    SQLSMALLINT nl = 0, dl = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSources(QTEnvironment(), direction, (SQLCHAR*)name, sizeof(name), &nl,
+                                        (SQLCHAR*)description, sizeof(description), &dl))) {
+        direction = SQL_FETCH_NEXT;
+        if (OfType(name, type))
+            names.push_back(name);
+    }
+    return names;
+}
+
+const DataSourceType* KnownType(const char* name)
+{
+    if (!name || BuildTypeTable() != QT_SUCCESS)
+        return nullptr;
+    return FindType(name);
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTListServers(QTObject* qt, const char* typeName, QTLIST** out)
+{
+    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+        return QT_BADP;
+    *out = QTListCreate(qt, 0);
+    if (!*out)
+        return _QTSetInternalErrorCode(qt, QT_MEMF);
+    const DataSourceType* type = KnownType(typeName);
+    if (!type)
+        return _QTSetInternalErrorCode(qt, QT_TYPE);
+    for (const std::string& source : SourcesOfType(*type)) {
+        char server[256];
+        GetPrivateProfileStringA(source.c_str(), "Server", "", server, sizeof(server), kOdbcIni);
+        if (!server[0] && type->name == kSqlServer) {
+            // "\\server\pipe...": its first component.
+            char address[256];
+            GetPrivateProfileStringA(source.c_str(), "Address", "", address, sizeof(address), kOdbcIni);
+            const char* p = address;
+            while (*p == '\\')
+                p++;
+            QTCopyText(server, sizeof(server), p);
+            char* end = strchr(server, '\\');
+            if (end)
+                *end = 0;
+        }
+        if (server[0] && QTListLocateItem(*out, server, 0) < 0)
+            QTListAppendItem(*out, server, 0);
+    }
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTIsBrowsingSupported(QTObject* qt, const char* typeName, SHORT* out)
+{
+    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+        return QT_BADP;
+    const DataSourceType* type = KnownType(typeName);
+    *out = type && (type->code >> 16 & kServerClass) && !SourcesOfType(*type).empty();
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const char* name, char** out)
 {
     if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)) || !name || !*name)

@@ -323,6 +323,10 @@ QTEXPORT QTSTATUS QTAPI QTListValidDataSourceTypes(QTObject* qt, QTLIST** out);
 QTEXPORT QTSTATUS QTAPI QTListDataSources(QTObject* qt, const char* typeName, const char* server,
                                           QTLIST** out);
 QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const char* name, char** out);
+// The servers of the sources of a type, each once; whether a type is
+// server-based and has sources.
+QTEXPORT QTSTATUS QTAPI QTListServers(QTObject* qt, const char* typeName, QTLIST** out);
+QTEXPORT QTSTATUS QTAPI QTIsBrowsingSupported(QTObject* qt, const char* typeName, SHORT* out);
 
 // Saved-query documents. Documents answer 500, 501 (the code in the
 // document's record), or 600 for bad arguments. QTSQSetEntry flags: 0x1 the

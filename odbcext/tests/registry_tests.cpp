@@ -89,6 +89,30 @@ TEST_F(RegistryTest, LongPathsGiveShortenedNamesAndAnUnknownTemplateTypeIsRefuse
     EXPECT_EQ(LastCode(qt), QT_TMPL);
 }
 
+TEST_F(RegistryTest, ServersOfTheSourcesOfAType)
+{
+    QTConnectInfo a{};
+    strcpy(a.typeName, "SQL Server");
+    strcpy(a.server, "ALPHA");
+    strcpy(a.path, "Sales");
+    QTConnectTo(qt, &a);
+    QTConnectInfo b = a;
+    strcpy(b.dataSource, "");
+    strcpy(b.path, "Stock");
+    QTConnectTo(qt, &b);
+    EXPECT_STREQ(b.dataSource, "ALPHA_Stock");
+    QTLIST* list = nullptr;
+    ASSERT_EQ(QTListServers(qt, "SQL Server", &list), QT_SUCCESS);
+    EXPECT_EQ(Items(list), std::vector<std::string>{"ALPHA"});
+    SHORT browsing = 0;
+    ASSERT_EQ(QTIsBrowsingSupported(qt, "SQL Server", &browsing), QT_SUCCESS);
+    EXPECT_EQ(browsing, 1);
+    ASSERT_EQ(QTIsBrowsingSupported(qt, "dBase", &browsing), QT_SUCCESS);
+    EXPECT_EQ(browsing, 0);  // file-based
+    Unregister(a.dataSource);
+    Unregister(b.dataSource);
+}
+
 TEST_F(RegistryTest, RegistrationInfoAndListingsOfAGenericSource)
 {
     Source s = SqliteSource("reginfo");

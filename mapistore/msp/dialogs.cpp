@@ -150,13 +150,6 @@ INT_PTR CALLBACK PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     return FALSE;
 }
-
-void CopyCut(char *to, size_t size, const char *from)
-{
-    size_t n = strnlen(from, size - 1);
-    memcpy(to, from, n);
-    to[n] = 0;
-}
 }
 
 SCODE GetLogonDlgCred(HINSTANCE module, HWND parent, const char *path, char account[OMBRA_ACCOUNT_SIZE],

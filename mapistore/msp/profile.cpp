@@ -8,8 +8,6 @@
 const MAPIUID OMBRA_PROVIDER_UID = {{0x39, 0x5D, 0x47, 0x5F, 0xEC, 0xF1, 0xCD, 0x11, 0x93, 0xDC, 0x5A, 0xAB,
                                      0x3C, 0x47, 0x85, 0x38}};
 
-namespace {
-// Copies a NUL-terminated text into `size` bytes, cut to fit.
 void CopyCut(char *to, size_t size, const char *from)
 {
     size_t n = strnlen(from, size - 1);
@@ -17,6 +15,7 @@ void CopyCut(char *to, size_t size, const char *from)
     to[n] = 0;
 }
 
+namespace {
 template <ULONG N>
 struct Tags {
     ULONG cValues;

@@ -26,6 +26,9 @@ const size_t OMBRA_PATH_SIZE = 100;
 // The provider's 16-byte uid (PR_MDB_PROVIDER).
 extern const MAPIUID OMBRA_PROVIDER_UID;
 
+// Copies a NUL-terminated text into `size` bytes, cut to fit.
+void CopyCut(char *to, size_t size, const char *from);
+
 // Reads account name, saved password and path (each cut to its buffer; a
 // missing one is empty). *save is TRUE exactly when a saved password was found.
 // MAPI_E_CALL_FAILED when the section cannot be read.

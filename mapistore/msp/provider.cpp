@@ -90,6 +90,16 @@ STDMETHODIMP MSP::SpoolerLogon(LPMAPISUP support, ULONG, LPTSTR, ULONG, LPENTRYI
     return SetErrorStatus(MAPI_E_NO_SUPPORT, 16);
 }
 
+SCODE MSP::CheckAndOpenStore(ULONG, ULONG, char *, char *, const char *, const char *, LPCIID, LPPROFSECT,
+                             LPMAPISUP, BOOL, ULONG, LPMSLOGON *logon, LPMDB *store)
+{
+    Trace("CheckAndOpenStore");
+    *logon = nullptr;
+    *store = nullptr;
+    // Sessions on the mail database are not available yet.
+    return SetErrorStatus(MAPI_E_NO_SUPPORT, 16);
+}
+
 STDMETHODIMP MSP::CompareStoreIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG, ULONG *result)
 {
     Trace("CompareStoreIDs");

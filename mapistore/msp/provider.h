@@ -20,6 +20,13 @@ public:
     STDMETHODIMP CompareStoreIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG flags,
                                  ULONG *result) override;
 
+    // Opens the mail database at `path` with the credentials and makes the
+    // logon and store objects for it. `path` (OMBRA_PATH_SIZE bytes) may be
+    // replaced by the database the session names.
+    SCODE CheckAndOpenStore(ULONG access, ULONG flags, char *path, char *account, const char *password,
+                            const char *profileName, LPCIID iid, LPPROFSECT section, LPMAPISUP support,
+                            BOOL spooler, ULONG window, LPMSLOGON *logon, LPMDB *store);
+
     void CSLockOut() { EnterCriticalSection(&m_cs); }
     void CSUnLock() { LeaveCriticalSection(&m_cs); }
     void FinalRelease();

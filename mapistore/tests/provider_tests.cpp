@@ -94,3 +94,42 @@ TEST_F(ProviderTest, StoreIdsCompareWithoutParentReferences)
 }
 
 }
+
+namespace {
+
+typedef HRESULT(WINAPI *ServiceProc)(HINSTANCE, LPMALLOC, LPMAPISUP, ULONG, ULONG, ULONG, ULONG, LPSPropValue,
+                                     LPPROVIDERADMIN, LPMAPIERROR *);
+
+TEST(ServiceEntryTests, ContextsAndFlags)
+{
+    HMODULE dll = LoadLibraryA("mapistore.dll");
+    ASSERT_NE(dll, nullptr);
+    auto entry = (ServiceProc)(void *)GetProcAddress(dll, "ServiceEntry");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ((void *)GetProcAddress(dll, (LPCSTR)40), (void *)entry);
+    // Only read for its presence before any configuration.
+    void *support[4] = {};
+    LPMAPISUP sup = (LPMAPISUP)support;
+    struct Case {
+        ULONG flags;
+        ULONG context;
+        HRESULT result;
+    } cases[] = {
+        {0, MSG_SERVICE_INSTALL, S_OK},
+        {0, MSG_SERVICE_DELETE, S_OK},
+        {0, MSG_SERVICE_UNINSTALL, S_OK},
+        {0, 6, MAPI_E_NO_SUPPORT},
+        {0x1, MSG_SERVICE_INSTALL, MAPI_E_UNKNOWN_FLAGS},
+        {MAPI_UNICODE, MSG_SERVICE_INSTALL, MAPI_E_BAD_CHARWIDTH},
+        {SERVICE_UI_ALLOWED, MSG_SERVICE_INSTALL, S_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.context);
+        EXPECT_EQ(entry(dll, nullptr, sup, 0, c.flags, c.context, 0, nullptr, nullptr, nullptr), c.result);
+    }
+    EXPECT_EQ(entry(dll, nullptr, nullptr, 0, 0, MSG_SERVICE_INSTALL, 0, nullptr, nullptr, nullptr),
+              MAPI_E_INVALID_PARAMETER);
+    FreeLibrary(dll);
+}
+
+}

@@ -394,3 +394,98 @@ TEST_F(TableTest, InterfaceAndStatus)
 }
 
 }
+
+namespace {
+
+// Records where each fill was asked to read from.
+class RecipientSource : public MSRowSource {
+public:
+    ULONG lastReadPos = 99, lastPosition = 99;
+    StatusWord CountRows(ULONG *count) override
+    {
+        *count = 4;
+        return 0;
+    }
+    StatusWord FillRows(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records, ULONG *filled,
+                        BOOL *more) override
+    {
+        lastReadPos = readPos[0];
+        lastPosition = position;
+        ULONG n = 0;
+        for (; n < wanted && position + n < 4; ++n) {
+            wsprintfA(records[n].displayName, "Recipient %lu", position + n);
+            records[n].objectType = MAPI_MAILUSER;
+            records[n].addressKind = 0x3F;
+        }
+        *filled = n;
+        *more = FALSE;
+        return 0;
+    }
+};
+
+TEST(RecipientTableTests, ReadPositionIsTheIndexWithinTheRecipientClass)
+{
+    RecipientSource source;
+    EID message = {};
+    MSTableContext c = {};
+    c.kind = MSTABLE_RECIPIENTS;
+    c.source = &source;
+    c.mem = {MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer};
+    c.parentId = &message;
+    c.toCount = 2;
+    c.ccCount = 1;
+    c.bccCount = 1;
+    MSTABLE *table = nullptr;
+    ASSERT_EQ(NewMSTable(c, &table), S_OK);
+    struct Case {
+        LONG row;
+        ULONG readPos;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 0}};
+    for (const Case &k : cases) {
+        ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, k.row, nullptr), S_OK);
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+        ASSERT_EQ(rows->cRows, 1u);
+        EXPECT_EQ(source.lastPosition, (ULONG)k.row);
+        EXPECT_EQ(source.lastReadPos, k.readPos) << "row " << k.row;
+        // Column 2 of the recipient set is the 812-byte address identifier.
+        EXPECT_EQ(rows->aRow[0].lpProps[2].Value.bin.cb, ADDRESS_ID_SIZE);
+        EXPECT_EQ(rows->aRow[0].lpProps[4].Value.lpszA, std::string("Ombra"));
+        FreeProws(rows);
+    }
+    EXPECT_EQ(table->Release(), 0u);
+}
+
+class CountingSink final : public IMAPIAdviseSink {
+public:
+    ULONG refs = 1;
+    STDMETHODIMP QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP_(ULONG) OnNotify(ULONG, LPNOTIFICATION) override { return 0; }
+};
+
+TEST_F(TableTest, AdviseSlotsAreReused)
+{
+    OpenRows(1);
+    CountingSink a, b;
+    ULONG first = 0, second = 0, third = 0;
+    EXPECT_EQ(table->Advise(fnevObjectModified, &a, &first), MAPI_E_INVALID_PARAMETER);
+    ASSERT_EQ(table->Advise(fnevTableModified, &a, &first), S_OK);
+    ASSERT_EQ(table->Advise(fnevTableModified, &b, &second), S_OK);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(a.refs, 2u);
+    ASSERT_EQ(table->Unadvise(first), S_OK);
+    EXPECT_EQ(a.refs, 1u);
+    EXPECT_EQ(table->Unadvise(first), MAPI_E_INVALID_PARAMETER);
+    ASSERT_EQ(table->Advise(fnevTableModified, &a, &third), S_OK);
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(table->Unadvise(third), S_OK);
+    EXPECT_EQ(table->Unadvise(second), S_OK);
+}
+
+}

@@ -6,6 +6,7 @@
 
 #include "facet.h"
 #include "panelprotocol.h"
+#include "pcilist.h"
 #include "pciproxy.h"
 #include "views.h"
 #include "win/platform.h"
@@ -195,7 +196,7 @@ _keldstatus iKELDConnection::DeleteContainer(iPCIContainer* c) {
     return KELD_OK;
 }
 
-PCIList* iKELDConnection::CreateList(unsigned short) { return new (std::nothrow) PCIList; }
+iPCIList* iKELDConnection::CreateList(unsigned short flags) { return new (std::nothrow) iPCIList(flags); }
 PCIList* iKELDConnection::CreateOutlineList(unsigned short) { return new (std::nothrow) PCIList; }
 
 // ---------------------------------------------------------------- windows

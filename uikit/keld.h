@@ -88,6 +88,7 @@ class iKELDRoot;
 class iPCIContainer;
 class iKELDConnection;
 class PCIProxy;
+class iPCIList;
 
 // A caller's handler: the caller implements it; the toolkit writes owner and next
 // when it hangs the handler on a chain. Slot 0 names the group it serves, slot 1
@@ -217,7 +218,7 @@ public:
                                         long y, long width, long height, unsigned long flags);
     virtual _keldstatus CreateContainerProxy(iPCIContainer** out, _eWindowType type, HWND window, int id);
     virtual _keldstatus DeleteContainer(iPCIContainer* c);
-    virtual PCIList* CreateList(unsigned short flags);
+    virtual iPCIList* CreateList(unsigned short flags);
     virtual PCIList* CreateOutlineList(unsigned short flags);
     // Makes this connection's record current, so texts use its character set.
     virtual void SetContext();

@@ -1,0 +1,40 @@
+#include "pcitext.h"
+
+#include <string.h>
+
+#include "facet.h"
+
+_keldstatus PCITextOut(const WCHAR* text, void* buffer, long* size, PCITextUnit unit) {
+    long given = *size;
+    AppFacet* app = fc->CurrentApp();
+    long term = app ? app->strings.CliNullTermSize() : 1;
+    if (!text || !*text || !app) {
+        *size = 0;
+        if (buffer && given >= term) memset(buffer, 0, term);
+        return KELD_OK;
+    }
+    STRMGR& sm = app->strings;
+    void* cli = sm.GetCliFromInt(const_cast<WCHAR*>(text), SM_TEMP);
+    if (!cli) return KELD_NOMEMORY;
+    long bytes = sm.CliByteCount(cli);
+    long length = unit == PCI_TEXT_CHARS ? sm.CliCharCount(cli) : bytes;
+    _keldstatus status = KELD_OK;
+    if (bytes + term <= given) {
+        memcpy(buffer, cli, bytes + term);
+    } else {
+        status = KELD_BUFFERSMALL;
+        if (buffer && given >= term) {
+            // The prefix ends between characters, never inside one.
+            long keep = given - term;
+            const BYTE* src = static_cast<const BYTE*>(cli);
+            if (sm.ClientSet() == RVS_CS_UNICODE) keep &= ~1L;
+            if (sm.ClientSet() == RVS_CS_MULTIBYTE)
+                while (keep > 0 && (src[keep] & 0xC0) == 0x80) keep--;
+            memcpy(buffer, cli, keep);
+            memset(static_cast<BYTE*>(buffer) + keep, 0, term);
+        }
+    }
+    sm.ReleaseCliBuf(cli);
+    *size = length;
+    return status;
+}

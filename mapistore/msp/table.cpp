@@ -71,8 +71,8 @@ SCODE NewMSTable(const MSTableContext &context, MSTABLE **out)
 {
     MapiTrace("NewMSTable");
     *out = nullptr;
-    if (!context.source || (context.kind == MSTABLE_CONTENTS && !context.parentId) ||
-        (context.kind == MSTABLE_RECIPIENTS && !context.parentId))
+    // A contents table needs its folder, a recipient table its message.
+    if (!context.source || (context.kind != MSTABLE_OUTGOING && !context.parentId))
         return MAPI_E_INVALID_PARAMETER;
     MSTABLE *table = new MSTABLE(context);
     if (!table)

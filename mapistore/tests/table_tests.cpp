@@ -5,6 +5,7 @@
 #include <mapiutil.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -486,6 +487,53 @@ TEST_F(TableTest, AdviseSlotsAreReused)
     EXPECT_EQ(third, first);
     EXPECT_EQ(table->Unadvise(third), S_OK);
     EXPECT_EQ(table->Unadvise(second), S_OK);
+}
+
+}
+
+namespace {
+
+// Threads reading one table share its position: every row goes to exactly one reader.
+TEST_F(TableTest, ReadersOnSeveralThreadsShareThePosition)
+{
+    OpenRows(200);
+    static const SizedSPropTagArray(1, names) = {1, {PR_SENDER_NAME_A}};
+    ASSERT_EQ(table->SetColumns((LPSPropTagArray)&names, 0), S_OK);
+    struct Reader {
+        MSTABLE *table;
+        std::vector<std::string> rows;
+        static DWORD WINAPI Run(void *p)
+        {
+            Reader *r = (Reader *)p;
+            while (true) {
+                LPSRowSet set = nullptr;
+                if (r->table->QueryRows(3, 0, &set) != S_OK || !set)
+                    return 1;
+                ULONG n = set->cRows;
+                for (ULONG i = 0; i < n; ++i)
+                    r->rows.push_back(set->aRow[i].lpProps[0].Value.lpszA);
+                FreeProws(set);
+                if (n == 0)
+                    return 0;
+            }
+        }
+    };
+    Reader readers[4] = {{table, {}}, {table, {}}, {table, {}}, {table, {}}};
+    HANDLE threads[4];
+    for (int i = 0; i < 4; ++i)
+        threads[i] = CreateThread(nullptr, 0, Reader::Run, &readers[i], 0, nullptr);
+    ASSERT_EQ(WaitForMultipleObjects(4, threads, TRUE, 30000), WAIT_OBJECT_0);
+    std::vector<std::string> all;
+    for (int i = 0; i < 4; ++i) {
+        DWORD code = 9;
+        GetExitCodeThread(threads[i], &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(threads[i]);
+        all.insert(all.end(), readers[i].rows.begin(), readers[i].rows.end());
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), 200u);
+    EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
 }
 
 }

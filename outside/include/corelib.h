@@ -838,6 +838,16 @@ CoreStatus CORE_API QSFDbReopen(DatabaseHandle handle, DatabaseHandle *reopened)
  * core before its first call and its end after the last. */
 CoreStatus CORE_API OSInitThread(void);
 void CORE_API OSTermThread(void);
+/* Hierarchical user names: "CN=Ann Lee/OU=Sales/O=Acme" (canonical) and
+ * "Ann Lee/Sales/Acme" (abbreviated). Abbreviating drops each component's
+ * "XX=" label; canonicalising labels the first component CN, the last O and
+ * those between OU, and leaves flat and already canonical names as they are.
+ * `flags` and `templateName` are not used. The NUL-terminated result and its
+ * length; CORE_ERR_TOOBIG (output emptied) when it needs more than `size` bytes. */
+CoreStatus CORE_API DNAbbreviate(uint32_t flags, const char *templateName, const char *name, char *output,
+                                 uint16_t size, uint16_t *length);
+CoreStatus CORE_API DNCanonicalize(uint32_t flags, const char *templateName, const char *name, char *output,
+                                   uint16_t size, uint16_t *length);
 
 #ifdef __cplusplus
 }

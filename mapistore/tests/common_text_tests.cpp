@@ -1,0 +1,118 @@
+// Text copies, user names in both forms, list entries and the current user.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "testkit.h"
+#include "text.h"
+
+namespace {
+
+struct CopyCase {
+    uint16_t mode;
+    const char *source;
+    uint16_t length;
+    uint16_t size;
+    const char *expected;
+    uint16_t written;
+};
+
+TEST(StringCopy, CutsToTheRoomAndTerminatesWhenAsked)
+{
+    const CopyCase cases[] = {
+        {QMC_COPY_TERMINATE, "0123456789", 10, 5, "0123", 4},
+        {QMC_COPY_TERMINATE, "abc", QMC_WHOLE_TEXT, 16, "abc", 3},
+        {QMC_COPY_TERMINATE | QMC_COPY_EXPORT, "abc", 2, 16, "ab", 2},
+        {QMC_COPY_TERMINATE, "x", 1, 1, "", 0},
+        {0, "0123456789", 10, 4, "0123", 4},
+        {QMC_COPY_TERMINATE | QMC_COPY_EXPORT | QMC_COPY_NAME, "CN=Ann Lee/OU=Sales/O=Acme", QMC_WHOLE_TEXT, 64,
+         "Ann Lee/Sales/Acme", 18},
+        {QMC_COPY_TERMINATE | QMC_COPY_IMPORT | QMC_COPY_NAME, "Ann Lee/Acme", 12, 64, "CN=Ann Lee/O=Acme", 17},
+        {QMC_COPY_TERMINATE | QMC_COPY_IMPORT | QMC_COPY_NAME, "Ann Lee/Acme", 12, 10, "CN=Ann Le", 9},
+    };
+    for (const CopyCase &c : cases) {
+        char out[64];
+        memset(out, '#', sizeof out);
+        EXPECT_EQ(c.written, qmcStringCopy(0, c.mode, c.source, c.length, out, c.size)) << c.source;
+        EXPECT_EQ(std::string(c.expected), std::string(out, c.written)) << c.source;
+        if (c.mode & QMC_COPY_TERMINATE)
+            EXPECT_EQ(0, out[c.written]) << c.source;
+        else
+            EXPECT_EQ('#', out[c.written]) << "nothing written past the room";
+    }
+}
+
+TEST(StringCopy, TranslationWithoutALoadedTableCopiesNothing)
+{
+    char out[16] = "old";
+    EXPECT_EQ(0, qmcStringCopy((MemHandle)1234, QMC_COPY_TERMINATE | QMC_COPY_EXPORT, "text", 4, out, sizeof out));
+    EXPECT_STREQ("", out);
+}
+
+TEST(UserNames, AbbreviateAndCanonicalizeStretchesAndLongNames)
+{
+    char out[64];
+    EXPECT_EQ(7u, qmcAbbreviate("CN=Ann Lee/O=Acme trailing", 10, FALSE, out, sizeof out));
+    EXPECT_STREQ("Ann Lee", out);
+    EXPECT_EQ(26u, qmcCanonicalize("Ann Lee/Sales/Acme", 0, TRUE, out, sizeof out));
+    EXPECT_STREQ("CN=Ann Lee/OU=Sales/O=Acme", out);
+    EXPECT_EQ(4u, qmcCanonicalize("Flat", 0, TRUE, out, sizeof out));
+    EXPECT_STREQ("Flat", out);
+    // A result that does not fit is refused whole, never cut.
+    EXPECT_EQ(0u, qmcCanonicalize("Ann Lee/Acme", 0, TRUE, out, 8));
+    EXPECT_STREQ("", out);
+    // Names past 255 bytes are cut before conversion, not read past.
+    std::string longName(400, 'n');
+    char big[300];
+    EXPECT_EQ(255u, qmcAbbreviate(longName.c_str(), (uint16_t)longName.size(), FALSE, big, sizeof big));
+}
+
+TEST(ListEntries, CanonicalisedOnRequestAndLongTextsInABlock)
+{
+    MemHandle list = 0;
+    uint16_t size = 0;
+    ASSERT_EQ(0, ListAllocate(0, 0, FALSE, &list, nullptr, &size));
+    ASSERT_EQ(0, qmcListAddEntry(0, list, FALSE, TRUE, &size, 0, "Ann Lee/Acme", 12));
+    ASSERT_EQ(0, qmcListAddEntry(0, list, FALSE, FALSE, &size, 1, "Ann Lee/Acme", 12));
+    std::string longText(1000, 'x');
+    ASSERT_EQ(0, qmcListAddEntry(0, list, FALSE, TRUE, &size, 2, longText.c_str(), (uint16_t)longText.size()));
+    const void *locked = OSLockObject(list);
+    ASSERT_NE(nullptr, locked);
+    ASSERT_EQ(3u, ListGetNumEntries(locked, FALSE));
+    const char *text;
+    uint16_t length;
+    ASSERT_EQ(0, ListGetText(locked, FALSE, 0, &text, &length));
+    EXPECT_EQ("CN=Ann Lee/O=Acme", std::string(text, length));
+    ASSERT_EQ(0, ListGetText(locked, FALSE, 1, &text, &length));
+    EXPECT_EQ("Ann Lee/Acme", std::string(text, length));
+    ASSERT_EQ(0, ListGetText(locked, FALSE, 2, &text, &length));
+    EXPECT_EQ(255u, length) << "a name is processed in a 256-byte buffer";
+    OSUnlockObject(list);
+    OSMemFree(list);
+}
+
+class CurrentUser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = testkit::MakeTempDir("mapistore-user");
+        SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
+    }
+    void TearDown() override { SetEnvironmentVariableA("OMBRA_DATA", nullptr); }
+    std::string dir_;
+};
+
+TEST_F(CurrentUser, IsTheIDsUserAbbreviated)
+{
+    ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/OU=Sales/O=Acme"));
+    char out[257];
+    ASSERT_EQ(QMC_OK, qmcUsername(out, sizeof out));
+    EXPECT_STREQ("Ann Lee/Sales/Acme", out);
+    char small[8];
+    EXPECT_EQ((StatusWord)QMC_ERR_UNCONFIGURED, qmcUsername(small, sizeof small));
+    EXPECT_STREQ("", small);
+}
+
+}  // namespace

@@ -71,3 +71,22 @@ StatusWord qmcSlotTake(SCB *session, uint32_t processId, uint32_t threadId, Data
 // 0's. 62 for a thread without a slot, the core status when the close fails.
 // The owner's slot 0 is never given up here.
 StatusWord qmcSlotGiveUp(SCB *session, uint32_t processId, uint32_t threadId, DatabaseHandle *database);
+
+#pragma pack(push, 1)
+// Who a session (or, without one, the current ID) belongs to.
+struct QMCEntityName {
+    uint32_t kind;        // QMC_ENTITY_USER
+    char reserved[256];   // zero
+    char name[512];       // the user's abbreviated name, native character set
+};
+#pragma pack(pop)
+static_assert(sizeof(QMCEntityName) == 772, "entity name record is 772 bytes");
+#define QMC_ENTITY_USER 63
+
+// Fills `out` with the session's user (session 0: the current ID's user).
+// 5 without a record, 10 for a handle that is not a session, the status of
+// qmcUsername without one.
+StatusWord qmcGetEntityName(MemHandle session, QMCEntityName *out);
+// Empties `name` and puts the current user's abbreviated name in `user`;
+// 5 unless both buffers and sizes are given, else the status of qmcUsername.
+StatusWord qmcGetDefaultSessionInfo(uint16_t nameSize, char *name, uint16_t userSize, char *user);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "testkit.h"
+#include "session.h"
 #include "text.h"
 
 namespace {
@@ -113,6 +114,47 @@ TEST_F(CurrentUser, IsTheIDsUserAbbreviated)
     char small[8];
     EXPECT_EQ((StatusWord)QMC_ERR_UNCONFIGURED, qmcUsername(small, sizeof small));
     EXPECT_STREQ("", small);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CurrentUser, EntityNameIsTheSessionsUserOrTheIDsWithoutASession)
+{
+    ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/O=Acme"));
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER, qmcGetEntityName(0, nullptr));
+
+    QMCEntityName entity;
+    memset(&entity, 0xAA, sizeof entity);
+    ASSERT_EQ(QMC_OK, qmcGetEntityName(0, &entity));
+    EXPECT_EQ((uint32_t)QMC_ENTITY_USER, entity.kind);
+    EXPECT_EQ(std::string(256, '\0'), std::string(entity.reserved, sizeof entity.reserved));
+    EXPECT_STREQ("Ann Lee/Acme", entity.name);
+
+    MemHandle session = 0;
+    ASSERT_EQ(0, OSMemAlloc(0, sizeof(SCB), &session));
+    SCB *scb = (SCB *)OSLockObject(session);
+    memset(scb, 0, sizeof *scb);
+    scb->head.magic = QMC_MAGIC_SCB;
+    scb->head.self = session;
+    strcpy(scb->userName, "Bo Berg/Acme");
+    OSUnlockObject(session);
+    ASSERT_EQ(QMC_OK, qmcGetEntityName(session, &entity));
+    EXPECT_STREQ("Bo Berg/Acme", entity.name);
+    OSMemFree(session);
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_HANDLE, qmcGetEntityName(session, &entity));
+}
+
+TEST_F(CurrentUser, DefaultSessionInfoNeedsBothBuffers)
+{
+    ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/O=Acme"));
+    char name[32] = "server", user[64] = "";
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER, qmcGetDefaultSessionInfo(sizeof name, name, 0, user));
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER, qmcGetDefaultSessionInfo(sizeof name, nullptr, sizeof user, user));
+    ASSERT_EQ(QMC_OK, qmcGetDefaultSessionInfo(sizeof name, name, sizeof user, user));
+    EXPECT_STREQ("", name);
+    EXPECT_STREQ("Ann Lee/Acme", user);
 }
 
 }  // namespace

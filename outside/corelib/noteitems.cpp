@@ -114,28 +114,8 @@ CoreStatus CORE_API QSFDbGenerateOID(DatabaseHandle db, UNIVERSALNOTEID* oid)
 
 CoreStatus CORE_API QIFFindDesignNote(DatabaseHandle db, const char* name, uint16_t classMask, NoteId* id)
 {
-    if (!name || !id)
-        return CORE_ERR_BADARG;
-    *id = 0;
-    DbFile* file = core::DbHandleFile(db);
-    if (!file)
-        return CORE_ERR_BAD_DBHANDLE;
-    DbLock lock(file);
-    if (lock.status())
-        return lock.status();
-    for (const auto& entry : lock.image().notes) {
-        const core::StoredNote& note = entry.second;
-        if (!(note.noteClass & classMask))
-            continue;
-        for (const core::StoredItem& item : note.items) {
-            if (_stricmp(item.name.c_str(), "$TITLE") != 0 || item.value.size() < sizeof(uint16_t))
-                continue;
-            std::string title(item.value.begin() + sizeof(uint16_t), item.value.end());
-            if (_stricmp(title.c_str(), name) == 0) {
-                *id = note.id;
-                return 0;
-            }
-        }
-    }
-    return CORE_ERR_NOTE_MISSING;
+    // The same lookup by "$TITLE" as the design-name search, with this call's
+    // own status for a name that no design note has.
+    CoreStatus status = DesignLookupNameBE(db, classMask, 0, name, 0xFFFF, 0, id, nullptr);
+    return status == CORE_ERR_NO_DESIGN_NOTE ? (CoreStatus)CORE_ERR_NOTE_MISSING : status;
 }

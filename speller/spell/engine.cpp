@@ -174,11 +174,3 @@ int ICspl(const char* word, ICBuff* icb) {
     return icb->result = r;
 }
 
-
-// French and the other languages with clitics have no clitic section in the
-// dictionaries yet: without one the preprocessing never calls this.
-int ICclitic(char* word, ICBuff* icb) {
-    (void)word;
-    (void)icb;
-    return RES_NOTFOUND;
-}

@@ -733,3 +733,19 @@ TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     EXPECT_EQ(RES_FOUND, Verify("Haus"));
     EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA) << "a word without a variant mark";
 }
+
+TEST_F(Engine, FrenchClitics) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "fr", 5));
+    icb.secVariety = 0x40;   // Canadian French
+    EXPECT_EQ(RES_FOUND, Verify("l'homme"));
+    EXPECT_STREQ("l'", icb.cliticPrefix);
+    EXPECT_STREQ("homme", icb.word) << "the stem stays in the word";
+    EXPECT_EQ(RES_FOUND, Verify("donne-moi"));
+    EXPECT_STREQ("-moi", icb.cliticSuffix);
+    EXPECT_EQ(RES_CONDITIONAL, Verify("donne-il"));
+    EXPECT_TRUE(icb.flags & 0x02) << "the pronoun does not agree with the verb";
+    EXPECT_EQ(RES_SUGGESTED, Verify("lhomme"));
+    EXPECT_STREQ("l'homme", icb.suggText);
+    EXPECT_EQ(RES_FOUND, Verify("maison")) << "plain words are untouched";
+    EXPECT_STREQ("", icb.cliticPrefix);
+}

@@ -527,19 +527,33 @@ TEST(SpellerSuggestLanguages, GermanAndFrench) {
     }
 }
 
-// Compounds through the exports: the verdict a client sees.
-TEST(SpellerCompounds, VerdictsThroughTheInterface) {
+// Compounds and elisions through the exports: the verdict a client sees.
+TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
     struct { int index; const char* word; int verdict; } cases[] = {
         {kGerman, "Donaudampfschiff", SPELL_CORRECT},
         {kGerman, "Arbeitst\xFCr", SPELL_CORRECT},      // joining s
         {kGerman, "Arbeitt\xFCr", SPELL_NOT_FOUND},     // the joining s left out
         {kGerman, "Hausboott", SPELL_NOT_FOUND},
+        {kCanadianFrench, "l'homme", SPELL_CORRECT},
+        {kCanadianFrench, "qu'il", SPELL_CORRECT},
+        {kCanadianFrench, "jusqu'\xE0", SPELL_CORRECT},
+        {kCanadianFrench, "donne-moi", SPELL_CORRECT},
+        {kCanadianFrench, "donne-t-il", SPELL_CORRECT},
+        {kCanadianFrench, "donne-il", SPELL_NOT_FOUND},   // a verb in -e wants -t-il
+        {kCanadianFrench, "l'maison", SPELL_NOT_FOUND},   // no elision before a consonant
+        {kCanadianFrench, "maison-moi", SPELL_NOT_FOUND}, // a noun takes no pronoun
     };
     for (const auto& c : cases) {
         Speller sp;
         ASSERT_TRUE(sp.Open(c.index));
         EXPECT_EQ(c.verdict, sp.Verify(c.word)) << c.word;
     }
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kCanadianFrench));
+    ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify("lhomme")) << "an elision without its apostrophe";
+    std::vector<std::string> got = sp.Corrections();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ("l'homme", got[0]);
 }
 
 }  // namespace

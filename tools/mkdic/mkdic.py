@@ -362,7 +362,8 @@ def correction_sections(args, code, entries):
     return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(PASSES)
 
 
-def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None, compound=None):
+def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None, compound=None,
+                clitic=b''):
     """The complete file as bytes."""
     entries.sort(key=lambda e: (e.low, e.word))
     samples = []
@@ -401,6 +402,7 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
         left_filter, links, linkflags, seamalts = compound
     else:
         links = linkflags = seamalts = b''
+    put(494, len(clitic))
     put(496, len(left_filter))
     put(498, len(links))
     put(508, len(linkflags))
@@ -419,7 +421,7 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
     put(522, len(cl))
     put(524, WIDTH)
     put(700, REVISION)
-    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + quad + left_filter + links + linkflags + seamalts + pairs + common + passes + rep
+    data = bytes(hdr) + bytes(body) + freq + pool + pc + cl + bytes(index) + quad + clitic + left_filter + links + linkflags + seamalts + pairs + common + passes + rep
     return data
 
 
@@ -638,6 +640,40 @@ def german_compounds(args, entries):
     return left_filter(lefts), links, flags, bytes(12)
 
 
+def french_clitics(args, entries):
+    """Gives the French entries their clitic class bytes (prefix class 1 for a
+    word beginning with a vowel or h, suffix class 2 for an authored verb) and
+    returns the clitic section: 4-byte big-endian entries, compatibility bits
+    << 16 | hash, in an open-addressing table probed as the engine does."""
+    clitics, verbs = [], set()
+    for line in open(os.path.join(args.authored, 'fr-clitics.txt'), encoding='utf-8'):
+        f = line.split('#', 1)[0].split()
+        if f and f[0] == 'clitic':
+            clitics.append((usable(f[1]), int(f[2], 16)))
+        elif f and f[0] == 'verb':
+            verbs.update(usable(w) for w in f[1:])
+    vowels = set(to_internal('aeiouyhàâäéèêëîïôöùûüœæ'))
+    for e in entries:
+        c = (1 if e.low[0] in vowels else 0) | (0x20 if e.low in verbs else 0)
+        if c:
+            e.attrs = bytes([c, 0, 0x80])
+    count = 64
+    table = [0] * count
+    for low, bits in clitics:
+        h, x = sl_hash(low)
+        slot, grow = x & (count - 1), h & 7
+        stp = 3 - grow
+        for _ in range(9):
+            if not table[slot]:
+                table[slot] = bits << 16 | (h & 0x7FFF)
+                break
+            stp += 2 * grow
+            slot = (slot + stp) % count
+        else:
+            raise SystemExit('mkdic: clitic table full at %r' % low)
+    return b''.join(struct.pack('>I', v) for v in table)
+
+
 def finnish(args):
     entries, listing = [], []
     for w in read_authored(os.path.join(args.authored, 'fi-words.txt')):
@@ -770,7 +806,9 @@ def main():
         entries, listing, frequent, repeatable = lang['build'](args)
         corrections = correction_sections(args, lang['code'], entries) if lang['code'] != 'fi' else None
         compound = german_compounds(args, entries) if lang['code'] == 'ge' else None
-        data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound)
+        clitic = french_clitics(args, entries) if lang['code'] == 'fr' else b''
+        data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound,
+                           clitic=clitic)
         check_round_trip(data, entries)
         name = 'varen%s1.dic' % lang['code']
         write(os.path.join(args.out, name), data)

@@ -1,9 +1,11 @@
-// usage: speller_demo.exe DICDIR [SENTENCE]
-// Checks a sentence word by word with SPELLER.DLL (American English) and says
-// what it found for each word, with the speller's proposals.
+// usage: speller_demo.exe DICDIR [SENTENCE [LANGUAGE]]
+// Checks a sentence word by word with SPELLER.DLL (American English, or the
+// language of that index: 7 German, 4 Canadian French) and says what it found
+// for each word, with the speller's proposals.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: speller_demo DICDIR [SENTENCE]\n");
+        fprintf(stderr, "usage: speller_demo DICDIR [SENTENCE [LANGUAGE]]\n");
         return 2;
     }
     const char* sentence = argc > 2 ? argv[2]
@@ -25,8 +27,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<char> block(dll.GetICBuffSize());
-    if (!dll.OurInit(block.data(), argv[1], 0, "", 0, 0, 0)) {
-        printf("No English dictionary in %s.\n", argv[1]);
+    int language = argc > 3 ? atoi(argv[3]) : 0;
+    if (!dll.OurInit(block.data(), argv[1], 0, "", 0, language, 0)) {
+        printf("No dictionary of language %d in %s.\n", language, argv[1]);
         return 1;
     }
     printf("Checking: \"%s\"\n\n", sentence);

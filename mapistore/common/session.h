@@ -90,3 +90,26 @@ StatusWord qmcGetEntityName(MemHandle session, QMCEntityName *out);
 // Empties `name` and puts the current user's abbreviated name in `user`;
 // 5 unless both buffers and sizes are given, else the status of qmcUsername.
 StatusWord qmcGetDefaultSessionInfo(uint16_t nameSize, char *name, uint16_t userSize, char *user);
+
+// Creates a session for the current ID (see qmcSessionCreate) in normal
+// mode; `version` is ignored.
+StatusWord qmcOpenSession(const char *name, const char *userName, const char *password, uint32_t version,
+                          uint32_t charSet, uint32_t mode, MemHandle *session);
+// Creates a session: takes the current ID (its password, when it has one,
+// through the signal-9 handler), loads the character-set table and, in mode
+// QMC_SESSION_MAIL, opens the mail database: the location's mail file, or
+// "mail.box" in gateway mode. Statuses: 5 for a session name, a user other
+// than the ID's, no out pointer or an unknown character set; 23 password
+// needed; 11 wrong password, a password for an ID without one, or one longer
+// than the 255 bytes kept; 9 no mail file in the location, or one longer than
+// the block's field; 1 with the core error when the table, the ID or the
+// database cannot be read; 8 no memory. A failure leaves nothing behind.
+StatusWord qmcSessionCreate(BOOL gateway, const char *name, const char *userName, const char *password,
+                            uint32_t version, uint32_t charSet, uint32_t mode, MemHandle *session);
+// Closes the session's lists, its database and table, restores the previous
+// signal-9 handler, gives the ID back, wipes the session password and frees
+// the block. 10 when the handle is not a session.
+StatusWord qmcCloseSession(MemHandle session);
+// The signal-9 handler: answers the core's password request with the
+// session password.
+void CORE_API qmcSpecialCallback(KFMPROMPT *prompt);

@@ -59,8 +59,6 @@ uint16_t qmcStringCopy(MemHandle table, uint16_t mode, const char *source, uint1
     if (!source)
         return 0;
     bool exporting = mode & QMC_COPY_EXPORT, importing = mode & QMC_COPY_IMPORT;
-    if (table && (exporting || importing))
-        return 0;
     size_t length = sourceLength == QMC_WHOLE_TEXT ? strlen(source) : sourceLength;
     char name[QMC_NAME_BUFFER];
     if ((mode & QMC_COPY_NAME) && exporting) {
@@ -71,7 +69,19 @@ uint16_t qmcStringCopy(MemHandle table, uint16_t mode, const char *source, uint1
         length = qmcCanonicalize(source, (uint16_t)length, FALSE, name, sizeof name);
         source = name;
     }
-    return CopyPlain(mode, source, length, destination, size);
+    if (!table || !(exporting || importing))
+        return CopyPlain(mode, source, length, destination, size);
+    const void *locked = OSLockObject(table);
+    if (!locked)
+        return 0;
+    size_t room = (mode & QMC_COPY_TERMINATE) ? size - 1u : size;
+    if (length > 0xFFFF)
+        length = 0xFFFF;
+    uint16_t written = CLSTranslate(source, (uint16_t)length, destination, (uint16_t)room, locked, exporting ? 0 : 1);
+    OSUnlockObject(table);
+    if (mode & QMC_COPY_TERMINATE)
+        destination[written] = 0;
+    return written;
 }
 
 // Work areas of translation: six bytes per source byte, within these bounds.

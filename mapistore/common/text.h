@@ -19,10 +19,10 @@ enum {
 #define QMC_NAME_BUFFER 256    // names are processed in buffers of this size
 
 // Copies `source` into `destination` (`size` bytes) and returns the bytes
-// written, the terminator not counted. Without a table, or with neither
-// direction, the text is copied unchanged and cut to the room. No translation
-// table is loaded in this build: a table with a direction copies nothing (an
-// untranslated text must not pass for a translated one) and returns 0.
+// written, the terminator not counted. With a table (of CLSRead) and a
+// direction the core translates; without one, or with neither direction, the
+// text is copied unchanged and cut to the room. A table that cannot be
+// locked copies nothing.
 uint16_t qmcStringCopy(MemHandle table, uint16_t mode, const char *source, uint16_t sourceLength, char *destination,
                        uint16_t size);
 

@@ -45,10 +45,15 @@ TEST(StringCopy, CutsToTheRoomAndTerminatesWhenAsked)
     }
 }
 
-TEST(StringCopy, TranslationWithoutALoadedTableCopiesNothing)
+TEST(StringCopy, TranslatesThroughTheTableAndRefusesABadOne)
 {
+    MemHandle table = 0;
+    ASSERT_EQ(0, CLSRead("v_cp1252.cls", &table, 0));
     char out[16] = "old";
-    EXPECT_EQ(0, qmcStringCopy((MemHandle)1234, QMC_COPY_TERMINATE | QMC_COPY_EXPORT, "text", 4, out, sizeof out));
+    EXPECT_EQ(4, qmcStringCopy(table, QMC_COPY_TERMINATE | QMC_COPY_IMPORT, "text and more", 13, out, 5));
+    EXPECT_STREQ("text", out);
+    OSMemFree(table);
+    EXPECT_EQ(0, qmcStringCopy(table, QMC_COPY_TERMINATE | QMC_COPY_EXPORT, "text", 4, out, sizeof out));
     EXPECT_STREQ("", out);
 }
 

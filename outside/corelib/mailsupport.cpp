@@ -4,6 +4,14 @@
 #include "internal.h"
 #include "dbstore.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
+// mingw declares it only for Vista and later; Wine's AES provider has it.
+#ifndef CALG_SHA_256
+#define CALG_SHA_256 0x0000800c
+#endif
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,6 +109,167 @@ CoreStatus CORE_API DNCanonicalize(uint32_t, const char*, const char* name, char
         text += parts[i];
     }
     return PutName(text, output, size, length);
+}
+
+}  // extern "C"
+
+// ---- The ID file, its password and the product character set ----
+//
+// The current ID's user is the environment's "UserName"; an ID with a
+// password keeps only the SHA-256 digest of it, in "IDPasswordDigest" (hex).
+// Taking the ID asks the process's signal-9 handler for the password.
+
+namespace {
+
+std::string Digest(const char* text, size_t length)
+{
+    std::string hex;
+    HCRYPTPROV provider = 0;
+    HCRYPTHASH hash = 0;
+    if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+        return hex;
+    BYTE value[32];
+    DWORD size = sizeof value;
+    if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) &&
+        CryptHashData(hash, (const BYTE*)text, (DWORD)length, 0) &&
+        CryptGetHashParam(hash, HP_HASHVAL, value, &size, 0)) {
+        static const char digits[] = "0123456789abcdef";
+        for (DWORD i = 0; i < size; i++) {
+            hex += digits[value[i] >> 4];
+            hex += digits[value[i] & 15];
+        }
+    }
+    if (hash)
+        CryptDestroyHash(hash);
+    CryptReleaseContext(provider, 0);
+    return hex;
+}
+
+std::string PasswordDigest()
+{
+    std::string digest;
+    core::EnvironmentGet("IDPasswordDigest", digest);
+    return digest;
+}
+
+// Process-wide, as the core's signal table and ID are.
+OSSIGNALPROC gSignalHandlers[OS_SIGNAL_COUNT];
+LONG gIDTaken;
+LONG gPasswordAccepted;
+
+// Every table the stand-in loads is the product set itself (Windows-1252).
+const char* const kTables[] = {"v_cp1252.cls"};
+
+}  // namespace
+
+extern "C" {
+
+OSSIGNALPROC CORE_API OSSetSignalHandler(uint16_t signal, OSSIGNALPROC handler)
+{
+    if (signal >= OS_SIGNAL_COUNT)
+        return nullptr;
+    return (OSSIGNALPROC)InterlockedExchangePointer((void**)&gSignalHandlers[signal], (void*)handler);
+}
+
+CoreStatus CORE_API SECKFMFileRead(uint32_t* context, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    if (!context)
+        return CORE_ERR_BADARG;
+    *context = 0;
+    char user[256];
+    CoreStatus status = SECKFMGetUserName(user);
+    if (status)
+        return status;
+    *context = 1;
+    return 0;
+}
+
+CoreStatus CORE_API SECKFMAccess(uint16_t request, uint32_t context, void* record, uint32_t)
+{
+    switch (request) {
+    case SECKFM_ACCESS_USER_NAME:
+        if (!context || !record)
+            return CORE_ERR_BADARG;
+        return SECKFMGetUserName((char*)record);
+    case SECKFM_ACCESS_INFO: {
+        if (!context || !record)
+            return CORE_ERR_BADARG;
+        std::memset(record, 0, SECKFM_INFO_SIZE);
+        uint32_t hasPassword = !PasswordDigest().empty();
+        std::memcpy((char*)record + 4, &hasPassword, sizeof hasPassword);
+        return 0;
+    }
+    case SECKFM_ACCESS_FORGET:
+        InterlockedExchange(&gIDTaken, 0);
+        InterlockedExchange(&gPasswordAccepted, 0);
+        return 0;
+    default:
+        return CORE_ERR_BADARG;
+    }
+}
+
+CoreStatus CORE_API SECKFMKfcTearDown(uint32_t* context)
+{
+    if (context)
+        *context = 0;
+    return 0;
+}
+
+CoreStatus CORE_API KFMSetPasswordFromPrompt(KFMPROMPT* prompt, const char* password, uint16_t length)
+{
+    if (!prompt || !password)
+        return CORE_ERR_BADARG;
+    std::string digest = PasswordDigest();
+    bool right = !digest.empty() && Digest(password, length) == digest;
+    InterlockedExchange(&gPasswordAccepted, right);
+    return right ? 0 : CORE_ERR_BAD_PASSWORD;
+}
+
+CoreStatus CORE_API SECKFMUserInfo(uint16_t request, void*, void*)
+{
+    if (request == SECKFM_INFO_RELEASE) {
+        InterlockedExchange(&gIDTaken, 0);
+        InterlockedExchange(&gPasswordAccepted, 0);
+        return 0;
+    }
+    if (request != SECKFM_INFO_TAKE)
+        return CORE_ERR_BADARG;
+    char user[256];
+    CoreStatus status = SECKFMGetUserName(user);
+    if (status)
+        return status;
+    if (!PasswordDigest().empty()) {
+        OSSIGNALPROC handler = gSignalHandlers[OS_SIGNAL_GET_PASSWORD];
+        InterlockedExchange(&gPasswordAccepted, 0);
+        KFMPROMPT prompt = {CORE_ERR_BAD_PASSWORD, 0};
+        if (handler)
+            handler(&prompt);
+        if (prompt.result || !gPasswordAccepted)
+            return CORE_ERR_BAD_PASSWORD;
+    }
+    InterlockedExchange(&gIDTaken, 1);
+    return 0;
+}
+
+CoreStatus CORE_API CLSRead(const char* name, MemHandle* table, uint32_t)
+{
+    if (!name || !table)
+        return CORE_ERR_BADARG;
+    *table = 0;
+    for (const char* known : kTables)
+        if (lstrcmpiA(known, name) == 0)
+            return OSMemAlloc(0, 1, table);
+    return CORE_ERR_NO_FILE;
+}
+
+uint16_t CORE_API CLSTranslate(const char* source, uint16_t length, char* destination, uint16_t room, const void*,
+                               uint16_t)
+{
+    if (!source || !destination)
+        return 0;
+    uint16_t count = length < room ? length : room;
+    std::memcpy(destination, source, count);
+    return count;
 }
 
 }  // extern "C"

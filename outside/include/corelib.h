@@ -849,6 +849,43 @@ CoreStatus CORE_API DNAbbreviate(uint32_t flags, const char *templateName, const
 CoreStatus CORE_API DNCanonicalize(uint32_t flags, const char *templateName, const char *name, char *output,
                                    uint16_t size, uint16_t *length);
 
+/* The current ID file, read by the mail store. A context from SECKFMFileRead
+ * (CORE_ERR_NO_USER without an ID) is given up with SECKFMKfcTearDown.
+ * SECKFMAccess: SECKFM_ACCESS_USER_NAME copies the ID's user into 256 bytes;
+ * SECKFM_ACCESS_INFO fills SECKFM_INFO_SIZE bytes whose second 32-bit word is
+ * non-zero when the ID has a password; SECKFM_ACCESS_FORGET (no context)
+ * drops a taken ID. SECKFMUserInfo(SECKFM_INFO_TAKE) takes the ID, asking the
+ * signal-9 handler for its password (CORE_ERR_BAD_PASSWORD when it gives no
+ * right one); SECKFM_INFO_RELEASE gives it back. */
+enum { SECKFM_ACCESS_USER_NAME = 0x20, SECKFM_ACCESS_INFO = 0x21, SECKFM_ACCESS_FORGET = 0x32 };
+enum { SECKFM_INFO_RELEASE = 0, SECKFM_INFO_TAKE = 7, SECKFM_INFO_SIZE = 744 };
+enum { CORE_ERR_BAD_PASSWORD = 1103 /* "Wrong password" */ };
+CoreStatus CORE_API SECKFMFileRead(uint32_t *context, uint32_t zero1, uint32_t zero2, uint32_t zero3,
+                                   uint32_t flags);
+CoreStatus CORE_API SECKFMAccess(uint16_t request, uint32_t context, void *record, uint32_t zero);
+CoreStatus CORE_API SECKFMKfcTearDown(uint32_t *context);
+CoreStatus CORE_API SECKFMUserInfo(uint16_t request, void *zero1, void *zero2);
+/* The record a password request (signal 9) hands its handler: the handler
+ * answers with KFMSetPasswordFromPrompt and stores 0 in `result` when that
+ * accepted the password. */
+typedef struct KFMPROMPT {
+    uint16_t result;
+    uint16_t reserved;
+} KFMPROMPT;
+enum { OS_SIGNAL_GET_PASSWORD = 9, OS_SIGNAL_COUNT = 16 };
+typedef void(CORE_API *OSSIGNALPROC)(KFMPROMPT *record);
+/* Installs a process-wide handler and returns the one it replaces. */
+OSSIGNALPROC CORE_API OSSetSignalHandler(uint16_t signal, OSSIGNALPROC handler);
+/* CORE_ERR_BAD_PASSWORD unless `password` is the ID's. */
+CoreStatus CORE_API KFMSetPasswordFromPrompt(KFMPROMPT *prompt, const char *password, uint16_t length);
+/* Character-set tables: the stand-in knows "v_cp1252.cls" only, the product
+ * set itself, so its table copies text unchanged (CORE_ERR_NO_FILE for
+ * others); the caller frees the table with OSMemFree. CLSTranslate copies
+ * `length` bytes into `room` and returns the bytes written. */
+CoreStatus CORE_API CLSRead(const char *name, MemHandle *table, uint32_t flags);
+uint16_t CORE_API CLSTranslate(const char *source, uint16_t length, char *destination, uint16_t room,
+                               const void *table, uint16_t direction);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,8 +6,10 @@
 
 #include "facet.h"
 #include "panelprotocol.h"
+#include "pcicontrol.h"
 #include "pcilist.h"
 #include "pciproxy.h"
+#include "sapanel.h"
 #include "views.h"
 #include "win/platform.h"
 #include "win/window.h"
@@ -152,14 +154,30 @@ _keldstatus iKELDConnection::Disconnect() {
     return KELD_OK;
 }
 
-_keldstatus iKELDConnection::CreateContainer(iPCIContainer** out, _eWindowType type, HWND, int, long, long, long,
-                                             long, unsigned long) {
+_keldstatus iKELDConnection::CreateContainer(iPCIContainer** out, _eWindowType type, HWND parent, int id, long x,
+                                             long y, long width, long height, unsigned long flags) {
     SetContext();
     if (out) *out = nullptr;
     if (type != KW_PANEL) return KELD_BADTYPE;
-    // Panel containers need the stand-alone panel view, which this library does not
-    // have yet.
-    return KELD_UNSUPPORTED;
+    _FCRect r = {x, y, width, height};
+    FCSAPanel* panel = new (std::nothrow) FCSAPanel(&r, app, parent, flags, nullptr);
+    if (!panel) return KELD_NOMEMORY;
+    iPCIContainer* c = new (std::nothrow) iPCIContainer;
+    if (!c) {
+        delete panel;
+        return KELD_NOMEMORY;
+    }
+    c->type = KW_PANEL;
+    c->view = panel;  // the container deletes its panel
+    panel->SetPCI(c, 0);
+    c->connection = this;
+    c->id = id;
+    c->flags = flags;
+    c->nextSibling = containers;
+    if (containers) containers->prevSibling = c;
+    containers = c;
+    if (out) *out = c;
+    return KELD_OK;
 }
 
 _keldstatus iKELDConnection::CreateContainerProxy(iPCIContainer** out, _eWindowType type, HWND window, int id) {
@@ -216,11 +234,23 @@ iPCIEvent* iPCIWindow::GetParentEventHandler(_eventgroup g) {
 char iPCIWindow::IsWindowType(_eWindowType t) { return t == KW_ANY || t == type; }
 _eWindowType iPCIWindow::GetWindowType() { return type; }
 
-_keldstatus iPCIWindow::CreateChild(iPCIWindow** out, _eWindowType, _eInterface, int, long, long, long, long,
-                                    unsigned long, void*) {
-    // Control interfaces are made by the control layer; none is offered yet.
+_keldstatus iPCIWindow::CreateChild(iPCIWindow** out, _eWindowType type, _eInterface, int id, long x, long y,
+                                    long width, long height, unsigned long flags, void* data) {
     if (out) *out = nullptr;
-    return KELD_BADTYPE;
+    _keldstatus status;
+    iPCIWindow* w = PCINewControl(type, &status);
+    if (!w) return status;
+    status = w->Initialize(this, type, id, x, y, width, height, flags, data);
+    if (status != KELD_OK) {
+        DeleteWindow(w);
+        return status;
+    }
+    if (flags & KELD_HIDDEN) w->SetVisible(0);
+    w->id = id;
+    AddChild(w);
+    PCIJoinFocusRing(this, w);
+    if (out) *out = w;
+    return KELD_OK;
 }
 
 _keldstatus iPCIWindow::Initialize(iPCIWindow*, _eWindowType, int, long, long, long, long, unsigned long, void*) {

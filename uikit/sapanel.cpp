@@ -1,0 +1,22 @@
+#include "sapanel.h"
+
+namespace {
+FCWindowConfig PanelConfig(unsigned long style) {
+    DWORD s = style & 0xFFFF0000 & ~WS_VISIBLE;
+    return FCWindowConfig{nullptr, s ? s : (DWORD)(WS_POPUP | WS_BORDER), 0};
+}
+}  // namespace
+
+FCSAPanelWindow::FCSAPanelWindow(FCView* owner, HWND parent, unsigned long style)
+    // The window copies its configuration: a temporary is enough.
+    : FCFrameWindow(owner, &static_cast<const FCWindowConfig&>(PanelConfig(style))), parentWindow(parent) {}
+
+FCSAPanel::FCSAPanel(const _FCRect* frame, AppFacet* a, HWND parent, unsigned long flags, FCWindow* w)
+    : FCFrameView(frame, w ? w : new FCSAPanelWindow(this, parent, flags)), app(a) {
+    SetOpaque(1);
+}
+
+void FCSAPanel::WindowIsActivated(int active) {
+    FCView* r = FirstResponder();
+    if (r && r != this) r->WindowIsActivated(active);
+}

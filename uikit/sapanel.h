@@ -1,0 +1,32 @@
+// Stand-alone panels: the root view of a panel window that a control-interface
+// caller creates, in a frame window of the caller's parent and style.
+#pragma once
+
+#include "appfacet.h"
+#include "views.h"
+#include "win/window.h"
+
+class FCSAPanelWindow : public FCFrameWindow {
+public:
+    // `style` holds window style bits (the high word); without any, a bordered
+    // pop-up. Visibility is the realisation's, never the style's.
+    FCSAPanelWindow(FCView* owner, HWND parent, unsigned long style);
+    HWND ChooseParentWindow() override { return parentWindow; }
+
+private:
+    HWND parentWindow;
+};
+
+class FCSAPanel : public FCFrameView {
+public:
+    // Without a window the panel makes and owns an FCSAPanelWindow.
+    FCSAPanel(const _FCRect* frame, AppFacet* app, HWND parent, unsigned long flags, FCWindow* window);
+    void Draw(const _FCRect*) override {}
+    // Activation reaches the control that has the focus.
+    void WindowIsActivated(int active) override;
+    AppFacet* App() const { return app; }
+
+    AppFacet* app;
+    FCSAPanel* nextPanel = nullptr;  // the record's list of stand-alone panels
+    unsigned long panelId = 0;
+};

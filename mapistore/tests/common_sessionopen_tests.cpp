@@ -7,6 +7,7 @@
 #include <string>
 
 #include "session.h"
+#include "statustext.h"
 #include "testkit.h"
 
 namespace {
@@ -146,6 +147,29 @@ TEST_F(Sessions, GatewayModeOpensMailBoxAndAddressBookModeNoDatabase)
     EXPECT_STREQ("Hub/Acme", scb->mailServer);
     qmcUnlockSCB(scb);
     ASSERT_EQ(QMC_OK, qmcCloseSession(session_));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sessions, StatusTextsOfTheOwnNumberAndTheCoreError)
+{
+    ASSERT_EQ(QMC_OK, Create(nullptr));
+    HMODULE texts = GetModuleHandleA("corelib.dll");
+    ASSERT_NE(nullptr, texts);
+    char own[64] = "x", core[64] = "x", cut[8];
+    StatusWord status = QMC_STATUS(CORE_ERR_NO_USER, CORE_ERR_NO_LOCATION_ITEM);
+    EXPECT_EQ(QMC_OK, GetStatusText(texts, session_, status, sizeof own, own, sizeof core, core));
+    EXPECT_STREQ("No user ID is available", own);
+    EXPECT_STREQ("The current location has no such setting", core);
+    EXPECT_EQ(QMC_OK, GetStatusText(texts, session_, status, sizeof cut, cut, 0, core));
+    EXPECT_STREQ("No user", cut);
+    EXPECT_STREQ("The current location has no such setting", core) << "no size: the buffer is left alone";
+    EXPECT_EQ(QMC_OK, GetStatusText(texts, session_, 60000, sizeof own, own, 0, nullptr));
+    EXPECT_STREQ("", own);
+    ASSERT_EQ(QMC_OK, qmcCloseSession(session_));
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_HANDLE, GetStatusText(texts, session_, status, sizeof own, own, 0, nullptr));
 }
 
 }  // namespace

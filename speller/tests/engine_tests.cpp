@@ -713,6 +713,8 @@ TEST_F(Engine, GermanCompounds) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
     EXPECT_EQ(RES_FOUND, Verify("STRASSE")) << "capitals SS stand for the sharp s";
+    EXPECT_EQ(RES_FOUND, Verify("3fach")) << "digits before a word in lower case";
+    EXPECT_EQ(RES_NOTFOUND, Verify("3fachx"));
 }
 
 TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
@@ -722,7 +724,14 @@ TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     EXPECT_EQ(RES_FOUND, Verify("Schiffahrt"));
     EXPECT_TRUE(icb.detail & DT_USER_REPL_AREA);
     EXPECT_STREQ("Schifffahrt", icb.replacement);
-    EXPECT_EQ(RES_FOUND, Verify("Stallaterne")) << "before l the three letters are proposed";
+    EXPECT_EQ(RES_FOUND, Verify("Stallaterne"));
+    EXPECT_STREQ("Stalllaterne", icb.replacement);
+    // Before l or r the three letters were always written: proposed.
+    EXPECT_EQ(RES_SUGGESTED, Verify("Schiffracht"));
+    EXPECT_STREQ("Schifffracht", icb.suggText);
+    EXPECT_TRUE(icb.flags & FL_COMPOUND_SUGG);
+    EXPECT_EQ(RES_FOUND, Verify("Schifffracht"));
+    EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA);
     // An entry marked as a spelling variant offers the spelling with three
     // equal letters at the seam beside it; other entries offer nothing.
     EXPECT_EQ(RES_FOUND, Verify("Rolladen"));

@@ -4,6 +4,7 @@
 
 #include "buttons.h"
 #include "facet.h"
+#include "pciedit.h"
 #include "pcitext.h"
 #include "unistr.h"
 
@@ -118,6 +119,7 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_CHECKBOX:
     case KW_STATICTEXT:
     case KW_BITMAPBUTTON: w = new (std::nothrow) iPCIButton; break;
+    case KW_EDIT: w = new (std::nothrow) iPCIEdit; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

@@ -136,6 +136,12 @@ BOOL RVE_API RVELastError(RVEngine *engine, uint16_t *number, char *text, uint32
 /* How many errors were raised into the instance since it was created. */
 uint32_t RVE_API RVEErrorCount(RVEngine *engine);
 
+/* ---- Events raised into the instance ---- */
+
+/* The ids of the events libraries raised (RaiseEvent) since the last call, in
+ * order (at most `size` copied into `ids`); answers their count and forgets them. */
+uint32_t RVE_API RVERaisedEvents(RVEngine *engine, uint32_t *ids, uint32_t size);
+
 /* ---- Values ---- */
 
 /* A String value holding a copy of the text (freed with the engine). */

@@ -121,4 +121,13 @@ uint32_t RVE_API RVEErrorCount(RVEngine* engine)
     return engine->errorCount;
 }
 
+uint32_t RVE_API RVERaisedEvents(RVEngine* engine, uint32_t* ids, uint32_t size)
+{
+    uint32_t count = static_cast<uint32_t>(engine->events.size());
+    for (uint32_t i = 0; ids && i < size && i < count; i++)
+        ids[i] = engine->events[i];
+    engine->events.clear();
+    return count;
+}
+
 }  // extern "C"

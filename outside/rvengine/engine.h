@@ -79,6 +79,7 @@ struct RVEngine {
     uint16_t errorNumber = 0;
     std::string errorText;
     uint32_t errorCount = 0;
+    std::vector<uint32_t> events;  // ids of the events libraries raised, in order
     uint32_t deletedCount = 0;
     bool variantByReference = true;
 };

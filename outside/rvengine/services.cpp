@@ -30,8 +30,11 @@ void __stdcall TimeFromPartsService(RVsApiServices*, RVsApiInstance*, const RVsD
 
 namespace {
 
-uint16_t __stdcall RaiseEventService(RVsApiServices*, RVsApiInstance*, void*, uint32_t, uint32_t, uint32_t)
+// No script runs here: the engine only records which events were raised.
+uint16_t __stdcall RaiseEventService(RVsApiServices*, RVsApiInstance* instance, void*, uint32_t eventId, uint32_t,
+                                     uint32_t)
 {
+    EngineOf(instance)->events.push_back(eventId);
     return 0;
 }
 

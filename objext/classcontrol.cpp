@@ -4,6 +4,7 @@
 #include "datetime.h"
 #include "document.h"
 #include "errors.h"
+#include "log.h"
 #include "session.h"
 #include "values.h"
 
@@ -57,6 +58,11 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
     case CLASS_DATETIME: {
         ArgumentText text(instance, create && create->args ? &create->args[0] : nullptr);
         result.object = new (instance) AOTime(session, text.get());
+        break;
+    }
+    case CLASS_LOG: {
+        ArgumentText text(instance, create && create->args ? &create->args[0] : nullptr);
+        result.object = new (instance) ALog(session, text.get());
         break;
     }
     case CLASS_DOCUMENT: {

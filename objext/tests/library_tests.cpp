@@ -271,12 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CreateWithoutParent,
 TEST_F(ObjextTest, ClassesOfLaterVersionsRaiseAClearError)
 {
     uint16_t status = 0;
-    RVsValue log = New("OmbraLog", {Str("nightly")}, &status);
+    RVsValue newsletter = New("OmbraNewsletter", {RVEEmpty()}, &status);
     EXPECT_EQ(status, 0x17);
-    EXPECT_EQ(log.type, RVTYPE_EMPTY);
+    EXPECT_EQ(newsletter.type, RVTYPE_EMPTY);
     Raised raised = LastError();
     EXPECT_EQ(raised.number, 4029);
-    EXPECT_EQ(raised.text, "OmbraLog objects are not available in this version");
+    EXPECT_EQ(raised.text, "OmbraNewsletter objects are not available in this version");
 
     RVsValue database = New("OmbraDatabase", {Str(""), Str("names.nsf")});
     RVsValue views = Get(database, "Views");

@@ -829,6 +829,31 @@ CoreStatus CORE_API OSRegisterTempFile(const char *path);
  * module. CORE_ERR_NO_FILE, CORE_ERR_NO_ENTRY (the library is not kept). */
 CoreStatus CORE_API OSLoadLibrary(const char *name, uint32_t flags, HMODULE *module, FARPROC *entry);
 
+/* ---- Plain files (osfiles.cpp) ---- */
+
+/* A file handle of the calls below; 0 is none. */
+typedef uint32_t FileHandle;
+enum {
+    CORE_ERR_FILE_OPEN = 266,   /* "Cannot open the file" */
+    CORE_ERR_FILE_WRITE = 267,  /* "Cannot write the file" */
+    CORE_ERR_IS_DIRECTORY = 268 /* "The path names a directory" */
+};
+/* 0 when the path exists, *isDirectory (may be null) telling whether it is a
+ * directory; CORE_ERR_NO_FILE when it does not. */
+CoreStatus CORE_API OSFileExistCheck(const char *path, BOOL *isDirectory);
+/* Creates the file or empties an existing one; `mode` 1 opens it for writing
+ * too. The caller closes the handle with OSFileClose. CORE_ERR_NO_FILE (no
+ * such directory), CORE_ERR_FILE_OPEN. */
+CoreStatus CORE_API OSFileCreate(const char *path, uint16_t mode, FileHandle *file);
+/* Opens an existing file at its start, as OSFileCreate. */
+CoreStatus CORE_API OSFileOpen(const char *path, uint16_t mode, FileHandle *file);
+CoreStatus CORE_API OSFileSize(FileHandle file, uint32_t *size);
+/* Moves the position to `position` bytes from the start. */
+CoreStatus CORE_API OSFileSeek(FileHandle file, uint32_t position);
+/* Writes all `length` bytes at the position; CORE_ERR_FILE_WRITE. */
+CoreStatus CORE_API OSFileWrite(FileHandle file, const void *data, uint32_t length);
+CoreStatus CORE_API OSFileClose(FileHandle file);
+
 /* ---- Mail store support (mailsupport.cpp) ---- */
 
 /* A second handle of the database `handle` is open on, for another thread;

@@ -26,6 +26,17 @@ void Release(WCHAR* w) {
     if (w && w != kEmpty) fc->CurrentApp()->strings.ReleaseIntBuf(w);
 }
 
+// Hands the caller's text, converted, to `apply`; nothing without a view.
+template <class F>
+_keldstatus WithInternal(FCView* view, const void* text, F apply) {
+    if (!view) return KELD_OK;
+    WCHAR* w = Internal(text);
+    if (!w) return KELD_NOMEMORY;
+    apply(w);
+    Release(w);
+    return KELD_OK;
+}
+
 }  // namespace
 
 char iPCIEdit::IsInterfaceType(_eInterface t) { return t == KI_EDIT || iPCIControl::IsInterfaceType(t); }
@@ -99,12 +110,7 @@ _keldstatus iPCIEdit::GetText(void* buffer, int* size) {
 }
 
 _keldstatus iPCIEdit::SetText(const void* text) {
-    if (!view) return KELD_OK;
-    WCHAR* w = Internal(text);
-    if (!w) return KELD_NOMEMORY;
-    Edit()->SetStringValue(w, 0);
-    Release(w);
-    return KELD_OK;
+    return WithInternal(view, text, [&](WCHAR* w) { Edit()->SetStringValue(w, 0); });
 }
 
 _keldstatus iPCIEdit::SetReadOnly(char on) {
@@ -143,12 +149,7 @@ _keldstatus iPCIEdit::SetSelection(int keepScroll, int start, int end) {
 }
 
 _keldstatus iPCIEdit::ReplaceSelection(const void* text) {
-    if (!view) return KELD_OK;
-    WCHAR* w = Internal(text);
-    if (!w) return KELD_NOMEMORY;
-    Edit()->ReplaceSelection(w);
-    Release(w);
-    return KELD_OK;
+    return WithInternal(view, text, [&](WCHAR* w) { Edit()->ReplaceSelection(w); });
 }
 
 _keldstatus iPCIEdit::GetTextSelection(void* buffer, int* size) {
@@ -247,12 +248,7 @@ _keldstatus iPCIEdit::GetPosLine(int pos, int* line) {
 }
 
 _keldstatus iPCIEdit::InsertLine(int line, const void* text) {
-    if (!view) return KELD_OK;
-    WCHAR* w = Internal(text);
-    if (!w) return KELD_NOMEMORY;
-    Edit()->InsertLine(line, w);
-    Release(w);
-    return KELD_OK;
+    return WithInternal(view, text, [&](WCHAR* w) { Edit()->InsertLine(line, w); });
 }
 
 _keldstatus iPCIEdit::DeleteLines(int first, int last) {
@@ -261,12 +257,7 @@ _keldstatus iPCIEdit::DeleteLines(int first, int last) {
 }
 
 _keldstatus iPCIEdit::ReplaceLine(int line, const void* text) {
-    if (!view) return KELD_OK;
-    WCHAR* w = Internal(text);
-    if (!w) return KELD_NOMEMORY;
-    Edit()->ReplaceLine(line, w);
-    Release(w);
-    return KELD_OK;
+    return WithInternal(view, text, [&](WCHAR* w) { Edit()->ReplaceLine(line, w); });
 }
 
 _keldstatus iPCIEdit::SelectLine(int keepScroll, int line) {

@@ -2,6 +2,7 @@
 // the mail database.
 #include <string.h>
 
+#include "messages.h"
 #include "session.h"
 #include "text.h"
 
@@ -205,7 +206,7 @@ StatusWord qmcCloseSession(MemHandle session)
     if (status)
         return status;
     qmcListClose(&scb->addressBooks, nullptr);
-    qmcListClose(&scb->composing, nullptr);
+    qmcListClose(&scb->composing, qmcAutoAbortMessage);
     qmcListClose(&scb->containers, nullptr);
     if (scb->database)
         QSFDbClose(scb->database);

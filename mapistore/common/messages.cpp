@@ -1,0 +1,212 @@
+// Messages being composed: their blocks, lists and notes.
+#include "messages.h"
+
+#include <string.h>
+
+#include "text.h"
+
+enum { QMC_ERR_DRAFT = 117 };
+
+StatusWord qmcLockMCB(MemHandle message, MCB **out)
+{
+    return qmcLockBlock(message, QMC_MAGIC_MCB, (void **)out);
+}
+
+void qmcUnlockMCB(MCB *message)
+{
+    qmcUnlockBlock(message);
+}
+
+StatusWord qmcMessageOpened(SCB *session, MemHandle message)
+{
+    return qmcListInsert(&session->composing, &message);
+}
+
+void qmcMessageClosed(MemHandle session, MemHandle message)
+{
+    SCB *scb = nullptr;
+    if (qmcLockSCB(session, (void **)&scb))
+        return;
+    qmcListRemove(&scb->composing, &message);
+    qmcUnlockSCB(scb);
+}
+
+// Every text list of a message, in the order they are made.
+static int ListsOf(MCB *message, MemHandle **lists, uint16_t **sizes)
+{
+    int n = 0;
+    for (int i = 0; i < 3; i++, n++) {
+        lists[n] = &message->lookupLists[i];
+        sizes[n] = &message->lookupSizes[i];
+    }
+    for (int i = 0; i < 3; i++, n++) {
+        lists[n] = &message->directLists[i];
+        sizes[n] = &message->directSizes[i];
+    }
+    lists[n] = &message->routing.list;
+    sizes[n++] = &message->routing.size;
+    lists[n] = &message->categories.list;
+    sizes[n++] = &message->categories.size;
+    return n;
+}
+
+// Frees the lists and the recipient rows' handles; the rows themselves
+// belong to the message object.
+static void FreeLists(MCB *message)
+{
+    MemHandle *lists[8];
+    uint16_t *sizes[8];
+    int n = ListsOf(message, lists, sizes);
+    for (int i = 0; i < n; i++)
+        if (*lists[i]) {
+            OSMemFree(*lists[i]);
+            *lists[i] = 0;
+        }
+    for (QMCRecipientRow *row = message->recipientRows; row; row = row->next)
+        if (row->handle) {
+            OSMemFree(row->handle);
+            row->handle = 0;
+        }
+}
+
+StatusWord AllocNewMessage(SCB *session, MemHandle *handle, MCB **out)
+{
+    MemHandle block = 0;
+    CoreStatus core = OSMemAlloc(0, sizeof(MCB), &block);
+    if (core)
+        return QMC_STATUS(QMC_ERR_NO_MEMORY, core);
+    MCB *message = (MCB *)OSLockObject(block);
+    if (!message) {
+        OSMemFree(block);
+        return QMC_STATUS(QMC_ERR_NO_MEMORY, CORE_ERR_BADHANDLE);
+    }
+    memset(message, 0, sizeof *message);
+    message->head.magic = QMC_MAGIC_MCB;
+    message->head.self = block;
+    message->head.parent = session->head.self;
+    message->keepCopy = 1;
+    MemHandle *lists[8];
+    uint16_t *sizes[8];
+    int n = ListsOf(message, lists, sizes);
+    for (int i = session->gateway ? 3 : 0; i < n; i++) {
+        core = ListAllocate(0, 0, TRUE, lists[i], nullptr, sizes[i]);
+        if (core) {
+            FreeNewMessage(block, message);
+            return QMC_STATUS(QMC_ERR_NO_MEMORY, core);
+        }
+    }
+    *handle = block;
+    *out = message;
+    return QMC_OK;
+}
+
+void FreeNewMessage(MemHandle handle, MCB *message)
+{
+    FreeLists(message);
+    OSUnlockObject(handle);
+    OSMemFree(handle);
+}
+
+// Fills the new note; the message is locked, its session too.
+static StatusWord FillNote(SCB *session, MCB *message, const char *type)
+{
+    CoreStatus core = QSFNoteCreate(session->database, &message->note);
+    if (core) {
+        message->note = 0;
+        return QMC_STATUS(QMC_ERR_GENERAL, core);
+    }
+    if ((core = CompoundTextCreate(message->note, "Body", &message->body)) != 0) {
+        message->body = 0;
+        return QMC_STATUS(QMC_ERR_GENERAL, core);
+    }
+    COMPOUNDSTYLE style;
+    CompoundTextInitStyle(&style);
+    if ((core = CompoundTextDefineStyle(message->body, "NoteText", &style, &message->bodyStyle)) != 0)
+        return QMC_STATUS(QMC_ERR_GENERAL, core);
+    message->mail = strcmp(type, "VIM_MAIL") == 0;
+    if (message->mail) {
+        core = QSFItemSetText(message->note, "Form", "Memo", 4);
+    } else {
+        char text[QMC_NAME_BUFFER];
+        uint16_t length = qmcStringCopy(session->charSetTable, QMC_COPY_IMPORT | QMC_COPY_TERMINATE, type,
+                                        QMC_WHOLE_TEXT, text, sizeof text);
+        core = QSFItemSetTextSummary(message->note, "MessageType", text, length, TRUE);
+    }
+    if (!core)
+        core = QSFItemSetText(message->note, "DeliveryPriority", "N", 1);
+    if (!core)
+        core = QSFItemSetText(message->note, "DeliveryReport", "B", 1);
+    if (core)
+        return QMC_STATUS(QMC_ERR_GENERAL, core);
+    return QMC_OK;
+}
+
+StatusWord CreateMessage(MemHandle session, const char *type, MemHandle *out)
+{
+    if (!type || !out)
+        return QMC_ERR_INVALID_PARAMETER;
+    *out = 0;
+    SCB *scb = nullptr;
+    StatusWord status = qmcLockSCB(session, (void **)&scb);
+    if (status)
+        return status;
+    MemHandle handle = 0;
+    MCB *message = nullptr;
+    if ((status = AllocNewMessage(scb, &handle, &message)) != 0) {
+        qmcUnlockSCB(scb);
+        return status;
+    }
+    status = FillNote(scb, message, type);
+    if (!status)
+        status = qmcMessageOpened(scb, handle);
+    qmcUnlockSCB(scb);
+    if (status) {
+        if (message->body)
+            CompoundTextDiscard(message->body);
+        if (message->note)
+            QSFNoteClose(message->note);
+        FreeNewMessage(handle, message);
+        return status;
+    }
+    OSUnlockObject(handle);
+    *out = handle;
+    return QMC_OK;
+}
+
+StatusWord qmcKillOrCloseNewMessage(MCB *message, MemHandle handle, BOOL automatic)
+{
+    if (message->body)
+        CompoundTextDiscard(message->body);
+    if (message->note)
+        QSFNoteClose(message->note);
+    FreeLists(message);
+    MemHandle session = message->head.parent;
+    // Unlocks the chain taken by qmcLockMCB; the block itself is freed below.
+    qmcUnlockMCB(message);
+    if (!automatic)
+        qmcMessageClosed(session, handle);
+    OSMemFree(handle);
+    return QMC_OK;
+}
+
+void qmcAutoAbortMessage(void *entry)
+{
+    MemHandle handle;
+    memcpy(&handle, entry, sizeof handle);
+    MCB *message = nullptr;
+    if (qmcLockMCB(handle, &message) == 0)
+        qmcKillOrCloseNewMessage(message, handle, TRUE);
+}
+
+StatusWord CloseMessage(MemHandle handle)
+{
+    MCB *message = nullptr;
+    StatusWord status = qmcLockMCB(handle, &message);
+    if (status)
+        return status;
+    if (message->saveOnClose) {
+        qmcUnlockMCB(message);
+        return QMC_ERR_DRAFT;
+    }
+    return qmcKillOrCloseNewMessage(message, handle, FALSE);
+}

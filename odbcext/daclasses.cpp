@@ -97,6 +97,50 @@ QTConnectInfo* SourceRecord(const Call& c, const RVsValue* args, int count)
 // False for a left-out optional argument.
 bool HasArgument(const RVsValue* arg) { return DAArgument(arg) != nullptr; }
 
+// The query object an object argument holds; null for none, or for `self`.
+QTObject* ObjectArgument(QTObject* self, const RVsValue* in)
+{
+    const RVsValue* v = DAArgument(in);
+    QTObject* other =
+        v && (v->type & RVTYPE_BASE_MASK) == RVTYPE_OBJECT ? static_cast<QTObject*>(v->v.p) : nullptr;
+    return QTIsObject(other) && other != self ? other : nullptr;
+}
+
+// The other object's current connection becomes this object's, with one more
+// holder; this object's own connection is given up first.
+void ShareConnection(QTObject* qt, QTObject* other)
+{
+    if (!other->connection || other->connection == qt->connection)
+        return;
+    if (qt->connection)
+        QTDisconnectFrom(qt, nullptr);
+    qt->connection = other->connection;
+    qt->connection->refCount++;
+}
+
+// This object takes on the other's query: its connection, SQL text and
+// parameter values, batch size and cache limit; a result of rows the other
+// holds is opened anew here. The other's statement and rows live in its own
+// heap and go with it, so they are never shared.
+void TakeOverQuery(const Call& c, QTObject* other)
+{
+    QTObject* qt = c.qt;
+    ShareConnection(qt, other);
+    if (other->sql && !c.Check(QTSetSQL(qt, other->sql, 0)))
+        return;
+    LONG count = QTListCountItems(other->paramValues);
+    for (LONG i = 0; i < count; i++)
+        if (const char* value = QTListGetItemPtr(other->paramValues, i); value && *value)
+            QTSetParameterValue(qt, i + 1, value, 0);
+    LONG n = 0;
+    if (QTGetFetchBatchSize(other, &n) == QT_SUCCESS)
+        QTSetFetchBatchSize(qt, n);
+    if (QTGetCacheLimit(other, &n) == QT_SUCCESS)
+        QTSetCacheLimit(qt, n);
+    if (other->sql && other->select && other->hstmt && other->columnCount > 0)
+        c.Check(QTExecute(qt));
+}
+
 void GetProperty(const Call& c, uint32_t member, RVsValue* out)
 {
     QTObject* qt = c.qt;
@@ -196,20 +240,14 @@ void SetProperty(const Call& c, uint32_t member, const RVsValue* in)
         DAFreeText(c.instance, owned);
         break;
     }
-    case 7: {
-        const RVsValue* v = DAArgument(in);
-        QTObject* other = v && (v->type & RVTYPE_BASE_MASK) == RVTYPE_OBJECT ? static_cast<QTObject*>(v->v.p)
-                                                                               : nullptr;
-        if (!QTIsObject(other) || other == qt || !other->connection)
-            break;
-        // The other object's connection, with one more holder; this object's
-        // own connection is given up first.
-        if (qt->connection)
-            QTDisconnectFrom(qt, nullptr);
-        qt->connection = other->connection;
-        qt->connection->refCount++;
+    case 7:
+        if (QTObject* other = ObjectArgument(qt, in))
+            ShareConnection(qt, other);
         break;
-    }
+    case 8:
+        if (QTObject* other = ObjectArgument(qt, in))
+            TakeOverQuery(c, other);
+        break;
     default:
         break;
     }

@@ -415,6 +415,36 @@ TEST_F(ScriptTest, ResultSetSharesAConnectionAndChangesRows)
     EXPECT_EQ(Raised(), QT_BADP);
 }
 
+TEST_F(ScriptTest, ResultSetTakesOnAQueryThatOutlivesIt)
+{
+    Connected(New("DataAccess"));
+    RVsValue conn = New("Connection");
+    ASSERT_TRUE(True(Call(conn, "ConnectTo", {Str(source.info.dataSource)}))) << Raised();
+    RVsValue query = RVEEmpty();
+    ASSERT_EQ(RVENew(engine, "Query", nullptr, 0, &query), 0);
+    ASSERT_EQ(RVESetProperty(engine, &query, "Connection", &conn), 0);
+    RVsValue sql = Str("SELECT name FROM t WHERE id > ?min ORDER BY id");
+    ASSERT_EQ(RVESetProperty(engine, &query, "SQL", &sql), 0);
+    RVsValue got;
+    ASSERT_EQ(RVEGetProperty(engine, &query, "SQL", &got), 0);
+    EXPECT_EQ(Text(got), Text(sql));
+
+    RVsValue rs = New("ResultSet");
+    ASSERT_EQ(RVESetProperty(engine, &rs, "Query", &query), 0);
+    EXPECT_EQ(Raised(), 0);
+    // The query object goes; the result set keeps its own statement and rows.
+    ASSERT_EQ(RVERelease(engine, &query), 0);
+    EXPECT_TRUE(True(Call(rs, "SetParameter", {RVEInteger(1), RVEInteger(1)})));
+    EXPECT_TRUE(True(Call(rs, "Execute"))) << Raised();
+    std::vector<std::string> names;
+    while (True(Call(rs, "NextRow")))
+        names.push_back(Text(Call(rs, "GetValue", {RVEInteger(1)})));
+    EXPECT_EQ(names, (std::vector<std::string>{"two", "three"}));
+    RVsValue name;
+    ASSERT_EQ(RVEGetProperty(engine, &conn, "DataSourceName", &name), 0);
+    EXPECT_EQ(Text(name), source.info.dataSource);
+}
+
 TEST_F(ScriptTest, ReferencesAndDBMSColumn)
 {
     RVsValue da = New("DataAccess");

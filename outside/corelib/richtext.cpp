@@ -279,3 +279,19 @@ void CORE_API CompoundTextDiscard(HCOMPOUND compound)
     std::lock_guard<std::mutex> guard(table.lock);
     table.open.erase(compound);
 }
+
+CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void* records, uint32_t length)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    const uint8_t* p = (const uint8_t*)records;
+    for (uint32_t at = 0; at < length;) {  // whole records only: each header's length must fit
+        CDHEADER h;
+        if (length - at < sizeof h || (memcpy(&h, p + at, sizeof h), h.length < sizeof h || h.length > length - at))
+            return CORE_ERR_BADARG;
+        at += h.length;
+    }
+    c->bytes.insert(c->bytes.end(), p, p + length);
+    return 0;
+}

@@ -754,6 +754,20 @@ CoreStatus CORE_API CompoundTextAssimilateFile(HCOMPOUND compound, const char *f
 CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound);
 /* Ends without writing. */
 void CORE_API CompoundTextDiscard(HCOMPOUND compound);
+/* Appends CD records as they stand (a run of whole records). CORE_ERR_BADARG. */
+CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void *records, uint32_t length);
+
+/* ---- File objects (fileobjects.cpp): OLE storage kept in a note ----
+ * A file object's bytes are the value of the note item of its name, of type
+ * OMBRA_TYPE_FILE_STORAGE; they reach the note when the lock bytes are
+ * flushed (a storage's commit) and the note is updated. */
+enum { OMBRA_TYPE_FILE_STORAGE = 0x0A00 };
+typedef struct ILockBytes ILockBytes;
+/* Lock bytes over the file object `name` of an open note, holding its bytes
+ * (empty for a new one); the caller releases them. CORE_ERR_BADARG. */
+CoreStatus CORE_API QSFCreateILockBytesOnFileObject(NoteHandle note, const char *name, ILockBytes **lockBytes);
+/* A new file-object name, unique in the process's notes (at least 13 bytes). */
+CoreStatus CORE_API QSFGenExtFileObjName(char *buffer, uint16_t size);
 
 /* ---- Views and collections (views.cpp) ----
  *

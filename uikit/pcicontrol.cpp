@@ -5,6 +5,7 @@
 #include "buttons.h"
 #include "facet.h"
 #include "pciedit.h"
+#include "pcitabs.h"
 #include "pcitext.h"
 #include "unistr.h"
 
@@ -120,6 +121,7 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_STATICTEXT:
     case KW_BITMAPBUTTON: w = new (std::nothrow) iPCIButton; break;
     case KW_EDIT: w = new (std::nothrow) iPCIEdit; break;
+    case KW_TABS: w = new (std::nothrow) iPCITabs; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

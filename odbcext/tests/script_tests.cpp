@@ -445,6 +445,45 @@ TEST_F(ScriptTest, ResultSetTakesOnAQueryThatOutlivesIt)
     EXPECT_EQ(Text(name), source.info.dataSource);
 }
 
+TEST_F(ScriptTest, AddRowWritesScriptValuesOfEachType)
+{
+    RVsValue da = Connected(New("DataAccess"));
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("SELECT id, name, n, d FROM t ORDER BY id")})));
+    EXPECT_TRUE(True(Call(da, "AddRow")));
+    EXPECT_TRUE(True(Call(da, "SetValue", {Str("id"), RVELong(9)})));
+    EXPECT_TRUE(True(Call(da, "SetValue", {Str("name"), Str("nine")})));
+    EXPECT_TRUE(True(Call(da, "SetValue", {Str("n"), RVEDouble(2.5)})));
+    EXPECT_TRUE(True(Call(da, "SetValue", {Str("d"), RVEDate(36586.75)})));
+    EXPECT_TRUE(True(Call(da, "UpdateRow"))) << Raised();
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("SELECT name, n, d FROM t WHERE id = 9")})));
+    EXPECT_TRUE(True(Call(da, "NextRow")));
+    EXPECT_EQ(Text(Call(da, "GetValue", {RVEInteger(1)})), "nine");
+    EXPECT_EQ(Text(Call(da, "GetValue", {RVEInteger(2), Str("")})), "2.5");
+    EXPECT_EQ(Text(Call(da, "GetValue", {RVEInteger(3), Str("")})), "2000-03-01");
+}
+
+TEST_F(ScriptTest, OptionsAndTransactions)
+{
+    RVsValue da = Connected(New("DataAccess"));
+    int32_t autoCommit = 0;
+    ASSERT_TRUE(RVEFindConstant(engine, "DB_AUTOCOMMIT", &autoCommit));
+    EXPECT_TRUE(True(Call(da, "Options", {RVELong(autoCommit)})));
+    EXPECT_TRUE(True(Call(da, "Options", {RVELong(1025)})));
+    EXPECT_FALSE(True(Call(da, "Options", {RVELong(77)})));
+    RVsValue off = RVEBoolean(0);
+    ASSERT_EQ(RVESetProperty(engine, &da, "IsAutoCommit", &off), 0);
+    RVsValue got;
+    ASSERT_EQ(RVEGetProperty(engine, &da, "IsAutoCommit", &got), 0);
+    EXPECT_FALSE(True(got));
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("DELETE FROM t")})));
+    EXPECT_TRUE(True(Call(da, "Transactions", {RVEInteger(DB_ROLLBACK)}))) << Raised();
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("SELECT id FROM t")})));
+    EXPECT_TRUE(True(Call(da, "LastRow")));
+    EXPECT_EQ(Call(da, "Rows").v.l, 3);
+    EXPECT_TRUE(True(Call(da, "Close", {RVEInteger(DB_CLOSE)})));
+    EXPECT_FALSE(True(Call(da, "IsResultSetAvailable")));
+}
+
 TEST_F(ScriptTest, ReferencesAndDBMSColumn)
 {
     RVsValue da = New("DataAccess");

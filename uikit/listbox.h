@@ -75,6 +75,8 @@ public:
     void FindItemFromPoint(const _FCPoint* p, unsigned short* position, FCTextItem** item);
     // Every item takes the list box's width.
     void UpdateItemWidth();
+    // The grid's; the outline counts its rows from the visible walk.
+    virtual void SetItems(PCIList* list, int resize) { FCGrid::SetItems(list, resize); }
 
     FCScrollList* ScrollList() const { return scroll; }
     void SetAlwaysCopy(int on) { lbFlags = on ? (lbFlags | FCLBF_ALWAYSCOPY) : (lbFlags & ~FCLBF_ALWAYSCOPY); }

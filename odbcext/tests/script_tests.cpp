@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using qttest::HavePostgres;
+using qttest::PostgresSource;
 using qttest::Source;
 using qttest::SqliteSource;
 
@@ -527,6 +529,31 @@ TEST_F(ScriptTest, ReferencesAndDBMSColumn)
     // The engine names no query object at creation: nothing is made.
     EXPECT_EQ(RVENew(engine, "DBMSColumn", nullptr, 0, &column), 0);
     EXPECT_EQ(RVEBaseType(&column), RVTYPE_EMPTY);
+}
+
+// A login given to ConnectTo serves that call only: another object naming
+// the same source without one gets no share of the authenticated connection.
+TEST_F(ScriptTest, PostgresLoginServesOnlyItsCall)
+{
+    if (!HavePostgres())
+        GTEST_SKIP() << "no PostgreSQL server (run through with-postgres.sh)";
+    Source pg = PostgresSource();
+    RVsValue da = New("DataAccess");
+    ASSERT_TRUE(True(Call(da, "ConnectTo", {Str(pg.info.dataSource), Str(pg.login.userId), Str(pg.login.password),
+                                            Str(pg.info.typeName), Str(pg.info.path)})))
+        << Raised();
+    RVsValue user;
+    ASSERT_EQ(RVEGetProperty(engine, &da, "UserID", &user), 0);
+    EXPECT_EQ(Text(user), pg.login.userId);
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("SELECT 12 AS n, CAST('2000-03-01' AS date) AS d")})));
+    EXPECT_TRUE(True(Call(da, "NextRow")));
+    EXPECT_EQ(Call(da, "GetValue", {Str("n"), RVEInteger(0)}).v.i, 12);
+    EXPECT_DOUBLE_EQ(Call(da, "GetValue", {Str("d")}).v.d, 36586.0);
+
+    RVsValue other = New("DataAccess");
+    EXPECT_FALSE(True(Call(other, "ConnectTo", {Str(pg.info.dataSource)})));
+    EXPECT_NE(Raised(), 0);
+    EXPECT_FALSE(True(Call(other, "IsConnected")));
 }
 
 }  // namespace

@@ -178,19 +178,16 @@ int FCOutline::GetTabStop(long i, long* x) const {
 
 // ---- values
 
-void FCOutline::ValueToRC(long* row, long* column) {
-    long i = VisibleIndexOf(value, nullptr);
+// The cell of the visible item with the value; (0, 0) without one.
+void FCOutline::ValueCell(long v, long* row, long* column) const {
+    long i = VisibleIndexOf(v, nullptr);
     if (i < 0) i = 0;
     *row = columns ? i / columns : 0;
     *column = columns ? i % columns : 0;
 }
 
-void FCOutline::FocusValueToRC(long* row, long* column) {
-    long i = VisibleIndexOf(focusValue, nullptr);
-    if (i < 0) i = 0;
-    *row = columns ? i / columns : 0;
-    *column = columns ? i % columns : 0;
-}
+void FCOutline::ValueToRC(long* row, long* column) { ValueCell(value, row, column); }
+void FCOutline::FocusValueToRC(long* row, long* column) { ValueCell(focusValue, row, column); }
 
 void FCOutline::RCToValue(long row, long column) {
     if (OutlineItem* item = VisibleAt(columns * row + column, nullptr)) value = item->GetValue();

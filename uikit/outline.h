@@ -86,6 +86,7 @@ protected:
     // The visible index of the item with the value (-1 when none).
     long VisibleIndexOf(long v, long* indent) const;
     long VisibleCount() const;
+    void ValueCell(long v, long* row, long* column) const;
     void AdjustRows();
     void DrawRow(long row, OutlineItem* item, long indent, COLORREF textColour);
     void InvalidateFrom(long row);

@@ -868,6 +868,59 @@ CoreStatus CORE_API OSFileSeek(FileHandle file, uint32_t position);
 CoreStatus CORE_API OSFileWrite(FileHandle file, const void *data, uint32_t length);
 CoreStatus CORE_API OSFileClose(FileHandle file);
 
+/* ---- Access-control lists (acl.cpp) ----
+ *
+ * A list is a movable block (MemHandle) of this layout, u16 little-endian
+ * unless said: +0 signature 0x4143, +2 version 2, +4 u32 total size, +12
+ * number of role slots, +14 offset of the role-name table (16 bytes a slot,
+ * NUL-terminated, an empty slot starts with 0), +16 u8 number of hash
+ * buckets, +18 offset of the bucket table (a u16 entry offset per bucket, 0 =
+ * empty), +20 offset of the list's role bitmap less 6. An entry: +0 offset of
+ * the next entry of its bucket (0 = end), +2 tag 0x4145, +4 access level, +6
+ * role bitmap (bit n of byte n/8 = role slot n), +16 access flags, +18 name
+ * length, +20 the name. A name's bucket is ACLHashName; names compare without
+ * case. The calls below check the block and answer CORE_ERR_ACL_INVALID for
+ * one of another layout. */
+enum {
+    ACL_ROLE_SLOTS = 80,
+    ACL_ROLE_NAME_SIZE = 16,
+    ACL_PRIVILEGES_SIZE = 10,
+    ACL_BUCKETS = 32,
+    ACL_NAME_MAX = 255,
+    ACL_LEVEL_NOACCESS = 0,
+    ACL_LEVEL_MANAGER = 6,
+    OMBRA_TYPE_ACL = 0x0B00 /* the item a database keeps its list in */
+};
+enum { CORE_ERR_ACL_INVALID = 570, CORE_ERR_ACL_EXISTS = 571, CORE_ERR_ACL_NO_ENTRY = 572 };
+/* What ACLUpdateEntry changes. */
+enum { ACL_UPDATE_NAME = 1, ACL_UPDATE_LEVEL = 2, ACL_UPDATE_ROLES = 4, ACL_UPDATE_FLAGS = 8 };
+typedef struct ACL_PRIVILEGES {
+    uint8_t bits[ACL_PRIVILEGES_SIZE];
+} ACL_PRIVILEGES;
+/* The bucket of a name: the 8-bit sum of its first 8 characters in capitals,
+ * modulo the bucket count (capitals, so that every case of a name meets it). */
+uint16_t CORE_API ACLHashName(const char *name);
+/* An empty list; the caller frees it with OSMemFree. */
+CoreStatus CORE_API ACLCreate(MemHandle *acl);
+/* Adds an entry (name of 1 to 255 characters, level 0 to 6, roles may be
+ * null). CORE_ERR_BADARG, CORE_ERR_ACL_EXISTS. */
+CoreStatus CORE_API ACLAddEntry(MemHandle acl, const char *name, uint16_t level, const ACL_PRIVILEGES *roles,
+                                uint16_t flags);
+/* Changes what `what` names of the entry `name`: its name, level (0 to 6),
+ * roles or flags. CORE_ERR_BADARG, CORE_ERR_ACL_NO_ENTRY, CORE_ERR_ACL_EXISTS. */
+CoreStatus CORE_API ACLUpdateEntry(MemHandle acl, const char *name, uint16_t what, const char *newName,
+                                   uint16_t level, const ACL_PRIVILEGES *roles, uint16_t flags);
+CoreStatus CORE_API ACLDeleteEntry(MemHandle acl, const char *name);
+/* The role name of a slot into `name` (16 bytes; "" for an empty slot). */
+CoreStatus CORE_API ACLGetPrivName(MemHandle acl, uint16_t slot, char *name);
+/* Names a slot (at most 15 characters; "" empties it). */
+CoreStatus CORE_API ACLSetPrivName(MemHandle acl, uint16_t slot, const char *name);
+/* A copy of the database's list (an empty one when it has none); the caller
+ * frees it with OSMemFree. */
+CoreStatus CORE_API QSFDbReadACL(DatabaseHandle db, MemHandle *acl);
+/* Writes the list into the database. `reserved` and `method` are not used. */
+CoreStatus CORE_API QSFDbStoreACL(DatabaseHandle db, MemHandle acl, uint32_t reserved, uint16_t method);
+
 /* ---- Mail store support (mailsupport.cpp) ---- */
 
 /* A second handle of the database `handle` is open on, for another thread;

@@ -347,6 +347,29 @@ TEST_F(Ole, ObjectFromAFileIsSavedAtCreation)
     EXPECT_EQ(StoredStream(container_->fileObjectName(), SKETCH_STREAM), "from a file");
 }
 
+// Wine's OleCreateLinkToFile is a stub (E_NOTIMPL): a link fails cleanly,
+// leaving no container and nothing in the note.
+TEST_F(Ole, FailedLinkLeavesNoContainer)
+{
+    EXPECT_EQ(CreateNewOLEObject(&container_, note_, TRUE, kDescription, "Linked", "Body", source_.c_str()),
+              OLE_ERR_CREATE);
+    EXPECT_EQ(container_, nullptr);
+    EXPECT_TRUE(InfoRecords().empty());
+}
+
+TEST_F(Ole, ObjectsCloseNotificationLeavesItLoaded)
+{
+    ASSERT_EQ(CreateNewOLEObject(&container_, note_, FALSE, kDescription, "Closing", "Body", nullptr), 0);
+    ASSERT_EQ(container_->DoVerb(OLEIVERB_SHOW), 0);
+    IAdviseSink *sink = nullptr;
+    ASSERT_EQ(container_->QueryInterface(IID_IAdviseSink, (void **)&sink), S_OK);
+    sink->OnClose();
+    sink->Release();
+    EXPECT_EQ(container_->state(), OLES_LOADED);
+    EXPECT_EQ(container_->DoVerb(OLEIVERB_SHOW), 0) << "advises are set up again";
+    EXPECT_EQ(container_->state(), OLES_RUNNING);
+}
+
 // ---- Saving into rich text and "$OLEOBJINFO" ----
 
 TEST_F(Ole, SaveWritesRecordsAndOneInfoItemPerFileObject)

@@ -163,3 +163,20 @@ TEST_F(CurrentUser, DefaultSessionInfoNeedsBothBuffers)
 }
 
 }  // namespace
+
+#include "descriptor.h"
+
+namespace {
+
+TEST(BuffFileDesc, NamesABufferOrAFile)
+{
+    char buffer[4];
+    const qmcBuffFileDesc none = {4, nullptr, 0, nullptr}, inMemory = {4, buffer, 0, nullptr},
+                          inFile = {0, nullptr, 0, "C:\\out.txt"};
+    EXPECT_FALSE(qmcCheckBuffFileDesc(nullptr));
+    EXPECT_FALSE(qmcCheckBuffFileDesc(&none));
+    EXPECT_TRUE(qmcCheckBuffFileDesc(&inMemory));
+    EXPECT_TRUE(qmcCheckBuffFileDesc(&inFile));
+}
+
+}  // namespace

@@ -35,21 +35,6 @@ const uint16_t kTextSize = 80;
 // Date and time in full, the zone always shown.
 const TFMT kGmtFormat = {0, 0, TFMT_ZONE_ALWAYS, TFMT_DATETIME};
 
-int16_t IntegerArgument(const RVsValue* value)
-{
-    value = Deref(value);
-    if (Omitted(value))
-        return 0;
-    switch (value->type & RVTYPE_BASE_MASK) {
-    case RVTYPE_LONG:
-        return (int16_t)value->v.l;
-    case RVTYPE_DOUBLE:
-        return (int16_t)value->v.d;
-    default:
-        return value->v.i;
-    }
-}
-
 }  // namespace
 
 AOTime::AOTime(AOSession* owner, const char* text) : AOmbra(nullptr, owner->instance, CLASS_DATETIME), session(owner)

@@ -71,36 +71,6 @@ CoreStatus AppendText(NoteHandle note, const char* name, const char* text)
     return QSFItemAppend(note, ITEM_SUMMARY, name, Length(name), OMBRA_TYPE_TEXT, text, Length(text));
 }
 
-int16_t IntegerOf(const RVsValue* value)
-{
-    value = Deref(value);
-    if (Omitted(value))
-        return 0;
-    switch (value->type & RVTYPE_BASE_MASK) {
-    case RVTYPE_LONG:
-        return (int16_t)value->v.l;
-    case RVTYPE_DOUBLE:
-        return (int16_t)value->v.d;
-    default:
-        return value->v.i;
-    }
-}
-
-uint32_t LongOf(const RVsValue* value)
-{
-    value = Deref(value);
-    if (Omitted(value))
-        return 0;
-    switch (value->type & RVTYPE_BASE_MASK) {
-    case RVTYPE_LONG:
-        return (uint32_t)value->v.l;
-    case RVTYPE_DOUBLE:
-        return (uint32_t)(int32_t)value->v.d;
-    default:
-        return (uint32_t)(int32_t)value->v.i;
-    }
-}
-
 }  // namespace
 
 ALog::ALog(AOSession* owner, const char* programName)
@@ -148,13 +118,13 @@ void ALog::AOSetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop)
 {
     switch (prop->memberId) {
     case LOG_LOGERRORS:
-        logErrors = (uint16_t)IntegerOf(prop->value);
+        logErrors = (uint16_t)IntegerArgument(prop->value);
         break;
     case LOG_LOGACTIONS:
-        logActions = (uint16_t)IntegerOf(prop->value);
+        logActions = (uint16_t)IntegerArgument(prop->value);
         break;
     case LOG_OVERWRITEFILE:
-        overwriteFile = (uint16_t)IntegerOf(prop->value);
+        overwriteFile = (uint16_t)IntegerArgument(prop->value);
         break;
     case LOG_PROGRAMNAME: {
         ArgumentText text(instance, prop->value);
@@ -194,7 +164,7 @@ uint16_t ALog::AODispatchMethod(tag_AdtMsgMethod* method)
     }
     case LOG_LOGERROR: {
         ArgumentText description(instance, &values[1]);
-        LogError(LongOf(&values[0]), description.get() ? description.get() : "");
+        LogError((uint32_t)LongArgument(&values[0]), description.get() ? description.get() : "");
         return 0;
     }
     case LOG_OPENMAILLOG:
@@ -205,7 +175,7 @@ uint16_t ALog::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     case LOG_LOGEVENT: {
         ArgumentText text(instance, &values[0]), queue(instance, &values[1]);
-        LogEvent(text.get(), queue.get(), IntegerOf(&values[2]), IntegerOf(&values[3]));
+        LogEvent(text.get(), queue.get(), IntegerArgument(&values[2]), IntegerArgument(&values[3]));
         return 0;
     }
     default:

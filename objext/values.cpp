@@ -48,6 +48,26 @@ bool Omitted(const RVsValue* value)
     return !value || (value->type & RVTYPE_OMITTED);
 }
 
+int32_t LongArgument(const RVsValue* value)
+{
+    value = Deref(value);
+    if (Omitted(value))
+        return 0;
+    switch (value->type & RVTYPE_BASE_MASK) {
+    case RVTYPE_LONG:
+        return value->v.l;
+    case RVTYPE_DOUBLE:
+        return (int32_t)value->v.d;
+    default:
+        return value->v.i;
+    }
+}
+
+int16_t IntegerArgument(const RVsValue* value)
+{
+    return (int16_t)LongArgument(value);
+}
+
 AOmbra* ObjectArgument(const RVsValue* value)
 {
     value = Deref(value);

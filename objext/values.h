@@ -30,6 +30,10 @@ private:
 
 // True when the argument was left out (or is missing altogether).
 bool Omitted(const RVsValue* value);
+// The number of an Integer, Long or Double argument (a Double cut toward
+// zero, a Long cut to 16 bits for the Integer); 0 when omitted.
+int32_t LongArgument(const RVsValue* value);
+int16_t IntegerArgument(const RVsValue* value);
 // The object handle of an object argument; null when none was given.
 AOmbra* ObjectArgument(const RVsValue* value);
 

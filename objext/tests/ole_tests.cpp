@@ -370,6 +370,29 @@ TEST_F(Ole, ObjectsCloseNotificationLeavesItLoaded)
     EXPECT_EQ(container_->state(), OLES_RUNNING);
 }
 
+TEST_F(Ole, ObjectStorageLivesInTheStoredDocument)
+{
+    ASSERT_EQ(CreateNewOLEObject(&container_, note_, FALSE, kDescription, "Kept", "Body", source_.c_str()), 0);
+    std::string name = container_->fileObjectName();
+    ASSERT_EQ(QSFNoteUpdate(note_, 0), 0);
+    NoteId id = 0;
+    ASSERT_EQ(QSFNoteGetInfo(note_, NOTE_INFO_ID, &id), 0);
+    container_->Close();
+    container_->Destroy();
+    container_ = nullptr;
+    ASSERT_EQ(QSFNoteClose(note_), 0);
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &note_), 0);
+    EXPECT_EQ(StoredStream(name.c_str(), SKETCH_STREAM), "from a file");
+}
+
+TEST_F(Ole, LockBytesRefuseAnItemThatIsNoStorage)
+{
+    ASSERT_EQ(QSFItemSetText(note_, "EXTTEXT", "plain", 5), 0);
+    ILockBytes *bytes = (ILockBytes *)1;
+    EXPECT_EQ(QSFCreateILockBytesOnFileObject(note_, "EXTTEXT", &bytes), CORE_ERR_BADARG);
+    EXPECT_EQ(bytes, nullptr);
+}
+
 // ---- Saving into rich text and "$OLEOBJINFO" ----
 
 TEST_F(Ole, SaveWritesRecordsAndOneInfoItemPerFileObject)

@@ -1,8 +1,9 @@
 // The descriptor through which item readers and writers hand data to their
-// callers, in memory or in a file.
+// callers, in memory or in a file, and the size of such a file.
 #pragma once
 
 #include <windows.h>
+#include <corelib.h>
 
 #include <stdint.h>
 
@@ -18,3 +19,6 @@ static_assert(sizeof(qmcBuffFileDesc) == 16, "descriptor is 16 bytes");
 
 // TRUE when the descriptor names a buffer or a file.
 BOOL qmcCheckBuffFileDesc(const qmcBuffFileDesc *descriptor);
+
+// The size of the file at `path`; the core status of opening or sizing it.
+CoreStatus qmcGetFileSize(const char *path, uint32_t *size);

@@ -179,4 +179,21 @@ TEST(BuffFileDesc, NamesABufferOrAFile)
     EXPECT_TRUE(qmcCheckBuffFileDesc(&inFile));
 }
 
+TEST(FileSize, OfAWrittenFileAndOfNone)
+{
+    std::string dir = testkit::MakeTempDir("mapistore-size");
+    std::string path = dir + "\\item.bin";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &written, nullptr));
+    CloseHandle(file);
+    uint32_t size = 0;
+    EXPECT_EQ(0, qmcGetFileSize(path.c_str(), &size));
+    EXPECT_EQ(10u, size);
+    EXPECT_EQ(0, OSFileDelete(path.c_str()));
+    EXPECT_EQ(CORE_ERR_NO_FILE, qmcGetFileSize(path.c_str(), &size));
+    EXPECT_EQ(CORE_ERR_NO_FILE, OSFileDelete(path.c_str()));
+}
+
 }  // namespace

@@ -272,4 +272,13 @@ uint16_t CORE_API CLSTranslate(const char* source, uint16_t length, char* destin
     return count;
 }
 
+// ---- Plain files ----
+
+CoreStatus CORE_API OSFileDelete(const char* path)
+{
+    if (!path)
+        return CORE_ERR_BADARG;
+    return DeleteFileA(path) ? 0 : CORE_ERR_NO_FILE;
+}
+
 }  // extern "C"

@@ -977,6 +977,8 @@ CoreStatus CORE_API KFMSetPasswordFromPrompt(KFMPROMPT *prompt, const char *pass
 CoreStatus CORE_API CLSRead(const char *name, MemHandle *table, uint32_t flags);
 uint16_t CORE_API CLSTranslate(const char *source, uint16_t length, char *destination, uint16_t room,
                                const void *table, uint16_t direction);
+/* Deletes a file (a temporary file of an item). CORE_ERR_NO_FILE. */
+CoreStatus CORE_API OSFileDelete(const char *path);
 
 #ifdef __cplusplus
 }

@@ -55,6 +55,10 @@ void RegisterServer()
     SetKey(".skt", kProgId);
     SetKey(kPlainProgId, kPlainDescription);
     SetKey(std::string(kPlainProgId) + "\\CLSID", clsid);
+    // Verbs an interrupted earlier run may have left on the class without verbs.
+    for (int n = 0; n < 5; ++n)
+        RegDeleteKeyA(HKEY_CLASSES_ROOT,
+                      (std::string(kPlainProgId) + "\\protocol\\StdFileEditing\\verb\\" + std::to_string(n)).c_str());
 }
 
 // One note of a fresh database per test, OLE initialised on the thread.
@@ -117,7 +121,19 @@ protected:
         return text;
     }
 
-    // Every "$OLEOBJINFO" value of the note (without its type word).
+    // The bytes of an item value after its type word.
+    static std::vector<uint8_t> ValueBytes(BLOCKID value, uint32_t length)
+    {
+        std::vector<uint8_t> bytes;
+        uint32_t size = 0;
+        const uint8_t *p = (const uint8_t *)OSLockBlock(value, &size);
+        if (p && length >= 2)
+            bytes.assign(p + 2, p + (length < size ? length : size));
+        OSUnlockBlock(value);
+        return bytes;
+    }
+
+    // Every "$OLEOBJINFO" value of the note.
     std::vector<std::vector<uint8_t>> InfoRecords()
     {
         std::vector<std::vector<uint8_t>> records;
@@ -125,11 +141,7 @@ protected:
         uint32_t length = 0;
         CoreStatus found = QSFItemInfo(note_, "$OLEOBJINFO", 11, &item, nullptr, &value, &length);
         while (found == 0) {
-            uint32_t size = 0;
-            const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, &size);
-            if (bytes && length >= 2)
-                records.emplace_back(bytes + 2, bytes + (length < size ? length : size));
-            OSUnlockBlock(value);
+            records.push_back(ValueBytes(value, length));
             found = QSFItemInfoNext(note_, item, "$OLEOBJINFO", 11, &item, nullptr, &value, &length);
         }
         return records;
@@ -139,15 +151,9 @@ protected:
     {
         BLOCKID value;
         uint32_t length = 0;
-        std::vector<uint8_t> bytes;
         if (QSFItemInfo(note_, itemName, (uint16_t)strlen(itemName), nullptr, nullptr, &value, &length) != 0)
-            return bytes;
-        uint32_t size = 0;
-        const uint8_t *p = (const uint8_t *)OSLockBlock(value, &size);
-        if (p && length >= 2)
-            bytes.assign(p + 2, p + (length < size ? length : size));
-        OSUnlockBlock(value);
-        return bytes;
+            return {};
+        return ValueBytes(value, length);
     }
 
     std::string dir_;

@@ -1,4 +1,5 @@
 // AOClassControl: the one class-control procedure of all sixteen classes.
+#include "acl.h"
 #include "aombra.h"
 #include "database.h"
 #include "datetime.h"
@@ -14,6 +15,8 @@ namespace {
 
 const uint32_t kGuidBase = 0x29131401u;
 
+enum : uint16_t { MSG_INVALID_LEVEL = 4095, MSG_NEED_ADT = 4207, MSG_INVALID_ENTRY_NAME = 4216 };
+
 // What a create message makes for a class. `made` is false for the classes
 // that make nothing; a made null object means creation failed.
 struct Creation {
@@ -24,6 +27,29 @@ struct Creation {
 bool FirstArgumentSet(const tag_AdtMsgCreate* create)
 {
     return create && create->args && create->args[0].v.l != 0;
+}
+
+// New (list, name, level): the entry is added to the list in memory.
+AOmbra* NewAclEntry(RVsApiInstance* instance, const tag_AdtMsgCreate* create)
+{
+    AOmbra* parent = create && create->args ? ObjectArgument(&create->args[0]) : nullptr;
+    if (!parent || parent->classNo != CLASS_ACL) {
+        ErrMgrRaise(instance, MSG_NEED_ADT);
+        return nullptr;
+    }
+    AOAcl* acl = static_cast<AOAcl*>(parent);
+    ArgumentText name(instance, &create->args[1]);
+    int16_t level = IntegerArgument(&create->args[2]);
+    if (level < ACL_LEVEL_NOACCESS || level > ACL_LEVEL_MANAGER) {
+        ErrMgrRaise(instance, MSG_INVALID_LEVEL);
+        return nullptr;
+    }
+    ACL_PRIVILEGES none = {};
+    if (name.empty() || ACLAddEntry(acl->list, name.get(), (uint16_t)level, &none, 0)) {
+        ErrMgrRaise1(instance, MSG_INVALID_ENTRY_NAME, name.get());
+        return nullptr;
+    }
+    return acl->FindOrCreateEntry(name.get());
 }
 
 Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCreate* create)
@@ -60,6 +86,9 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
         result.object = new (instance) AOTime(session, text.get());
         break;
     }
+    case CLASS_ACLENTRY:
+        result.object = NewAclEntry(instance, create);
+        break;
     case CLASS_LOG: {
         ArgumentText text(instance, create && create->args ? &create->args[0] : nullptr);
         result.object = new (instance) ALog(session, text.get());

@@ -1,6 +1,7 @@
 // The database object.
 #include "database.h"
 
+#include "acl.h"
 #include "document.h"
 #include "errors.h"
 #include "pool.h"
@@ -28,6 +29,7 @@ enum : uint32_t {
     DB_ISPUBLICADDRESSBOOK = 1015,
     DB_ISPRIVATEADDRESSBOOK = 1016,
     DB_REPLICAID = 1012,
+    DB_ACL = 1017,
     DB_CREATED = 1018,
     DB_OPEN = 1026,
     DB_CREATE = 1034,
@@ -151,6 +153,8 @@ AOmbra* AODatabase::AODSearchNoteByID(NoteId id)
 
 void AODatabase::CloseChildren()
 {
+    delete acl;
+    acl = nullptr;
     AODeleteList(documents);
     documents = nullptr;
     AODeleteList(views);
@@ -442,6 +446,17 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         break;
     case DB_PARENT:
         SetObject(value, session, CLASS_SESSION);
+        break;
+    case DB_ACL:
+        // The list is read once and kept until the database closes.
+        if (!acl) {
+            acl = new (instance) AOAcl(this);
+            if (acl && !acl->AOAOpen()) {
+                delete acl;
+                acl = nullptr;
+            }
+        }
+        SetObject(value, acl, CLASS_ACL);
         break;
     case DB_ISPUBLICADDRESSBOOK:
     case DB_ISPRIVATEADDRESSBOOK:

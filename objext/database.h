@@ -7,6 +7,8 @@
 
 namespace objext {
 
+class AOAcl;
+
 class AOSession;
 
 class AODatabase : public AOmbra {
@@ -53,6 +55,7 @@ public:
 
     AOmbra* documents = nullptr;  // AONote objects, newest first
     AOmbra* views = nullptr;      // AOView objects, newest first
+    AOAcl* acl = nullptr;         // the access list once read, deleted with the children
 
 private:
     // Raises 4185 and answers true for an object marked invalid.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corelib.h"
+#include "log.h"
 #include "pool.h"
 #include "rvengine.h"
 #include "session.h"
@@ -82,6 +83,22 @@ TEST_F(Restricted, SetEnvironmentVarSetsNothing)
     EXPECT_EQ(Raised(), 4182);
     char text[16];
     EXPECT_FALSE(OSGetEnvironmentString("Locked", text, sizeof text));
+}
+
+TEST_F(Restricted, LogFileOpensNothingWithoutDiskAccess)
+{
+    std::string path = dir_ + "\\restricted.log";
+    objext::ALog* log = new (RVEInstanceOf(engine_)) objext::ALog(session_, "Agent");
+    ASSERT_NE(log, nullptr);
+    RVsValue values[1] = {RVEEmpty()};
+    values[0].type = RVTYPE_STRING;
+    values[0].v.p = (void*)path.c_str();
+    tag_AdtMsgMethod method = {values, 0, 1319};
+    EXPECT_EQ(log->AODispatchMethod(&method), 0);
+    EXPECT_EQ(Raised(), 4179);
+    EXPECT_EQ(log->file, 0u);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    delete log;
 }
 
 }  // namespace

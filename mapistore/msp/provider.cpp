@@ -3,10 +3,15 @@
 #include <string.h>
 
 #include "corelib.h"
+#include "msp/dialogs.h"
 #include "msp/eid.h"
+#include "msp/profile.h"
+#include "session.h"
 
 namespace {
 const ULONG kProviderVersion = 0x10010;
+// Sessions carry text in the Windows Latin-1 code page.
+const uint32_t kSessionCharSet = 0x10;
 }
 
 MSP::MSP(HINSTANCE instance, LPMALLOC malloc, const MapiMemRoutines &mem)
@@ -58,9 +63,9 @@ STDMETHODIMP MSP::Shutdown(ULONG *flags)
     return S_OK;
 }
 
-STDMETHODIMP MSP::Logon(LPMAPISUP support, ULONG, LPTSTR, ULONG, LPENTRYID, ULONG flags, LPCIID,
-                        ULONG *spoolSecuritySize, LPBYTE *spoolSecurity, LPMAPIERROR *, LPMSLOGON *logon,
-                        LPMDB *store)
+STDMETHODIMP MSP::Logon(LPMAPISUP support, ULONG window, LPTSTR profileName, ULONG entryIdSize,
+                        LPENTRYID entryId, ULONG flags, LPCIID iid, ULONG *spoolSecuritySize,
+                        LPBYTE *spoolSecurity, LPMAPIERROR *, LPMSLOGON *logon, LPMDB *store)
 {
     Trace("Logon");
     if (!MapiCanRead(spoolSecuritySize, sizeof *spoolSecuritySize) || !MapiCanRead(support, sizeof(void *)) ||
@@ -69,15 +74,70 @@ STDMETHODIMP MSP::Logon(LPMAPISUP support, ULONG, LPTSTR, ULONG, LPENTRYID, ULON
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     if (flags & MAPI_UNICODE)
         return MAPI_E_BAD_CHARWIDTH;
+    CSLockOut();
+    m_support = support;
+    *spoolSecuritySize = 0;
+    *spoolSecurity = nullptr;
     *logon = nullptr;
     *store = nullptr;
-    *spoolSecurity = nullptr;
-    // Sessions on the mail database are not available yet: the store cannot open.
-    return SetErrorStatus(MAPI_E_NO_SUPPORT, 16);
+    Credentials cred;
+    SCODE sc = LogonWithProfile(support, window, (const char *)profileName, entryIdSize, entryId, flags, iid,
+                                cred, logon, store);
+    SecureZeroMemory(cred.password, sizeof cred.password);
+    CSUnLock();
+    return sc;
 }
 
-STDMETHODIMP MSP::SpoolerLogon(LPMAPISUP support, ULONG, LPTSTR, ULONG, LPENTRYID, ULONG flags, LPCIID, ULONG,
-                               LPBYTE, LPMAPIERROR *, LPMSLOGON *logon, LPMDB *store)
+SCODE MSP::LogonWithProfile(LPMAPISUP support, ULONG window, const char *profileName, ULONG entryIdSize,
+                            LPENTRYID entryId, ULONG flags, LPCIID iid, Credentials &cred, LPMSLOGON *logon,
+                            LPMDB *store)
+{
+    LPPROFSECT section = nullptr;
+    SCODE sc = support->OpenProfileSection(nullptr, MAPI_MODIFY, &section);
+    if (FAILED(sc))
+        return SetErrorStatus(sc, QMC_ERR_PROFILE_SECTION);
+    if (!entryId)
+        sc = SetErrorStatus(MAPI_E_UNCONFIGURED, QMC_ERR_UNCONFIGURED);
+    else if (entryIdSize < 5)
+        sc = SetErrorStatus(MAPI_E_INVALID_ENTRYID, QMC_ERR_INVALID_ENTRYID);
+    else if (FAILED(GetProfileCred(section, cred.account, cred.password, cred.path, m_unicode, &cred.save))) {
+        cred.account[0] = cred.password[0] = cred.path[0] = 0;
+        sc = SetErrorStatus(MAPI_E_UNCONFIGURED, QMC_ERR_UNCONFIGURED);
+    } else {
+        // No store of this provider is open yet (stores come with the logon
+        // objects), so there is none to share with another logon.
+        const ULONG access = (flags & MDB_WRITE) ? 2 : 0;
+        for (;;) {
+            sc = CheckAndOpenStore(access, flags, cred.path, cred.account, cred.password, profileName, iid,
+                                   section, support, FALSE, window, logon, store);
+            // A missing store is answered as it is, not as "unconfigured".
+            if (SUCCEEDED(sc) || sc == MAPI_E_NO_SUPPORT)
+                break;
+            if (flags & MDB_NO_DIALOG) {
+                sc = MAPI_E_UNCONFIGURED;
+                break;
+            }
+            if (sc != MAPI_E_LOGON_FAILED) {
+                sc = SetErrorStatus(MAPI_E_UNCONFIGURED, QMC_ERR_UNCONFIGURED);
+                break;
+            }
+            sc = HrGetPassword((HWND)(ULONG_PTR)window, cred.path, cred.password, m_instance, support, m_unicode,
+                               &cred.save);
+            if (sc == MAPI_E_USER_CANCEL) {
+                sc = SetErrorStatus(MAPI_E_USER_CANCEL, QMC_ERR_USER_CANCEL);
+                break;
+            }
+            if (FAILED(sc))
+                break;
+        }
+    }
+    section->Release();
+    return sc;
+}
+
+STDMETHODIMP MSP::SpoolerLogon(LPMAPISUP support, ULONG window, LPTSTR profileName, ULONG, LPENTRYID,
+                               ULONG flags, LPCIID iid, ULONG spoolSecuritySize, LPBYTE spoolSecurity,
+                               LPMAPIERROR *, LPMSLOGON *logon, LPMDB *store)
 {
     Trace("SpoolerLogon");
     if (!MapiCanRead(support, sizeof(void *)) || !MapiCanWrite(logon, sizeof *logon) ||
@@ -85,19 +145,93 @@ STDMETHODIMP MSP::SpoolerLogon(LPMAPISUP support, ULONG, LPTSTR, ULONG, LPENTRYI
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     if (flags & MAPI_UNICODE)
         return MAPI_E_BAD_CHARWIDTH;
+    CSLockOut();
+    m_support = support;
     *logon = nullptr;
     *store = nullptr;
-    return SetErrorStatus(MAPI_E_NO_SUPPORT, 16);
+    LPPROFSECT section = nullptr;
+    SCODE sc = support->OpenProfileSection(nullptr, MAPI_MODIFY, &section);
+    if (SUCCEEDED(sc)) {
+        // The spooler never asks: the client's logon handed it these credentials.
+        Credentials cred;
+        sc = DecodeSpoolSecurity(spoolSecuritySize, spoolSecurity, cred.path, cred.account, cred.password);
+        if (SUCCEEDED(sc))
+            sc = CheckAndOpenStore(2, flags, cred.path, cred.account, cred.password, (const char *)profileName,
+                                   iid, section, support, TRUE, window, logon, store);
+        if (FAILED(sc))
+            SetErrorStatus(sc, QMC_ERR_SPOOLER_LOGON);
+        SecureZeroMemory(cred.password, sizeof cred.password);
+        section->Release();
+    }
+    CSUnLock();
+    return sc;
 }
 
-SCODE MSP::CheckAndOpenStore(ULONG, ULONG, char *, char *, const char *, const char *, LPCIID, LPPROFSECT,
-                             LPMAPISUP, BOOL, ULONG, LPMSLOGON *logon, LPMDB *store)
+SCODE MSP::CheckAndOpenStore(ULONG, ULONG, char *path, char *, const char *password, const char *, LPCIID,
+                             LPPROFSECT, LPMAPISUP, BOOL, ULONG, LPMSLOGON *logon, LPMDB *store)
 {
     Trace("CheckAndOpenStore");
     *logon = nullptr;
     *store = nullptr;
-    // Sessions on the mail database are not available yet.
-    return SetErrorStatus(MAPI_E_NO_SUPPORT, 16);
+    MemHandle session = 0;
+    SCODE sc = OpenSession(password, path, &session);
+    if (FAILED(sc))
+        return sc;
+    // The credentials are good; the store object that would carry this
+    // session is not available, so the session is not kept.
+    StatusWord status = qmcCloseSession(session);
+    if (status)
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_STORE);
+}
+
+SCODE MSP::OpenSession(const char *password, char path[OMBRA_PATH_SIZE], MemHandle *session)
+{
+    StatusWord status = qmcOpenSession(nullptr, nullptr, password, kProviderVersion, kSessionCharSet,
+                                       QMC_SESSION_MAIL, session);
+    if (status) {
+        const uint16_t code = QMC_OWN(status);
+        return SetErrorStatus(code == QMC_ERR_BAD_PASSWORD || code == QMC_ERR_PASSWORD_REQUIRED
+                                  ? MAPI_E_LOGON_FAILED
+                                  : MAPI_E_EXTENDED_ERROR,
+                              status);
+    }
+    char storePath[OMBRA_PATH_SIZE];
+    SCODE sc = GetStorePathName(*session, storePath);
+    if (FAILED(sc)) {
+        qmcCloseSession(*session);
+        *session = 0;
+        return sc;
+    }
+    // The location names the mail database; a profile that names another one follows it.
+    if (lstrcmpiA(storePath, path) != 0)
+        CopyCut(path, OMBRA_PATH_SIZE, storePath);
+    return S_OK;
+}
+
+SCODE MSP::GetStorePathName(MemHandle session, char path[OMBRA_PATH_SIZE])
+{
+    Trace("GetStorePathName");
+    if (!session)
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_ERR_FATAL);
+    SCB *scb = nullptr;
+    StatusWord status = qmcLockSCB(session, (void **)&scb);
+    if (status)
+        return SetErrorStatus(MAPI_E_LOGON_FAILED, status);
+    SCODE sc = S_OK;
+    if (!scb->mailServer[0])
+        CopyCut(path, OMBRA_PATH_SIZE, scb->mailFile);
+    else {
+        // The core writes the whole network path; it must fit the profile's field.
+        char net[256] = "";
+        CoreStatus core = OSPathNetConstruct(nullptr, scb->mailServer, scb->mailFile, net);
+        if (core || strlen(net) >= OMBRA_PATH_SIZE)
+            sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(QMC_ERR_GENERAL, core ? core : (CoreStatus)CORE_ERR_TOOBIG));
+        else
+            CopyCut(path, OMBRA_PATH_SIZE, net);
+    }
+    qmcUnlockSCB(scb);
+    return sc;
 }
 
 STDMETHODIMP MSP::CompareStoreIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG, ULONG *result)

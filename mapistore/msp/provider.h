@@ -2,6 +2,8 @@
 #pragma once
 
 #include "msp/mapibase.h"
+#include "msp/profile.h"
+#include "blocks.h"
 
 class MSP final : public MapiObject<IMSProvider> {
 public:
@@ -27,12 +29,32 @@ public:
                             const char *profileName, LPCIID iid, LPPROFSECT section, LPMAPISUP support,
                             BOOL spooler, ULONG window, LPMSLOGON *logon, LPMDB *store);
 
+    // Opens a session with `password` and sets `path` to the mail database it
+    // names. MAPI_E_LOGON_FAILED for a wrong or missing password; the caller
+    // closes the session.
+    SCODE OpenSession(const char *password, char path[OMBRA_PATH_SIZE], MemHandle *session);
+    // The session's mail database: its file, or server!!file for a mail server.
+    SCODE GetStorePathName(MemHandle session, char path[OMBRA_PATH_SIZE]);
+
     void CSLockOut() { EnterCriticalSection(&m_cs); }
     void CSUnLock() { LeaveCriticalSection(&m_cs); }
     void FinalRelease();
 
 private:
     ~MSP();
+
+    // A logon's credentials; the password is wiped when the logon call ends.
+    struct Credentials {
+        char account[OMBRA_ACCOUNT_SIZE] = "";
+        char password[OMBRA_PASSWORD_SIZE] = "";
+        char path[OMBRA_PATH_SIZE] = "";
+        BOOL save = FALSE;
+    };
+    // Logon under the provider's lock: the profile section, its credentials,
+    // and the password dialog while the password is refused.
+    SCODE LogonWithProfile(LPMAPISUP support, ULONG window, const char *profileName, ULONG entryIdSize,
+                           LPENTRYID entryId, ULONG flags, LPCIID iid, Credentials &cred, LPMSLOGON *logon,
+                           LPMDB *store);
 
     // Most recent logon first; logons are not built yet, so the chain stays empty.
     void *m_logChain = nullptr;

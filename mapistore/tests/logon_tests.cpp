@@ -1,0 +1,210 @@
+// The provider's Logon up to the store: the profile's credentials, the session
+// they open, the password dialog while they are refused, and the failures.
+#include <gtest/gtest.h>
+
+#include <mapiutil.h>
+
+#include <string>
+
+#include "corelib.h"
+#include "fakeprops.h"
+#include "msp/dialogs.h"
+#include "msp/profile.h"
+#include "testkit.h"
+
+namespace {
+
+typedef HRESULT(__cdecl *InitProc)(HINSTANCE, LPMALLOC, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, ULONG,
+                                   ULONG, ULONG *, LPMSPROVIDER *);
+
+// SHA-256 of "secret", as an ID with that password keeps it.
+const char kSecretDigest[] = "2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b";
+
+// Every support call the logon does not make answers MAPI_E_NO_SUPPORT.
+#define FAKE_METHOD override { return MAPI_E_NO_SUPPORT; }
+class SupportBase : public IMAPISupport {
+public:
+    MAPI_IMAPISUPPORT_METHODS1(FAKE_METHOD)
+    MAPI_IMAPISUPPORT_METHODS2(FAKE_METHOD)
+    MAPI_IMAPISUPPORT_METHODS3(FAKE_METHOD)
+};
+#undef FAKE_METHOD
+
+// MAPI's support object as the logon sees it: one profile section.
+class FakeSupport final : public SupportBase {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP OpenProfileSection(LPMAPIUID, ULONG, LPPROFSECT *out) override
+    {
+        if (FAILED(openFailure))
+            return openFailure;
+        section.AddRef();
+        *out = (LPPROFSECT)(IMAPIProp *)&section;
+        return S_OK;
+    }
+    FakeProps section;
+    SCODE openFailure = S_OK;
+    ULONG refs = 1;
+};
+
+class LogonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = testkit::MakeTempDir("mapistore-logon");
+        SetEnvironmentVariableA("OMBRA_DATA", dir.c_str());
+        dll = LoadLibraryA("mapistore.dll");
+        ASSERT_NE(dll, nullptr);
+        InitProc init = (InitProc)(void *)GetProcAddress(dll, "MSProviderInit");
+        ASSERT_NE(init, nullptr);
+        ULONG version = 0;
+        ASSERT_EQ(init(dll, MAPIGetDefaultMalloc(), MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer, 0,
+                       0x10010, &version, &provider),
+                  S_OK);
+        ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/O=Acme"));
+        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.nsf"));
+        ASSERT_EQ(0, OSSetEnvironmentVariable("IDPasswordDigest", kSecretDigest));
+        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+        Put(PR_OMBRA_ACCOUNT, "Ann Lee/Acme");
+        Put(PR_OMBRA_PATH, "mail.nsf");
+    }
+    void TearDown() override
+    {
+        if (provider)
+            provider->Release();
+        FreeLibrary(dll);
+        SetEnvironmentVariableA("OMBRA_DATA", nullptr);
+    }
+    void Put(ULONG tag, const char *text)
+    {
+        SPropValue value = {};
+        value.ulPropTag = tag;
+        value.Value.lpszA = (char *)text;
+        support.section.Put(value);
+    }
+    SCODE Logon(ULONG flags, ULONG entryIdSize = sizeof entryId)
+    {
+        ULONG spoolSize = 7;
+        LPBYTE spool = (LPBYTE)&spoolSize;
+        logon = (LPMSLOGON)&spoolSize;
+        store = (LPMDB)&spoolSize;
+        SCODE sc = provider->Logon(&support, 0, (LPTSTR) "Outlook", entryIdSize, (LPENTRYID)entryId, flags,
+                                   nullptr, &spoolSize, &spool, nullptr, &logon, &store);
+        if (sc != MAPI_E_BAD_CHARWIDTH) {  // refused before the outputs are touched
+            EXPECT_EQ(spoolSize, 0u);
+            EXPECT_EQ(spool, nullptr);
+        }
+        return sc;
+    }
+    ULONG SectionRefs()
+    {
+        support.section.AddRef();
+        return support.section.Release();
+    }
+    std::string dir;
+    HMODULE dll = nullptr;
+    LPMSPROVIDER provider = nullptr;
+    FakeSupport support;
+    BYTE entryId[52] = {};
+    LPMSLOGON logon = nullptr;
+    LPMDB store = nullptr;
+};
+
+// Types `password` into the password dialog and presses `button`.
+testkit::BoxAnswer Type(const char *password, int button)
+{
+    return [=](const testkit::Box &box) {
+        SetDlgItemTextA(box.window, IDC_PASSWORD, password);
+        return button;
+    };
+}
+
+TEST_F(LogonTest, ProfileFailuresComeBeforeAnySession)
+{
+    EXPECT_EQ(Logon(0, 0), MAPI_E_INVALID_ENTRYID);
+    EXPECT_EQ(Logon(0, 4), MAPI_E_INVALID_ENTRYID);
+    ULONG spoolSize = 0;
+    LPBYTE spool = nullptr;
+    EXPECT_EQ(provider->Logon(&support, 0, nullptr, 0, nullptr, 0, nullptr, &spoolSize, &spool, nullptr, &logon,
+                              &store),
+              MAPI_E_UNCONFIGURED)
+        << "a provider without an entry id is not configured";
+    EXPECT_EQ(Logon(MAPI_UNICODE), MAPI_E_BAD_CHARWIDTH);
+    support.openFailure = MAPI_E_NOT_FOUND;
+    EXPECT_EQ(Logon(0), MAPI_E_NOT_FOUND);
+    EXPECT_EQ(SectionRefs(), 1u) << "every opened section is released";
+}
+
+TEST_F(LogonTest, SavedPasswordOpensTheSessionAndStopsAtTheMissingStore)
+{
+    Put(PR_OMBRA_PASSWORD, "secret");
+    EXPECT_EQ(Logon(MDB_NO_DIALOG), MAPI_E_NO_SUPPORT);
+    EXPECT_EQ(logon, nullptr);
+    EXPECT_EQ(store, nullptr);
+    EXPECT_EQ(SectionRefs(), 1u);
+    // The session was closed again: a second logon opens its own.
+    EXPECT_EQ(Logon(MDB_NO_DIALOG), MAPI_E_NO_SUPPORT);
+}
+
+TEST_F(LogonTest, WrongPasswordWithoutDialogIsUnconfigured)
+{
+    Put(PR_OMBRA_PASSWORD, "guess");
+    testkit::BoxWatcher watcher(Type("secret", IDOK));
+    EXPECT_EQ(Logon(MDB_NO_DIALOG), MAPI_E_UNCONFIGURED);
+    EXPECT_TRUE(watcher.Stop().empty()) << "MDB_NO_DIALOG shows nothing";
+}
+
+TEST_F(LogonTest, RefusedPasswordAsksUntilRightOrCancelled)
+{
+    Put(PR_OMBRA_PASSWORD, "guess");
+    testkit::BoxWatcher right(Type("secret", IDOK));
+    EXPECT_EQ(Logon(0), MAPI_E_NO_SUPPORT) << "the typed password opened the session";
+    std::vector<testkit::Box> boxes = right.Stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Varen Ombra MAPI Password");
+    EXPECT_NE(boxes[0].text.find("mail.nsf"), std::string::npos) << "the prompt names the database";
+
+    testkit::BoxWatcher cancel(Type("secret", IDCANCEL));
+    EXPECT_EQ(Logon(0), MAPI_E_USER_CANCEL);
+    EXPECT_EQ(cancel.Stop().size(), 1u);
+}
+
+TEST_F(LogonTest, MissingMailDatabaseIsUnconfigured)
+{
+    Put(PR_OMBRA_PASSWORD, "secret");
+    ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "absent.nsf"));
+    testkit::BoxWatcher watcher(Type("secret", IDCANCEL));
+    EXPECT_EQ(Logon(0), MAPI_E_UNCONFIGURED);
+    EXPECT_TRUE(watcher.Stop().empty()) << "only a refused password asks again";
+}
+
+TEST_F(LogonTest, SpoolerLogsOnWithTheSpoolSecurityAndNeverAsks)
+{
+    testkit::BoxWatcher watcher(Type("secret", IDOK));
+    const struct {
+        const char *name;
+        std::string security;
+        SCODE expected;
+    } cases[] = {
+        {"the client's credentials", std::string("mail.nsf\0Ann Lee/Acme\0secret\0", 29), MAPI_E_NO_SUPPORT},
+        {"a wrong password", std::string("mail.nsf\0Ann Lee/Acme\0guess\0", 28), MAPI_E_LOGON_FAILED},
+        {"a part missing", std::string("mail.nsf\0Ann", 12), MAPI_E_INVALID_PARAMETER},
+    };
+    for (const auto &c : cases) {
+        logon = (LPMSLOGON)&c;
+        store = (LPMDB)&c;
+        EXPECT_EQ(provider->SpoolerLogon(&support, 0, nullptr, sizeof entryId, (LPENTRYID)entryId, 0, nullptr,
+                                         (ULONG)c.security.size(), (LPBYTE)c.security.data(), nullptr, &logon,
+                                         &store),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(logon, nullptr) << c.name;
+        EXPECT_EQ(store, nullptr) << c.name;
+    }
+    EXPECT_TRUE(watcher.Stop().empty());
+    EXPECT_EQ(SectionRefs(), 1u);
+}
+
+}  // namespace

@@ -9,17 +9,8 @@
 
 namespace {
 
-class Buttons : public WindowFixture {
+class Buttons : public AppWindowFixture {
 protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        previous = fc->CurrentApp();
-        fc->SetCurrentApp(&app);
-    }
-    void TearDown() override {
-        fc->SetCurrentApp(previous);
-        WindowFixture::TearDown();
-    }
     template <class T>
     T* Add(long x, long y, long w, long h) {
         _FCRect r = {x, y, w, h};
@@ -37,8 +28,6 @@ protected:
         PumpMessages();
     }
     RecordingClient client;
-    AppFacet app{0};
-    AppFacet* previous = nullptr;
 };
 
 class ClickCounter : public FCPushButton {

@@ -97,3 +97,19 @@ protected:
     FCView* content = nullptr;
     HWND hwnd = nullptr;
 };
+
+// The window fixture with an application record of its own made current.
+class AppWindowFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        previous = fc->CurrentApp();
+        fc->SetCurrentApp(&app);
+    }
+    void TearDown() override {
+        fc->SetCurrentApp(previous);
+        WindowFixture::TearDown();
+    }
+    AppFacet app{0};
+    AppFacet* previous = nullptr;
+};

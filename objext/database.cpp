@@ -2,6 +2,7 @@
 #include "database.h"
 
 #include "acl.h"
+#include "collection.h"
 #include "document.h"
 #include "errors.h"
 #include "pool.h"
@@ -38,6 +39,7 @@ enum : uint32_t {
     DB_GETDOCUMENTBYUNID = 1038,
     DB_NEW = 1042,
     DB_GETVIEW = 1046,
+    DB_ALLDOCUMENTS = 1047,
     DB_CLOSE = 1045,
     DB_SERVER = 1501,
     DB_SIZE = 1503
@@ -159,6 +161,29 @@ void AODatabase::CloseChildren()
     documents = nullptr;
     AODeleteList(views);
     views = nullptr;
+    AODeleteList(collections);
+    collections = nullptr;
+}
+
+void AODatabase::AODAddDocColl(AOmbra* collection)
+{
+    AOLinkAtHead(collections, collection);
+}
+
+void AODatabase::AODRemoveDocColl(AOmbra* collection)
+{
+    AOUnlink(collections, collection);
+}
+
+void AODatabase::AllDocuments(RVsValue* result)
+{
+    SetObject(result, nullptr, CLASS_DOCCOLLECTION);
+    if (AODCheckForOpenDb())
+        return;
+    AODocColl* collection = new (instance) AODocColl(this);
+    if (collection)
+        collection->AODCGetAllDocs();
+    SetObject(result, collection, CLASS_DOCCOLLECTION);
 }
 
 void AODatabase::AODAddView(AOmbra* view)
@@ -446,6 +471,9 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         break;
     case DB_PARENT:
         SetObject(value, session, CLASS_SESSION);
+        break;
+    case DB_ALLDOCUMENTS:
+        AllDocuments(value);
         break;
     case DB_ACL:
         // The list is read once and kept until the database closes.

@@ -53,8 +53,12 @@ public:
     // without note id, that name), else a new one.
     AOmbra* AODFindOrCreateView(const char* name, NoteId id);
 
+    void AODAddDocColl(AOmbra* collection);
+    void AODRemoveDocColl(AOmbra* collection);
+
     AOmbra* documents = nullptr;  // AONote objects, newest first
     AOmbra* views = nullptr;      // AOView objects, newest first
+    AOmbra* collections = nullptr;  // AODocColl objects, newest first
     AOAcl* acl = nullptr;         // the access list once read, deleted with the children
 
 private:
@@ -71,6 +75,7 @@ private:
     void GetDocumentByID(RVsValue* result, const RVsValue* idArg);
     void GetDocumentByUNID(RVsValue* result, const RVsValue* unidArg);
     void GetView(RVsValue* result, const RVsValue* nameArg);
+    void AllDocuments(RVsValue* result);
 };
 
 }  // namespace objext

@@ -51,6 +51,10 @@ public:
     char* boundName = nullptr;
     NoteId noteId;
     NoteHandle note = 0;
+    // Where a document collection last returned this document: its 0-based
+    // position there and, for full-text results, its score.
+    uint32_t collectionIndex = 0;
+    uint8_t collectionScore = 0;
 
 private:
     AOItem* AppendItem(const char* name, const RVsValue* value);

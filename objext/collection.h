@@ -1,0 +1,50 @@
+// OmbraDocumentCollection: a set of documents of one database, held as a
+// note-id table and turned into document objects on demand.
+#pragma once
+
+#include "aombra.h"
+
+namespace objext {
+
+class AODatabase;
+class AONote;
+
+class AODocColl : public AOmbra {
+public:
+    // An empty collection of the database; joins its collection list.
+    explicit AODocColl(AODatabase* database);
+    // Leaves the database's list; destroys the table and the query.
+    ~AODocColl() override;
+
+    void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
+    uint16_t AODispatchMethod(tag_AdtMsgMethod* method) override;
+
+    // Fills the collection with every document of the database. Nothing
+    // found gives count 0 quietly; a failed read raises the core failure
+    // (fallback 4198) and leaves an empty collection that is safe to walk.
+    void AODCGetAllDocs();
+    // Replaces the contents with a copy of `table` (none: empty); the caller
+    // keeps `table`. A failed copy raises the core failure (fallback 4057).
+    void AODCSetIDTable(MemHandle table);
+
+    AODatabase* database;
+    MemHandle idTable = 0;  // NoteIds with the high bit set are not documents
+    uint32_t count = 0;
+    char* query = nullptr;  // the formula or query that made the collection
+
+private:
+    // Drops the table and the query.
+    void Clear();
+    // The valid id at 0-based `index` of the first `count` scanned entries,
+    // searched backward (toward the start) or forward when that one is not
+    // a document; 0 when none.
+    NoteId IdAt(uint32_t index, bool backward, uint32_t* found);
+    // The first valid id after `of` (next) or the last one before it, with
+    // its 0-based position; 0 when none. `of` need not be in the table.
+    NoteId Neighbour(NoteId of, bool next, uint32_t* found);
+    // The document object for `id` (reused or new), its index recorded.
+    AONote* DocumentFor(NoteId id, uint32_t index);
+    void Navigate(uint32_t memberId, const RVsValue* argument, RVsValue* result);
+};
+
+}  // namespace objext

@@ -199,7 +199,7 @@ public:
     virtual void Cleanup();
 
     uint16_t TabCount() const { return tabCount; }
-    uint32_t TabValue(uint16_t n) const { return n >= 1 && n <= tabCount ? tabs[n - 1] : 0; }
+    uint32_t TabValue(uint16_t n) const { return n >= 1 && n <= tabCount && n <= OUTLINE_MAX_TABS ? tabs[n - 1] : 0; }
     int EntryPastable(uint16_t index);
     int EntryEditable(uint16_t index);
     OutlineEntry *EntryAt(uint16_t index);

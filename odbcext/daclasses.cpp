@@ -599,6 +599,33 @@ void Destroy(QTObject* qt)
     QTDestroy(qt);
 }
 
+void DestroyObject(void* object) { Destroy(static_cast<QTObject*>(object)); }
+void FreeColumn(void* column) { _QTMemFree(column); }
+
+// The engine's delete, add-reference and release messages for an object whose
+// count lives in its area header: true when `message` was one of them.
+// `destroy` frees the object when it is deleted or its last reference goes.
+bool LifetimeMessage(uint32_t message, QTAreaHeader* header, tag_AdtInstDesc* desc, void (*destroy)(void*))
+{
+    switch (message) {
+    case RVICMSG_DELETE:
+        destroy(desc->object);
+        desc->object = nullptr;
+        return true;
+    case RVICMSG_ADDREF:
+        header->refCount++;
+        return true;
+    case RVICMSG_RELEASE:
+        if (header->refCount > 0 && --header->refCount == 0) {
+            destroy(desc->object);
+            desc->object = nullptr;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 extern "C" uint16_t __stdcall DataAccessClassControl(RVsApiInstance* instance, uint32_t message, tag_AdtInstDesc* desc,
@@ -624,21 +651,9 @@ extern "C" uint16_t __stdcall DataAccessClassControl(RVsApiInstance* instance, u
     if (!QTIsObject(qt))
         return 0;
     Call call = {instance, qt};
-    QTAreaHeader* header = _lpQTAreaHeader(qt);
+    if (LifetimeMessage(message, _lpQTAreaHeader(qt), desc, DestroyObject))
+        return 0;
     switch (message) {
-    case RVICMSG_DELETE:
-        Destroy(qt);
-        desc->object = nullptr;
-        break;
-    case RVICMSG_ADDREF:
-        header->refCount++;
-        break;
-    case RVICMSG_RELEASE:
-        if (header->refCount > 0 && --header->refCount == 0) {
-            Destroy(qt);
-            desc->object = nullptr;
-        }
-        break;
     case RVICMSG_GETPROP:
     case RVICMSG_SETPROP: {
         auto* prop = static_cast<tag_AdtMsgProp*>(param.record);
@@ -713,20 +728,9 @@ extern "C" uint16_t __stdcall FieldObjectClassControl(RVsApiInstance* instance, 
     QTAreaHeader* header = column && VERIFY_DATAACCESS(column) ? _lpQTAreaHeader(column) : nullptr;
     if (!header)
         return 0;
+    if (LifetimeMessage(message, header, desc, FreeColumn))
+        return 0;
     switch (message) {
-    case RVICMSG_DELETE:
-        _QTMemFree(column);
-        desc->object = nullptr;
-        break;
-    case RVICMSG_ADDREF:
-        header->refCount++;
-        break;
-    case RVICMSG_RELEASE:
-        if (header->refCount > 0 && --header->refCount == 0) {
-            _QTMemFree(column);
-            desc->object = nullptr;
-        }
-        break;
     case RVICMSG_GETPROP: {
         auto* prop = static_cast<tag_AdtMsgProp*>(param.record);
         if (!prop || !prop->value)

@@ -20,10 +20,7 @@ void CopyCut(char* out, const std::string& text, size_t size)
 template <class Use>
 CoreStatus WithImage(DatabaseHandle handle, Use use)
 {
-    DbFile* file = core::DbHandleFile(handle);
-    if (!file)
-        return CORE_ERR_BAD_DBHANDLE;
-    DbLock lock(file);
+    DbLock lock(handle);
     if (lock.status())
         return lock.status();
     return use(lock);

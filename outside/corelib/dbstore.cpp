@@ -284,9 +284,18 @@ DbLock::DbLock(DbFile* file) : file_(file)
     status_ = file_->Refresh();
 }
 
+DbLock::DbLock(DatabaseHandle db) : file_(DbHandleFile(db)), status_(CORE_ERR_BAD_DBHANDLE)
+{
+    if (!file_)
+        return;
+    if (file_->mutex)
+        WaitForSingleObject(file_->mutex, INFINITE);
+    status_ = file_->Refresh();
+}
+
 DbLock::~DbLock()
 {
-    if (file_->mutex)
+    if (file_ && file_->mutex)
         ReleaseMutex(file_->mutex);
 }
 

@@ -48,6 +48,8 @@ class DbFile;
 class DbLock {
 public:
     explicit DbLock(DbFile* file);
+    // The file of an open database handle; CORE_ERR_BAD_DBHANDLE for an unknown one.
+    explicit DbLock(DatabaseHandle db);
     ~DbLock();
     DbLock(const DbLock&) = delete;
     DbLock& operator=(const DbLock&) = delete;

@@ -101,10 +101,7 @@ CoreStatus CORE_API QSFDbGenerateOID(DatabaseHandle db, UNIVERSALNOTEID* oid)
 {
     if (!oid)
         return CORE_ERR_BADARG;
-    DbFile* file = core::DbHandleFile(db);
-    if (!file)
-        return CORE_ERR_BAD_DBHANDLE;
-    DbLock lock(file);
+    DbLock lock(db);
     if (lock.status())
         return lock.status();
     oid->file = lock.image().replica.ID;

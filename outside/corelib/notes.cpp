@@ -311,10 +311,7 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t)
             record.items.push_back(std::move(item));
         }
     }
-    DbFile* file = core::DbHandleFile(db);
-    if (!file)
-        return CORE_ERR_BAD_DBHANDLE;
-    DbLock lock(file);
+    DbLock lock(db);
     if (lock.status())
         return lock.status();
     core::DbImage& image = lock.image();
@@ -354,10 +351,7 @@ CoreStatus CORE_API QSFNoteClose(NoteHandle handle)
 
 CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t)
 {
-    DbFile* file = core::DbHandleFile(db);
-    if (!file)
-        return CORE_ERR_BAD_DBHANDLE;
-    DbLock lock(file);
+    DbLock lock(db);
     if (lock.status())
         return lock.status();
     core::DbImage& image = lock.image();
@@ -411,10 +405,7 @@ CoreStatus CORE_API QSFDbGetNoteInfoByUNID(DatabaseHandle db, const UNIVERSALNOT
 {
     if (!unid || !id)
         return CORE_ERR_BADARG;
-    DbFile* file = core::DbHandleFile(db);
-    if (!file)
-        return CORE_ERR_BAD_DBHANDLE;
-    DbLock lock(file);
+    DbLock lock(db);
     if (lock.status())
         return lock.status();
     // Replicas share universal ids; the note part alone names the note.

@@ -49,10 +49,15 @@ add_test(NAME wineserver-stop COMMAND ${OMBRA_SCRIPTS}/wineserver-ctl stop ${OMB
 set_tests_properties(wineserver-start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wineserver-stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# ombra_wine_test(NAME <test> COMMAND <target-or-program> [args...] [TIMEOUT s])
-# Registers a test that runs a Windows program under Wine in the tree's prefix.
+# ombra_wine_test(NAME <test> COMMAND <target-or-program> [args...] [TIMEOUT s]
+#                 [ENVIRONMENT var=value...] [PROPERTIES name value...])
+# Registers a test that runs a Windows program under Wine in the tree's prefix;
+# folders left out of a narrowed build (OMBRA_ONLY) register none.
 function(ombra_wine_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT;PROPERTIES" ${ARGN})
+  if(DEFINED OMBRA_FOLDER_SELECTED AND NOT OMBRA_FOLDER_SELECTED)
+    return()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -61,15 +66,19 @@ function(ombra_wine_test)
     FIXTURES_REQUIRED wine
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "WINEPREFIX=${OMBRA_WINEPREFIX};${T_ENVIRONMENT}")
+  if(T_PROPERTIES)
+    set_tests_properties(${T_NAME} PROPERTIES ${T_PROPERTIES})
+  endif()
 endfunction()
 
-# ombra_gtest(<target> SOURCES ... [LIBS ...] [TIMEOUT s])
+# ombra_gtest(<target> SOURCES ... [LIBS ...] [TIMEOUT s] [ENVIRONMENT ...] [PROPERTIES ...])
 # One GoogleTest program per module, run by CTest under Wine as one entry.
 function(ombra_gtest target)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE gmock gtest_main ${T_LIBS})
-  ombra_wine_test(NAME ${target} COMMAND ${target} TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT})
+  ombra_wine_test(NAME ${target} COMMAND ${target} TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT}
+                  PROPERTIES ${T_PROPERTIES})
 endfunction()
 
 # No module may need a mingw runtime DLL at run time.

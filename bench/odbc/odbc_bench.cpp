@@ -165,7 +165,7 @@ bool InterfacePass(QTObject* qt, Checksum* sum)
 int main(int argc, char** argv)
 {
     int rows = argc > 1 ? atoi(argv[1]) : 100000;
-    std::string file = argc > 2 ? argv[2] : "/tmp/ombra-odbc-bench.db";
+    std::string file = argc > 2 ? argv[2] : "/tmp/ombra-odbc-bench.qsf";
     std::string pairs = "Driver=SQLite3;Database=" + file;
 
     QTObject* qt = nullptr;

@@ -37,10 +37,10 @@ int main() {
     std::string record = dir + "\\handover.txt";
     printf("A client installation in %s holds launcher.exe, CLIENTLIB.DLL (a stand-in\n"
            "for the client library) and stringres.dll.\n\n", dir.c_str());
-    printf("Starting: launcher.exe open names.nsf\n");
+    printf("Starting: launcher.exe open names.qsf\n");
     testkit::ChildOptions options;
     options.environment = {"CLIENTLIB_RECORD=" + record, "CLIENTLIB_LOGO=1", "CLIENTLIB_RESULT=1"};
-    testkit::ChildResult run = testkit::RunChild("\"" + dir + "\\launcher.exe\" open names.nsf", options);
+    testkit::ChildResult run = testkit::RunChild("\"" + dir + "\\launcher.exe\" open names.qsf", options);
     auto r = ReadRecord(record);
     printf("The client library's main entry was called%s with:\n", r["entry1.called"] == "1" ? "" : " NOT");
     printf("  the launcher's own module handle (%s), so the client can read its\n"

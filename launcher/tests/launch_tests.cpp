@@ -96,10 +96,10 @@ TEST_F(LauncherRun, DropsALeadingOpenAndPassesEverythingElseUnchanged) {
         const char* args;
         const char* expected;
     } cases[] = {
-        {"open names.nsf", "names.nsf"},
+        {"open names.qsf", "names.qsf"},
         {"open  two blanks", " two blanks"},
-        {"opener names.nsf", "opener names.nsf"},
-        {"Open names.nsf", "Open names.nsf"},
+        {"opener names.qsf", "opener names.qsf"},
+        {"Open names.qsf", "Open names.qsf"},
         {"open", "open"},
         {"", ""},
         {"-s open x", "-s open x"},
@@ -114,7 +114,7 @@ TEST_F(LauncherRun, DropsALeadingOpenAndPassesEverythingElseUnchanged) {
 
 TEST_F(LauncherRun, HandsTheClientItsNineArguments) {
     std::string exe = NewInstall();
-    Launch run = Start(exe, "names.nsf", {}, SW_SHOWMINNOACTIVE);
+    Launch run = Start(exe, "names.qsf", {}, SW_SHOWMINNOACTIVE);
     const Record& r = run.record;
     char dirOem[MAX_PATH];
     CharToOemA(dir_.c_str(), dirOem);
@@ -126,7 +126,7 @@ TEST_F(LauncherRun, HandsTheClientItsNineArguments) {
     EXPECT_EQ("0", r.Get("arg4"));
     EXPECT_EQ("1", r.Get("arg5.is_window"));
     EXPECT_EQ(dirOem, r.Get("arg6"));
-    EXPECT_EQ("names.nsf", r.Get("arg7"));
+    EXPECT_EQ("names.qsf", r.Get("arg7"));
     EXPECT_EQ(std::to_string(SW_SHOWMINNOACTIVE), r.Get("arg8"));
     EXPECT_EQ("0", r.Get("arg9"));
     EXPECT_EQ("1", r.Get("detached"));

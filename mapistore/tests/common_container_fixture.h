@@ -1,4 +1,4 @@
-// A session of the current ID on "mail.nsf" and a container block of it,
+// A session of the current ID on "mail.qsf" and a container block of it,
 // opened and locked by the test's thread, for tests of container operations.
 #pragma once
 
@@ -18,8 +18,8 @@ protected:
         dir_ = testkit::MakeTempDir("mapistore-container");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
         ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "Ann Lee"));
-        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.nsf"));
-        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.qsf"));
+        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
         ASSERT_EQ(QMC_OK, qmcSessionCreate(FALSE, nullptr, nullptr, nullptr, 0, 0x2C, QMC_SESSION_MAIL, &session_));
         ASSERT_EQ(0, OSMemAlloc(0, sizeof(MCCB), &handle_));
         MCCB *mccb = (MCCB *)OSLockObject(handle_);
@@ -27,7 +27,7 @@ protected:
         mccb->head.magic = QMC_MAGIC_MCCB;
         mccb->head.self = handle_;
         mccb->head.parent = session_;
-        ASSERT_EQ(0, QSFDbOpen("mail.nsf", &own_));
+        ASSERT_EQ(0, QSFDbOpen("mail.qsf", &own_));
         mccb->database = own_;
         OSUnlockObject(handle_);
         SCB *scb = nullptr;

@@ -30,7 +30,7 @@ MemHandle MakeSession()
     return session;
 }
 
-// A container of the session opened by the calling thread on "mail.nsf",
+// A container of the session opened by the calling thread on "mail.qsf",
 // which becomes slot 0's handle; its handle into *own.
 MemHandle MakeContainer(MemHandle session, DatabaseHandle *own)
 {
@@ -40,7 +40,7 @@ MemHandle MakeContainer(MemHandle session, DatabaseHandle *own)
     mccb->head.magic = QMC_MAGIC_MCCB;
     mccb->head.self = container;
     mccb->head.parent = session;
-    EXPECT_EQ(0, QSFDbOpen("mail.nsf", own));
+    EXPECT_EQ(0, QSFDbOpen("mail.qsf", own));
     mccb->database = *own;
     SCB *scb = (SCB *)OSLockObject(session);
     qmcSlotsSetOwner(scb, GetCurrentProcessId(), GetCurrentThreadId(), *own);
@@ -66,7 +66,7 @@ protected:
     {
         dir_ = testkit::MakeTempDir("mapistore-mccb");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
         session_ = MakeSession();
         // The container is opened on another thread than the session's creator.
         std::thread opener([&] {
@@ -199,7 +199,7 @@ int CountNotes(DatabaseHandle db)
     return count;
 }
 
-// Session and container blocks over "mail.nsf" of the data directory, and
+// Session and container blocks over "mail.qsf" of the data directory, and
 // kWriters threads each saving one note through its own handle.
 void WriteFromThreads()
 {
@@ -250,9 +250,9 @@ TEST(TwoProcesses, ClientAndSpoolerWriteTheSameDatabase)
 {
     std::string dir = testkit::MakeTempDir("mapistore-2proc");
     SetEnvironmentVariableA("OMBRA_DATA", dir.c_str());
-    ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+    ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
     DatabaseHandle db = 0;
-    ASSERT_EQ(0, QSFDbOpen("mail.nsf", &db));
+    ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
     int before = CountNotes(db);
 
     testkit::ChildOptions options;

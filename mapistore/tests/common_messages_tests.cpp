@@ -18,8 +18,8 @@ protected:
         dir_ = testkit::MakeTempDir("mapistore-mcb");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
         ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/O=Acme"));
-        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.nsf"));
-        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.qsf"));
+        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
         ASSERT_EQ(0, QSFDbCreate("mail.box", 0xFF01, FALSE));
     }
     void TearDown() override
@@ -129,7 +129,7 @@ TEST(ComposingWithoutDatabase, AnAddressBookSessionCannotCompose)
     std::string dir = testkit::MakeTempDir("mapistore-mcb-ab");
     SetEnvironmentVariableA("OMBRA_DATA", dir.c_str());
     ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "Ann Lee"));
-    ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.nsf"));
+    ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.qsf"));
     MemHandle session = 0, handle = 1;
     ASSERT_EQ(QMC_OK, qmcSessionCreate(FALSE, nullptr, nullptr, nullptr, 0, 0x10, QMC_SESSION_NO_DATABASE, &session));
     StatusWord status = CreateMessage(session, "VIM_MAIL", &handle);

@@ -18,8 +18,8 @@ protected:
     {
         dir_ = testkit::MakeTempDir("mapistore-slots");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
-        ASSERT_EQ(0, QSFDbOpen("mail.nsf", &own_));
+        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
+        ASSERT_EQ(0, QSFDbOpen("mail.qsf", &own_));
         memset(&scb_, 0, sizeof scb_);
         qmcSlotsInit(&scb_);
         qmcSlotsSetOwner(&scb_, GetCurrentProcessId(), GetCurrentThreadId(), own_);
@@ -62,7 +62,7 @@ TEST_F(Slots, TheOwnerUsesItsOwnHandleAndOtherThreadsGetReopenedOnes)
     EXPECT_NE(a, b);
     char path[256];
     ASSERT_EQ(0, QSFDbPathGet(a, path, nullptr));
-    EXPECT_STREQ("mail.nsf", path);
+    EXPECT_STREQ("mail.qsf", path);
 }
 
 TEST_F(Slots, AFiftyFirstThreadIsRefusedAndTheOthersKeepTheirHandles)

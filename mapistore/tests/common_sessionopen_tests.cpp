@@ -24,8 +24,8 @@ protected:
         dir_ = testkit::MakeTempDir("mapistore-scb");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
         ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/O=Acme"));
-        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.nsf"));
-        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.qsf"));
+        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
         ASSERT_EQ(0, QSFDbCreate("mail.box", 0xFF01, FALSE));
         OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, OtherHandler);
     }
@@ -61,7 +61,7 @@ TEST_F(Sessions, OpenTheLocationsMailFileForTheIDsUser)
     SCB *scb = nullptr;
     ASSERT_EQ(0u, qmcLockSCB(session_, (void **)&scb));
     EXPECT_STREQ("Ann Lee/Acme", scb->userName);
-    EXPECT_STREQ("mail.nsf", scb->mailFile);
+    EXPECT_STREQ("mail.qsf", scb->mailFile);
     EXPECT_EQ(0, scb->gateway);
     EXPECT_NE(0u, scb->database);
     EXPECT_NE(0u, scb->charSetTable);
@@ -81,18 +81,18 @@ TEST_F(Sessions, RefusedCreationsReturnTheirStatusAndLeaveNothing)
         const char *mailFile;  // the location's
         StatusWord expected;
     };
-    const std::string longFile = std::string(150, 'm') + ".nsf";
+    const std::string longFile = std::string(150, 'm') + ".qsf";
     const Case cases[] = {
-        {"ID password, none given", kSecretDigest, nullptr, 0x10, "mail.nsf", QMC_ERR_PASSWORD_REQUIRED},
-        {"ID password, empty given", kSecretDigest, "", 0x10, "mail.nsf", QMC_ERR_PASSWORD_REQUIRED},
-        {"wrong password", kSecretDigest, "guess", 0x10, "mail.nsf", QMC_ERR_BAD_PASSWORD},
-        {"password for an ID without one", "", "secret", 0x10, "mail.nsf", QMC_ERR_BAD_PASSWORD},
-        {"unknown character set", "", nullptr, 0x99, "mail.nsf", QMC_ERR_INVALID_PARAMETER},
-        {"table not loadable", "", nullptr, 0x11, "mail.nsf", QMC_STATUS(QMC_ERR_GENERAL, CORE_ERR_NO_FILE)},
+        {"ID password, none given", kSecretDigest, nullptr, 0x10, "mail.qsf", QMC_ERR_PASSWORD_REQUIRED},
+        {"ID password, empty given", kSecretDigest, "", 0x10, "mail.qsf", QMC_ERR_PASSWORD_REQUIRED},
+        {"wrong password", kSecretDigest, "guess", 0x10, "mail.qsf", QMC_ERR_BAD_PASSWORD},
+        {"password for an ID without one", "", "secret", 0x10, "mail.qsf", QMC_ERR_BAD_PASSWORD},
+        {"unknown character set", "", nullptr, 0x99, "mail.qsf", QMC_ERR_INVALID_PARAMETER},
+        {"table not loadable", "", nullptr, 0x11, "mail.qsf", QMC_STATUS(QMC_ERR_GENERAL, CORE_ERR_NO_FILE)},
         {"no mail file", "", nullptr, 0x10, "", QMC_ERR_UNCONFIGURED},
         {"mail file past the field", "", nullptr, 0x10, longFile.c_str(),
          QMC_STATUS(QMC_ERR_UNCONFIGURED, CORE_ERR_TOOBIG)},
-        {"missing database", "", nullptr, 0x10, "absent.nsf", QMC_STATUS(QMC_ERR_GENERAL, CORE_ERR_NO_FILE)},
+        {"missing database", "", nullptr, 0x10, "absent.qsf", QMC_STATUS(QMC_ERR_GENERAL, CORE_ERR_NO_FILE)},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(0, OSSetEnvironmentVariable("IDPasswordDigest", c.digest));
@@ -142,7 +142,7 @@ TEST_F(Sessions, GatewayModeOpensMailBoxAndAddressBookModeNoDatabase)
     ASSERT_EQ(QMC_OK, qmcCloseSession(session_));
 
     ASSERT_EQ(QMC_OK, Create(nullptr, 0x10, FALSE, QMC_SESSION_NO_DATABASE));
-    EXPECT_EQ("mail.nsf", MailFile());
+    EXPECT_EQ("mail.qsf", MailFile());
     ASSERT_EQ(0u, qmcLockSCB(session_, (void **)&scb));
     EXPECT_STREQ("Hub/Acme", scb->mailServer);
     qmcUnlockSCB(scb);

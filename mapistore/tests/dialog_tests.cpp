@@ -38,7 +38,7 @@ TEST_F(DialogTest, LogonDialogReturnsWhatWasEntered)
     char password[OMBRA_PASSWORD_SIZE] = "";
     BOOL save = FALSE;
     testkit::BoxWatcher watcher(Type("Ann Smith/Sales", "0123456789abcdefghij", true, IDOK));
-    ASSERT_EQ(GetLogonDlgCred(module, nullptr, "mail\\asmith.nsf", account, password, nullptr, &save), S_OK);
+    ASSERT_EQ(GetLogonDlgCred(module, nullptr, "mail\\asmith.qsf", account, password, nullptr, &save), S_OK);
     std::vector<testkit::Box> boxes = watcher.Stop();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Varen Ombra MAPI Message Store Logon");
@@ -53,7 +53,7 @@ TEST_F(DialogTest, CancelLeavesTheBuffers)
     char password[OMBRA_PASSWORD_SIZE] = "before";
     BOOL save = 5;
     testkit::BoxWatcher watcher(Type("Someone Else", "typed", true, IDCANCEL));
-    EXPECT_EQ(GetLogonDlgCred(module, nullptr, "a.nsf", account, password, nullptr, &save), MAPI_E_USER_CANCEL);
+    EXPECT_EQ(GetLogonDlgCred(module, nullptr, "a.qsf", account, password, nullptr, &save), MAPI_E_USER_CANCEL);
     watcher.Stop();
     EXPECT_STREQ(account, "Ann Smith");
     EXPECT_STREQ(password, "before");
@@ -65,16 +65,16 @@ TEST_F(DialogTest, PasswordDialogShowsThePath)
     char password[OMBRA_PASSWORD_SIZE] = "";
     BOOL save = TRUE;
     testkit::BoxWatcher watcher(Type(nullptr, "pw", false, IDOK));
-    ASSERT_EQ(HrGetPassword(nullptr, "mail\\asmith.nsf", password, module, nullptr, 0, &save), S_OK);
+    ASSERT_EQ(HrGetPassword(nullptr, "mail\\asmith.qsf", password, module, nullptr, 0, &save), S_OK);
     std::vector<testkit::Box> boxes = watcher.Stop();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Varen Ombra MAPI Password");
-    EXPECT_NE(boxes[0].text.find("mail\\asmith.nsf"), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("mail\\asmith.qsf"), std::string::npos);
     EXPECT_STREQ(password, "pw");
     EXPECT_FALSE(save);
 
     testkit::BoxWatcher cancel(Type(nullptr, "x", false, IDCANCEL));
-    EXPECT_EQ(HrGetPassword(nullptr, "a.nsf", password, module, nullptr, 0, &save), MAPI_E_USER_CANCEL);
+    EXPECT_EQ(HrGetPassword(nullptr, "a.qsf", password, module, nullptr, 0, &save), MAPI_E_USER_CANCEL);
     cancel.Stop();
     EXPECT_STREQ(password, "pw");
 }
@@ -82,7 +82,7 @@ TEST_F(DialogTest, PasswordDialogShowsThePath)
 TEST_F(DialogTest, MissingTemplateIsACallFailure)
 {
     char password[OMBRA_PASSWORD_SIZE] = "";
-    EXPECT_EQ(HrGetPassword(nullptr, "a.nsf", password, GetModuleHandleA(nullptr), nullptr, 0, nullptr),
+    EXPECT_EQ(HrGetPassword(nullptr, "a.qsf", password, GetModuleHandleA(nullptr), nullptr, 0, nullptr),
               MAPI_E_CALL_FAILED);
 }
 

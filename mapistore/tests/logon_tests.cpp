@@ -64,11 +64,11 @@ protected:
                        0x10010, &version, &provider),
                   S_OK);
         ASSERT_EQ(0, OSSetEnvironmentVariable("UserName", "CN=Ann Lee/O=Acme"));
-        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.nsf"));
+        ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "mail.qsf"));
         ASSERT_EQ(0, OSSetEnvironmentVariable("IDPasswordDigest", kSecretDigest));
-        ASSERT_EQ(0, QSFDbCreate("mail.nsf", 0xFF01, FALSE));
+        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
         Put(PR_OMBRA_ACCOUNT, "Ann Lee/Acme");
-        Put(PR_OMBRA_PATH, "mail.nsf");
+        Put(PR_OMBRA_PATH, "mail.qsf");
     }
     void TearDown() override
     {
@@ -164,7 +164,7 @@ TEST_F(LogonTest, RefusedPasswordAsksUntilRightOrCancelled)
     std::vector<testkit::Box> boxes = right.Stop();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Varen Ombra MAPI Password");
-    EXPECT_NE(boxes[0].text.find("mail.nsf"), std::string::npos) << "the prompt names the database";
+    EXPECT_NE(boxes[0].text.find("mail.qsf"), std::string::npos) << "the prompt names the database";
 
     testkit::BoxWatcher cancel(Type("secret", IDCANCEL));
     EXPECT_EQ(Logon(0), MAPI_E_USER_CANCEL);
@@ -174,7 +174,7 @@ TEST_F(LogonTest, RefusedPasswordAsksUntilRightOrCancelled)
 TEST_F(LogonTest, MissingMailDatabaseIsUnconfigured)
 {
     Put(PR_OMBRA_PASSWORD, "secret");
-    ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "absent.nsf"));
+    ASSERT_EQ(0, OSSetEnvironmentVariable("Location.22", "absent.qsf"));
     testkit::BoxWatcher watcher(Type("secret", IDCANCEL));
     EXPECT_EQ(Logon(0), MAPI_E_UNCONFIGURED);
     EXPECT_TRUE(watcher.Stop().empty()) << "only a refused password asks again";
@@ -188,9 +188,9 @@ TEST_F(LogonTest, SpoolerLogsOnWithTheSpoolSecurityAndNeverAsks)
         std::string security;
         SCODE expected;
     } cases[] = {
-        {"the client's credentials", std::string("mail.nsf\0Ann Lee/Acme\0secret\0", 29), MAPI_E_NO_SUPPORT},
-        {"a wrong password", std::string("mail.nsf\0Ann Lee/Acme\0guess\0", 28), MAPI_E_LOGON_FAILED},
-        {"a part missing", std::string("mail.nsf\0Ann", 12), MAPI_E_INVALID_PARAMETER},
+        {"the client's credentials", std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29), MAPI_E_NO_SUPPORT},
+        {"a wrong password", std::string("mail.qsf\0Ann Lee/Acme\0guess\0", 28), MAPI_E_LOGON_FAILED},
+        {"a part missing", std::string("mail.qsf\0Ann", 12), MAPI_E_INVALID_PARAMETER},
     };
     for (const auto &c : cases) {
         logon = (LPMSLOGON)&c;

@@ -45,7 +45,7 @@ TEST(ProfileCredTests, SavedPasswordFromTheSecureOrTheOldPlainProperty)
         SCOPED_TRACE(c.name);
         FakeProps section;
         section.Put(Text(PR_OMBRA_ACCOUNT, "Ann Smith/Sales"));
-        section.Put(Text(PR_OMBRA_PATH, "mail\\asmith.nsf"));
+        section.Put(Text(PR_OMBRA_PATH, "mail\\asmith.qsf"));
         if (c.secure)
             section.Put(Text(PR_OMBRA_PASSWORD, c.secure));
         if (c.plain)
@@ -53,7 +53,7 @@ TEST(ProfileCredTests, SavedPasswordFromTheSecureOrTheOldPlainProperty)
         Creds got;
         ASSERT_EQ(GetProfileCred(&section, got.account, got.password, got.path, 0, &got.save), S_OK);
         EXPECT_STREQ(got.account, "Ann Smith/Sales");
-        EXPECT_STREQ(got.path, "mail\\asmith.nsf");
+        EXPECT_STREQ(got.path, "mail\\asmith.qsf");
         EXPECT_STREQ(got.password, c.password);
         EXPECT_EQ(got.save, c.save);
     }
@@ -83,7 +83,7 @@ protected:
         const BYTE eid[52] = {0, 0, 0, 0, 0xAB};
         const BYTE uid[16] = {1, 2, 3};
         StatusWord status = 0;
-        return SetProfileCred(&section, texts, "Ann Smith/Sales", "pw1", "mail\\asmith.nsf", save, sizeof eid,
+        return SetProfileCred(&section, texts, "Ann Smith/Sales", "pw1", "mail\\asmith.qsf", save, sizeof eid,
                               (const ENTRYID *)eid, uid, &status);
     }
     HMODULE texts = nullptr;
@@ -96,7 +96,7 @@ TEST_F(SetCredTest, PasswordKeptOnlyWhenAskedAndNeverInTheClear)
     ASSERT_NE(section.Find(PR_OMBRA_PASSWORD), nullptr);
     EXPECT_STREQ(section.Find(PR_OMBRA_PASSWORD)->Value.lpszA, "pw1");
     EXPECT_EQ(section.Find(PR_OMBRA_PASSWORD_PLAIN), nullptr) << "the old plain copy goes at the next write";
-    EXPECT_STREQ(section.Find(PR_DISPLAY_NAME_A)->Value.lpszA, "Varen Ombra Message Store at: mail\\asmith.nsf");
+    EXPECT_STREQ(section.Find(PR_DISPLAY_NAME_A)->Value.lpszA, "Varen Ombra Message Store at: mail\\asmith.qsf");
     EXPECT_STREQ(section.Find(PR_PROVIDER_DISPLAY_A)->Value.lpszA, "Ombra Message Store");
     EXPECT_EQ(section.Find(PR_MDB_PROVIDER)->Value.bin.cb, 16u);
     EXPECT_EQ(section.Find(PR_MDB_PROVIDER)->Value.bin.lpb[0], 0x39);
@@ -112,12 +112,12 @@ TEST(SpoolSecurityTests, ThreeTextsBackToBack)
 {
     ULONG size = 0;
     BYTE *data = nullptr;
-    ASSERT_EQ(GetSpoolSecurity(MAPIAllocateBuffer, "a.nsf", "Ann", "", &size, &data), S_OK);
+    ASSERT_EQ(GetSpoolSecurity(MAPIAllocateBuffer, "a.qsf", "Ann", "", &size, &data), S_OK);
     ASSERT_EQ(size, 11u);
-    EXPECT_EQ(memcmp(data, "a.nsf\0Ann\0", 11), 0);
+    EXPECT_EQ(memcmp(data, "a.qsf\0Ann\0", 11), 0);
     Creds got;
     ASSERT_EQ(DecodeSpoolSecurity(size, data, got.path, got.account, got.password), S_OK);
-    EXPECT_STREQ(got.path, "a.nsf");
+    EXPECT_STREQ(got.path, "a.qsf");
     EXPECT_STREQ(got.account, "Ann");
     EXPECT_STREQ(got.password, "");
     MAPIFreeBuffer(data);

@@ -129,18 +129,18 @@ int main()
     RVsValue none2[2] = {Str(""), Str("")};
     RVsValue db = RVEEmpty();
     RVENew(engine, "OmbraDatabase", none2, 2, &db);
-    RVsValue createArgs[3] = {Str(""), Str("demo.nsf"), RVEInteger(1)};
+    RVsValue createArgs[3] = {Str(""), Str("demo.qsf"), RVEInteger(1)};
     Call(db, "Create", createArgs, 3);
     ReportError();
-    std::printf("    Create(\"\", \"demo.nsf\", True): the file %s\\demo.nsf now exists, IsOpen = %d\n", dir,
+    std::printf("    Create(\"\", \"demo.qsf\", True): the file %s\\demo.qsf now exists, IsOpen = %d\n", dir,
                 Get(db, "IsOpen").v.i != 0);
     RVsValue title = Str("Demo orders");
     RVESetProperty(engine, &db, "Title", &title);
     std::printf("    Title = \"Demo orders\" was written into the database file\n");
     RVsValue other = RVEEmpty();
-    RVsValue openArgs[2] = {Str(""), Str("demo.nsf")};
+    RVsValue openArgs[2] = {Str(""), Str("demo.qsf")};
     RVENew(engine, "OmbraDatabase", openArgs, 2, &other);
-    std::printf("    a second OmbraDatabase(\"\", \"demo.nsf\") reads Title = \"%s\", ReplicaID = %s\n",
+    std::printf("    a second OmbraDatabase(\"\", \"demo.qsf\") reads Title = \"%s\", ReplicaID = %s\n",
                 Text(Get(other, "Title")).c_str(), Text(Get(other, "ReplicaID")).c_str());
 
     std::printf("\nA script writes a document into it and reads it back through the second object:\n");
@@ -168,7 +168,7 @@ int main()
     RVERelease(engine, &doc);
 
     std::printf("\nA designer adds a view \"By subject\" (sorted by Subject) and two more orders; a script walks it:\n");
-    AddViewAndOrders("demo.nsf");
+    AddViewAndOrders("demo.qsf");
     RVsValue viewName = Str("By subject");
     RVsValue view = Call(other, "GetView", &viewName, 1);
     int position = 0;

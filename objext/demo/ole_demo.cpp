@@ -31,8 +31,8 @@ int main(int argc, char **argv)
     OleInitialize(nullptr);
     DatabaseHandle db = 0;
     NoteHandle note = 0;
-    QSFDbCreate("ole-demo.nsf", 0xFF01, FALSE);
-    if (CoreStatus s = QSFDbOpen("ole-demo.nsf", &db))
+    QSFDbCreate("ole-demo.qsf", 0xFF01, FALSE);
+    if (CoreStatus s = QSFDbOpen("ole-demo.qsf", &db))
         return Fail("opening the database", s);
     if (CoreStatus s = QSFNoteCreate(db, &note))
         return Fail("creating a document", s);

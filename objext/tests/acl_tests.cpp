@@ -13,9 +13,9 @@ protected:
     {
         ObjextTest::SetUp();
         session_ = New("OmbraSession");
-        ASSERT_EQ(QSFDbCreate("team.nsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbCreate("team.qsf", 0xFF01, FALSE), 0);
         DatabaseHandle db = 0;
-        ASSERT_EQ(QSFDbOpen("team.nsf", &db), 0);
+        ASSERT_EQ(QSFDbOpen("team.qsf", &db), 0);
         MemHandle list = 0;
         ASSERT_EQ(ACLCreate(&list), 0);
         ASSERT_EQ(ACLAddEntry(list, "-Default-", 2, nullptr, 0), 0);
@@ -25,7 +25,7 @@ protected:
         ASSERT_EQ(QSFDbStoreACL(db, list, 0, 0), 0);
         OSMemFree(list);
         QSFDbClose(db);
-        db_ = New("OmbraDatabase", {Str(""), Str("team.nsf")});
+        db_ = New("OmbraDatabase", {Str(""), Str("team.qsf")});
         acl_ = Get(db_, "ACL");
         ASSERT_FALSE(LastError().raised) << LastError().text;
     }
@@ -116,7 +116,7 @@ TEST_F(Acl, SaveWritesTheListBack)
     EXPECT_FALSE(LastError().raised) << LastError().text;
 
     DatabaseHandle db = 0;
-    ASSERT_EQ(QSFDbOpen("team.nsf", &db), 0);
+    ASSERT_EQ(QSFDbOpen("team.qsf", &db), 0);
     MemHandle list = 0;
     ASSERT_EQ(QSFDbReadACL(db, &list), 0);
     EXPECT_EQ(ACLAddEntry(list, "bob", 1, nullptr, 0), CORE_ERR_ACL_EXISTS);

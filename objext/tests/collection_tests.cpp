@@ -15,16 +15,16 @@ protected:
     {
         ObjextTest::SetUp();
         session_ = New("OmbraSession");
-        ASSERT_EQ(QSFDbCreate("coll.nsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbCreate("coll.qsf", 0xFF01, FALSE), 0);
         DatabaseHandle db;
-        ASSERT_EQ(QSFDbOpen("coll.nsf", &db), 0);
+        ASSERT_EQ(QSFDbOpen("coll.qsf", &db), 0);
         // A view note between the documents: the collection holds documents only.
         AddNote(db, NOTE_CLASS_DOCUMENT, "one");
         AddNote(db, NOTE_CLASS_VIEW, "a view");
         AddNote(db, NOTE_CLASS_DOCUMENT, "two");
         AddNote(db, NOTE_CLASS_DOCUMENT, "three");
         QSFDbClose(db);
-        db_ = New("OmbraDatabase", {Str(""), Str("coll.nsf")});
+        db_ = New("OmbraDatabase", {Str(""), Str("coll.qsf")});
         all_ = Get(db_, "AllDocuments");
     }
     static void AddNote(DatabaseHandle db, uint16_t noteClass, const char* subject)
@@ -118,8 +118,8 @@ TEST_F(Collection, AddedAndRemovedDocumentsShowInTheNextCollection)
 
 TEST_F(Collection, AnEmptyDatabaseGivesAnEmptyCollection)
 {
-    ASSERT_EQ(QSFDbCreate("empty.nsf", 0xFF01, FALSE), 0);
-    RVsValue empty = Get(New("OmbraDatabase", {Str(""), Str("empty.nsf")}), "AllDocuments");
+    ASSERT_EQ(QSFDbCreate("empty.qsf", 0xFF01, FALSE), 0);
+    RVsValue empty = Get(New("OmbraDatabase", {Str(""), Str("empty.qsf")}), "AllDocuments");
     ASSERT_NE(empty.v.obj.handle, nullptr);
     EXPECT_EQ(Count(empty), 0);
     EXPECT_EQ(SubjectOf(Call(empty, "GetFirstDocument")), "<Nothing>");
@@ -134,9 +134,9 @@ TEST_F(Collection, ErrorsAreRaised)
     Call(all_, "GetNextDocument", {db_});
     EXPECT_EQ(LastError().text, "Function requires a valid ADT argument");
     // A database that is not open has no collection.
-    RVsValue closed = New("OmbraDatabase", {Str(""), Str("missing.nsf")});
+    RVsValue closed = New("OmbraDatabase", {Str(""), Str("missing.qsf")});
     EXPECT_EQ(Get(closed, "AllDocuments").v.obj.handle, nullptr);
-    EXPECT_EQ(LastError().text, "Database missing.nsf has not been opened yet");
+    EXPECT_EQ(LastError().text, "Database missing.qsf has not been opened yet");
     // Nothing else makes a collection.
     RVsValue made = New("OmbraDocumentCollection");
     EXPECT_EQ(made.v.obj.handle, nullptr);

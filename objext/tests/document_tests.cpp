@@ -13,8 +13,8 @@ protected:
     {
         ObjextTest::SetUp();
         session_ = New("OmbraSession");
-        ASSERT_EQ(QSFDbCreate("docs.nsf", 0xFF01, FALSE), 0);
-        db_ = New("OmbraDatabase", {Str(""), Str("docs.nsf")});
+        ASSERT_EQ(QSFDbCreate("docs.qsf", 0xFF01, FALSE), 0);
+        db_ = New("OmbraDatabase", {Str(""), Str("docs.qsf")});
     }
     // Element `index` of an array value as text.
     std::string Element(const RVsValue& array, int32_t index)
@@ -40,8 +40,8 @@ TEST_F(Document, SavedItemsAreReadBackThroughTheDatabase)
     EXPECT_NE(id, "0");
     EXPECT_EQ(Text(Get(doc, "UniversalID")).size(), 32u);
 
-    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("x.nsf")});
-    Call(other, "Open", {Str(""), Str("docs.nsf")});
+    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("x.qsf")});
+    Call(other, "Open", {Str(""), Str("docs.qsf")});
     RVsValue again = Call(other, "GetDocumentByID", {Str(id.c_str())});
     ASSERT_EQ(again.type, RVTYPE_OBJECT);
     EXPECT_EQ(Element(Call(again, "GetItemValue", {Str("subject")}), 0), "Quarterly report");
@@ -64,8 +64,8 @@ TEST_F(Document, FoundByItsUniversalId)
     RVsValue same = Call(db_, "GetDocumentByUNID", {Str(unid.c_str())});
     EXPECT_EQ(same.v.obj.handle, doc.v.obj.handle) << "the database's document object is reused";
 
-    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("z.nsf")});
-    Call(other, "Open", {Str(""), Str("docs.nsf")});
+    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("z.qsf")});
+    Call(other, "Open", {Str(""), Str("docs.qsf")});
     RVsValue found = Call(other, "GetDocumentByUNID", {Str(unid.c_str())});
     ASSERT_NE(found.v.obj.handle, nullptr);
     EXPECT_EQ(Text(Get(found, "NoteID")), Text(Get(doc, "NoteID")));
@@ -85,8 +85,8 @@ TEST_F(Document, SaveWithoutChangesWritesNothing)
     Call(doc, "ReplaceItemValue", {Str("Subject"), Str("once")});
     ASSERT_NE(Call(doc, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0);
     std::string id = Text(Get(doc, "NoteID"));
-    RVsValue fresh = New("OmbraDatabase", {Str("Hub"), Str("y.nsf")});
-    Call(fresh, "Open", {Str(""), Str("docs.nsf")});
+    RVsValue fresh = New("OmbraDatabase", {Str("Hub"), Str("y.qsf")});
+    Call(fresh, "Open", {Str(""), Str("docs.qsf")});
     RVsValue stored = Call(fresh, "GetDocumentByID", {Str(id.c_str())});
     EXPECT_EQ(Call(stored, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0);
 }
@@ -122,11 +122,11 @@ TEST_F(Document, ReplaceKeepsOneItemAndRemoveItemDropsAll)
 
 TEST_F(Document, NewNeedsAnOpenDatabaseAndRemoveDeletesTheNote)
 {
-    RVsValue closed = New("OmbraDatabase", {Str(""), Str("missing.nsf")});
+    RVsValue closed = New("OmbraDatabase", {Str(""), Str("missing.qsf")});
     uint16_t status = 0;
     New("OmbraDocument", {closed}, &status);
     EXPECT_EQ(status, 0x17);
-    EXPECT_EQ(LastError().text, "Database missing.nsf has not been opened yet");
+    EXPECT_EQ(LastError().text, "Database missing.qsf has not been opened yet");
 
     RVsValue doc = New("OmbraDocument", {db_});
     Call(doc, "ReplaceItemValue", {Str("Subject"), Str("short-lived")});

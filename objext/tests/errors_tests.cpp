@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Inserts,
     ::testing::Values(InsertCase{"Database %1 could not be deleted", {"archive"}, 64,
                                  "Database archive could not be deleted"},
                       InsertCase{"%1 and %3", {"one"}, 64, "one and %3"},
-                      InsertCase{"Note copy from %1 to %2 failed", {"a.nsf", nullptr}, 64, "Note copy from a.nsf to  failed"},
+                      InsertCase{"Note copy from %1 to %2 failed", {"a.qsf", nullptr}, 64, "Note copy from a.qsf to  failed"},
                       InsertCase{"100% sure, %0 and %", {"x"}, 64, "100% sure, %0 and %"},
                       InsertCase{"Invalid date (%1)", {"a long insert"}, 18, "Invalid date (a l"},
                       InsertCase{"%2%1", {"b", "a"}, 64, "ab"}));

@@ -209,7 +209,7 @@ TEST_F(ObjextTest, DeleteAndReleaseAtZeroDeleteTheObject)
         RVsApiInstance* instance;
         const char* server;
         const char* file;
-    } record = {RVEInstanceOf(engine_), "", "orders.nsf"};
+    } record = {RVEInstanceOf(engine_), "", "orders.qsf"};
     void* handle = nullptr;
     EXPECT_EQ(RVELibraryMessage(engine_, "objext.dll", 259, (uintptr_t)&record, (uintptr_t)&handle, nullptr), 0);
     ASSERT_NE(handle, nullptr);
@@ -220,7 +220,7 @@ TEST_F(ObjextTest, DeleteAndReleaseAtZeroDeleteTheObject)
     ASSERT_TRUE(RVEGetClass(engine_, ClassIndex("OmbraDatabase"), &info));
     GUID classId = info.classId;
     database.v.obj.classId = &classId;
-    EXPECT_EQ(Text(Get(database, "FileName")), "orders.nsf");
+    EXPECT_EQ(Text(Get(database, "FileName")), "orders.qsf");
     EXPECT_EQ(RVERelease(engine_, &database), 0);
     EXPECT_FALSE(RVEIsAlive(engine_, &database)) << "a release at count 0 deletes";
 }
@@ -278,7 +278,7 @@ TEST_F(ObjextTest, ClassesOfLaterVersionsRaiseAClearError)
     EXPECT_EQ(raised.number, 4029);
     EXPECT_EQ(raised.text, "OmbraNewsletter objects are not available in this version");
 
-    RVsValue database = New("OmbraDatabase", {Str(""), Str("names.nsf")});
+    RVsValue database = New("OmbraDatabase", {Str(""), Str("names.qsf")});
     RVsValue views = Get(database, "Views");
     EXPECT_EQ(views.type, RVTYPE_EMPTY);
     EXPECT_EQ(LastError().text, "OmbraDatabase.Views is not available in this version");

@@ -119,14 +119,14 @@ TEST_F(Log, FileLogFailuresRaise4136)
 
 TEST_F(Log, DatabaseEntriesCarryTheirKindsItems)
 {
-    ASSERT_EQ(QSFDbCreate("log.nsf", 0xFF01, FALSE), 0);
-    Call(log_, "OpenOmbraLog", {Str(""), Str("log.nsf")});
+    ASSERT_EQ(QSFDbCreate("log.qsf", 0xFF01, FALSE), 0);
+    Call(log_, "OpenOmbraLog", {Str(""), Str("log.qsf")});
     ASSERT_FALSE(LastError().raised) << LastError().text;
     Call(log_, "LogAction", {Str("mailed the report")});
     Call(log_, "LogError", {Long(17), Str("no recipients")});
     Call(log_, "Close");
 
-    auto entries = Entries("log.nsf");
+    auto entries = Entries("log.qsf");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0]["A$LOGTYPE"], "Action");
     EXPECT_EQ(entries[0]["A$ACTION"], "mailed the report");
@@ -144,7 +144,7 @@ TEST_F(Log, DatabaseLogFailures)
 {
     Call(log_, "OpenOmbraLog", {Str(""), Str("")});
     EXPECT_FALSE(LastError().raised) << "an empty file name does nothing";
-    Call(log_, "OpenOmbraLog", {Str(""), Str("absent.nsf")});
+    Call(log_, "OpenOmbraLog", {Str(""), Str("absent.qsf")});
     EXPECT_TRUE(LastError().raised);
     // A pair longer than the core's path is refused, not cut to another database.
     std::string longName(300, 'a');

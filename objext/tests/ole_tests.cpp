@@ -70,8 +70,8 @@ protected:
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
         dir_ = testkit::MakeTempDir("ole");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(QSFDbCreate("ole.nsf", 0xFF01, FALSE), 0);
-        ASSERT_EQ(QSFDbOpen("ole.nsf", &db_), 0);
+        ASSERT_EQ(QSFDbCreate("ole.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbOpen("ole.qsf", &db_), 0);
         ASSERT_EQ(QSFNoteCreate(db_, &note_), 0);
         source_ = dir_ + "\\drawing.skt";
         HANDLE h = CreateFileA(source_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

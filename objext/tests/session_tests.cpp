@@ -177,19 +177,19 @@ std::vector<std::string> BookFiles(Session& s, RVEngine* engine, const RVsValue&
 
 TEST_F(Session, AddressBooksOfThisMachineAndTheMailServer)
 {
-    SetEnvironment("NAMES", "names.nsf, people.nsf");
+    SetEnvironment("NAMES", "names.qsf, people.qsf");
     RVsValue books = Get(session_, "AddressBooks");
     EXPECT_EQ(books.type, RVTYPE_ARRAY | RVTYPE_OBJECT);
     std::vector<std::string> servers;
-    EXPECT_EQ(BookFiles(*this, engine_, books, &servers), (std::vector<std::string>{"names.nsf", "people.nsf"}));
+    EXPECT_EQ(BookFiles(*this, engine_, books, &servers), (std::vector<std::string>{"names.qsf", "people.qsf"}));
     EXPECT_EQ(servers, (std::vector<std::string>{" private", " private"}));
 
     SetEnvironment("Location.2", "Hub");
-    SetEnvironment("NAMES@Hub", "corp.nsf");
+    SetEnvironment("NAMES@Hub", "corp.qsf");
     servers.clear();
     books = Get(session_, "AddressBooks");
     EXPECT_EQ(BookFiles(*this, engine_, books, &servers),
-              (std::vector<std::string>{"names.nsf", "people.nsf", "corp.nsf"}));
+              (std::vector<std::string>{"names.qsf", "people.qsf", "corp.qsf"}));
     EXPECT_EQ(servers.back(), "Hub public");
 }
 
@@ -198,10 +198,10 @@ TEST_F(Session, AddressBooksFallBackToTheLocationsOtherServer)
     SetEnvironment("NAMES", "");
     SetEnvironment("Location.2", "Gone");
     SetEnvironment("Location.25", "Relay");
-    SetEnvironment("NAMES@Relay", "relay.nsf");
+    SetEnvironment("NAMES@Relay", "relay.qsf");
     std::vector<std::string> servers;
     EXPECT_EQ(BookFiles(*this, engine_, Get(session_, "AddressBooks"), &servers),
-              (std::vector<std::string>{"relay.nsf"}));
+              (std::vector<std::string>{"relay.qsf"}));
     EXPECT_EQ(servers, (std::vector<std::string>{"Relay public"}));
 }
 
@@ -228,27 +228,27 @@ TEST_P(AddressBookErrors, AreRaised)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddressBookErrors,
-    ::testing::Values(BookFailure{"", nullptr, nullptr, 4227}, BookFailure{"names.nsf", "Gone", nullptr, 4202},
+    ::testing::Values(BookFailure{"", nullptr, nullptr, 4227}, BookFailure{"names.qsf", "Gone", nullptr, 4202},
                       // A server without books (413, flagged as remote) is not asked again elsewhere.
-                      BookFailure{"names.nsf", "Hub", "", 4202}));
+                      BookFailure{"names.qsf", "Hub", "", 4202}));
 
 TEST_F(Session, NewDatabaseReusesTheSessionsObjectForTheSameServerAndFile)
 {
-    RVsValue local = New("OmbraDatabase", {Str(""), Str("orders.nsf")});
-    RVsValue again = New("OmbraDatabase", {Str(""), Str("ORDERS.NSF")});
+    RVsValue local = New("OmbraDatabase", {Str(""), Str("orders.qsf")});
+    RVsValue again = New("OmbraDatabase", {Str(""), Str("ORDERS.QSF")});
     EXPECT_EQ(local.v.obj.handle, again.v.obj.handle);
-    RVsValue onHub = New("OmbraDatabase", {Str("Hub"), Str("orders.nsf")});
+    RVsValue onHub = New("OmbraDatabase", {Str("Hub"), Str("orders.qsf")});
     EXPECT_NE(onHub.v.obj.handle, local.v.obj.handle);
-    EXPECT_EQ(New("OmbraDatabase", {Str("hub"), Str("orders.nsf")}).v.obj.handle, onHub.v.obj.handle);
-    EXPECT_EQ(Text(Get(onHub, "FilePath")), "Hub!!orders.nsf");
+    EXPECT_EQ(New("OmbraDatabase", {Str("hub"), Str("orders.qsf")}).v.obj.handle, onHub.v.obj.handle);
+    EXPECT_EQ(Text(Get(onHub, "FilePath")), "Hub!!orders.qsf");
     EXPECT_EQ(Get(onHub, "Parent").v.obj.handle, session_.v.obj.handle);
 }
 
 // An empty server means this machine: a server's database is never taken for a local one.
 TEST_F(Session, EmptyServerMatchesOnlyLocalDatabases)
 {
-    RVsValue onHub = New("OmbraDatabase", {Str("Hub"), Str("orders.nsf")});
-    RVsValue local = New("OmbraDatabase", {Str(""), Str("orders.nsf")});
+    RVsValue onHub = New("OmbraDatabase", {Str("Hub"), Str("orders.qsf")});
+    RVsValue local = New("OmbraDatabase", {Str(""), Str("orders.qsf")});
     EXPECT_NE(local.v.obj.handle, onHub.v.obj.handle);
     EXPECT_EQ(Text(Get(local, "Server")), "");
 }
@@ -260,16 +260,16 @@ TEST_F(ObjextTest, OnAServerOnlyItsOwnDatabasesAreValid)
     RVsValue session = New("OmbraSession");
     SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
     EXPECT_EQ(Get(session, "IsOnServer").v.i, -1);
-    RVsValue own = New("OmbraDatabase", {Str("hub"), Str("local.nsf")});
+    RVsValue own = New("OmbraDatabase", {Str("hub"), Str("local.qsf")});
     EXPECT_FALSE(LastError().raised);
-    EXPECT_EQ(Text(Get(own, "FileName")), "local.nsf");
-    RVsValue foreign = New("OmbraDatabase", {Str("Elsewhere"), Str("remote.nsf")});
+    EXPECT_EQ(Text(Get(own, "FileName")), "local.qsf");
+    RVsValue foreign = New("OmbraDatabase", {Str("Elsewhere"), Str("remote.qsf")});
     Raised raised = LastError();
     EXPECT_EQ(raised.number, 4184);
     EXPECT_EQ(raised.text, "Cannot access foreign servers when running on a server");
     ASSERT_NE(foreign.v.obj.handle, nullptr) << "the object stays, marked invalid";
     EXPECT_EQ(Get(foreign, "FileName").type, RVTYPE_EMPTY);
-    EXPECT_EQ(LastError().text, "This database object is invalid (remote.nsf)");
+    EXPECT_EQ(LastError().text, "This database object is invalid (remote.qsf)");
     Call(foreign, "Close");
     EXPECT_EQ(LastError().number, 4185);
 }
@@ -277,7 +277,7 @@ TEST_F(ObjextTest, OnAServerOnlyItsOwnDatabasesAreValid)
 TEST_F(Session, CloseDeletesTheSessionsObjectsButKeepsItUsable)
 {
     RVsValue time = New("OmbraDateTime", {Str("2026-01-01")});
-    RVsValue db = New("OmbraDatabase", {Str(""), Str("orders.nsf")});
+    RVsValue db = New("OmbraDatabase", {Str(""), Str("orders.qsf")});
     Call(session_, "Close");
     EXPECT_FALSE(RVEIsAlive(engine_, &time));
     EXPECT_FALSE(RVEIsAlive(engine_, &db));

@@ -14,15 +14,15 @@ protected:
     {
         ObjextTest::SetUp();
         session_ = New("OmbraSession");
-        ASSERT_EQ(QSFDbCreate("walk.nsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbCreate("walk.qsf", 0xFF01, FALSE), 0);
         DatabaseHandle db;
-        ASSERT_EQ(QSFDbOpen("walk.nsf", &db), 0);
+        ASSERT_EQ(QSFDbOpen("walk.qsf", &db), 0);
         for (const char* subject : {"pear", "apple", "fig"})
             AddNote(db, NOTE_CLASS_DOCUMENT, {{"Form", "Fruit"}, {"Subject", subject}});
         AddNote(db, NOTE_CLASS_VIEW, {{"$TITLE", "By subject"}, {"$SortItem", "Subject"}});
         AddNote(db, NOTE_CLASS_VIEW, {{"$TITLE", "Other"}});
         QSFDbClose(db);
-        db_ = New("OmbraDatabase", {Str(""), Str("walk.nsf")});
+        db_ = New("OmbraDatabase", {Str(""), Str("walk.qsf")});
         view_ = Call(db_, "GetView", {Str("by SUBJECT")});
     }
     static void AddNote(DatabaseHandle db, uint16_t noteClass, std::vector<std::pair<const char*, const char*>> items)

@@ -59,7 +59,7 @@ public:
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
         for (const std::string& name : Registered()) {
-            DeleteFileA((std::string(dir) + name + ".db").c_str());
+            DeleteFileA((std::string(dir) + name + ".qsf").c_str());
             WritePrivateProfileStringA(name.c_str(), nullptr, nullptr, "odbc.ini");
             WritePrivateProfileStringA("ODBC Data Sources", name.c_str(), nullptr, "odbc.ini");
         }
@@ -75,7 +75,7 @@ Source SqliteSource(const std::string&)
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
     std::string name = FreshName("QtTest");
-    std::string file = std::string(dir) + name + ".db";
+    std::string file = std::string(dir) + name + ".qsf";
     DeleteFileA(file.c_str());
     return Source(name.substr(0, 31), "Driver=SQLite3;Database=" + UnixPath(file));
 }

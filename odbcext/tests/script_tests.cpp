@@ -225,7 +225,7 @@ TEST_F(ScriptTest, FailedConnectRaisesItsCodeAndAnswersFalse)
         std::vector<RVsValue> args;
         std::vector<uint16_t> codes;
     } cases[] = {
-        {{Str(bad), RVEEmpty(), RVEEmpty(), Str("ODBC"), Str("Driver=SQLite3;Database=/nonexistent/dir/x.db")},
+        {{Str(bad), RVEEmpty(), RVEEmpty(), Str("ODBC"), Str("Driver=SQLite3;Database=/nonexistent/dir/x.qsf")},
          {542, 720}},
         {{Str("NoSuchSource_x"), Str("user"), Str("secret")}, {QT_NAUT}},
     };

@@ -39,7 +39,7 @@ CoreStatus CORE_API NAMEGetAddressBooks(const char* server, uint16_t, uint16_t* 
     bool local = !server || !*server;
     if (local) {
         if (!core::EnvironmentGet("NAMES", list))
-            list = "names.nsf";
+            list = "names.qsf";
     } else if (!core::EnvironmentGet((std::string("NAMES@") + server).c_str(), list)) {
         return CORE_ERR_SERVER_DOWN;
     }

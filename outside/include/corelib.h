@@ -349,7 +349,7 @@ uint16_t CORE_API OSStaticGlobalIsInitialized(uint32_t zero, uint16_t id);
 
 /* The address books of `server` (null or empty: this machine) as NUL-separated
  * paths in a new memory handle that the caller frees. Local books are the
- * environment variable "NAMES" (comma-separated; absent: "names.nsf"); a
+ * environment variable "NAMES" (comma-separated; absent: "names.qsf"); a
  * server's books are "NAMES@<server>" (absent: CORE_ERR_SERVER_DOWN; empty:
  * CORE_ERR_NO_SERVER_BOOKS | CORE_STS_REMOTE). */
 CoreStatus CORE_API NAMEGetAddressBooks(const char *server, uint16_t flags, uint16_t *count, MemHandle *paths);

@@ -111,11 +111,11 @@ int main()
     std::string site = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     std::string index = site + "/index.html";
 
-    printf("A web database \"web.nsf\" with the view \"The Web\" and one stub document for\n  %s\n", index.c_str());
-    QSFDbDelete("web.nsf");
-    QSFDbCreate("web.nsf", 0, FALSE);
+    printf("A web database \"web.qsf\" with the view \"The Web\" and one stub document for\n  %s\n", index.c_str());
+    QSFDbDelete("web.qsf");
+    QSFDbCreate("web.qsf", 0, FALSE);
     DatabaseHandle db;
-    QSFDbOpen("web.nsf", &db);
+    QSFDbOpen("web.qsf", &db);
     NoteHandle view, stub;
     QSFNoteCreate(db, &view);
     uint16_t viewClass = NOTE_CLASS_VIEW;
@@ -132,7 +132,7 @@ int main()
     QSFNoteGetInfo(stub, NOTE_INFO_OID, &unid);
     QSFNoteClose(stub);
 
-    OSSetEnvironmentVariable("WEBNAV_DATABASE", "web.nsf");
+    OSSetEnvironmentVariable("WEBNAV_DATABASE", "web.qsf");
     HMODULE dll = LoadLibraryA("webnav.dll");
     typedef CoreStatus(__stdcall * Init)();
     typedef CoreStatus(__stdcall * ByUrl)(const char*, void*, void*, UNIVERSALNOTEID*);

@@ -169,8 +169,8 @@ protected:
 TEST_F(WebDatabase, StubIsFilledWithRichTextAndDocLinksToNewStubs)
 {
     UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webwriter.nsf", pageA_, &stubA);
-    strcpy(DbNameBuf, "webwriter.nsf");
+    MakeWebDatabase("webwriter.qsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webwriter.qsf");
     ASSERT_EQ(0, InitGlobalCache(szDbName));
     EXPECT_TRUE(IsURLReallyCached(pageA_.c_str()));
     EXPECT_FALSE(IsURLReady(pageA_.c_str())) << "the stub is not retrieved yet";
@@ -179,7 +179,7 @@ TEST_F(WebDatabase, StubIsFilledWithRichTextAndDocLinksToNewStubs)
     EXPECT_TRUE(IsURLReady(pageA_.c_str()));
 
     DatabaseHandle db;
-    ASSERT_EQ(0, QSFDbOpen("webwriter.nsf", &db));
+    ASSERT_EQ(0, QSFDbOpen("webwriter.qsf", &db));
     NoteId id;
     ASSERT_EQ(0, QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr)) << "the stub keeps its universal id";
     NoteHandle note;
@@ -251,8 +251,8 @@ TEST_F(WebDatabase, StubIsFilledWithRichTextAndDocLinksToNewStubs)
 TEST_F(WebDatabase, ALoadedDatabaseKnowsItsPagesAndTheirLinkTargets)
 {
     UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webscan.nsf", pageA_, &stubA);
-    strcpy(DbNameBuf, "webscan.nsf");
+    MakeWebDatabase("webscan.qsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webscan.qsf");
     ASSERT_EQ(0, InitGlobalCache(szDbName));
     load_document_text(pageA_.c_str(), "");
     // Forget nothing, but load the same database again: the entries agree.
@@ -271,9 +271,9 @@ TEST_F(WebDatabase, ALoadedDatabaseKnowsItsPagesAndTheirLinkTargets)
 TEST_F(WebDatabase, BrokenLinkListsStopTheLoad)
 {
     UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webbroken.nsf", pageA_, &stubA);
+    MakeWebDatabase("webbroken.qsf", pageA_, &stubA);
     DatabaseHandle db;
-    ASSERT_EQ(0, QSFDbOpen("webbroken.nsf", &db));
+    ASSERT_EQ(0, QSFDbOpen("webbroken.qsf", &db));
     NoteId id;
     QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr);
     NoteHandle note;
@@ -299,7 +299,7 @@ TEST_F(WebDatabase, BrokenLinkListsStopTheLoad)
     QSFNoteClose(note);
     QSFDbClose(db);
     peers::ClearLog();
-    EXPECT_EQ(13278, InitGlobalCache("webbroken.nsf")) << "two links but three URLs";
+    EXPECT_EQ(13278, InitGlobalCache("webbroken.qsf")) << "two links but three URLs";
     EXPECT_NE(std::string::npos, peers::ReadLog().find("from field $URL")) << peers::ReadLog();
 }
 
@@ -315,14 +315,14 @@ uint16_t ItemFlags(NoteHandle note, const char* name)
 TEST_F(WebDatabase, LargeAndDeepPagesAreWritten)
 {
     UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webbig.nsf", pageA_, &stubA);
-    strcpy(DbNameBuf, "webbig.nsf");
+    MakeWebDatabase("webbig.qsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webbig.qsf");
     ASSERT_EQ(0, InitGlobalCache(szDbName));
     std::string big = server_->Url("http", "/big.html");
     ASSERT_EQ(HT_LOADED, load_document_text(big.c_str(), ""));
     ASSERT_EQ(HT_LOADED, load_document_text(pageA_.c_str(), ""));
     DatabaseHandle db;
-    ASSERT_EQ(0, QSFDbOpen("webbig.nsf", &db));
+    ASSERT_EQ(0, QSFDbOpen("webbig.qsf", &db));
     TIMEDATE replica;
     UNIVERSALNOTEID unid;
     int stub;
@@ -353,13 +353,13 @@ TEST_F(WebDatabase, LargeAndDeepPagesAreWritten)
 TEST_F(WebDatabase, TheHookRetrievesOnlyStubsOfTheWebDatabase)
 {
     UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webevents.nsf", pageA_, &stubA);
-    strcpy(DbNameBuf, "webevents.nsf");
+    MakeWebDatabase("webevents.qsf", pageA_, &stubA);
+    strcpy(DbNameBuf, "webevents.qsf");
     ASSERT_EQ(0, InitGlobalCache(szDbName));
-    ASSERT_EQ(0, QSFDbCreate("other.nsf", 0, FALSE));
+    ASSERT_EQ(0, QSFDbCreate("other.qsf", 0, FALSE));
     DatabaseHandle web, other;
-    ASSERT_EQ(0, QSFDbOpen("webevents.nsf", &web));
-    ASSERT_EQ(0, QSFDbOpen("other.nsf", &other));
+    ASSERT_EQ(0, QSFDbOpen("webevents.qsf", &web));
+    ASSERT_EQ(0, QSFDbOpen("other.qsf", &other));
     auto call = [](DatabaseHandle db, UNIVERSALNOTEID* unid, uint16_t event, uint16_t type) {
         NoteHandle note = 0;
         uint16_t flags = 0;
@@ -395,17 +395,17 @@ TEST_F(WebDatabase, TheHookRetrievesOnlyStubsOfTheWebDatabase)
 TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
 {
     UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webhook.nsf", pageA_, &stubA);
+    MakeWebDatabase("webhook.qsf", pageA_, &stubA);
     // A URL longer than the hook's first lookup buffer.
     std::string longUrl = server_->Url("http", "/" + std::string(300, 'x') + ".html");
     UNIVERSALNOTEID stubLong;
     {
         DatabaseHandle db;
-        ASSERT_EQ(0, QSFDbOpen("webhook.nsf", &db));
+        ASSERT_EQ(0, QSFDbOpen("webhook.qsf", &db));
         AddStub(db, longUrl, &stubLong);
         QSFDbClose(db);
     }
-    ASSERT_EQ(0, OSSetEnvironmentVariable("WEBNAV_DATABASE", "webhook.nsf"));
+    ASSERT_EQ(0, OSSetEnvironmentVariable("WEBNAV_DATABASE", "webhook.qsf"));
     char dataDir[MAX_PATH];
     OSGetDataDirectory(dataDir, sizeof dataDir);
     std::string out = std::string(dataDir) + "\\probe.txt";
@@ -414,7 +414,7 @@ TEST_F(WebDatabase, TheHookFillsStubsOpenedByUniversalId)
         options.timeoutMs = 60000;
         testkit::ChildResult result =
             testkit::RunChild("\"" + testkit::ProgramDir() + "\\webnav_hookprobe.exe\" \"" + out +
-                                  "\" webhook.nsf " + commands,
+                                  "\" webhook.qsf " + commands,
                               options);
         EXPECT_TRUE(result.started && !result.timedOut);
         EXPECT_EQ(0u, result.exitCode);

@@ -19,8 +19,8 @@ protected:
     {
         dir_ = testkit::MakeTempDir("corelib-acl");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(QSFDbCreate("acl.nsf", 0xFF01, FALSE), 0);
-        ASSERT_EQ(QSFDbOpen("acl.nsf", &db_), 0);
+        ASSERT_EQ(QSFDbCreate("acl.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbOpen("acl.qsf", &db_), 0);
         ASSERT_EQ(ACLCreate(&acl_), 0);
     }
     void TearDown() override
@@ -143,7 +143,7 @@ TEST_F(Acl, TheDatabaseKeepsItsList)
     ASSERT_EQ(QSFDbStoreACL(db_, acl_, 0, 0), 0) << "storing again replaces the list";
 
     QSFDbClose(db_);
-    ASSERT_EQ(QSFDbOpen("acl.nsf", &db_), 0);
+    ASSERT_EQ(QSFDbOpen("acl.qsf", &db_), 0);
     MemHandle read = 0;
     ASSERT_EQ(QSFDbReadACL(db_, &read), 0);
     std::vector<std::string> names = WalkNames(read);

@@ -61,8 +61,8 @@ protected:
     {
         dir_ = testkit::MakeTempDir("corelib-db");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(QSFDbCreate("test.nsf", 0xFF01, FALSE), 0);
-        ASSERT_EQ(QSFDbOpen("test.nsf", &db_), 0);
+        ASSERT_EQ(QSFDbCreate("test.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
     }
     void TearDown() override
     {
@@ -103,11 +103,11 @@ TEST_F(Database, OpenAndCreateFailuresHaveTexts)
         CoreStatus status;
         const char* text;
     } cases[] = {
-        {"missing.nsf", CORE_ERR_NO_FILE, "File does not exist"},
-        {"Nowhere!!test.nsf", CORE_ERR_SERVER_DOWN, "Server not responding"},
-        {"garbage.nsf", CORE_ERR_NOT_DATABASE, "The file is not a database"},
+        {"missing.qsf", CORE_ERR_NO_FILE, "File does not exist"},
+        {"Nowhere!!test.qsf", CORE_ERR_SERVER_DOWN, "Server not responding"},
+        {"garbage.qsf", CORE_ERR_NOT_DATABASE, "The file is not a database"},
     };
-    FILE* garbage = std::fopen((dir_ + "\\garbage.nsf").c_str(), "wb");
+    FILE* garbage = std::fopen((dir_ + "\\garbage.qsf").c_str(), "wb");
     std::fputs("not a database", garbage);
     std::fclose(garbage);
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(Database, OpenAndCreateFailuresHaveTexts)
         EXPECT_EQ(db, 0u) << c.what;
         EXPECT_EQ(StatusText(c.status), c.text);
     }
-    EXPECT_EQ(QSFDbCreate("test.nsf", 0xFF01, FALSE), CORE_ERR_FILE_EXISTS);
+    EXPECT_EQ(QSFDbCreate("test.qsf", 0xFF01, FALSE), CORE_ERR_FILE_EXISTS);
     EXPECT_EQ(StatusText(CORE_ERR_FILE_EXISTS), "File already exists");
     EXPECT_EQ(QSFDbClose(0xDEAD), CORE_ERR_BAD_DBHANDLE);
 }
@@ -125,13 +125,13 @@ TEST_F(Database, ServersKeepTheirFilesInTheirOwnDirectory)
 {
     CreateDirectoryA((dir_ + "\\servers").c_str(), nullptr);
     CreateDirectoryA((dir_ + "\\servers\\Hub").c_str(), nullptr);
-    ASSERT_EQ(QSFDbCreate("Hub!!test.nsf", 0xFF01, FALSE), 0) << "another file than the local test.nsf";
+    ASSERT_EQ(QSFDbCreate("Hub!!test.qsf", 0xFF01, FALSE), 0) << "another file than the local test.qsf";
     DatabaseHandle db;
-    ASSERT_EQ(QSFDbOpen("Hub!!test.nsf", &db), 0);
+    ASSERT_EQ(QSFDbOpen("Hub!!test.qsf", &db), 0);
     char canonical[256], expanded[256];
     EXPECT_EQ(QSFDbPathGet(db, canonical, expanded), 0);
-    EXPECT_STREQ(canonical, "Hub!!test.nsf");
-    EXPECT_EQ(std::string(expanded), dir_ + "\\servers\\Hub\\test.nsf");
+    EXPECT_STREQ(canonical, "Hub!!test.qsf");
+    EXPECT_EQ(std::string(expanded), dir_ + "\\servers\\Hub\\test.qsf");
     QSFDbClose(db);
 }
 
@@ -144,7 +144,7 @@ TEST_F(Database, InformationFieldsPersist)
     QSFDbInfoModify(info, INFOPARSE_TITLE, "Customer\nlist");
     ASSERT_EQ(QSFDbInfoSet(db_, info), 0);
     QSFDbClose(db_);
-    ASSERT_EQ(QSFDbOpen("TEST.NSF", &db_), 0);
+    ASSERT_EQ(QSFDbOpen("TEST.QSF", &db_), 0);
     ASSERT_EQ(QSFDbInfoGet(db_, info), 0);
     char field[DBINFO_SIZE];
     QSFDbInfoParse(info, INFOPARSE_TITLE, field, sizeof field);
@@ -272,7 +272,7 @@ TEST_F(Database, DeletedNotesAreMissingForEveryHandle)
     ASSERT_EQ(AddNotes(db_, 1, "me"), 0);
     NoteId id = Documents(db_).at(0);
     DatabaseHandle other;
-    ASSERT_EQ(QSFDbOpen("test.nsf", &other), 0);
+    ASSERT_EQ(QSFDbOpen("test.qsf", &other), 0);
     NoteHandle stale;
     ASSERT_EQ(QSFNoteOpen(other, id, 0, &stale), 0);
     ASSERT_EQ(QSFNoteDelete(db_, id, 0), 0);
@@ -290,11 +290,11 @@ TEST_F(Database, OpenIfModifiedSince)
     TIMEDATE data, other;
     ASSERT_EQ(QSFDbModifiedTime(db_, &data, &other), 0);
     DatabaseHandle db = 0;
-    EXPECT_EQ(QSFDbOpenExtended("test.nsf", 0, 0, &data, &db, nullptr, nullptr), CORE_ERR_NOT_MODIFIED);
+    EXPECT_EQ(QSFDbOpenExtended("test.qsf", 0, 0, &data, &db, nullptr, nullptr), CORE_ERR_NOT_MODIFIED);
     EXPECT_EQ(db, 0u);
     ASSERT_EQ(AddNotes(db_, 1, "me"), 0);
     TIMEDATE after;
-    EXPECT_EQ(QSFDbOpenExtended("test.nsf", 0, 0, &data, &db, &after, nullptr), 0);
+    EXPECT_EQ(QSFDbOpenExtended("test.qsf", 0, 0, &data, &db, &after, nullptr), 0);
     EXPECT_GT(TimeDateCollate(&after, &data), 0);
     QSFDbClose(db);
 }
@@ -310,9 +310,9 @@ TEST_F(Database, CopyTakesTheClassesAskedFor)
     ASSERT_EQ(QSFNoteUpdate(view, 0), 0);
     QSFNoteClose(view);
 
-    ASSERT_EQ(QSFDbCreate("copy.nsf", 0xFF01, FALSE), 0);
+    ASSERT_EQ(QSFDbCreate("copy.qsf", 0xFF01, FALSE), 0);
     DatabaseHandle copy;
-    ASSERT_EQ(QSFDbOpen("copy.nsf", &copy), 0);
+    ASSERT_EQ(QSFDbOpen("copy.qsf", &copy), 0);
     ASSERT_EQ(QSFDbCopy(db_, copy, nullptr, NOTE_CLASS_ALL & ~NOTE_CLASS_DOCUMENT), 0);
     EXPECT_TRUE(Documents(copy).empty());
     std::vector<NoteId> views;
@@ -322,21 +322,21 @@ TEST_F(Database, CopyTakesTheClassesAskedFor)
     ASSERT_EQ(QSFDbCopy(db_, copy, nullptr, NOTE_CLASS_ALL), 0);
     EXPECT_EQ(Documents(copy).size(), 2u) << "a note already copied is replaced, not doubled";
     QSFDbClose(copy);
-    EXPECT_EQ(QSFDbDelete("copy.nsf"), 0);
-    EXPECT_EQ(QSFDbDelete("copy.nsf"), CORE_ERR_NO_FILE);
+    EXPECT_EQ(QSFDbDelete("copy.qsf"), 0);
+    EXPECT_EQ(QSFDbDelete("copy.qsf"), CORE_ERR_NO_FILE);
 }
 
 TEST_F(Database, ThreadsAndAnotherProcessAddNotesAtOnce)
 {
     const int count = 20;
     std::string command = "\"" + testkit::ProgramDir() + "\\corelib_tests.exe\" --db-add-notes \"" + dir_ +
-                          "\" test.nsf " + std::to_string(count);
+                          "\" test.qsf " + std::to_string(count);
     testkit::ChildResult child;
     std::thread process([&] { child = testkit::RunChild(command); });
     CoreStatus threadStatus = 1;
     std::thread writer([&] {
         DatabaseHandle db;
-        threadStatus = QSFDbOpen("test.nsf", &db);
+        threadStatus = QSFDbOpen("test.qsf", &db);
         if (!threadStatus) {
             threadStatus = AddNotes(db, count, "thread");
             QSFDbClose(db);

@@ -116,11 +116,11 @@ TEST_P(AddressBooks, ListTheConfiguredBooks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, AddressBooks,
-    ::testing::Values(BookCase{nullptr, nullptr, nullptr, 0, "names.nsf|"},
-                      BookCase{"", "NAMES", "names.nsf, people.nsf", 0, "names.nsf|people.nsf|"},
+    ::testing::Values(BookCase{nullptr, nullptr, nullptr, 0, "names.qsf|"},
+                      BookCase{"", "NAMES", "names.qsf, people.qsf", 0, "names.qsf|people.qsf|"},
                       BookCase{nullptr, "NAMES", "", 0, ""},
                       BookCase{"Hub", nullptr, nullptr, CORE_ERR_SERVER_DOWN, ""},
                       BookCase{"Hub", "NAMES@Hub", "", CORE_ERR_NO_SERVER_BOOKS | CORE_STS_REMOTE, ""},
-                      BookCase{"Hub", "NAMES@Hub", "corp.nsf", 0, "corp.nsf|"}));
+                      BookCase{"Hub", "NAMES@Hub", "corp.qsf", 0, "corp.qsf|"}));
 
 }  // namespace

@@ -297,7 +297,7 @@ TEST_P(NetworkPaths, JoinAndSplit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NetworkPaths,
-    ::testing::Values(PathCase{"Hub/Sales", "mail\\anna.nsf", "Hub/Sales!!mail\\anna.nsf"},
-                      PathCase{nullptr, "names.nsf", "names.nsf"}, PathCase{"", "local.nsf", "local.nsf"}));
+    ::testing::Values(PathCase{"Hub/Sales", "mail\\anna.qsf", "Hub/Sales!!mail\\anna.qsf"},
+                      PathCase{nullptr, "names.qsf", "names.qsf"}, PathCase{"", "local.qsf", "local.qsf"}));
 
 }  // namespace

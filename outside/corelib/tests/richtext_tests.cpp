@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         SetEnvironmentVariableA("OMBRA_DATA", testkit::MakeTempDir("corelib-rt").c_str());
-        ASSERT_EQ(0, QSFDbCreate("rich.nsf", 0, FALSE));
-        ASSERT_EQ(0, QSFDbOpen("rich.nsf", &db_));
+        ASSERT_EQ(0, QSFDbCreate("rich.qsf", 0, FALSE));
+        ASSERT_EQ(0, QSFDbOpen("rich.qsf", &db_));
         ASSERT_EQ(0, QSFNoteCreate(db_, &note_));
     }
     void TearDown() override

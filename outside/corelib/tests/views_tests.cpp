@@ -18,8 +18,8 @@ protected:
     {
         dir_ = testkit::MakeTempDir("corelib-views");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(QSFDbCreate("views.nsf", 0xFF01, FALSE), 0);
-        ASSERT_EQ(QSFDbOpen("views.nsf", &db_), 0);
+        ASSERT_EQ(QSFDbCreate("views.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbOpen("views.qsf", &db_), 0);
         cherry_ = AddNote(NOTE_CLASS_DOCUMENT, {{"Form", "Order"}, {"Subject", "cherry"}});
         apple_ = AddNote(NOTE_CLASS_DOCUMENT, {{"Form", "order"}, {"Subject", "Apple"}});
         AddNote(NOTE_CLASS_DOCUMENT, {{"Form", "Memo"}, {"Subject", "banana"}});

@@ -30,6 +30,26 @@ TEST_F(Library, ExportsByOrdinal)
     EXPECT_EQ(map(10), 12042);
 }
 
+TEST_F(Library, ExportsEveryFunctionByItsPlainName)
+{
+    ASSERT_NE(module, nullptr);
+    struct {
+        const char *name;
+        int ordinal;
+    } exports[] = {{"RVUIGetRVISession", 101},     {"RVUIGetRVESession", 102},     {"RVUIRavelInit", 103},
+                   {"RVUIRavelTerm", 104},         {"RVUIGetScriptDebugMode", 105}, {"RVUISetScriptDebugMode", 106},
+                   {"RVUIGetInterfaceManager", 107}, {"RVUIQueryInterfaceManager", 108},
+                   {"RVUIGetCurrentDebugDoc", 112}, {"RVUISetCurrentDebugDoc", 113},
+                   {"RVUISetLastObjRaiseEvent", 201}, {"RVUIGetLastObjRaiseEvent", 202}, {"RVMapRVEError", 204},
+                   {"RVDebuggerOpen", 110},         {"RVDebuggerStdWndProc", 200},
+                   {"DebuggerPaneNewSubprogram", 111}, {"BrowserNewSubprogram", 109}};
+    for (auto &e : exports) {
+        FARPROC byName = GetProcAddress(module, e.name);
+        EXPECT_NE(byName, nullptr) << e.name;
+        EXPECT_EQ(byName, GetProcAddress(module, MAKEINTRESOURCEA(e.ordinal))) << e.name;
+    }
+}
+
 std::string Resource(HMODULE module, int id)
 {
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(300));

@@ -9,24 +9,28 @@
 
 HText* HTMainText;
 
-static const uint32_t kGrowth = 8192;
+static const uint32_t kFirstSize = 8192;
 
 // Makes room for `extra` more bytes and a NUL; false (logged) when out of memory.
 static bool Reserve(HText* text, uint32_t extra)
 {
     if (text->length + extra + 1 <= text->size && text->data)
         return true;
-    uint32_t need = text->length + extra + 1;
-    uint32_t size = text->size ? text->size : 0;
-    while (size < need)
-        size += kGrowth;
-    char* data = (char*)realloc(text->data, size);
+    uint64_t need = (uint64_t)text->length + extra + 1;
+    uint64_t size = text->size ? text->size + text->size / 2 : kFirstSize;
+    if (size < need)
+        size = need;
+    if (size > 0xFFFFFFFFu) {
+        NAVLogOutOfMemory("src\\htext", "HText_appendBlock");
+        return false;
+    }
+    char* data = (char*)realloc(text->data, (size_t)size);
     if (!data) {
         NAVLogOutOfMemory("src\\htext", "HText_appendBlock");
         return false;
     }
     text->data = data;
-    text->size = size;
+    text->size = (uint32_t)size;
     return true;
 }
 

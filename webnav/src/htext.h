@@ -5,7 +5,8 @@
 
 #pragma pack(push, 1)
 // 12 bytes: the bytes (kept NUL-terminated past `length` while appending), the
-// allocated size, the used length. Grows 8192 bytes at a time.
+// allocated size, the used length. Grows by half its size at a time, so
+// collecting a page costs time in proportion to its length.
 typedef struct HText {
     char* data;
     uint32_t size;

@@ -10,6 +10,8 @@ HMODULE hMyInstance;
 char machine_with_domain[65];
 char global_extension_map[MAX_PATH];
 char anonymous_identity[65];
+uint32_t retrieval_limit = DEFAULT_RETRIEVAL_LIMIT;
+uint32_t transfer_seconds = DEFAULT_TRANSFER_SECONDS;
 int DumpToFile;
 char* DumpToFilename;
 int loading_inlined_images;
@@ -31,6 +33,10 @@ void init_globals()
     if (!OSGetEnvironmentString("WEBNAV_FTP_IDENTITY", anonymous_identity, sizeof anonymous_identity) ||
         !anonymous_identity[0])
         strcpy(anonymous_identity, kDefaultIdentity);
+    int32_t limit = OSGetEnvironmentLong("WEBNAV_MAX_BYTES");
+    retrieval_limit = limit > 0 ? (uint32_t)limit : DEFAULT_RETRIEVAL_LIMIT;
+    int32_t seconds = OSGetEnvironmentLong("WEBNAV_TRANSFER_SECONDS");
+    transfer_seconds = seconds > 0 ? (uint32_t)seconds : DEFAULT_TRANSFER_SECONDS;
     DumpToFile = 0;
     DumpToFilename = nullptr;
     loading_inlined_images = 0;

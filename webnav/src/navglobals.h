@@ -27,6 +27,11 @@ extern char machine_with_domain[65];
 extern char global_extension_map[MAX_PATH];
 // The user part of the anonymous FTP password (a setting, WEBNAV_FTP_IDENTITY).
 extern char anonymous_identity[65];
+// Bounds of one retrieval (settings WEBNAV_MAX_BYTES and WEBNAV_TRANSFER_SECONDS):
+// the bytes it may read from the network and the seconds it may take.
+extern uint32_t retrieval_limit;
+extern uint32_t transfer_seconds;
+enum : uint32_t { DEFAULT_RETRIEVAL_LIMIT = 16u << 20, DEFAULT_TRANSFER_SECONDS = 300 };
 
 // Page-loading switches read by the stream stack: when DumpToFile is set the
 // body goes to DumpToFilename instead of the text buffer; loading_inlined_images

@@ -183,6 +183,13 @@ int load_document_text(const char* url, const char* base)
         target_anchor = url_extract_anchor(AlternateURL);
     }
     free(canonical);
+    // Only a page loaded whole becomes permanent: an error page after a 2xx
+    // status line (a cut reply, an unknown 2xx code) is retried next time.
+    if (status != HT_LOADED) {
+        HTParentAnchor* anchor = HTAnchor_parent(HTAnchor_findAddress(page.c_str()));
+        if (anchor && HTAnchor_status(anchor) == 2)
+            HTAnchor_setStatus(anchor, 4);
+    }
     static const char* const kRejected[] = {"telnet:", "tn3270:", "rlogin:"};
     bool rejected = text && strncmp(text, "<access-override>", 17) == 0;
     for (const char* access : kRejected)

@@ -80,7 +80,7 @@ TEST(LoadLoop, RelativeLoadsResolveAgainstTheBase)
     HTParentAnchor* base = HTAnchor_parent(HTAnchor_findAddress(server.Url("http", "/dir/index.html").c_str()));
     EXPECT_EQ(HT_LOADED, HTLoadRelative("  other.txt ", base));
     ASSERT_EQ(1u, server.requests().size());
-    EXPECT_EQ(0u, server.requests()[0].find("GET /dir/other.txt HTTP/1.0\n"));
+    EXPECT_EQ(0u, server.requests()[0].find("GET /dir/other.txt HTTP/1.0\r\n"));
     EXPECT_EQ(0, HTLoadRelative("   ", base)) << "an address stripped to nothing loads nothing";
 }
 

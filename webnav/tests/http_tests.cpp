@@ -29,12 +29,15 @@ TEST(HttpClient, SendsOneGetWithAcceptLinesAndUserAgent)
     EXPECT_EQ(2, HTAnchor_status(anchor));
     ASSERT_EQ(1u, server.requests().size());
     const std::string request = server.requests()[0];
-    EXPECT_EQ(0u, request.find("GET /dir/page.html?q=1 HTTP/1.0\n")) << request;
-    EXPECT_NE(std::string::npos, request.find("Accept: text/html\n"));
-    EXPECT_NE(std::string::npos, request.find("Accept: text/plain\n"));
-    EXPECT_NE(std::string::npos, request.find("Accept: image/gif\n"));
-    EXPECT_NE(std::string::npos, request.find("User-Agent:  Arcweb Browser/0.43\n")) << "two blanks";
-    EXPECT_LT(request.find("Accept: text/html\n"), request.find("Accept: */*\n")) << "in table order";
+    EXPECT_EQ(0u, request.find("GET /dir/page.html?q=1 HTTP/1.0\r\n")) << request;
+    EXPECT_NE(std::string::npos, request.find("Accept: text/html\r\n"));
+    EXPECT_NE(std::string::npos, request.find("Accept: text/plain\r\n"));
+    EXPECT_NE(std::string::npos, request.find("Accept: image/gif\r\n"));
+    EXPECT_NE(std::string::npos, request.find("User-Agent:  Arcweb Browser/0.43\r\n")) << "two blanks";
+    EXPECT_LT(request.find("Accept: text/html\r\n"), request.find("Accept: */*\r\n")) << "in table order";
+    EXPECT_EQ(request.size() - 4, request.find("\r\n\r\n")) << "one blank line ends the request";
+    for (size_t at = request.find('\n'); at != std::string::npos; at = request.find('\n', at + 1))
+        EXPECT_EQ('\r', request[at - 1]) << "every line ends in CR LF: " << request;
 }
 
 TEST(HttpClient, MapsStatusCodesToLoadStatuses)
@@ -101,7 +104,7 @@ TEST(HttpClient, ADroppedRequestIsRetriedOnceAsHttp0)
     });
     EXPECT_EQ(HT_PARTIAL, Load(server, "/page.html"));
     ASSERT_EQ(2u, server.requests().size());
-    EXPECT_EQ("GET /page.html\n\n", server.requests()[1]) << "a bare request line, no headers";
+    EXPECT_EQ("GET /page.html\r\n\r\n", server.requests()[1]) << "a bare request line, no headers";
     EXPECT_EQ("<p>http0 answer</p>", MainText());
 }
 
@@ -118,7 +121,7 @@ TEST(HttpClient, AUrlCannotAddHeaderLines)
     std::string url = server.Url("http", "/a b\r\nX-Injected: 1");
     EXPECT_EQ(HT_LOADED, HTLoadAbsolute(url.c_str()));
     ASSERT_EQ(1u, server.requests().size());
-    EXPECT_EQ(0u, server.requests()[0].find("GET /a%20b%0D%0AX-Injected:%201 HTTP/1.0\n")) << server.requests()[0];
+    EXPECT_EQ(0u, server.requests()[0].find("GET /a%20b%0D%0AX-Injected:%201 HTTP/1.0\r\n")) << server.requests()[0];
 }
 
 TEST(HttpClient, ProgressNamesTheExpectedLength)

@@ -133,6 +133,22 @@ bool ReadLine(SOCKET s, std::string& line)
     return true;
 }
 
+std::string ReadRequest(SOCKET s)
+{
+    std::string request;
+    while (request.find("\r\n\r\n") == std::string::npos && request.find("\n\n") == std::string::npos) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval wait = {5, 0};
+        char c;
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0 || recv(s, &c, 1, 0) != 1)
+            break;
+        request += c;
+    }
+    return request;
+}
+
 void SendAll(SOCKET s, const std::string& text)
 {
     size_t sent = 0;
@@ -151,14 +167,10 @@ HttpServer::HttpServer(std::string reply) : HttpServer(Responder([reply](const s
 HttpServer::HttpServer(Responder responder)
 {
     Start([this, responder](SOCKET s) {
-        std::string request, line;
-        // The request line, then headers up to a blank line (an HTTP0 request
-        // has none: its blank line follows at once).
-        while (ReadLine(s, line)) {
-            request += line + "\n";
-            if (line.empty())
-                break;
-        }
+        // The raw bytes of the request up to its blank line (an HTTP0 request
+        // has no headers: its blank line follows at once), carriage returns
+        // kept so that tests check the framing byte for byte.
+        std::string request = ReadRequest(s);
         int index;
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -211,7 +223,7 @@ void FtpServer::Serve(SOCKET s)
         }
         shutdown(data, SD_SEND);
         closesocket(data);
-        SendAll(s, "226 Transfer complete\r\n");
+        SendAll(s, finalReply);
     };
     while (ReadLine(s, line)) {
         {

@@ -52,6 +52,8 @@ int UnusedPort();
 // false at the end of the data (or after 5 s of silence).
 bool ReadLine(SOCKET s, std::string& line);
 void SendAll(SOCKET s, const std::string& text);
+// The raw bytes of an HTTP request up to its blank line.
+std::string ReadRequest(SOCKET s);
 
 // Answers every request with `reply` (the whole raw reply) and keeps the requests.
 class HttpServer : public Server {
@@ -77,6 +79,8 @@ public:
     std::vector<std::string> commands();
     // When set, the reply to this command (its first word) is "421 closing".
     std::string closeOn;
+    // The reply after each data transfer.
+    std::string finalReply = "226 Transfer complete\r\n";
 
 private:
     void Serve(SOCKET s);

@@ -115,14 +115,23 @@ static int HTLoad(const char* address, HTFormat output, HTStream* sink)
     }
 }
 
+// One budget bounds the whole retrieval, redirects included.
+static int HTLoadBounded(const char* address, HTStream* sink)
+{
+    HTBeginTransfer();
+    int status = HTLoad(address, HTNodeCreate("www/present"), sink);
+    HTEndTransfer();
+    return status;
+}
+
 int HTLoadAbsolute(const char* address)
 {
-    return HTLoad(address, HTNodeCreate("www/present"), nullptr);
+    return HTLoadBounded(address, nullptr);
 }
 
 int HTLoadToStream(const char* address, int filter, HTStream* sink)
 {
-    return HTLoad(address, HTNodeCreate("www/present"), sink);
+    return HTLoadBounded(address, sink);
 }
 
 int HTLoadRelative(const char* relative, HTParentAnchor* base)

@@ -207,7 +207,7 @@ SOCKET AcceptData()
     int size = sizeof server;
     if (getpeername(control, (struct sockaddr*)&server, &size) != 0)
         return INVALID_SOCKET;
-    for (int waited = 0; waited < HT_READ_IDLE_SECONDS * 10; waited++) {
+    for (int waited = 0; waited < HT_READ_IDLE_SECONDS * 10 && HTTransferMillisecondsLeft() > 0; waited++) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(master, &readable);
@@ -395,7 +395,15 @@ int HTFTPLoad(const char* address, HTParentAnchor* anchor, HTFormat output, HTSt
         stream->isa->handle_interrupt(stream);
     stream->isa->end_document(stream);
     stream->isa->free(stream);
-    NAVTRACE(NAVTRACE_NET, "HTFTPLoad: Dont care about final reply\n");
+    // The server's final reply says whether the file came whole (a 426 abort
+    // also ends the data connection).
+    HTCloseSocket(&data);
+    if (status == 0) {
+        reply = response(nullptr);
+        NAVTRACE(NAVTRACE_NET, "HTFTPLoad: Final reply %s\n", replyText);
+        if (reply != 2)
+            status = reply == HT_INTERRUPTED ? HT_INTERRUPTED : HT_NOT_LOADED;
+    }
     CloseAll(&data);
     if (status == HT_INTERRUPTED)
         return HT_INTERRUPTED;

@@ -22,6 +22,8 @@ struct MIMEParser {
     HTStream* target;        // the stack built at the end of the header
     bool headerDone;
     bool lineStart;
+    int expected;            // Content-Length, -1 when not given
+    int64_t body;            // bytes passed on after the header
     std::string field;       // the header field being read, folded lines joined
     std::string contentType, encoding, transferEncoding;
 };
@@ -69,7 +71,7 @@ void TakeField(MIMEParser* me)
     } else if (Named(f, "content-encoding:", &at)) {
         me->encoding = Value(f, at);
     } else if (Named(f, "content-length:", &at)) {
-        HTExpectedLength = atoi(Value(f, at).c_str());
+        HTExpectedLength = me->expected = atoi(Value(f, at).c_str());
     } else if (Named(f, "location:", &at)) {
         HTSACopy(&HTRedirectTarget, Value(f, at).c_str());
     } else if (Named(f, "content-transfer-encoding:", &at)) {
@@ -99,6 +101,7 @@ void PutCharacter(HTStream* s, char c)
 {
     MIMEParser* me = Me(s);
     if (me->headerDone) {
+        me->body++;
         if (me->target)
             me->target->isa->put_character(me->target, c);
         return;
@@ -130,6 +133,7 @@ void PutBlock(HTStream* s, const char* b, int length)
     int i = 0;
     while (i < length && !me->headerDone)
         PutCharacter(s, b[i++]);
+    me->body += length - i;
     if (i < length && me->target)
         me->target->isa->put_block(me->target, b + i, length - i);
 }
@@ -176,6 +180,14 @@ const HTStreamClass kMIMEParser = {"MIMEParser", PutCharacter, PutString, PutBlo
 
 }  // namespace
 
+bool HTMIMEIncomplete(HTStream* s)
+{
+    if (!s || s->isa != &kMIMEParser)
+        return false;
+    MIMEParser* me = Me(s);
+    return !me->headerDone || (me->expected >= 0 && me->body < me->expected);
+}
+
 HTStream* HTMIMEConvert(HTPresentation* entry, HTParentAnchor* anchor, HTStream* sink, HTFormat input,
                         int compressed)
 {
@@ -189,6 +201,7 @@ HTStream* HTMIMEConvert(HTPresentation* entry, HTParentAnchor* anchor, HTStream*
     me->sink = sink;
     me->output = entry->rep_out;
     me->lineStart = true;
+    me->expected = -1;
     me->contentType = "text/plain";
     HTExpectedLength = -1;
     return &me->base;

@@ -15,6 +15,12 @@ static char localHostName[64];
 static bool localHostRead;
 static char inetText[16];
 
+// The budget of the retrieval in progress.
+static bool transferOn;
+static bool transferSpent;
+static DWORD transferStart;
+static uint32_t transferBytes;
+
 static const int kConnectTries = 50;        // 0.1 s each: about five seconds to come up
 static const long kWaitMicroseconds = 100000;
 
@@ -128,11 +134,51 @@ int HTDoConnect(const char* url, const char* protocol, int default_port, SOCKET*
     return 0;
 }
 
+void HTBeginTransfer()
+{
+    transferOn = true;
+    transferSpent = false;
+    transferStart = GetTickCount();
+    transferBytes = 0;
+}
+
+void HTEndTransfer()
+{
+    transferOn = false;
+}
+
+bool HTTransferSpent()
+{
+    return transferSpent;
+}
+
+uint32_t HTTransferMillisecondsLeft()
+{
+    if (!transferOn)
+        return 0xFFFFFFFFu;
+    uint64_t allowed = (uint64_t)transfer_seconds * 1000;
+    uint32_t used = GetTickCount() - transferStart;
+    return used >= allowed ? 0 : (uint32_t)(allowed - used);
+}
+
+// Ends the retrieval: the budget is spent.
+static int Spent(int error, const char* why)
+{
+    if (!transferSpent)
+        HTAlertf("Retrieval stopped: %s.", why);
+    transferSpent = true;
+    WSASetLastError(error);
+    return -1;
+}
+
 int HTDoRead(SOCKET s, char* buffer, int length)
 {
     // Bounded: a peer that stops sending in mid-transfer does not hold the
-    // caller's thread (and the note being opened) forever.
+    // caller's thread (and the note being opened) forever, and one that keeps
+    // sending slowly or without end is stopped by the retrieval's budget.
     for (int waited = 0;; waited++) {
+        if (transferSpent || HTTransferMillisecondsLeft() == 0)
+            return Spent(WSAETIMEDOUT, "it took too long");
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(s, &readable);
@@ -152,7 +198,11 @@ int HTDoRead(SOCKET s, char* buffer, int length)
         }
     }
     int count = recv(s, buffer, length, 0);
-    return count < 0 ? -1 : count;
+    if (count < 0)
+        return -1;
+    if (transferOn && (transferBytes += (uint32_t)count) > retrieval_limit)
+        return Spent(WSAENOBUFS, "the reply is larger than the limit");
+    return count;
 }
 
 const char* HTHostName()

@@ -221,7 +221,8 @@ Attempt LoadOnce(const char* address, HTParentAnchor* anchor, HTFormat output, H
         if (dataStart < reply.size())
             stream->isa->put_block(stream, reply.data() + dataStart, (int)(reply.size() - dataStart));
         int copied = closed ? 0 : HTCopy(s, stream, (int)(reply.size() - dataStart));
-        if (copied == HT_INTERRUPTED || (copied == HT_NOT_LOADED && !http0)) {
+        // A retrieval over its budget is not retried.
+        if (copied == HT_INTERRUPTED || (copied == HT_NOT_LOADED && !http0 && !HTTransferSpent())) {
             stream->isa->handle_interrupt(stream);
             HTAnchor_setStatus(anchor, 4);
             stream->isa->free(stream);
@@ -237,6 +238,10 @@ Attempt LoadOnce(const char* address, HTParentAnchor* anchor, HTFormat output, H
             result = HT_NOT_LOADED;
     }
     stream->isa->end_document(stream);
+    if (HTMIMEIncomplete(stream)) {
+        HTStatus(0, "The reply ended before its end: the page is not kept.\n");
+        result = HT_NOT_LOADED;
+    }
     closesocket(s);
     stream->isa->free(stream);
     *status = result;

@@ -181,6 +181,9 @@ void HTFileCopyToText(FILE* file, struct HText* text);
 // ---- Stream classes (HTMIME.cpp, HTWriter.cpp, HTFWriter.cpp) ----
 HTStream* HTMIMEConvert(HTPresentation* entry, HTParentAnchor* anchor, HTStream* sink, HTFormat input,
                         int compressed);
+// True for a MIME parser whose header never ended or whose body fell short
+// of its Content-Length: the reply was cut.
+bool HTMIMEIncomplete(HTStream* stream);
 HTStream* HTHTMLPresent(HTPresentation* entry, HTParentAnchor* anchor, HTStream* sink, HTFormat input,
                         int compressed);
 HTStream* HTPlainPresent(HTPresentation* entry, HTParentAnchor* anchor, HTStream* sink, HTFormat input,
@@ -241,6 +244,14 @@ int HTEditable(const char* path);
 enum { HT_READ_IDLE_SECONDS = 60 };
 int HTDoConnect(const char* url, const char* protocol, int default_port, SOCKET* s);
 int HTDoRead(SOCKET s, char* buffer, int length);
+// The budget of one retrieval (HTLoad starts it): once it has read more than
+// retrieval_limit bytes or run transfer_seconds, every read fails (-1) and
+// HTTransferSpent answers true. Without a started budget reads are unbounded.
+void HTBeginTransfer();
+void HTEndTransfer();
+bool HTTransferSpent();
+// Milliseconds the budget has left (a large number without one).
+uint32_t HTTransferMillisecondsLeft();
 int HTParseInet(struct sockaddr_in* sin, const char* host);
 const char* HTHostName();
 const char* HTInetString(const struct sockaddr_in* sin);

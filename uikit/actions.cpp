@@ -7,6 +7,10 @@
 #include "buttons.h"
 #include "facet.h"
 #include "pageview.h"
+#include "panelwindows.h"
+#include "popbutton.h"
+#include "popupview.h"
+#include "settingsview.h"
 #include "panelprotocol.h"
 #include "win/platform.h"
 #include "win/window.h"
@@ -15,12 +19,34 @@ namespace {
 enum { WHOLE_PAGE = 0xFFFF, OBJECT_OWN_PANEL = 0x1 };
 enum { CALLBACK_CLOSING = 1, CALLBACK_EXECUTE = 9, CALLBACK_RESUME = 10 };
 
-// The page the actions work on: the current object's, when it is an object page.
-PageView* ActionPage() {
+// The object page the actions work on: the current object's, when it has a
+// panel of its own.
+PageView* ObjectPage() {
     AppFacet* app = fc->CurrentApp();
     KELDObject* o = app ? app->currentObject : nullptr;
     if (o && (o->state & OBJECT_OWN_PANEL) && o->page) return static_cast<PageView*>(o->page);
     return nullptr;
+}
+
+SettingsView* PanelSettings() {
+    AppFacet* app = fc->CurrentApp();
+    return (app && app->frame) ? app->frame->Settings() : nullptr;
+}
+
+// The page of the open pop-up, when one is open.
+PageView* PopupPage() {
+    FCPopButton* b = FCPopButton::thePoppedButton;
+    FCPopupView* v = b ? b->GetPopup() : nullptr;
+    return v ? static_cast<PageView*>(v->ContentView()) : nullptr;
+}
+
+// The page that a whole-page action works on: the object page, the open
+// pop-up's page, else the floating panel's shown page.
+PageView* ActionPage() {
+    if (PageView* p = ObjectPage()) return p;
+    if (PageView* p = PopupPage()) return p;
+    SettingsView* s = PanelSettings();
+    return s ? s->ShownPage() : nullptr;
 }
 
 void Redraw(FCControl* c) {
@@ -30,13 +56,21 @@ void Redraw(FCControl* c) {
 }  // namespace
 
 FCControl* FCActionControl(unsigned long id) {
-    PageView* page = ActionPage();
-    return page ? page->GetControl(id) : nullptr;
+    if (PageView* page = ObjectPage()) return page->GetControl(id);
+    SettingsView* s = PanelSettings();
+    if (!s) return nullptr;
+    if (FCControl* c = s->GetControl(id)) return c;
+    PageView* pane = s->GetSelPage();
+    return pane ? pane->GetControl(id) : nullptr;
 }
 
 int FCAExit::Perform() {
-    PageView* page = ActionPage();
-    FCWindow* w = page ? page->Window() : nullptr;
+    // An open pop-up closes now; the click that opened it must not reopen it.
+    FCPopButton::wasPoppedButton = FCPopButton::thePoppedButton;
+    if (FCPopButton* b = FCPopButton::thePoppedButton) b->Unpop(1);
+    FCView* holder = ObjectPage();
+    if (!holder) holder = PanelSettings();
+    FCWindow* w = holder ? holder->Window() : nullptr;
     // The host hears of the closing after the current message.
     if (w) PS_DeferAppMsg(w->WindowHandle(), CALLBACK_CLOSING, (LPARAM)controlId);
     return FCB_CONTINUE;
@@ -56,9 +90,11 @@ int FCAUpdate::Perform() {
     if ((controlId & 0xFFFF) == WHOLE_PAGE) return FCB_CONTINUE;
     FCControl* c = GetControl();
     if (!c || !c->GetClient()) return FCB_CONTINUE;
+    // The value goes to the host now; the control keeps reporting as before.
+    int preset = c->PresetOnly();
     c->SetPresetOnly(0);
     c->GetClient()->ValueChanged(c);
-    c->SetPresetOnly(1);
+    c->SetPresetOnly(preset);
     return FCB_CONTINUE;
 }
 
@@ -173,6 +209,9 @@ void FCAExecute::SetParams() {
     AppFacet* app = fc->CurrentApp();
     for (int i = 0; i < count; i++) {
         PropertyData& r = requests[i];
+        // The previous run's strings are gone: nothing of it may reach the host.
+        r.value = 0;
+        r.textSize = 0;
         if (params[i].kind == 1) {
             r.value = params[i].value;
             continue;
@@ -184,7 +223,8 @@ void FCAExecute::SetParams() {
             if (!s || !app) continue;
             texts[i] = app->strings.GetCliFromInt(s, SM_OWN);
             r.value = reinterpret_cast<long>(texts[i]);
-            r.textSize = texts[i] ? app->strings.CliCharCount(texts[i]) + 1 : 0;
+            // The host's byte count, without terminator, whatever its character set.
+            r.textSize = texts[i] ? app->strings.CliByteCount(texts[i]) : 0;
         } else if (c->GetValueType() == FCVT_DOUBLE) {
             doubles[i] = c->GetDoubleValue();
             r.value = reinterpret_cast<long>(&doubles[i]);

@@ -27,6 +27,9 @@ struct Request {
 // zeroed and terminated after that size whatever the host writes. *buf is null
 // when there is no text (the caller releases it otherwise). False when the first
 // answer is Ignore.
+// The largest text a host may hand over (bytes).
+const long kMaxHostText = 16 * 1024 * 1024;
+
 bool AskText(Request* r, STRMGR* sm, long includeOptions, void** buf) {
     PropertyData& d = r->entry;
     *buf = nullptr;
@@ -36,7 +39,8 @@ bool AskText(Request* r, STRMGR* sm, long includeOptions, void** buf) {
     r->Send(FCA_GETPROPERTY);
     if (r->Ignored()) return false;
     long size = d.textSize;
-    if (size <= 0) return true;
+    // A size no buffer can hold is no text: the pool would have to fail.
+    if (size <= 0 || size > kMaxHostText) return true;
     long term = sm->CliNullTermSize();
     BYTE* b = static_cast<BYTE*>(sm->GetCliBuf(size, SM_TEMP));
     if (!b) return true;
@@ -155,7 +159,8 @@ void FCPropertyClient::ValueChanged(FCControl* c) {
     case FCVT_STRING: {
         WCHAR* s = c->GetStringValue();
         text = s ? sm->GetCliFromInt(s, SM_TEMP) : nullptr;
-        r.entry.textSize = text ? sm->CliCharCount(text) + 1 : 0;
+        // The byte count without terminator, whatever the host's character set.
+        r.entry.textSize = text ? sm->CliByteCount(text) : 0;
         r.entry.value = reinterpret_cast<long>(text);
         break;
     }

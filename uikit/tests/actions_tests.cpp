@@ -20,6 +20,7 @@ struct Command {
     unsigned long command;
     int count;
     long first, second;
+    long firstSize;
 };
 std::vector<Command> commands;
 std::vector<long> targetsAsked;
@@ -29,7 +30,8 @@ long focusAnswer = 0;
 int WINAPI Host(long, int message, void* data) {
     if (message == 9) {
         auto* r = static_cast<_KELDExecCommandData*>(data);
-        commands.push_back({r->command, r->count, r->params[0].value, r->count > 1 ? r->params[1].value : 0});
+        commands.push_back({r->command, r->count, r->params[0].value, r->count > 1 ? r->params[1].value : 0,
+                            r->params[0].textSize});
         r->status = executeAnswer;
         r->controlId = focusAnswer;
     } else if (message == FCA_GETPROPERTY) {
@@ -106,6 +108,28 @@ TEST_F(PageBehaviours, ExecuteSendsItsParametersAndItsStatusDecidesTheChain) {
     focusAnswer = 6;
     run->ButtonClicked();
     EXPECT_EQ(follower->GetValue(), 1) << "another status stops the chain";
+}
+
+TEST_F(PageBehaviours, AStringParameterGoesAsItsBytesAndNeverOutlivesItsRun) {
+    _FCRect r = {0, 0, 50, 10};
+    FCText* label = new FCText(&r);
+    label->SetId(8);
+    label->SetValueType(FCVT_STRING);
+    page->AddSubview(label);
+    page->AppendControl(label);
+    WCHAR text[] = L"abcd";
+    label->SetStringValue(text, 0);
+    tagEXECPARAMS p[] = {{8, 0}};
+    FCAExecute execute(7, 12, 1, p, nullptr);
+    execute.Perform();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_NE(commands[0].first, 0);
+    EXPECT_EQ(commands[0].firstSize, 4) << "the host's bytes, without terminator";
+    label->SetStringValue(nullptr, 0);
+    execute.Perform();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[1].first, 0) << "not the previous run's released text";
+    EXPECT_EQ(commands[1].firstSize, 0);
 }
 
 TEST_F(PageBehaviours, TargetStepsRunFromTheLastToTheFirst) {

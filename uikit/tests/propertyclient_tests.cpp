@@ -23,6 +23,7 @@ struct Reply {
     long value = 0;
     std::string text;  // string values (host set 0: platform text)
     bool noTerminator = false;
+    long forcedSize = 0;  // the size answered instead of the text's
 };
 struct Seen {
     int message;
@@ -47,7 +48,7 @@ int WINAPI HostCallback(long, int message, void* data) {
         d->SetReturnStatus(setStatus);
     } else if (!reply.text.empty()) {
         if (!d->GetValuePntr()) {
-            d->SetValueTextSize((long)reply.text.size());
+            d->SetValueTextSize(reply.forcedSize ? reply.forcedSize : (long)reply.text.size());
         } else {
             memcpy(d->GetValuePntr(), reply.text.c_str(), reply.text.size() + (reply.noTerminator ? 0 : 1));
         }
@@ -194,7 +195,20 @@ TEST_F(PropertyClient, StringValuesTravelInTheHostsCharacterSet) {
     client.ValueChanged(text);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "Unterminated");
-    EXPECT_EQ(seen[0].textSize, 13) << "characters and the terminator";
+    EXPECT_EQ(seen[0].textSize, 12) << "the text's bytes, without terminator";
+}
+
+TEST_F(PropertyClient, ATextSizeNoBufferCanHoldIsNoText) {
+    WCHAR kept[] = L"kept";
+    text->SetStringValue(kept, 0);
+    for (long size : {0x7FFFFFF0L, -5L}) {
+        reply.text = "x";
+        reply.forcedSize = size;
+        seen.clear();
+        client.RefreshRequest(text);
+        EXPECT_EQ(seen.size(), 1u) << size << ": the text is not asked for";
+        EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(text->GetStringValue())), L"kept") << size;
+    }
 }
 
 long helpAsked = 0;

@@ -1,0 +1,134 @@
+// The floating panel as a host drives it: a page list handed over by message 2,
+// a page whose behaviours react to clicks posted to the panel window, whole-page
+// refreshes and the Exit behaviour's deferred closing callback.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actions.h"
+#include "controltest.h"
+#include "panelprotocol.h"
+#include "panelwindows.h"
+#include "settingsview.h"
+
+extern "C" long WINAPI ApptoFC(long message, long data);
+
+namespace {
+
+struct Call {
+    int message;
+    long property;  // callback 5 and 6: the first request's property id
+    long data;
+};
+std::vector<Call> calls;
+
+int WINAPI Host(long, int message, void* data) {
+    long property = 0;
+    if (message == FCA_GETPROPERTY || message == FCA_SETPROPERTY) property = static_cast<PropertyData*>(data)->GetPropertyId();
+    if (message == FCA_GETPROPERTY) {
+        static_cast<PropertyData*>(data)->SetValueLong(0);
+        static_cast<PropertyData*>(data)->SetReturnStatus(PD_OK);
+    }
+    calls.push_back({message, property, reinterpret_cast<long>(data)});
+    return message == FCA_GETPAGES ? 0 : 1;
+}
+
+int Count(int message, long property = -1) {
+    int n = 0;
+    for (const Call& c : calls)
+        if (c.message == message && (property == -1 || c.property == property)) n++;
+    return n;
+}
+
+class FloatingPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls.clear();
+        fcRegisterMsgData_tag m = {nullptr, Host, 1, 0, 0};
+        ApptoFC(FCM_REGISTER, reinterpret_cast<long>(&m));
+        app = fc->Apps();
+        HWND owner = nullptr;
+        panel = reinterpret_cast<HWND>(ApptoFC(FCM_SHOW, reinterpret_cast<long>(&owner)));
+        ASSERT_NE(panel, nullptr);
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        entries[0] = {self, self, 500, nullptr, 0, nullptr, 0, 0};
+        entries[1] = {self, self, 604, const_cast<char*>("Switches"), 0, nullptr, 0, 0};
+        fcPageListMsgData_tag list = {2, 1, entries};
+        ASSERT_EQ(ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list)), 1);
+        settings = app->frame->Settings();
+        ASSERT_NE(settings->ShownPage(), nullptr);
+        ASSERT_EQ(settings->ShownPage()->GetPageId(), 604);
+        SetForegroundWindow(panel);
+        PumpMessages();
+    }
+    void TearDown() override {
+        ApptoFC(FCM_HIDE, 0);
+        while (fc->Apps()) AppFacetDestroy(fc->Apps());
+        PumpMessages();
+    }
+    // A click at the centre of a control of the shown page, posted to the panel.
+    void Click(FCControl* c) {
+        _FCRect b;
+        c->GetBounds(&b);
+        _FCPoint p = {b.x + b.width / 2, b.y + b.height / 2};
+        c->ConvertToWindow(&p);
+        PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        PumpMessages();
+    }
+    AppFacet* app = nullptr;
+    HWND panel = nullptr;
+    SettingsView* settings = nullptr;
+    fcPageEntry_tag entries[2];
+};
+
+TEST_F(FloatingPanel, ClickingTheMasterRunsItsBehavioursOnThePanelsPage) {
+    FCControl* master = settings->GetControl(5);
+    FCControl* follower = settings->GetControl(6);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(follower, nullptr);
+    follower->SetValue(7, 0);
+    Click(master);
+    EXPECT_EQ(master->GetValue(), 1) << "the click reached the check box";
+    EXPECT_FALSE(follower->IsEnabled());
+    EXPECT_EQ(follower->GetValue(), 42);
+    EXPECT_EQ(Count(FCA_SETPROPERTY, 5), 1) << "the host heard of the master";
+    Click(master);
+    EXPECT_EQ(master->GetValue(), 0);
+    EXPECT_TRUE(follower->IsEnabled());
+}
+
+TEST_F(FloatingPanel, AWholePageRefreshAsksForEveryControlOfTheShownPage) {
+    calls.clear();
+    FCARefresh refresh(0xFFFF);
+    EXPECT_EQ(refresh.Perform(), FCB_CONTINUE);
+    EXPECT_EQ(Count(FCA_GETPROPERTY, 5), 1);
+    EXPECT_EQ(Count(FCA_GETPROPERTY, 6), 1);
+    EXPECT_EQ(Count(FCA_GETPROPERTY, 7), 1);
+}
+
+TEST_F(FloatingPanel, UpdateSendsTheValueAndLeavesTheControlReporting) {
+    FCControl* follower = settings->GetControl(6);
+    ASSERT_NE(follower, nullptr);
+    ASSERT_FALSE(follower->PresetOnly());
+    calls.clear();
+    FCAUpdate update(6);
+    update.Perform();
+    EXPECT_EQ(Count(FCA_SETPROPERTY, 6), 1);
+    EXPECT_FALSE(follower->PresetOnly()) << "a control that reported keeps reporting";
+    follower->SetValue(3, 1);
+    EXPECT_EQ(Count(FCA_SETPROPERTY, 6), 2) << "so the next user change reaches the host";
+}
+
+TEST_F(FloatingPanel, ExitTellsTheHostAfterTheCurrentMessage) {
+    calls.clear();
+    FCAExit exit(5);
+    exit.Perform();
+    EXPECT_EQ(Count(FCA_CLOSING), 0) << "not yet";
+    PumpMessages();
+    ASSERT_EQ(Count(FCA_CLOSING), 1);
+    for (const Call& c : calls)
+        if (c.message == FCA_CLOSING) EXPECT_EQ(c.data, 5) << "with the control id";
+}
+
+}  // namespace

@@ -164,4 +164,10 @@ uint16_t AOmbra::AORaiseOmbraErr(CoreStatus status, const char* text)
     return RaiseCoreStatus(instance, status, text);
 }
 
+void AOmbra::AORaiseCore(CoreStatus status, uint16_t fallback, const char* coreName, const char* insert)
+{
+    if (AORaiseOmbraErr(status, coreName))
+        AORaiseError(fallback, insert);
+}
+
 }  // namespace objext

@@ -87,6 +87,8 @@ public:
                       const char* insert3 = nullptr, const char* insert4 = nullptr);
     // Raises the core's text for a status (see RaiseCoreStatus); 1 when it has none.
     uint16_t AORaiseOmbraErr(CoreStatus status, const char* name = nullptr);
+    // A core failure: the core's text for it (with `name`), else message `fallback` with `insert`.
+    void AORaiseCore(CoreStatus status, uint16_t fallback, const char* name = nullptr, const char* insert = nullptr);
 
     // A core date-time as a script Date: the value's local fields, or GMT fields.
     void AOConvertOmbraDate(const TIMEDATE* value, uint16_t local, double* date);

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "datetime.h"
 #include "document.h"
+#include "item.h"
 #include "errors.h"
 #include "log.h"
 #include "session.h"
@@ -108,6 +109,11 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
         result.object = document;
         break;
     }
+    case CLASS_ITEM:
+    case CLASS_RTITEM:
+    case CLASS_NEWSLETTER:
+        result.object = CreateDocumentPart(instance, session, classNo, create);
+        break;
     default:
         RaiseNotAvailable(instance, classNo, 0);
         break;

@@ -150,9 +150,9 @@ AOItem* AONote::AppendItem(const char* itemName, const RVsValue* value)
     if (AONOpenNote(true))
         return nullptr;
     ItemValue converted;
-    CoreStatus status = AOIFormatFromVariant(this, value, &converted);
-    if (!status)
-        status = QSFItemAppend(note, converted.type == OMBRA_TYPE_COMPOSITE ? 0 : ITEM_SUMMARY, itemName,
+    if (!AOIFormatFromVariant(this, value, &converted))
+        return nullptr;
+    CoreStatus status = QSFItemAppend(note, converted.type == OMBRA_TYPE_COMPOSITE ? 0 : ITEM_SUMMARY, itemName,
                                Length(itemName), converted.type, converted.bytes.data(),
                                (uint32_t)converted.bytes.size());
     if (status) {

@@ -58,7 +58,9 @@ enum {
     RVTYPE_NULL = 1,
     RVTYPE_INTEGER = 2,   /* s16 */
     RVTYPE_LONG = 3,      /* s32 */
+    RVTYPE_SINGLE = 4,
     RVTYPE_DOUBLE = 5,
+    RVTYPE_CURRENCY = 6,  /* s64 count of ten-thousandths */
     RVTYPE_DATE = 7,      /* Double: days since 30 December 1899, time as the fraction */
     RVTYPE_STRING = 8,    /* +0 script string handle (or, as an argument, a text pointer) */
     RVTYPE_BOOLEAN = 11,  /* 0 or -1 in the low 16 bits */
@@ -93,10 +95,21 @@ typedef struct RVsValue {
 RV_STATIC_ASSERT(sizeof(RVsValue) == 16, "RVsValue");
 RV_STATIC_ASSERT(offsetof(RVsValue, type) == 8, "RVsValue type");
 
-/* Engine array handle: its first word points to the element storage. */
+/* Engine array handle: its first word points to the element storage. The
+ * element type and the bounds of the one dimension follow, so that a library
+ * can read an array it receives as an argument: elements of a declared type
+ * (RVDECL_*; strings as string handles, Variants as 16-byte RVsValues),
+ * count = (uint16_t)(upper - lower + 1), 0 for an array without elements. */
+#pragma pack(push, 1)
 typedef struct RVsArrayHead {
     void *elements;
+    uint32_t elementType;
+    uint16_t dimensions;
+    uint16_t lower;
+    uint16_t upper;
 } RVsArrayHead;
+#pragma pack(pop)
+RV_STATIC_ASSERT(sizeof(RVsArrayHead) == 14, "RVsArrayHead");
 typedef RVsArrayHead *RVsArray;
 
 /* What ArrayCreate is asked to make; the library makes one-dimensional arrays. */

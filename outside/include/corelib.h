@@ -757,6 +757,23 @@ void CORE_API CompoundTextDiscard(HCOMPOUND compound);
 /* Appends CD records as they stand (a run of whole records). CORE_ERR_BADARG. */
 CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void *records, uint32_t length);
 
+/* ---- Item values as plain text (textconvert.cpp) ---- */
+
+/* The text of a rich-text value (type word included): one line per paragraph,
+ * lines broken at `lineLength` characters (0: 80) with `lineDelim` between
+ * them, tabs removed when `stripTabs`. *text is a new OSMemAlloc block
+ * (terminated) the caller frees; CORE_ERR_BADARG for a value of another type. */
+CoreStatus CORE_API ConvertItemToText(BLOCKID value, uint32_t valueLength, const char *lineDelim, uint16_t lineLength,
+                                      MemHandle *text, uint32_t *textLength, BOOL stripTabs);
+/* An abstract of the text of at most `maximum` characters into `output`
+ * (maximum + 1 bytes). Keywords: ab-trimwhite (runs of white space become one
+ * blank), ab-trimpunct (repeated punctuation once), ab-dropvowels (vowels
+ * after a word's first letter), ab-usedict (words replaced by the
+ * abbreviations of "noteabbr.txt" on the search path: "word abbreviation"
+ * lines); the text is cut at a blank where it can. */
+CoreStatus CORE_API Abstract(const char *keywords, const char *text, uint32_t length, char *output, uint16_t maximum,
+                             uint16_t *written);
+
 /* ---- File objects (fileobjects.cpp): OLE storage kept in a note ----
  * A file object's bytes are the value of the note item of its name, of type
  * OMBRA_TYPE_FILE_STORAGE; they reach the note when the lock bytes are

@@ -151,6 +151,13 @@ void RVE_API RVEStringValue(RVEngine *engine, const char *text, RVsValue *value)
 int32_t RVE_API RVEValueText(RVEngine *engine, const RVsValue *value, char *buffer, uint32_t size);
 /* Arrays: element count (0 and FALSE for no array), lower bound and the
  * element as a value (Strings as string handles, objects as object values). */
+/* A 0-based array of `count` elements of a declared type (RVDECL_INTEGER,
+ * RVDECL_LONG, RVDECL_DOUBLE from numbers or Dates, RVDECL_STRING from String
+ * values, RVDECL_VARIANT from any values, copied as they are), to be passed as
+ * an argument; freed with the engine. RVE_ERR_ARGS for an element that does
+ * not fit the type. */
+uint16_t RVE_API RVEArrayValue(RVEngine *engine, uint32_t elementType, const RVsValue *elements, uint32_t count,
+                               RVsValue *value);
 BOOL RVE_API RVEArrayBounds(RVEngine *engine, const RVsValue *value, int32_t *lower, int32_t *upper);
 BOOL RVE_API RVEArrayElement(RVEngine *engine, const RVsValue *value, int32_t index, RVsValue *element);
 /* Reads a Date value as "YYYY-MM-DD HH:MM:SS" the way the engine writes dates. */

@@ -54,9 +54,10 @@ struct String {
     std::string text;
 };
 
-// An array the engine owns; `elements` must stay the first member (libraries write through it).
+// An array the engine owns; `head` must stay the first member (libraries
+// write through its element pointer and read its type and bounds).
 struct Array {
-    void* elements = nullptr;
+    RVsArrayHead head = {};
     uint32_t elementType = 0;
     int32_t lower = 0, upper = -1;
     std::vector<unsigned char> storage;
@@ -97,6 +98,12 @@ RVsString NewString(RVEngine* engine, const char* text, size_t length);
 String* StringOf(RVEngine* engine, RVsString handle);
 Array* ArrayOf(RVEngine* engine, const void* handle);
 uint32_t ElementSize(uint32_t declaredType);
+// The value type of an element of an array of `declaredType`.
+uint16_t ElementValueType(uint32_t declaredType);
+// Gives the array room for the elements up to `upper`, keeping the rest.
+void ResizeArray(Array* a, int32_t upper);
+// The number a numeric or Date value holds (0 for an empty one); RVE_ERR_ARGS for other values.
+uint16_t ToNumber(const RVsValue& from, double& number);
 
 // Days since 30 December 1899 from a Julian day number and back.
 double DateFromJulian(int64_t julianDay);

@@ -7,6 +7,7 @@ namespace {
 
 using rve::Class;
 using rve::Member;
+using rve::ToNumber;
 
 // The class of an object value, or null when the value is no extension object.
 Class* ClassOfValue(RVEngine* engine, const RVsValue* object)
@@ -97,28 +98,6 @@ uint16_t Control(RVEngine* engine, Class* c, void* handle, uint32_t message, tag
     if (descOut)
         *descOut = desc;
     return status;
-}
-
-uint16_t ToNumber(const RVsValue& from, double& number)
-{
-    switch (RVEBaseType(&from)) {
-    case RVTYPE_EMPTY:
-        number = 0;
-        return 0;
-    case RVTYPE_INTEGER:
-    case RVTYPE_BOOLEAN:
-        number = from.v.i;
-        return 0;
-    case RVTYPE_LONG:
-        number = from.v.l;
-        return 0;
-    case RVTYPE_DOUBLE:
-    case RVTYPE_DATE:
-        number = from.v.d;
-        return 0;
-    default:
-        return RVE_ERR_ARGS;
-    }
 }
 
 // The argument as the library receives it for a parameter of `declared` type.

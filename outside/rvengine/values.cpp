@@ -49,8 +49,6 @@ uint32_t ElementSize(uint32_t declaredType)
     }
 }
 
-namespace {
-
 uint16_t ElementValueType(uint32_t declaredType)
 {
     switch (declaredType & 0xFFFF) {
@@ -74,10 +72,34 @@ void ResizeArray(Array* a, int32_t upper)
     a->upper = upper;
     size_t count = upper >= a->lower ? (size_t)(upper - a->lower + 1) : 0;
     a->storage.resize(count * ElementSize(a->elementType) + 1, 0);
-    a->elements = a->storage.data();
+    a->head.elements = a->storage.data();
+    a->head.elementType = a->elementType;
+    a->head.dimensions = 1;
+    a->head.lower = (uint16_t)a->lower;
+    a->head.upper = (uint16_t)a->upper;
 }
 
-}  // namespace
+uint16_t ToNumber(const RVsValue& from, double& number)
+{
+    switch (RVEBaseType(&from)) {
+    case RVTYPE_EMPTY:
+        number = 0;
+        return 0;
+    case RVTYPE_INTEGER:
+    case RVTYPE_BOOLEAN:
+        number = from.v.i;
+        return 0;
+    case RVTYPE_LONG:
+        number = from.v.l;
+        return 0;
+    case RVTYPE_DOUBLE:
+    case RVTYPE_DATE:
+        number = from.v.d;
+        return 0;
+    default:
+        return RVE_ERR_ARGS;
+    }
+}
 
 RVsString __stdcall StringCreateService(RVsApiServices*, RVsApiInstance* instance, const char* text, uint16_t length,
                                         uint32_t)
@@ -264,6 +286,54 @@ int32_t RVE_API RVEValueText(RVEngine* engine, const RVsValue* value, char* buff
         buffer[length] = 0;
     }
     return (int32_t)text.size();
+}
+
+uint16_t RVE_API RVEArrayValue(RVEngine* engine, uint32_t elementType, const RVsValue* elements, uint32_t count,
+                               RVsValue* value)
+{
+    if (!value)
+        return RVE_ERR_ARGS;
+    *value = RVEEmpty();
+    if (count > 0xFFFF || (count && !elements))
+        return RVE_ERR_ARGS;
+    auto a = std::make_unique<rve::Array>();
+    a->elementType = elementType;
+    rve::ResizeArray(a.get(), (int32_t)count - 1);
+    unsigned char* at = a->storage.data();
+    uint32_t size = rve::ElementSize(elementType);
+    for (uint32_t i = 0; i < count; i++, at += size) {
+        const RVsValue& e = elements[i];
+        double number = 0;
+        switch (elementType & 0xFFFF) {
+        case RVDECL_INTEGER:
+        case RVDECL_LONG:
+        case RVDECL_DOUBLE: {
+            if (rve::ToNumber(e, number))
+                return RVE_ERR_ARGS;
+            int16_t i16 = (int16_t)number;
+            int32_t i32 = (int32_t)number;
+            std::memcpy(at, (elementType & 0xFFFF) == RVDECL_INTEGER ? (void*)&i16
+                            : (elementType & 0xFFFF) == RVDECL_LONG  ? (void*)&i32
+                                                                     : (void*)&number,
+                        size);
+            break;
+        }
+        case RVDECL_STRING:
+            if (RVEBaseType(&e) != RVTYPE_STRING || (e.type & RVTYPE_ARRAY))
+                return RVE_ERR_ARGS;
+            std::memcpy(at, &e.v.str, 4);
+            break;
+        case RVDECL_VARIANT:
+            std::memcpy(at, &e, sizeof e);
+            break;
+        default:
+            return RVE_ERR_ARGS;
+        }
+    }
+    value->type = RVTYPE_ARRAY | rve::ElementValueType(elementType);
+    value->v.p = a.get();
+    engine->arrays.push_back(std::move(a));
+    return 0;
 }
 
 BOOL RVE_API RVEArrayBounds(RVEngine* engine, const RVsValue* value, int32_t* lower, int32_t* upper)

@@ -119,6 +119,36 @@ TEST_F(Services, ArraysAreWrittenThroughTheirElementPointerAndResized)
     EXPECT_FALSE(RVEArrayElement(engine_, &value, 5, &element));
 }
 
+TEST_F(Services, HostArraysCarryTheirTypeAndBoundsForTheLibrary)
+{
+    RVsValue texts[2];
+    RVEStringValue(engine_, "first", &texts[0]);
+    RVEStringValue(engine_, "second", &texts[1]);
+    RVsValue value;
+    ASSERT_EQ(RVEArrayValue(engine_, RVDECL_STRING, texts, 2, &value), 0);
+    EXPECT_EQ(value.type, RVTYPE_ARRAY | RVTYPE_STRING);
+    const RVsArrayHead* head = static_cast<const RVsArrayHead*>(value.v.p);
+    EXPECT_EQ(head->elementType, (uint32_t)RVDECL_STRING);
+    EXPECT_EQ(head->dimensions, 1);
+    EXPECT_EQ(head->lower, 0);
+    EXPECT_EQ(head->upper, 1);
+    char* text = ops_->StringGetText(self_, instance_, static_cast<RVsString*>(head->elements)[1], 0xFFFF, 2);
+    EXPECT_STREQ(text, "second");
+    ops_->StringFreeText(self_, instance_, text);
+
+    RVsValue mixed[2] = {RVEInteger(7), texts[0]};
+    ASSERT_EQ(RVEArrayValue(engine_, RVDECL_VARIANT, mixed, 2, &value), 0);
+    EXPECT_EQ(value.type, RVTYPE_ARRAY | RVTYPE_VARIANT);
+    RVsValue element;
+    ASSERT_TRUE(RVEArrayElement(engine_, &value, 1, &element));
+    EXPECT_EQ(RVEBaseType(&element), RVTYPE_STRING);
+
+    ASSERT_EQ(RVEArrayValue(engine_, RVDECL_DOUBLE, nullptr, 0, &value), 0);
+    head = static_cast<const RVsArrayHead*>(value.v.p);
+    EXPECT_EQ((uint16_t)(head->upper - head->lower + 1), 0) << "an array without elements";
+    EXPECT_EQ(RVEArrayValue(engine_, RVDECL_DOUBLE, texts, 1, &value), RVE_ERR_ARGS);
+}
+
 struct ConvertCase {
     RVsValue from;
     uint16_t status;

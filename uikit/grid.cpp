@@ -105,7 +105,8 @@ void FCGrid::SetItems(PCIList* list, int resize) {
     items = list;
     SetGridFlag(FCGF_NOITEMS, list->count == 0);
     if (resize && list->count > 0) {
-        long r = columns ? (long)list->count / columns : 1;
+        // A last row partly filled still shows its items.
+        long r = columns ? ((long)list->count + columns - 1) / columns : 1;
         rows = r < minRows ? minRows : r;
         FCItem* first = static_cast<FCItem*>(list->first);
         unit = {first->GetItemWidth(), first->GetItemHeight()};

@@ -2,12 +2,16 @@
 // and the caller-owned lists.
 #include "keld.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "facet.h"
 #include "panelprotocol.h"
 #include "pcicontrol.h"
 #include "pcilist.h"
+#include "pcitext.h"
+#include "control.h"
 #include "pciproxy.h"
 #include "sapanel.h"
 #include "views.h"
@@ -214,7 +218,7 @@ _keldstatus iKELDConnection::DeleteContainer(iPCIContainer* c) {
     return KELD_OK;
 }
 
-iPCIList* iKELDConnection::CreateList(unsigned short flags) { return new (std::nothrow) iPCIList(flags); }
+iPCIList* iKELDConnection::CreateList(unsigned short flags) { return new (std::nothrow) iPCIList(flags, app); }
 PCIList* iKELDConnection::CreateOutlineList(unsigned short) { return new (std::nothrow) PCIList; }
 
 // ---------------------------------------------------------------- windows
@@ -286,15 +290,44 @@ _keldstatus iPCIWindow::HaveFocus(char* out) {
     return KELD_OK;
 }
 
-_keldstatus iPCIWindow::GetText(void*, int* size) {
-    if (size) *size = 0;
-    return KELD_OK;
+// Windows without a text of their own read as empty; a proxy container's text
+// is its native window's.
+_keldstatus iPCIWindow::GetText(void* buffer, int* size) {
+    WCHAR* text = nullptr;
+    if (proxy && IsWindow(proxy->window)) {
+        int n = GetWindowTextLengthA(proxy->window);
+        char* plat = n > 0 ? fc->StrMgr()->GetPlatBuf(n + 1, SM_TEMP) : nullptr;
+        if (plat) {
+            GetWindowTextA(proxy->window, plat, n + 1);
+            text = fc->StrMgr()->GetIntFromPlat(plat, SM_TEMP);
+            fc->StrMgr()->ReleasePlatBuf(plat);
+        }
+    }
+    if (!text) {
+        if (size) *size = 0;
+        AppFacet* app = App();
+        long term = app ? app->strings.CliNullTermSize() : 1;
+        if (buffer && size && *size >= term) memset(buffer, 0, term);
+        return KELD_OK;
+    }
+    _keldstatus status = PCITextOut(App(), text, buffer, size);
+    fc->StrMgr()->ReleaseIntBuf(text);
+    return status;
 }
 _keldstatus iPCIWindow::GetTextLen(int* out) {
-    *out = 0;
+    *out = proxy && IsWindow(proxy->window) ? GetWindowTextLengthA(proxy->window) : 0;
     return KELD_OK;
 }
-_keldstatus iPCIWindow::SetText(const void*) { return KELD_OK; }
+_keldstatus iPCIWindow::SetText(const void* text) {
+    if (!proxy || !IsWindow(proxy->window)) return KELD_OK;
+    PCITextIn in(App(), text);
+    if (in.Failed()) return KELD_NOMEMORY;
+    char* plat = fc->StrMgr()->GetPlatFromInt(in.get(), SM_TEMP);
+    if (!plat) return KELD_NOMEMORY;
+    SetWindowTextA(proxy->window, plat);
+    fc->StrMgr()->ReleasePlatBuf(plat);
+    return KELD_OK;
+}
 
 _keldstatus iPCIWindow::Minimize() {
     if (view && view->Window()) view->Window()->Minimize();
@@ -408,20 +441,19 @@ _keldstatus iPCIWindow::GetHeight(long* out) {
 _keldstatus iPCIWindow::SetHeight(long v) { return SetFrameField(view, FF_H, v); }
 
 _keldstatus iPCIWindow::GetTag(void* buffer) {
-    AppFacet* app = fc->CurrentApp();
     if (!buffer) return KELD_OK;
-    if (!tag || !app) {
+    AppFacet* app = App();
+    long size = KELD_TAG_MAX;
+    // Cut to the bound when longer: the caller cannot say how much room it has.
+    if (!tag || !app || PCITextOut(app, tag, buffer, &size) == KELD_NOMEMORY)
         static_cast<BYTE*>(buffer)[0] = static_cast<BYTE*>(buffer)[1] = 0;
-        return KELD_OK;
-    }
-    app->strings.XlateIntToCli(tag, buffer);
     return KELD_OK;
 }
 
 _keldstatus iPCIWindow::SetTag(const void* text) {
     if (tag) fc->StrMgr()->ReleaseIntBuf(tag);
     tag = nullptr;
-    AppFacet* app = fc->CurrentApp();
+    AppFacet* app = App();
     if (text && app) tag = app->strings.GetIntFromCli(text, SM_OWN);
     return KELD_OK;
 }
@@ -471,25 +503,116 @@ _keldstatus iPCIWindow::SetBackColor(unsigned long color) {
 }
 _keldstatus iPCIWindow::GetMousePointer(int*) { return KELD_OK; }
 _keldstatus iPCIWindow::SetMousePointer(int) { return KELD_OK; }
-// Fonts belong to controls; a window without a control's font does nothing.
-_keldstatus iPCIWindow::SetFontName(const void*) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontName(void*) { return KELD_OK; }
-_keldstatus iPCIWindow::SetFontSize(int) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontSize(int*) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontWidth(int*) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontHeight(int*) { return KELD_OK; }
-_keldstatus iPCIWindow::SetFontBold(char) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontBold(char*) { return KELD_OK; }
-_keldstatus iPCIWindow::SetFontItalic(char) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontItalic(char*) { return KELD_OK; }
-_keldstatus iPCIWindow::SetFontUnderline(char) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontUnderline(char*) { return KELD_OK; }
-_keldstatus iPCIWindow::SetFontStrikethru(char) { return KELD_OK; }
-_keldstatus iPCIWindow::GetFontStrikethru(char*) { return KELD_OK; }
-// The focus ring runs through the controls' views; windows without controls
-// have no place in it.
-_keldstatus iPCIWindow::SetTabIndex(int) { return KELD_NOELEMENT; }
+// Fonts belong to controls; on other windows these do nothing.
+FCControl* iPCIWindow::FontControl() const {
+    if (type == KW_PANEL || type == KW_PROXY) return nullptr;
+    return dynamic_cast<FCControl*>(view);
+}
+
+namespace {
+// Applies a font change and shows it.
+template <class F>
+_keldstatus ChangeFont(FCControl* c, F change) {
+    if (!c) return KELD_OK;
+    change(c);
+    c->Invalidate(nullptr);
+    return KELD_OK;
+}
+_keldstatus FontFlag(FCControl* c, WORD bit, char* out) {
+    if (c) *out = (c->FontAttributes() & bit) != 0;
+    return KELD_OK;
+}
+}  // namespace
+
+_keldstatus iPCIWindow::SetFontName(const void* face) {
+    FCControl* c = FontControl();
+    AppFacet* app = App();
+    if (!c || !face || !app) return KELD_OK;
+    WCHAR* w = app->strings.GetIntFromCli(face, SM_OWN);
+    if (!w) return KELD_NOMEMORY;
+    return ChangeFont(c, [w](FCControl* k) { k->SetFontName(w); });  // the control takes w
+}
+
+_keldstatus iPCIWindow::GetFontName(void* buffer) {
+    FCControl* c = FontControl();
+    if (!c || !buffer) return KELD_OK;
+    long size = KELD_FACE_MAX;
+    _keldstatus status = PCITextOut(App(), c->FontFace(), buffer, &size);
+    return status == KELD_NOMEMORY ? status : KELD_OK;
+}
+
+_keldstatus iPCIWindow::SetFontSize(int points) {
+    return ChangeFont(FontControl(), [points](FCControl* k) { k->SetFontSize((short)points); });
+}
+_keldstatus iPCIWindow::GetFontSize(int* out) {
+    if (FCControl* c = FontControl()) *out = c->FontSize();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetFontWidth(int* out) {
+    if (FCControl* c = FontControl()) *out = (int)c->FontCharWidth();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::GetFontHeight(int* out) {
+    if (FCControl* c = FontControl()) *out = (int)c->FontCharHeight();
+    return KELD_OK;
+}
+_keldstatus iPCIWindow::SetFontBold(char on) {
+    return ChangeFont(FontControl(), [on](FCControl* k) { k->SetFontBold(on != 0); });
+}
+_keldstatus iPCIWindow::GetFontBold(char* out) { return FontFlag(FontControl(), FCFA_BOLD, out); }
+_keldstatus iPCIWindow::SetFontItalic(char on) {
+    return ChangeFont(FontControl(), [on](FCControl* k) { k->SetFontItalic(on != 0); });
+}
+_keldstatus iPCIWindow::GetFontItalic(char* out) { return FontFlag(FontControl(), FCFA_ITALIC, out); }
+_keldstatus iPCIWindow::SetFontUnderline(char on) {
+    return ChangeFont(FontControl(), [on](FCControl* k) { k->SetFontUnderline(on != 0); });
+}
+_keldstatus iPCIWindow::GetFontUnderline(char* out) { return FontFlag(FontControl(), FCFA_UNDERLINE, out); }
+_keldstatus iPCIWindow::SetFontStrikethru(char on) {
+    return ChangeFont(FontControl(), [on](FCControl* k) { k->SetFontStrikethru(on != 0); });
+}
+_keldstatus iPCIWindow::GetFontStrikethru(char* out) { return FontFlag(FontControl(), FCFA_STRIKETHRU, out); }
+
+// The ring the window is in is its parent's (the container's, or a group's for
+// the group's own controls).
+_keldstatus iPCIWindow::SetTabIndex(int index) {
+    iPCIWindow* owner = parent;
+    if (!owner) {
+        iPCIContainer* box = nullptr;
+        _keldstatus status = GetContainer(&box);
+        if (status != KELD_OK) return status;
+        owner = box;
+    }
+    FCControl* mine = dynamic_cast<FCControl*>(view);
+    FCControl* first = owner->firstWindow ? dynamic_cast<FCControl*>(owner->firstWindow->GetView()) : nullptr;
+    if (!mine || !first || first->GetNextControl() == first) return KELD_NOELEMENT;
+    FCControl* ref = mine == first ? first->GetNextControl() : first;
+    mine->GetPrevControl()->SetNextControl(mine->GetNextControl());
+    mine->GetNextControl()->SetPrevControl(mine->GetPrevControl());
+    FCControl* at = ref;
+    for (int i = 0; i < index; i++) {
+        at = at->GetNextControl();
+        if (at == ref) break;
+    }
+    FCControl* before = at->GetPrevControl();
+    mine->SetPrevControl(before);
+    mine->SetNextControl(at);
+    before->SetNextControl(mine);
+    at->SetPrevControl(mine);
+    if (index <= 0) owner->firstWindow = this;
+    else if (mine == first && ref->PCI()) owner->firstWindow = ref->PCI();
+    return KELD_OK;
+}
 short iPCIWindow::GetKeyState() { return PS_GetKeyState(); }
+
+AppFacet* iPCIWindow::App() {
+    for (iPCIWindow* w = this; w; w = w->parent)
+        if (w->type == KW_PANEL || w->type == KW_PROXY) {
+            iKELDConnection* c = static_cast<iPCIContainer*>(w)->connection;
+            return c ? c->app : nullptr;
+        }
+    return fc->CurrentApp();
+}
 
 void iPCIWindow::AddChild(iPCIWindow* child) {
     child->nextSibling = firstChild;

@@ -89,6 +89,14 @@ class iPCIContainer;
 class iKELDConnection;
 class PCIProxy;
 class iPCIList;
+class iPCIOutlineList;
+class FCControl;
+
+// Most bytes GetTag writes, terminator included: the slot passes no size, so
+// longer tags are handed out cut (at a character boundary).
+enum { KELD_TAG_MAX = 256 };
+// Most bytes GetFontName writes, terminator included (a font face's field).
+enum { KELD_FACE_MAX = 32 };
 
 // A caller's handler: the caller implements it; the toolkit writes owner and next
 // when it hangs the handler on a chain. Slot 0 names the group it serves, slot 1
@@ -304,6 +312,12 @@ public:
     virtual short GetKeyState();
 
     // Internal to the toolkit.
+    // The record whose character set this window's texts use: its connection's
+    // (through the container); a wrapper made for a page's view, which belongs
+    // to no connection, uses the current record. Null when there is none.
+    AppFacet* App();
+    // The view's control, or null (containers and windows without a control).
+    FCControl* FontControl() const;
     void AddChild(iPCIWindow* child);
     void RemoveChild(iPCIWindow* child);
     void BindToView(FCView* v);

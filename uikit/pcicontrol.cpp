@@ -64,10 +64,7 @@ _keldstatus iPCIButton::Initialize(iPCIWindow* parent, _eWindowType t, int ident
 }
 
 _keldstatus iPCIButton::GetText(void* buffer, int* size) {
-    long n = *size;
-    _keldstatus status = PCITextOut(view ? Button()->GetText() : nullptr, buffer, &n, PCI_TEXT_BYTES);
-    *size = (int)n;
-    return status;
+    return PCITextOut(App(), view ? Button()->GetText() : nullptr, buffer, size);
 }
 
 _keldstatus iPCIButton::GetTextCharCount(int* out) {
@@ -85,12 +82,10 @@ _keldstatus iPCIButton::GetTextByteCount(int* out) {
 }
 
 _keldstatus iPCIButton::SetText(const void* text) {
-    AppFacet* app = fc->CurrentApp();
-    if (!view || !app) return KELD_OK;
-    WCHAR* w = text ? app->strings.GetIntFromCli(text, SM_TEMP) : nullptr;
-    if (text && !w) return KELD_NOMEMORY;
-    Button()->SetText(w, 1);
-    if (w) app->strings.ReleaseIntBuf(w);
+    if (!view) return KELD_OK;
+    PCITextIn in(App(), text);
+    if (in.Failed()) return KELD_NOMEMORY;
+    Button()->SetText(in.Missing() ? nullptr : in.get(), 1);
     view->Invalidate(nullptr);
     return KELD_OK;
 }

@@ -12,28 +12,14 @@ namespace {
 // Option bits of the edit control.
 enum : unsigned long { OPT_MULTILINE = 0x2, OPT_VSCROLL = 0x8, OPT_HSCROLL = 0x10, OPT_WANTSTAB = 0x80, OPT_PCI = 0x100 };
 
-WCHAR kEmpty[1] = {0};
-
-// The caller's text in a lent internal buffer (release with Release); an empty
-// text for null. Null only when memory runs out.
-WCHAR* Internal(const void* text) {
-    AppFacet* app = fc->CurrentApp();
-    if (!text || !app) return kEmpty;
-    return app->strings.GetIntFromCli(text, SM_TEMP);
-}
-
-void Release(WCHAR* w) {
-    if (w && w != kEmpty) fc->CurrentApp()->strings.ReleaseIntBuf(w);
-}
-
-// Hands the caller's text, converted, to `apply`; nothing without a view.
+// Hands the caller's text (empty for null), converted, to `apply`; nothing
+// without a view.
 template <class F>
-_keldstatus WithInternal(FCView* view, const void* text, F apply) {
+_keldstatus WithInternal(AppFacet* app, FCView* view, const void* text, F apply) {
     if (!view) return KELD_OK;
-    WCHAR* w = Internal(text);
-    if (!w) return KELD_NOMEMORY;
-    apply(w);
-    Release(w);
+    PCITextIn in(app, text);
+    if (in.Failed()) return KELD_NOMEMORY;
+    apply(in.get());
     return KELD_OK;
 }
 
@@ -60,13 +46,12 @@ _keldstatus iPCIEdit::Initialize(iPCIWindow* parent, _eWindowType t, int ident, 
     e->SetOption(OPT_HSCROLL, (f & PCIE_HSCROLL) != 0);
     e->SetOption(OPT_PCI, 1);
     if (data) {
-        WCHAR* w = Internal(data);
-        if (!w) {
+        PCITextIn in(App(), data);
+        if (in.Failed()) {
             delete e;
             return KELD_NOMEMORY;
         }
-        e->SetStringValue(w, 0);
-        Release(w);
+        e->SetStringValue(in.get(), 0);
     }
     Attach(root, e, e);
     return KELD_OK;
@@ -89,28 +74,23 @@ _keldstatus iPCIEdit::GetTextByteCount(int* out) {
 }
 
 // Hands `text` out by the text-out convention into an int-sized buffer.
-static _keldstatus Out(const WCHAR* text, void* buffer, int* size) {
-    long n = *size;
-    _keldstatus status = PCITextOut(text, buffer, &n, PCI_TEXT_BYTES);
-    *size = (int)n;
-    return status;
-}
+
 
 _keldstatus iPCIEdit::GetText(void* buffer, int* size) {
     long n = 0;
     if (view) Edit()->GetTextCharCount(&n);
-    if (n <= 0) return Out(nullptr, buffer, size);
+    if (n <= 0) return PCITextOut(App(), nullptr, buffer, size);
     WCHAR* t = fc->StrMgr()->GetIntBuf(n + 1, SM_TEMP);
     if (!t) return KELD_NOMEMORY;
     t[0] = 0;
     Edit()->GetText(n + 1, t);
-    _keldstatus status = Out(t, buffer, size);
+    _keldstatus status = PCITextOut(App(), t, buffer, size);
     fc->StrMgr()->ReleaseIntBuf(t);
     return status;
 }
 
 _keldstatus iPCIEdit::SetText(const void* text) {
-    return WithInternal(view, text, [&](WCHAR* w) { Edit()->SetStringValue(w, 0); });
+    return WithInternal(App(), view, text, [&](WCHAR* w) { Edit()->SetStringValue(w, 0); });
 }
 
 _keldstatus iPCIEdit::SetReadOnly(char on) {
@@ -149,7 +129,7 @@ _keldstatus iPCIEdit::SetSelection(int keepScroll, int start, int end) {
 }
 
 _keldstatus iPCIEdit::ReplaceSelection(const void* text) {
-    return WithInternal(view, text, [&](WCHAR* w) { Edit()->ReplaceSelection(w); });
+    return WithInternal(App(), view, text, [&](WCHAR* w) { Edit()->ReplaceSelection(w); });
 }
 
 _keldstatus iPCIEdit::GetTextSelection(void* buffer, int* size) {
@@ -158,13 +138,13 @@ _keldstatus iPCIEdit::GetTextSelection(void* buffer, int* size) {
     if (start > end) std::swap(start, end);
     long n = 0;
     if (view) Edit()->GetTextCharCount(&n);
-    if (start == end || n <= 0) return Out(nullptr, buffer, size);
+    if (start == end || n <= 0) return PCITextOut(App(), nullptr, buffer, size);
     WCHAR* t = fc->StrMgr()->GetIntBuf(n + 1, SM_TEMP);
     if (!t) return KELD_NOMEMORY;
     t[0] = 0;
     Edit()->GetText(n + 1, t);
     if (end < n) t[end] = 0;
-    _keldstatus status = Out(start < n ? t + start : nullptr, buffer, size);
+    _keldstatus status = PCITextOut(App(), start < n ? t + start : nullptr, buffer, size);
     fc->StrMgr()->ReleaseIntBuf(t);
     return status;
 }
@@ -212,7 +192,7 @@ _keldstatus iPCIEdit::GetTextLine(int line, void* buffer, int* size) {
     long count = n;
     Edit()->GetTextLine(line, t, &count);
     t[count < n ? count : n] = 0;
-    status = Out(t, buffer, size);
+    status = PCITextOut(App(), t, buffer, size);
     fc->StrMgr()->ReleaseIntBuf(t);
     return status;
 }
@@ -248,7 +228,7 @@ _keldstatus iPCIEdit::GetPosLine(int pos, int* line) {
 }
 
 _keldstatus iPCIEdit::InsertLine(int line, const void* text) {
-    return WithInternal(view, text, [&](WCHAR* w) { Edit()->InsertLine(line, w); });
+    return WithInternal(App(), view, text, [&](WCHAR* w) { Edit()->InsertLine(line, w); });
 }
 
 _keldstatus iPCIEdit::DeleteLines(int first, int last) {
@@ -257,7 +237,7 @@ _keldstatus iPCIEdit::DeleteLines(int first, int last) {
 }
 
 _keldstatus iPCIEdit::ReplaceLine(int line, const void* text) {
-    return WithInternal(view, text, [&](WCHAR* w) { Edit()->ReplaceLine(line, w); });
+    return WithInternal(App(), view, text, [&](WCHAR* w) { Edit()->ReplaceLine(line, w); });
 }
 
 _keldstatus iPCIEdit::SelectLine(int keepScroll, int line) {

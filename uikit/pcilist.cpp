@@ -5,21 +5,14 @@
 #include "facet.h"
 #include "pcitext.h"
 
-FCTextItem* iPCIList::MakeItem(const void* text, long value, unsigned short flags) {
+AppFacet* iPCIList::App() const { return app ? app : fc->CurrentApp(); }
+
+FCTextItem* iPCIList::MakeItem(const void* text, long value, unsigned short) {
+    PCITextIn in(App(), text);
+    if (in.Failed()) return nullptr;
     FCTextItem* item = new (std::nothrow) FCTextItem(value, listFlags & PCIL_MULTI);
     if (!item) return nullptr;
-    AppFacet* app = fc->CurrentApp();
-    if (app && ((flags & PCIA_CONVERT) || app->strings.ClientSet() != 0)) {
-        WCHAR* w = app->strings.GetIntFromCli(text, SM_TEMP);
-        if (!w) {
-            item->Destroy();
-            return nullptr;
-        }
-        item->SetText(w, 1);
-        app->strings.ReleaseIntBuf(w);
-    } else {
-        item->SetText(static_cast<WCHAR*>(const_cast<void*>(text)), 0);
-    }
+    item->SetText(in.get(), 1);
     return item;
 }
 
@@ -150,19 +143,17 @@ _keldstatus iPCIList::GetItemValue(long* out) {
 
 _keldstatus iPCIList::GetItemText(void* buffer, unsigned short* size) {
     long n = *size;
-    _keldstatus status = PCITextOut(current ? Current()->GetText() : nullptr, buffer, &n, PCI_TEXT_CHARS);
+    _keldstatus status = PCITextOut(App(), current ? Current()->GetText() : nullptr, buffer, &n);
     *size = (unsigned short)(n > 0xFFFF ? 0xFFFF : n);
     return status;
 }
 
 _keldstatus iPCIList::SetItemText(const void* text) {
     if (!text) return KELD_NOTEXT;
-    AppFacet* app = fc->CurrentApp();
-    if (!current || !app) return KELD_OK;
-    WCHAR* w = app->strings.GetIntFromCli(text, SM_TEMP);
-    if (!w) return KELD_NOMEMORY;
-    Current()->SetText(w, 1);
-    app->strings.ReleaseIntBuf(w);
+    if (!current) return KELD_OK;
+    PCITextIn in(App(), text);
+    if (in.Failed()) return KELD_NOMEMORY;
+    Current()->SetText(in.get(), 1);
     return KELD_OK;
 }
 

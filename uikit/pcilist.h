@@ -10,8 +10,9 @@ enum : unsigned short { PCIL_MULTI = 0x1, PCIL_ASCENDING = 0x4, PCIL_DESCENDING 
 
 // AddItem flags.
 enum : unsigned short {
-    // The text is in the caller's set. Without it, a caller of set 0 passes
-    // internal text, which the entry refers to without copying.
+    // The text is in the caller's set. Texts are converted and copied with or
+    // without it: an entry must not read a caller's 8-bit string as 16-bit text,
+    // nor outlive the caller's string once a control owns the list.
     PCIA_CONVERT = 0x1,
     PCIA_FRONT = 0x2,     // append forms: before the first entry
     PCIA_SELECTED = 0x4,  // the append form: the entry starts selected
@@ -21,7 +22,9 @@ enum : unsigned short {
 // entry unlinks it; the list destroys the entries it still holds.
 class iPCIList : public PCIList {
 public:
-    explicit iPCIList(unsigned short flags) : listFlags(flags) {}
+    // app: the connection's record, whose set the caller's texts are in (null:
+    // the current record).
+    explicit iPCIList(unsigned short flags, AppFacet* app = nullptr) : listFlags(flags), app(app) {}
 
     // Sorted lists place the entry by the sort; the others as PCIList does.
     void InsertItem(PCIListItem* item, unsigned short where, PCIListItem* pivot) override;
@@ -50,7 +53,7 @@ public:
     // The current entry's fields; without one the getters give 0 or empty text
     // and the setters do nothing.
     virtual _keldstatus GetItemValue(long* out);
-    // *size: buffer bytes in, the text's length in the caller's characters out;
+    // *size: buffer bytes in, the text's byte count in the caller's set out;
     // 7 when the text and its terminator did not fit.
     virtual _keldstatus GetItemText(void* buffer, unsigned short* size);
     virtual _keldstatus SetItemText(const void* text);
@@ -65,6 +68,9 @@ public:
 
     PCIListItem* current = nullptr;
     unsigned short listFlags;
+    AppFacet* app;
+
+    AppFacet* App() const;
 
 protected:
     // A new text item of this list carrying `text` per the AddItem flags; null

@@ -67,7 +67,10 @@ void PCIProxy::SetSize(const RECT* r) {
 
 LRESULT CALLBACK PCIProxy::_Dispatch(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     PCIProxy* proxy = Find(w);
-    return proxy ? proxy->Dispatch(message, wParam, lParam) : 0;
+    // A window still routed here without a proxy (a later subclasser chained to
+    // us after the container went) gets the default handling: 0 for everything
+    // would fail its creation and leave its paints unvalidated.
+    return proxy ? proxy->Dispatch(message, wParam, lParam) : DefWindowProcA(w, message, wParam, lParam);
 }
 
 LRESULT PCIProxy::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {

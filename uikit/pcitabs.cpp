@@ -3,6 +3,7 @@
 #include <new>
 
 #include "facet.h"
+#include "pcitext.h"
 #include "tabs.h"
 
 char iPCITabs::IsInterfaceType(_eInterface t) { return t == KI_TABS || iPCIControl::IsInterfaceType(t); }
@@ -26,14 +27,11 @@ _keldstatus iPCITabs::Initialize(iPCIWindow* parent, _eWindowType t, int, long x
 
 _keldstatus iPCITabs::AddItem(const void* text) {
     if (!text) return KELD_NOTEXT;
-    AppFacet* app = fc->CurrentApp();
-    if (!view || !app) return KELD_OK;
-    WCHAR* w = app->strings.GetIntFromCli(text, SM_TEMP);
-    if (!w) return KELD_NOMEMORY;
+    if (!view) return KELD_OK;
+    PCITextIn in(App(), text);
+    if (in.Failed()) return KELD_NOMEMORY;
     // A full strip takes the tab nowhere: say so rather than report success.
-    int added = Tabs()->AddTab(w);
-    app->strings.ReleaseIntBuf(w);
-    return added ? KELD_OK : KELD_NOELEMENT;
+    return Tabs()->AddTab(in.get()) ? KELD_OK : KELD_NOELEMENT;
 }
 
 _keldstatus iPCITabs::RemoveItem(unsigned short index) {
@@ -51,12 +49,9 @@ _keldstatus iPCITabs::SetCurrent(unsigned short index) {
 _keldstatus iPCITabs::SetTextWithIndex(const void* text, unsigned short index) {
     if (index >= GetCount()) return KELD_NOELEMENT;
     if (!text) return KELD_NOTEXT;
-    AppFacet* app = fc->CurrentApp();
-    if (!app) return KELD_OK;
-    WCHAR* w = app->strings.GetIntFromCli(text, SM_TEMP);
-    if (!w) return KELD_NOMEMORY;
-    Tabs()->ChangeTabTitle(index, w, 0, nullptr);
-    app->strings.ReleaseIntBuf(w);
+    PCITextIn in(App(), text);
+    if (in.Failed()) return KELD_NOMEMORY;
+    Tabs()->ChangeTabTitle(index, in.get(), 0, nullptr);
     view->Invalidate(nullptr);
     return KELD_OK;
 }

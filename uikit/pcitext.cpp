@@ -4,9 +4,8 @@
 
 #include "facet.h"
 
-_keldstatus PCITextOut(const WCHAR* text, void* buffer, long* size, PCITextUnit unit) {
+_keldstatus PCITextOut(AppFacet* app, const WCHAR* text, void* buffer, long* size) {
     long given = *size;
-    AppFacet* app = fc->CurrentApp();
     long term = app ? app->strings.CliNullTermSize() : 1;
     if (!text || !*text || !app) {
         *size = 0;
@@ -17,9 +16,8 @@ _keldstatus PCITextOut(const WCHAR* text, void* buffer, long* size, PCITextUnit 
     void* cli = sm.GetCliFromInt(const_cast<WCHAR*>(text), SM_TEMP);
     if (!cli) return KELD_NOMEMORY;
     long bytes = sm.CliByteCount(cli);
-    long length = unit == PCI_TEXT_CHARS ? sm.CliCharCount(cli) : bytes;
     _keldstatus status = KELD_OK;
-    if (bytes + term <= given) {
+    if (buffer && bytes + term <= given) {
         memcpy(buffer, cli, bytes + term);
     } else {
         status = KELD_BUFFERSMALL;
@@ -35,6 +33,31 @@ _keldstatus PCITextOut(const WCHAR* text, void* buffer, long* size, PCITextUnit 
         }
     }
     sm.ReleaseCliBuf(cli);
-    *size = length;
+    *size = bytes;
     return status;
+}
+
+_keldstatus PCITextOut(AppFacet* app, const WCHAR* text, void* buffer, int* size) {
+    long n = *size;
+    _keldstatus status = PCITextOut(app, text, buffer, &n);
+    *size = (int)n;
+    return status;
+}
+
+namespace {
+WCHAR kEmpty[1] = {0};
+}
+
+PCITextIn::PCITextIn(AppFacet* a, const void* t) : app(a), missing(t == nullptr) {
+    if (!t) {
+        text = kEmpty;
+        return;
+    }
+    if (!app) return;
+    text = app->strings.GetIntFromCli(t, SM_TEMP);
+    lent = text != nullptr;
+}
+
+PCITextIn::~PCITextIn() {
+    if (lent) app->strings.ReleaseIntBuf(text);
 }

@@ -43,6 +43,16 @@ TEST(Grid, CellGeometry) {
     EXPECT_EQ(c, 9);
 }
 
+TEST(Grid, FittingToItemsKeepsAPartlyFilledLastRow) {
+    _FCSize unit = {10, 10};
+    FCGrid grid(1, 2, &unit, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    grid.SetItems(TextItems({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}}), 1);
+    long r = 0, c = 0;
+    grid.GetRowsColumns(&r, &c);
+    EXPECT_EQ(r, 3);  // five items in two columns: the fifth has a row
+    EXPECT_EQ(c, 2);
+}
+
 TEST(Grid, BitMaskCheckItems) {
     _FCSize unit = {40, 12};
     FCGrid grid(3, 1, &unit, nullptr, nullptr, nullptr, nullptr, 1, 1);

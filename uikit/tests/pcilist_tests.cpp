@@ -2,6 +2,7 @@
 // cursor, and entry texts handed back in the caller's character set.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -197,22 +198,45 @@ TEST_F(ListTest, TextsComeBackInTheCallersSetAndAreCutToTheBuffer) {
 
 TEST_F(ListTest, TwoByteSetReportsShortBufferByBytes) {
     Reopen(RVS_CS_UNICODE, 0);
-    list->AddItem(L"abc", 0, 0);  // a two-byte set is converted even without the flag
-    EXPECT_NE(list->Current()->GetText(), (WCHAR*)L"abc");
+    list->AddItem(L"hello", 0, 0);  // a two-byte set is converted even without the flag
+    EXPECT_NE(list->Current()->GetText(), (WCHAR*)L"hello");
     WCHAR buf[8];
-    unsigned short size = 6;  // above the length in characters, short of 8 bytes
+    unsigned short size = 8;  // above the length in characters, short of 12 bytes
     EXPECT_EQ(list->GetItemText(buf, &size), KELD_BUFFERSMALL);
-    EXPECT_EQ(size, 3);
-    EXPECT_EQ(std::wstring(buf), L"ab");
-    size = 8;
-    EXPECT_EQ(list->GetItemText(buf, &size), KELD_OK);
-    EXPECT_EQ(std::wstring(buf), L"abc");
+    EXPECT_EQ(size, 10);  // bytes, enough to size a buffer
+    EXPECT_EQ(std::wstring(buf), L"hel");
+    WCHAR whole[8];
+    size = 12;
+    EXPECT_EQ(list->GetItemText(whole, &size), KELD_OK);
+    EXPECT_EQ(std::wstring(whole), L"hello");
+    size = 1;  // below the terminator: nothing written
+    buf[0] = L'x';
+    EXPECT_EQ(list->GetItemText(buf, &size), KELD_BUFFERSMALL);
+    EXPECT_EQ(buf[0], L'x');
+    EXPECT_EQ(size, 10);
 }
 
-TEST_F(ListTest, UnconvertedInternalTextIsReferred) {
-    static WCHAR text[] = L"mine";
-    list->AddItem(text, 0, 0);  // set 0, no conversion flag: the caller's string itself
-    EXPECT_EQ(list->Current()->GetText(), text);
+TEST_F(ListTest, UnflaggedTextOfSetZeroIsConvertedAndCopied) {
+    char text[] = "mine";
+    list->AddItem(text, 0, 0);  // set 0, no conversion flag
+    EXPECT_NE((void*)list->Current()->GetText(), (void*)text);
+    strcpy(text, "gone");  // the caller's string changes or goes away
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"mine"}));
+}
+
+TEST_F(ListTest, TextsUseTheListsConnectionWhateverRecordIsCurrent) {
+    Reopen(RVS_CS_UNICODE, 0);
+    iKELDConnection* other = KELDConnect(2, nullptr, 0);
+    other->SetContext();  // another caller's 8-bit record is current
+    EXPECT_EQ(list->AddItem(L"wide", 0, 0), KELD_OK);
+    WCHAR buf[8];
+    unsigned short size = sizeof buf;
+    EXPECT_EQ(list->GetItemText(buf, &size), KELD_OK);
+    EXPECT_EQ(std::wstring(buf), L"wide");
+    other->Disconnect();  // no record is current now
+    size = sizeof buf;
+    EXPECT_EQ(list->GetItemText(buf, &size), KELD_OK);
+    EXPECT_EQ(size, 8);
 }
 
 }  // namespace

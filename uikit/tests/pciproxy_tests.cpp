@@ -138,7 +138,9 @@ TEST_F(Proxies, DisconnectUnsubclassesLiveWindows) {
     connection->Disconnect();
     connection = KELDConnect(2, nullptr, 0);
     EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CallerProc));
-    EXPECT_EQ(PCIProxy::_Dispatch(w, WM_SIZE, 0, 0), 0) << "no proxy: 0";
+    // A window still routed through the proxies' procedure gets the default one.
+    SetWindowTextA(w, "caller");
+    EXPECT_EQ(PCIProxy::_Dispatch(w, WM_GETTEXTLENGTH, 0, 0), 6) << "no proxy: default handling";
 }
 
 TEST_F(Proxies, FoundProxiesMoveToTheFrontFromSixOn) {

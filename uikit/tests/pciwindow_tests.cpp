@@ -1,0 +1,190 @@
+// Window operations of the control interface as a script dialog calls them:
+// fonts changed and measured, the tab order walked and changed, tags, and texts
+// converted with the window's own connection whatever record is current.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "facet.h"
+#include "pcicontrol.h"
+
+namespace {
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override { Open(0); }
+    void TearDown() override {
+        if (connection) connection->Disconnect();
+    }
+    void Open(int set) {
+        if (connection) connection->Disconnect();
+        connection = KELDConnect(1, nullptr, set);
+        ASSERT_NE(connection, nullptr);
+        ASSERT_EQ(connection->CreateContainer(&panel, KW_PANEL, nullptr, 1, 0, 0, 300, 200, 0), KELD_OK);
+    }
+    iPCIWindow* Add(_eWindowType type, int id, const void* data = nullptr) {
+        iPCIWindow* w = nullptr;
+        EXPECT_EQ(panel->CreateChild(&w, type, KI_CONTROL, id, 10, 10 + 22 * id, 80, 20, 0, const_cast<void*>(data)),
+                  KELD_OK);
+        return w;
+    }
+    // Ids of the ring from the container's first window on.
+    std::vector<long> Ring() {
+        std::vector<long> ids;
+        FCControl* first = static_cast<FCControl*>(panel->firstWindow->GetView());
+        FCControl* c = first;
+        do {
+            ids.push_back(c->PCI()->id);
+            EXPECT_EQ(c->GetNextControl()->GetPrevControl(), c);
+            c = c->GetNextControl();
+        } while (c != first && ids.size() < 20);
+        return ids;
+    }
+
+    iKELDConnection* connection = nullptr;
+    iPCIContainer* panel = nullptr;
+};
+
+TEST_F(Windows, FontsAreChangedAndMeasured) {
+    iPCIWindow* b = Add(KW_PUSHBUTTON, 1, "Go");
+    int small = 0, big = 0, width = 0;
+    ASSERT_EQ(b->SetFontSize(8), KELD_OK);
+    b->GetFontHeight(&small);
+    EXPECT_EQ(b->SetFontSize(24), KELD_OK);
+    int points = 0;
+    b->GetFontSize(&points);
+    EXPECT_EQ(points, 24);
+    b->GetFontHeight(&big);
+    b->GetFontWidth(&width);
+    EXPECT_GT(big, small);
+    EXPECT_GT(width, 0);
+    // The measures are those of the font the control now draws with.
+    TEXTMETRICA tm;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, static_cast<FCControl*>(b->GetView())->GetFont());
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(big, tm.tmHeight);
+
+    struct Style {
+        _keldstatus (iPCIWindow::*set)(char);
+        _keldstatus (iPCIWindow::*get)(char*);
+        WORD bit;
+    } styles[] = {
+        {&iPCIWindow::SetFontBold, &iPCIWindow::GetFontBold, FCFA_BOLD},
+        {&iPCIWindow::SetFontItalic, &iPCIWindow::GetFontItalic, FCFA_ITALIC},
+        {&iPCIWindow::SetFontUnderline, &iPCIWindow::GetFontUnderline, FCFA_UNDERLINE},
+        {&iPCIWindow::SetFontStrikethru, &iPCIWindow::GetFontStrikethru, FCFA_STRIKETHRU},
+    };
+    for (const Style& s : styles) {
+        char on = 9;
+        (b->*s.set)(1);
+        (b->*s.get)(&on);
+        EXPECT_EQ(on, 1) << s.bit;
+        EXPECT_TRUE(static_cast<FCControl*>(b->GetView())->FontAttributes() & s.bit);
+        (b->*s.set)(0);
+        (b->*s.get)(&on);
+        EXPECT_EQ(on, 0) << s.bit;
+    }
+    LOGFONTA lf;
+    b->SetFontBold(1);
+    GetObjectA(static_cast<FCControl*>(b->GetView())->GetFont(), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfWeight, 700);
+}
+
+TEST_F(Windows, FontFaceGoesBothWaysAndIsBoundedByTheFaceField) {
+    iPCIWindow* b = Add(KW_STATICTEXT, 1, "x");
+    ASSERT_EQ(b->SetFontName("Courier New"), KELD_OK);
+    char face[64];
+    memset(face, 'x', sizeof face);
+    b->GetFontName(face);
+    EXPECT_STREQ(face, "Courier New");
+    LOGFONTA lf;
+    GetObjectA(static_cast<FCControl*>(b->GetView())->GetFont(), sizeof lf, &lf);
+    EXPECT_STREQ(lf.lfFaceName, "Courier New");
+    std::string longFace(60, 'F');
+    b->SetFontName(longFace.c_str());
+    memset(face, 'x', sizeof face);
+    b->GetFontName(face);
+    EXPECT_EQ(std::string(face), std::string(KELD_FACE_MAX - 1, 'F'));
+    EXPECT_EQ(face[KELD_FACE_MAX], 'x') << "nothing written past the face field";
+}
+
+TEST_F(Windows, ContainersHaveNoFont) {
+    int points = -1;
+    char bold = 7;
+    EXPECT_EQ(panel->SetFontSize(30), KELD_OK);
+    EXPECT_EQ(panel->GetFontSize(&points), KELD_OK);
+    EXPECT_EQ(points, -1);
+    EXPECT_EQ(panel->GetFontBold(&bold), KELD_OK);
+    EXPECT_EQ(bold, 7);
+}
+
+TEST_F(Windows, TabIndexMovesAWindowInTheRing) {
+    iPCIWindow* only = Add(KW_PUSHBUTTON, 1, "a");
+    EXPECT_EQ(only->SetTabIndex(0), KELD_NOELEMENT);  // a ring of one
+    iPCIWindow* b = Add(KW_PUSHBUTTON, 2, "b");
+    iPCIWindow* c = Add(KW_PUSHBUTTON, 3, "c");
+    Add(KW_PUSHBUTTON, 4, "d");
+    EXPECT_EQ(Ring(), (std::vector<long>{1, 2, 3, 4}));
+    struct Case {
+        iPCIWindow* w;
+        int index;
+        std::vector<long> ring;
+    } cases[] = {
+        {c, 0, {3, 1, 2, 4}},     // 0: the container's first window
+        {b, 99, {3, 1, 4, 2}},    // past the end: last
+        {only, 1, {3, 1, 4, 2}},  // after the first window
+        {c, 2, {1, 4, 3, 2}},     // the first window moved on
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.w->SetTabIndex(k.index), KELD_OK);
+        EXPECT_EQ(Ring(), k.ring) << k.w->id << " to " << k.index;
+    }
+}
+
+TEST_F(Windows, TagsAreKeptAndHandedOutBounded) {
+    iPCIWindow* b = Add(KW_CHECKBOX, 1, "x");
+    char buf[KELD_TAG_MAX + 16];
+    memset(buf, 'x', sizeof buf);
+    b->GetTag(buf);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(buf[1], 0);
+    b->SetTag("ok-button");
+    b->GetTag(buf);
+    EXPECT_STREQ(buf, "ok-button");
+    std::string longTag(400, 't');
+    b->SetTag(longTag.c_str());
+    memset(buf, 'x', sizeof buf);
+    b->GetTag(buf);
+    EXPECT_EQ(std::string(buf), std::string(KELD_TAG_MAX - 1, 't'));
+    EXPECT_EQ(buf[KELD_TAG_MAX], 'x');
+    b->SetTag(nullptr);
+    b->GetTag(buf);
+    EXPECT_EQ(buf[0], 0);
+}
+
+TEST_F(Windows, TextsUseTheWindowsOwnConnection) {
+    Open(RVS_CS_UNICODE);
+    iPCIButton* b = static_cast<iPCIButton*>(Add(KW_PUSHBUTTON, 1, L"Wide"));
+    iKELDConnection* host = KELDConnect(2, nullptr, 0);
+    host->SetContext();  // an 8-bit caller's record is current meanwhile
+    WCHAR buf[16];
+    int size = sizeof buf;
+    EXPECT_EQ(b->GetText(buf, &size), KELD_OK);
+    EXPECT_EQ(std::wstring(buf), L"Wide");
+    EXPECT_EQ(size, 8);
+    host->Disconnect();  // and now none is
+    EXPECT_EQ(b->SetText(L"Again"), KELD_OK);
+    size = sizeof buf;
+    EXPECT_EQ(b->GetText(buf, &size), KELD_OK);
+    EXPECT_EQ(std::wstring(buf), L"Again");
+    b->SetTag(L"tag");
+    b->GetTag(buf);
+    EXPECT_EQ(std::wstring(buf), L"tag");
+}
+
+}  // namespace

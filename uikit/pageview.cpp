@@ -8,6 +8,7 @@
 #include "buttons.h"
 #include "edit.h"
 #include "facet.h"
+#include "pagecontrols.h"
 #include "propertyclient.h"
 #include "win/platform.h"
 
@@ -19,6 +20,12 @@ enum {
     KIND_CHECK = 44,
     KIND_TEXT = 45,
     KIND_GROUPBOX = 46,
+    KIND_LISTBOX = 43,
+    KIND_POPLIST = 47,
+    KIND_COLOR = 49,
+    KIND_SAMPLE = 54,
+    KIND_POPPER = 55,
+    KIND_CUSTOM = 56,
 };
 // Control types reported by the control-information query.
 enum { TYPE_CHECK = 1, TYPE_EDIT = 3, TYPE_RADIO = 7, TYPE_PUSH = 9, TYPE_TEXT = 11, TYPE_RADIOGROUP = 14 };
@@ -78,16 +85,9 @@ public:
     }
 
 private:
-    // Settings every control of a record takes, and its place on the page.
     template <typename Control>
     Control* Place(Control* c, const PCItemRecord& r, BYTE type) {
-        if (!c) return nullptr;
-        c->SetId(r.controlId);
-        c->SetClient(page->Client());
-        c->SetValueType(r.valueType);
-        c->SetControlType(type);
-        page->AddSubview(c);
-        return c;
+        return PCPlaceControl(c, r, page, type);
     }
 
     FCControl* Make(const PCItemRecord& r) {
@@ -129,6 +129,14 @@ private:
         }
         case KIND_RADIO:
             return MakeRadioGroup(r);
+        case KIND_LISTBOX:
+            return PCMakeListBox(r, page, PCMakeItemList(r, bitmaps));
+        case KIND_COLOR:
+            return PCMakePalette(r, page, PCMakeItemList(r, bitmaps), bitmaps);
+        case KIND_SAMPLE:
+            return PCMakeSample(r, page, PCMakeItemList(r, bitmaps));
+        case KIND_CUSTOM:
+            return PCMakeCustomControl(r, page);
         case KIND_EDIT:
             return r.style ? MakeEditText(r) : MakeEdit(r);
         default:

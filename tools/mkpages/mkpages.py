@@ -147,7 +147,8 @@ def target_block(control, steps):
 
 
 LABEL, OTHER = 0x83, 0x87
-EDIT, RADIO, PUSH, LISTBOX, CHECK, TEXT, GROUP, POPLIST, COLOR, POPPER = 40, 41, 42, 43, 44, 45, 46, 47, 49, 55
+EDIT, RADIO, PUSH, LISTBOX, CHECK, TEXT, GROUP, POPLIST, COLOR, SAMPLE, POPPER, CUSTOM = (
+    40, 41, 42, 43, 44, 45, 46, 47, 49, 54, 55, 56)
 
 
 def descriptions():
@@ -219,6 +220,12 @@ def descriptions():
         item(0, OTHER, 6, (4, 30, 200, 24), 0, "Follower", CHECK, prop=6),
         item(0, OTHER, 7, (4, 60, 100, 30), 0, "Run", PUSH, prop=7),
         behavior(60, [execute(9, [(3, True), (5, False)]), flagged(73, 0, 6)]),
+    ])
+    # One control of each kind that the panel's list, pop-up and colour layers make.
+    d[605] = page(12, 605, (300, 200), [
+        item(0x1, OTHER, 70, (4, 4, 100, 24), 0, "", SAMPLE, prop=70,
+             items=[("Small", 0, None), ("Large", 1, None)]),
+        item(0, OTHER, 71, (110, 4, 60, 40), 0x40, "", CUSTOM, prop=71),
     ])
     return d
 

@@ -8,6 +8,8 @@
 #include "buttons.h"
 #include "edit.h"
 #include "facet.h"
+#include "listbox.h"
+#include "sample.h"
 #include "pageview.h"
 #include "panelprotocol.h"
 #include "propertyclient.h"
@@ -123,7 +125,51 @@ TEST_F(Pages, DialogPageTakesTitlePositionHelpAndRadioGroup) {
     }
     EXPECT_EQ(ids, (std::vector<long>{21, 22, 0}));
     EXPECT_EQ(ys[0], 0) << "buttons sit relative to their group";
-    EXPECT_EQ(page->GetControl(30), nullptr) << "a list box is made by the list layer";
+}
+
+TEST_F(Pages, ListBoxesAndPalettesFromTheDescription) {
+    PageView* page = Make(600, FCCC_DIALOG);
+    // A list of check items answers its current item's value as id: found by type.
+    FCListBox* lb = nullptr;
+    for (FCControl* c = page->GetFirstControl(); c && !lb; c = c->GetNextControl())
+        if (c->ControlType() == 8) lb = dynamic_cast<FCListBox*>(c);
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->ControlType(), 8);
+    EXPECT_EQ(lb->GetValueType(), 2);
+    EXPECT_EQ(lb->ScrollList()->Superview(), page) << "the page holds the list's scroll list";
+    PCIList* items = lb->GetListValue();
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->count, 3u);
+    std::vector<std::wstring> texts;
+    for (PCIListItem* p = items->first; p; p = p->next)
+        texts.push_back(reinterpret_cast<const wchar_t*>(static_cast<FCTextItem*>(p)->GetText()));
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"", L"Alpha", L"Beta"})) << "sorted, the unlabelled item as empty";
+    EXPECT_TRUE(lb->GridFlags() & FCGF_CHECKITEMS) << "style 0x8000: check items";
+    _FCRect s;
+    lb->ScrollList()->GetFrame(&s);
+    long rowHeight = static_cast<FCTextItem*>(items->first)->GetItemHeight();
+    EXPECT_EQ((s.height - 4) % rowHeight, 0) << "whole rows plus 4";
+    EXPECT_LE(s.height, PCUnitsToPixelsV(100) + 4);
+
+    FCControl* palette = page->GetControl(40);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->ControlType(), 10);
+    long rows = 0, columns = 0;
+    static_cast<FCGrid*>(palette)->GetRowsColumns(&rows, &columns);
+    EXPECT_EQ(rows, 1) << "0 rows count as 1";
+    EXPECT_EQ(columns, 4);
+}
+
+TEST_F(Pages, SamplesAndCustomControlsFromTheDescription) {
+    PageView* page = Make(605);
+    auto* sample = dynamic_cast<FCSample*>(page->GetControl(70));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->ControlType(), 12);
+    ASSERT_NE(sample->Items(), nullptr);
+    EXPECT_EQ(sample->Items()->count, 2u);
+    auto* custom = dynamic_cast<FCCustomCtrl*>(page->GetControl(71));
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->GetPropertyId(), 71);
 }
 
 TEST_F(Pages, MissingOrBrokenDescriptionsMakeEmptyPages) {

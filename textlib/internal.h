@@ -134,6 +134,11 @@ uint32_t qzSTRITableSize(const uint8_t *body);
 enum {
   // Translating from Unicode, every unit 0x20-0x7F becomes the same byte.
   TLB_TRAIT_ASCII_FROM_UNICODE = 0x1,
+  // Translating from the body's first (second) set, which is not Unicode, every
+  // character 0x20-0x7F becomes the same character of the other set: ASCII
+  // runs need no lookups. Not so for EBCDIC sets, whose "a" is 0x81.
+  TLB_TRAIT_ASCII_KEPT_FROM_FIRST = 0x2,
+  TLB_TRAIT_ASCII_KEPT_FROM_SECOND = 0x4,
 };
 uint32_t qzSTRITableTraits(const uint8_t *body);
 uint32_t VNLINT_body_traits(const uint8_t *body);

@@ -717,26 +717,30 @@ uint16_t VNLINT_lookup_at(const VNLINT_CURSOR *c, const uint8_t **source, uint16
   return taken;
 }
 
-uint32_t VNLINT_body_traits(const uint8_t *body) {
-  if (!tlb_body_ok(body) || rd16(body + TLB_HDR_CLASS) != TLB_CLASS_TRANSLATION) return 0;
-  uint16_t csid = rd16(body + TLB_HDR_CSID), csid2 = rd16(body + TLB_HDR_CSID2);
-  uint32_t main;
-  uint16_t other;
-  if (csid == QZCSID_UNICODE) {
-    main = TLB_XLATE_MAIN1;
-    other = csid2;
-  } else if (csid2 == QZCSID_UNICODE) {
-    main = rd32(body + TLB_XLATE_MAIN2_OFFSET);
-    other = csid;
-  } else {
-    return 0;
-  }
-  if (other >= 0xA0 && other <= 0xCF) return 0;
+// Whether the chain at `main` turns every character 0x20-0x7F into itself in
+// the target set (a byte, or a unit when the target is 16-bit).
+static bool keeps_ascii(const uint8_t *body, uint32_t main, bool wideTarget) {
   for (uint32_t k = 0x20; k <= 0x7F; k++) {
     uint8_t t[kWork];
     uint16_t n = 0;
     Key key{k, nullptr, 2};
-    if (walk(body + main, key, 0, t, &n) != 1 || n != 1 || t[0] != k) return 0;
+    if (walk(body + main, key, 0, t, &n) != 1) return false;
+    if (wideTarget ? (n != 2 || t[0] != k || t[1] != 0) : (n != 1 || t[0] != k)) return false;
   }
-  return TLB_TRAIT_ASCII_FROM_UNICODE;
+  return true;
+}
+
+uint32_t VNLINT_body_traits(const uint8_t *body) {
+  if (!tlb_body_ok(body) || rd16(body + TLB_HDR_CLASS) != TLB_CLASS_TRANSLATION) return 0;
+  uint16_t csid = rd16(body + TLB_HDR_CSID), csid2 = rd16(body + TLB_HDR_CSID2);
+  auto wide = [](uint16_t c) { return c >= 0xA0 && c <= 0xCF; };
+  uint32_t main1 = TLB_XLATE_MAIN1, main2 = rd32(body + TLB_XLATE_MAIN2_OFFSET);
+  uint32_t traits = 0;
+  // from the first set to the second through main 1, back through main 2
+  if (!wide(csid) && keeps_ascii(body, main1, wide(csid2))) traits |= TLB_TRAIT_ASCII_KEPT_FROM_FIRST;
+  if (!wide(csid2) && keeps_ascii(body, main2, wide(csid))) traits |= TLB_TRAIT_ASCII_KEPT_FROM_SECOND;
+  if ((csid == QZCSID_UNICODE && !wide(csid2) && keeps_ascii(body, main1, false)) ||
+      (csid2 == QZCSID_UNICODE && !wide(csid) && keeps_ascii(body, main2, false)))
+    traits |= TLB_TRAIT_ASCII_FROM_UNICODE;
+  return traits;
 }

@@ -508,8 +508,10 @@ QZSTATUS VNL_find_tables(const uint8_t *block, uint16_t stride, uint16_t count, 
   return list[0] ? VNL_OK : VNL_NO_MATCH;
 }
 
-static bool serves(const uint8_t *rec, uint16_t csid) {
-  return rd16(rec + TLB_HDR_CSID) == csid || rd16(rec + TLB_HDR_CSID2) == csid;
+// A translation table serves exactly the pair of its two sets, either way round.
+static bool serves(const uint8_t *rec, uint16_t a, uint16_t b) {
+  uint16_t first = rd16(rec + TLB_HDR_CSID), second = rd16(rec + TLB_HDR_CSID2);
+  return (first == a && second == b) || (first == b && second == a);
 }
 
 QZSTATUS VNL_find_xlate_tables(const uint8_t *block, uint16_t stride, uint16_t count,
@@ -521,7 +523,7 @@ QZSTATUS VNL_find_xlate_tables(const uint8_t *block, uint16_t stride, uint16_t c
   if (st == VNL_BAD_SIGNATURE) list[0] = nullptr;
   size_t w = 0;
   for (size_t r = 0; list[r]; r++)
-    if (serves(list[r], csidA) && serves(list[r], csidB)) list[w++] = list[r];
+    if (serves(list[r], csidA, csidB)) list[w++] = list[r];
   list[w] = nullptr;
   return w ? VNL_OK : VNL_NO_MATCH;
 }
@@ -627,10 +629,12 @@ BuiltinLeadBytes make_builtin() {
   s[TLB_SUB_LOW + 1] = 0x10;
   s[TLB_SUB_HIGH] = 0xFF; s[TLB_SUB_HIGH + 1] = 0x13;
   uint8_t *d = s + TLB_SUB_SIZE;
+  // Groups 0x10-0x13: code pages 932, 949, 950 and 936; the last three lead
+  // with 0x81-0xFE (their user-defined rows included).
   for (int g = 0; g < 4; g++)
     for (int c = 0; c < 256; c++)
       d[g * 256 + c] = g == 0 ? ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-                              : (c >= 0xA1 && c <= 0xFE);
+                              : (c >= 0x81 && c <= 0xFE);
   return t;
 }
 

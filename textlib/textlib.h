@@ -120,7 +120,9 @@ QZSTATUS QZAPI qzSTRAtof(VNO_INFO *session, const void *string, double *value,
                          const void *decimalChar);
 
 // Run-length packing of 16-bit text into bytes, one run of a common high byte
-// per call.
+// per call; decode each run with the count its encoding gave. A unit whose low
+// byte is 0 (U+3000, U+0100) cannot sit inside a run, whose zero byte ends it:
+// it is packed alone, as a run of count 1 whose only byte is that zero.
 QZSTATUS QZAPI qzSTRRunLenEncode(uint8_t *target, const uint16_t **source, uint16_t maxCount,
                                  uint16_t *count, uint16_t *highByte);
 QZSTATUS QZAPI qzSTRRunLenDecode(uint16_t *target, const uint8_t *source, uint16_t maxCount,

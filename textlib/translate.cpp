@@ -177,7 +177,7 @@ uint32_t ascii_run(const uint8_t *p, uint32_t max) {
 struct Span {
   const VNLINT_CURSOR *cursor;
   const VNO_INFO *source;
-  bool srcWide, tgtWide, asciiFromUnicode, limited;
+  bool srcWide, tgtWide, asciiFromUnicode, asciiKept, limited;
 };
 
 // The loop of byte_span for a double-byte set into 16-bit units, when the
@@ -231,16 +231,17 @@ __attribute__((noinline)) uint32_t double_units(const uint8_t *&p, uint8_t *w, u
 
 // 8-bit source. Whole words of ASCII are read only where aligned (an aligned
 // word never reaches past the page that holds the terminator).
+// ASCII bytes are copied as they are only when the table keeps them (asciiKept).
 template <bool Wide>
-uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p, uint32_t &n,
-                   uint8_t *w, uint8_t *end) {
+uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool asciiKept, const uint8_t *&p,
+                   uint32_t &n, uint8_t *w, uint8_t *end) {
   const ptrdiff_t unit = Wide ? 2 : 1;
   unsigned taken;
   // When the first subtable holds every byte and keeps ASCII as it is, each
   // byte is read from it alike, with no branch on its kind.
   const uint8_t *table = c.direct[0].data;
   bool whole = c.byteTable && c.width == unit;
-  bool doubles = Wide && c.reader == FAST_DOUBLE && c.width == 2 && c.lead.data && c.zeroMisses;
+  bool doubles = asciiKept && Wide && c.reader == FAST_DOUBLE && c.width == 2 && c.lead.data && c.zeroMisses;
   for (unsigned j = 0; doubles && j < c.subs; j++) doubles = !c.direct[j].keylen;
   while (n && end - w >= 2) {
     if (doubles) {
@@ -272,7 +273,7 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p,
       n -= i;
       w += unit * i;
       break;
-    } else if (!((uintptr_t)p & 3)) {
+    } else if (asciiKept && !((uintptr_t)p & 3)) {
       uint32_t x;
       while (n >= 4 && end - w >= 4 * unit && (memcpy(&x, p, 4), ascii4(x))) {
         if (Wide) {
@@ -289,7 +290,7 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, const uint8_t *&p,
       if (!n || end - w < 2) break;
     }
     uint8_t b = *p;
-    if (b >= 0x20 && b <= 0x7F) {
+    if (asciiKept && b >= 0x20 && b <= 0x7F) {
       w[0] = b;
       if (Wide) w[1] = 0;
       w += unit;
@@ -398,9 +399,9 @@ void fast_span(const Span &sp, const uint8_t **pp, uint32_t *leftp, Out &out) {
   if (sp.srcWide)
     w = unit_span(c, sp.source, sp.asciiFromUnicode, p, n, start, end);
   else if (sp.tgtWide)
-    w = byte_span<true>(c, sp.source, p, n, start, end);
+    w = byte_span<true>(c, sp.source, sp.asciiKept, p, n, start, end);
   else
-    w = byte_span<false>(c, sp.source, p, n, start, end);
+    w = byte_span<false>(c, sp.source, sp.asciiKept, p, n, start, end);
   out.used += (uint32_t)(w - start);
   out.need += (uint32_t)(w - start);
   *pp = p;
@@ -477,8 +478,11 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
 
   // Translating from Unicode through a table that keeps ASCII as it is, runs
   // of ASCII units need no lookups either.
-  bool asciiFromUnicode = ss->CSID == QZCSID_UNICODE && !tgtWide &&
-                          (qzSTRITableTraits(table) & TLB_TRAIT_ASCII_FROM_UNICODE);
+  uint32_t traits = qzSTRITableTraits(table);
+  bool asciiFromUnicode = ss->CSID == QZCSID_UNICODE && !tgtWide && (traits & TLB_TRAIT_ASCII_FROM_UNICODE);
+  // From an 8-bit or multi-byte set, the same for its ASCII bytes.
+  bool asciiKept = !srcWide && (traits & (ss->CSID == rd16(table + TLB_HDR_CSID) ? TLB_TRAIT_ASCII_KEPT_FROM_FIRST
+                                                                                : TLB_TRAIT_ASCII_KEPT_FROM_SECOND));
   Out out{(uint8_t *)target, *targetSize};
   if (flags & XF_TERMINATE) out.room = out.room >= tunit ? out.room - tunit : 0;
   bool limited = count != 0xFFFF;
@@ -486,12 +490,12 @@ QZSTATUS VNL_xlate_string(const void *source, uint16_t count, const VNO_INFO *ss
   const uint8_t *p = (const uint8_t *)source;
   auto at_end = [&]() { return srcWide ? rd16(p) == 0 : *p == 0; };
 
-  Span span{&main, ss, srcWide, tgtWide, asciiFromUnicode, limited};
+  Span span{&main, ss, srcWide, tgtWide, asciiFromUnicode, asciiKept, limited};
 
   while ((!limited || left) && !at_end()) {
     fast_span(span, &p, &left, out);
     if ((limited && !left) || at_end()) break;
-    if (!srcWide && *p >= 0x20 && *p <= 0x7F) {
+    if (asciiKept && *p >= 0x20 && *p <= 0x7F) {
       // A run of ASCII bytes needs no table.
       uint32_t run = ascii_run(p, limited ? left : 0xFFFFFFFFu);
       out.run(p, run, tgtWide);
@@ -596,9 +600,54 @@ QZSTATUS qzSTRISetupXlateTables(const VNO_INFO *source, VNO_INFO *target) {
   return st;
 }
 
+// Bytes of the character at p in a session of an 8-bit or multi-byte set.
+static uint16_t char_bytes(const VNO_INFO *s, const uint8_t *p) {
+  if (s->CSID == QZCSID_VMBCS) {
+    uint16_t n = VNLINT_sizenonascii(p[0], s);
+    for (uint16_t i = 1; i < n; i++)
+      if (!p[i]) return i;  // never past the terminator
+    return n;
+  }
+  if (multibyte(s) && p[0] >= 0x80 && p[1] && VNLINT_is_leadbyte(p, s->LeadByteTable, VNLINT_cstogrp(s->CSID)))
+    return 2;
+  return 1;
+}
+
+// Within one character set nothing is translated: at most `count` characters
+// (0xFFFF: up to the terminator) are copied as they are, then the copy is
+// terminated or, when padding, filled with zero units up to the count.
+static void copy_same_set(const VNO_INFO *s, void *target, const void *source, uint16_t count,
+                          bool pad) {
+  bool wide = sess_wide(s);
+  unsigned unit = wide ? 2 : 1;
+  const uint8_t *p = (const uint8_t *)source;
+  uint8_t *t = (uint8_t *)target;
+  uint32_t left = count;
+  bool limited = count != 0xFFFF;
+  while ((!limited || left) && unit_at(p, wide, 0)) {
+    uint16_t n = wide ? 2 : char_bytes(s, p);
+    memmove(t, p, n);
+    t += n;
+    p += n;
+    if (limited) left--;
+  }
+  if (!pad) {
+    memset(t, 0, unit);
+  } else if (limited) {
+    memset(t, 0, left * unit);
+  }
+}
+
 static QZSTATUS copy_xlate(VNO_INFO *ts, VNO_INFO *ss, void *target, const void *source,
                            uint16_t count, uint16_t userFlags, uint16_t flags) {
   if (!target || !ts || !ss) return QZSTR_FAILED;
+  // A table serves a pair of different sets; within one set (and, for VMBCS,
+  // one optimisation group) the text is copied unchanged.
+  if (ss->CSID == ts->CSID && (ss->CSID != QZCSID_VMBCS || ss->OptimizationGroup == ts->OptimizationGroup)) {
+    if (!source) return QZSTR_FAILED;
+    copy_same_set(ss, target, source, count, (flags & XF_PAD) != 0);
+    return QZSTR_OK;
+  }
   QZSTATUS st = qzSTRISetupXlateTables(ss, ts);
   if (st) return st;
   uint8_t *fallback = ts->FallbackTable;

@@ -130,9 +130,9 @@ TEST(RunLength, PacksOneRunPerCall) {
   EXPECT_EQ(0, high);
 }
 
-TEST(RunLength, UnitsWithLowByteZeroEndTheRun) {
-  // U+3000 and U+4E00 pack to a zero byte, which the decoder reads as the end.
-  auto src = U({0x3001, 0x3000, 0x3002});
+TEST(RunLength, UnitsWithLowByteZeroEndARunAndPackAlone) {
+  // U+3000 and U+0100 would pack to the zero byte that ends a run
+  auto src = U({0x3001, 0x3000, 0x3002, 0x0100, 0x0141});
   const uint16_t *p = src.data();
   uint8_t packed[8];
   uint16_t count, high;
@@ -140,15 +140,26 @@ TEST(RunLength, UnitsWithLowByteZeroEndTheRun) {
   EXPECT_EQ(1, count);
   EXPECT_EQ(src.data() + 1, p);
   qzSTRRunLenEncode(packed, &p, 10, &count, &high);
-  EXPECT_EQ(0, count);  // left to the caller, unpacked
-  EXPECT_EQ(src.data() + 1, p);
-  // whatever is packed decodes to the same units
-  auto text = U({0x0141, 0x0100, 0x0142});
-  p = text.data();
-  qzSTRRunLenEncode(packed, &p, 10, &count, &high);
-  uint16_t out[8];
-  qzSTRRunLenDecode(out, packed, 10, high);
-  EXPECT_EQ(0, memcmp(text.data(), out, count * 2));
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0x30, high);
+  EXPECT_EQ(0, packed[0]);
+  EXPECT_EQ(src.data() + 2, p);
+}
+
+TEST(RunLength, TextPackedRunByRunDecodesToItself) {
+  auto src = U({'a', 0x3000, 0x3000, 0x3042, 0x3044, 0x0100, 0x0101, 'z'});
+  std::vector<uint16_t> decoded;
+  const uint16_t *p = src.data();
+  for (int runs = 0; *p && runs < 20; runs++) {
+    uint8_t packed[16];
+    uint16_t count, high, out[16];
+    qzSTRRunLenEncode(packed, &p, 10, &count, &high);
+    ASSERT_GT(count, 0) << "the packing stalled";
+    qzSTRRunLenDecode(out, packed, count, high);
+    decoded.insert(decoded.end(), out, out + count);
+  }
+  decoded.push_back(0);
+  EXPECT_EQ(src, decoded);
 }
 
 TEST(RunLength, MaximumCountBoundsBothWays) {

@@ -1,6 +1,7 @@
 // The table interpreter: character reading per character set, subtable
 // kinds, target forms, failure actions and statuses.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "internal.h"
 
@@ -25,6 +26,22 @@ TEST(LeadBytes, BuiltInAndFileTablesAgree) {
     for (int b = 0; b < 256; b += 17) {
       uint8_t byte = (uint8_t)b;
       EXPECT_EQ(1, VNLINT_is_leadbyte(&byte, nullptr, (uint8_t)g));
+    }
+  qzSTRIFreeTable(file);
+}
+
+TEST(LeadBytes, KoreanAndChineseLeadBytesAreThePlatforms) {
+  UseLibrary lib;
+  uint8_t *file = LoadByName("VMBCS lead bytes");
+  ASSERT_NE(nullptr, file);
+  // groups 0x11 and 0x13 are code pages 949 and 936, whose lead bytes start at 0x81
+  const struct { uint8_t group; UINT cp; } sets[] = {{0x10, 932}, {0x11, 949}, {0x12, 950}, {0x13, 936}};
+  for (auto &set : sets)
+    for (int b = 0x80; b <= 0xFF; b++) {
+      uint8_t byte = (uint8_t)b;
+      int lead = IsDBCSLeadByteEx(set.cp, byte) ? 1 : 0;
+      EXPECT_EQ(lead, VNLINT_is_leadbyte(&byte, nullptr, set.group)) << set.cp << " built in, byte " << b;
+      EXPECT_EQ(lead, VNLINT_is_leadbyte(&byte, file, set.group)) << set.cp << " from the library, byte " << b;
     }
   qzSTRIFreeTable(file);
 }

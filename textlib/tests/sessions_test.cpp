@@ -41,8 +41,9 @@ TEST(Sessions, OpenWithoutLibraryWorksWithoutTables) {
   // No tables: ASCII still compares, a character above 0x7F has no class.
   const uint8_t e_acute[] = {0xE9, 0};
   EXPECT_EQ(0, qzSTRIsalpha(s, e_acute));
+  Session dos(9);
   uint8_t buf[8];
-  EXPECT_EQ(QZSTR_TLB_MISSING, qzSTRCpyXlate(s, s, buf, "abc", 0));
+  EXPECT_EQ(QZSTR_TLB_MISSING, qzSTRCpyXlate(dos, s, buf, "abc", 0));
 }
 
 TEST(Sessions, TableListsNameTranslationAndCollationTables) {

@@ -46,19 +46,44 @@ TEST_P(SingleByteSet, EveryByteTranslatesAsThePlatformDoes) {
   }
 }
 
+// 37 is EBCDIC: its letters and digits are not where ASCII has them.
 INSTANTIATE_TEST_SUITE_P(CodePages, SingleByteSet,
                          testing::Values(CodePage{82, 1252}, CodePage{9, 850}, CodePage{8, 437},
-                                         CodePage{2, 852}));
+                                         CodePage{2, 852}, CodePage{64, 37}));
 
-TEST(Translation, EveryShiftJisPairTranslatesAsThePlatformDoes) {
+TEST(Translation, EbcdicTextIsTranslatedWholeNotCopiedAsAscii) {
   UseLibrary lib;
-  Session sjis(18), unicode(160);
+  Session ebcdic(64), unicode(160);
+  uint8_t out[8] = {0};
+  ASSERT_EQ(QZSTR_OK, qzSTRCpyXlate(ebcdic, unicode, out, W("abc 1.").data(), 0));
+  const uint8_t expect[] = {0x81, 0x82, 0x83, 0x40, 0xF1, 0x4B, 0};
+  EXPECT_EQ(0, memcmp(expect, out, sizeof expect));
+  uint16_t back[8] = {0};
+  ASSERT_EQ(QZSTR_OK, qzSTRCpyXlate(unicode, ebcdic, back, out, 0));
+  EXPECT_EQ(0, memcmp(W("abc 1.").data(), back, 7 * 2));
+}
+
+struct DoubleByteSet {
+  uint16_t csid;
+  UINT cp;
+  int pairs;  // at least this many pairs are checked
+};
+
+class DoubleByte : public testing::TestWithParam<DoubleByteSet> {};
+
+TEST_P(DoubleByte, EveryPairTranslatesAsThePlatformDoes) {
+  UseLibrary lib;
+  const DoubleByteSet c = GetParam();
+  Session sjis(c.csid), unicode(160);
   int checked = 0, mismatches = 0;
-  for (int lead = 0x81; lead <= 0xFC && mismatches < 10; lead++) {
-    for (int trail = 0x40; trail <= 0xFC && mismatches < 10; trail++) {
+  for (int lead = 0x81; lead <= 0xFE && mismatches < 10; lead++) {
+    if (!IsDBCSLeadByteEx(c.cp, (BYTE)lead)) continue;
+    for (int trail = 0x40; trail <= 0xFE && mismatches < 10; trail++) {
       char src[3] = {(char)lead, (char)trail, 0};
       WCHAR expect[4] = {0};
-      if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, src, 2, expect, 4) != 1) continue;
+      if (MultiByteToWideChar(c.cp, MB_ERR_INVALID_CHARS, src, 2, expect, 4) != 1) continue;
+      // user-defined rows: the platform gives private-use units, the sets define nothing there
+      if (expect[0] >= 0xE000 && expect[0] <= 0xF8FF) continue;
       checked++;
       uint16_t got[4] = {0};
       ASSERT_EQ(QZSTR_OK, qzSTRCpyXlate(unicode, sjis, got, src, 0));
@@ -67,7 +92,7 @@ TEST(Translation, EveryShiftJisPairTranslatesAsThePlatformDoes) {
         mismatches++;
       }
       char back[4] = {0};
-      int n = WideCharToMultiByte(932, 0, expect, 1, back, 4, nullptr, nullptr);
+      int n = WideCharToMultiByte(c.cp, 0, expect, 1, back, 4, nullptr, nullptr);
       uint8_t ours[8] = {0};
       uint16_t unit[2] = {expect[0], 0};
       ASSERT_EQ(QZSTR_OK, qzSTRCpyXlate(sjis, unicode, ours, unit, 0));
@@ -78,8 +103,12 @@ TEST(Translation, EveryShiftJisPairTranslatesAsThePlatformDoes) {
       }
     }
   }
-  EXPECT_GT(checked, 7000);
+  EXPECT_GT(checked, c.pairs);
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePages, DoubleByte,
+                         testing::Values(DoubleByteSet{18, 932, 7000}, DoubleByteSet{24, 949, 17000},
+                                         DoubleByteSet{26, 950, 13000}, DoubleByteSet{27, 936, 21000}));
 
 TEST(Translation, ShiftJisSingleBytes) {
   UseLibrary lib;
@@ -169,6 +198,32 @@ TEST(Translation, CountedCopyPadsWithZeros) {
   auto src = W("abcdef");
   ASSERT_EQ(QZSTR_OK, qzSTRnCpyXlate(latin, unicode, narrow, src.data(), 3, 0));
   EXPECT_STREQ("abc", narrow);
+}
+
+TEST(Translation, WithinOneSetTheTextIsCopiedUnchanged) {
+  UseLibrary lib;
+  Session latin(82), latin2(82), sjis(18), sjis2(18), unicode(160), unicode2(160);
+  uint8_t out[16];
+  memset(out, 0xEE, sizeof out);
+  ASSERT_EQ(QZSTR_OK, qzSTRCpyXlate(latin2, latin, out, "caf\xE9 x", 0));
+  const uint8_t same[] = {'c', 'a', 'f', 0xE9, ' ', 'x', 0, 0xEE};
+  EXPECT_EQ(0, memcmp(same, out, sizeof same));
+
+  // a counted copy pads with zeros and counts whole characters
+  memset(out, 0xEE, sizeof out);
+  ASSERT_EQ(QZSTR_OK, qzSTRnCpyXlate(sjis2, sjis, out, "a\x82\xA0" "b", 2, 0));
+  const uint8_t two[] = {'a', 0x82, 0xA0, 0xEE};
+  EXPECT_EQ(0, memcmp(two, out, sizeof two));
+  memset(out, 0xEE, sizeof out);
+  ASSERT_EQ(QZSTR_OK, qzSTRnCpyXlate(latin2, latin, out, "ab", 4, 0));
+  const uint8_t padded[] = {'a', 'b', 0, 0, 0xEE};
+  EXPECT_EQ(0, memcmp(padded, out, sizeof padded));
+
+  auto wide = U({'x', 0x4E00, 0x3000});
+  uint16_t units[8];
+  memset(units, 0xEE, sizeof units);
+  ASSERT_EQ(QZSTR_OK, qzSTRCpyXlate(unicode2, unicode, units, wide.data(), 0));
+  EXPECT_EQ(0, memcmp(wide.data(), units, 4 * 2));
 }
 
 TEST(Translation, NullTargetAndMissingTables) {

@@ -28,6 +28,12 @@ UTF16, VMBCS = 160, 256
 SINGLE_BYTE = {82: ("cp1252", "Windows Latin 1"), 9: ("cp850", "DOS Latin 1"),
                8: ("cp437", "DOS US"), 2: ("cp852", "DOS Latin 2")}
 CP932 = 18
+# EBCDIC sets: their letters and digits lie elsewhere than ASCII's.
+EBCDIC = {64: ("cp037", "EBCDIC US/Canada")}
+# The other double-byte sets, by CSID: codec, title and VMBCS group.
+DOUBLE_BYTE = {24: ("cp949", "Korean (Unified Hangul)", 0x11),
+               26: ("cp950", "Traditional Chinese (Big5)", 0x12),
+               27: ("cp936", "Simplified Chinese (GBK)", 0x13)}
 # VMBCS groups this library fills: group 1 holds the DOS Latin 1 set, group 0x10
 # the Japanese double-byte set (the group map of the interpreter).
 VMBCS_GROUPS = {0x01: "cp850", 0x10: "cp932"}
@@ -81,6 +87,32 @@ def decode_cp932():
             if len(u) == 1:
                 out[lead * 256 + trail] = ord(u)
     return out
+
+
+def decode_double(codec):
+    """code (byte, or lead * 256 + trail) -> unit, for a set whose bytes from
+    0x80 are lead bytes except where a byte alone decodes."""
+    out = {}
+    for b in range(256):
+        try:
+            u = bytes([b]).decode(codec)
+        except UnicodeDecodeError:
+            continue
+        if len(u) == 1:
+            out[b] = ord(u)
+    for lead in range(0x81, 0x100):
+        for trail in range(0x40, 0x100):
+            try:
+                u = bytes([lead, trail]).decode(codec)
+            except UnicodeDecodeError:
+                continue
+            if len(u) == 1:
+                out[lead * 256 + trail] = ord(u)
+    return out
+
+
+def lead_bytes(decoded):
+    return sorted({code >> 8 for code in decoded if code >= 0x100})
 
 
 def encode_map(decoded, codec):
@@ -325,6 +357,30 @@ def xlate_cp932():
                  [to_set, from_set], name2="Shift-JIS (Windows)", csid2=CP932), dec
 
 
+def xlate_double(csid, codec, title):
+    """A double-byte set other than Shift-JIS: single bytes below 0x80, pairs
+    after a lead byte."""
+    dec = decode_double(codec)
+    enc = encode_map(dec, codec)
+    if codec == "cp950":
+        # Four box-drawing characters occur twice in Big5; Windows writes them
+        # with the ETEN codes of row 0xF9 (the others with their first code).
+        enc.update({0x2550: 0xF9F9, 0x255E: 0xF9E9, 0x256A: 0xF9EA, 0x2561: 0xF9EB})
+    single = {u: bytes([c]) for u, c in enc.items() if c < 0x100}
+    double = {u: struct.pack(">H", c) for u, c in enc.items() if c >= 0x100}
+    leads = lead_bytes(dec)
+    to_set = chain(F["TLB_FORM_BY_SUBTABLE"], F["TLB_FAIL_NONE"], [
+        sub_direct(0, 0x7F, 1, {u: t for u, t in single.items() if u < 0x80}),
+        sub_search(2, 1, {u: t for u, t in single.items() if u >= 0x80}),
+        sub_direct(0x80, 0xFFFF, 2, double)])
+    from_set = chain(F["TLB_FORM_BY_SUBTABLE"], F["TLB_FAIL_NONE"], [
+        sub_direct(0, 0xFF, 2, {c: u16(u) for c, u in dec.items() if c < 0x100}),
+        sub_direct(leads[0] * 256, leads[-1] * 256 + 0xFF, 2,
+                   {c: u16(u) for c, u in dec.items() if c >= 0x100})])
+    return Table("Unicode <-> " + title, UTF16, F["TLB_CLASS_TRANSLATION"],
+                 [to_set, from_set], name2=title, csid2=csid), dec
+
+
 def vmbcs_chars():
     """VMBCS character bytes -> unit, for the groups this library fills."""
     out = {}
@@ -517,11 +573,18 @@ def unicode_tables():
 
 
 def leadbyte_table(csid, name):
+    """Lead bytes of the four double-byte groups, from the codecs."""
+    leads = {0x10: set(b for b in range(256) if cp932_lead(b))}
+    for codec, _, group in DOUBLE_BYTE.values():
+        # 0x81-0xFE, as the platform has them: rows the codec leaves empty
+        # (user-defined areas) still take a trail byte
+        found = lead_bytes(decode_double(codec))
+        assert 0x81 <= found[0] and found[-1] <= 0xFE, codec
+        leads[group] = set(range(0x81, 0xFF))
     data = {}
     for g in range(0x10, 0x14):
         for b in range(256):
-            lead = (0x81 <= b <= 0x9F or 0xE0 <= b <= 0xFC) if g == 0x10 else 0xA1 <= b <= 0xFE
-            data[g * 256 + b] = bytes([1 if lead else 0])
+            data[g * 256 + b] = bytes([1 if b in leads[g] else 0])
     return Table(name, csid, F["TLB_CLASS_LEADBYTE"],
                  [chain(1, F["TLB_FAIL_ZERO1"], [sub_direct(0x1000, 0x13FF, 1, data)])], revision=256)
 
@@ -599,6 +662,12 @@ def main_library():
     t932, dec932 = xlate_cp932()
     tables.append(t932)
     tables += cp932_tables(dec932)
+    for csid, (codec, title) in EBCDIC.items():
+        tables.append(xlate_single(csid, codec, title))
+    for csid, (codec, title, _) in DOUBLE_BYTE.items():
+        table, _ = xlate_double(csid, codec, title)
+        tables.append(table)
+        tables.append(leadbyte_table(csid, title + " lead bytes"))
     tables.append(xlate_vmbcs())
     tables += vmbcs_tables()
     tables.append(xlate_between(82, 9))

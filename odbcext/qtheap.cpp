@@ -204,7 +204,9 @@ QTAreaHeader* _lpQTAreaHeader(const void* p)
     QTAreaHeader* h = HeaderOf(const_cast<void*>(p));
     if (IsBadWritePtr(h, sizeof(*h)))  // writable memory is readable too
         return nullptr;
-    if (h->signature != QT_AREA_SIGNATURE)
+    // A free area keeps its signature: only one in use is a valid handle, so
+    // a second free cannot link an area into the free list twice.
+    if (h->signature != QT_AREA_SIGNATURE || !h->inUse)
         return nullptr;
     return h;
 }

@@ -668,6 +668,9 @@ void UpdateParameterList(QTObject* qt, QTLIST** names, QTLIST** values, const To
 
 const LONG kMaxOutput = 3000;
 const int kMaxCheckpoints = 20;
+// Nested expressions and conditions recurse; past this depth the text is
+// refused instead of running the stack out (a script can hand us any text).
+const int kMaxNesting = 400;
 
 struct SelectItem {
     const char* name;
@@ -765,6 +768,18 @@ private:
     }
 
     void ErrorAt(LONG code) { Record(code, pos_); }
+
+    // Counts one level of the recursive rules for as long as it lives.
+    struct Nesting {
+        explicit Nesting(Parser& p) : parser(p)
+        {
+            if (++parser.nesting_ > kMaxNesting)
+                parser.ErrorAt(E_INVALID_STATEMENT);
+        }
+        ~Nesting() { parser.nesting_--; }
+        bool tooDeep() const { return parser.nesting_ > kMaxNesting; }
+        Parser& parser;
+    };
 
     void Push(const Token& t)
     {
@@ -1213,6 +1228,9 @@ private:
     // ---- search conditions ----
     void SearchCondition()
     {
+        Nesting level(*this);
+        if (level.tooDeep())
+            return;
         BooleanTerm();
         if (Accept(K_OR)) {
             SearchCondition();
@@ -1223,6 +1241,9 @@ private:
 
     void BooleanTerm()
     {
+        Nesting level(*this);
+        if (level.tooDeep())
+            return;
         BooleanFactor();
         if (Accept(K_AND)) {
             BooleanTerm();
@@ -1343,6 +1364,9 @@ private:
     // ---- expressions ----
     void Expression()
     {
+        Nesting level(*this);
+        if (level.tooDeep())
+            return;
         LONG begin = depth_;
         Term();
         LONG code = Peek().code;
@@ -1356,6 +1380,9 @@ private:
 
     void Term()
     {
+        Nesting level(*this);
+        if (level.tooDeep())
+            return;
         Factor();
         LONG code = Peek().code;
         if (code == '*' || code == '/') {
@@ -1416,6 +1443,7 @@ private:
     const char* pos_;
     Token* out_;
     LONG depth_ = 0;
+    int nesting_ = 0;
     Token look_ = {};
     Token empty_ = {};
     const char* lookEnd_ = nullptr;

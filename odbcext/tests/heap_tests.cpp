@@ -3,6 +3,7 @@
 #include "qtfixture.h"
 #include "qtinternal.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace qttest;
@@ -131,6 +132,27 @@ TEST_F(HeapTest, FreeingAnythingButAnAreaIsRefused)
     EXPECT_EQ(_QTMemAlloc(local + 60, 10, QTK_SQL, __FILE__, __LINE__), nullptr);
     EXPECT_EQ(QTFree(local + 60), QT_BADP);
     EXPECT_EQ(QTFree(reinterpret_cast<void*>(0x10)), QT_BADP);
+}
+
+TEST_F(HeapTest, AnAreaFreedTwiceIsRefusedTheSecondTime)
+{
+    // Between two areas in use, so that the freed one stays a free area of its own.
+    void* before = _QTMemAlloc(qt, 40, QTK_SQL, __FILE__, __LINE__);
+    void* area = _QTMemAlloc(qt, 40, QTK_CONVERTED, __FILE__, __LINE__);
+    void* after = _QTMemAlloc(qt, 40, QTK_SQL, __FILE__, __LINE__);
+    ASSERT_TRUE(before && area && after);
+    auto freeBefore = FreeAreas(Segment());
+    EXPECT_EQ(QTFree(area), QT_SUCCESS);
+    EXPECT_EQ(QTFree(area), QT_BADP);
+    EXPECT_EQ(_QTMemFree(area), nullptr);
+    EXPECT_EQ(FreeAreas(Segment()).size(), freeBefore.size() + 1);  // listed once, no loop
+    auto areas = FreeAreas(Segment());
+    EXPECT_EQ(std::count_if(areas.begin(), areas.end(),
+                            [&](const std::pair<char*, LONG>& a) { return a.first == (char*)Header(area); }),
+              1);
+    void* first = _QTMemAlloc(qt, 40, QTK_SQL, __FILE__, __LINE__);
+    void* second = _QTMemAlloc(qt, 40, QTK_SQL, __FILE__, __LINE__);
+    EXPECT_NE(second, first);
 }
 
 TEST_F(HeapTest, QTFreeKeepsObjectsAndRowsButFreesTextsAndLists)

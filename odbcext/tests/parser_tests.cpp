@@ -123,6 +123,27 @@ TEST_F(ParserTest, TheResultDescriptionCarriesTheParsersTableNames)
     }
 }
 
+TEST_F(ParserTest, DeeplyNestedTextIsRefusedNotRunOutOfStack)
+{
+    for (int depth : {30, 10000}) {
+        std::string sql = "select a from t where a = " + std::string(depth, '(') + "1" +
+                          std::string(depth, ')');
+        QTSTATUS s = QTSetSQL(qt, sql.c_str(), 0);
+        if (depth == 30) {
+            EXPECT_EQ(s, QT_SUCCESS) << LastExplanation(qt);
+            EXPECT_EQ(qt->select, 1);
+            ASSERT_EQ(qt->selectCount, 1);
+            EXPECT_STREQ(qt->selectList[0].table, "t");
+        } else {
+            EXPECT_EQ(s, QT_FAIL);  // the driver refuses it too; the process lives on
+        }
+    }
+    std::string sum = "select a";
+    for (int i = 0; i < 10000; i++)
+        sum += "+a";
+    EXPECT_EQ(QTSetSQL(qt, (sum + " from t").c_str(), 0), QT_FAIL);
+}
+
 TEST_F(ParserTest, TextTheGrammarRejectsIsStillPreparedAndRun)
 {
     ASSERT_EQ(QTSetSQL(qt, "select 1.2.3 from t", 0), QT_FAIL);  // the driver's verdict

@@ -114,8 +114,7 @@ void ShareConnection(QTObject* qt, QTObject* other)
         return;
     if (qt->connection)
         QTDisconnectFrom(qt, nullptr);
-    qt->connection = other->connection;
-    qt->connection->refCount++;
+    QTTakeConnection(qt, other->connection);
 }
 
 // This object takes on the other's query: its connection, SQL text and

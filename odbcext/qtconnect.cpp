@@ -52,6 +52,20 @@ void Unlink(QTConnection* c)
         c->next->prev = c->prev;
 }
 
+// Unlinks and frees a record; a source registered for it goes once no other
+// record (another login) still connects through it.
+void DropRecord(QTConnection* c)
+{
+    Unlink(c);
+    bool shared = false;
+    for (QTConnection* o = g_connections; o; o = o->next)
+        shared = shared || _stricmp(o->dataSource, c->dataSource) == 0;
+    if (c->tempSource && !shared)
+        QTRemoveDataSource(c->dataSource, c->sqlServer != 0);
+    SecureZeroMemory(&c->login, sizeof(c->login));
+    _QTMemFree(c);
+}
+
 void CloseOdbc(QTConnection* c)
 {
     if (!c->hdbc)
@@ -151,19 +165,75 @@ QTConnection* _QTFreeConnection(QTObject* qt, QTConnection* c)
     QTConnection* next = c->next;
     if (c->client != qt->client)
         return next;
+    // The releasing object is done with it, whoever else still holds it.
+    if (qt->connection == c)
+        qt->connection = nullptr;
     if (--c->refCount > 0)
         return next;
     c->refCount = 0;
     _QTSetWaitCursor(qt);
     CloseOdbc(c);
     if (c->courtesyTimeOut == 0 || Now() - c->lastActivity > c->courtesyTimeOut) {
-        Unlink(c);
-        if (qt->connection == c)
-            qt->connection = nullptr;
-        _QTMemFree(c);
+        DropRecord(c);
     }
     _QTRestoreClientCursor(qt);
     return next;
+}
+
+namespace {
+
+QTHold** FindHold(QTObject* qt, const QTConnection* c)
+{
+    QTHold** link = &qt->holds;
+    while (*link && (*link)->connection != c)
+        link = &(*link)->next;
+    return link;
+}
+
+}  // namespace
+
+bool QTTakeConnection(QTObject* qt, QTConnection* c)
+{
+    QTHold** link = FindHold(qt, c);
+    if (!*link) {
+        QTHold* h = static_cast<QTHold*>(QTALLOC(qt, sizeof(QTHold), QTK_HOLD));
+        if (!h)
+            return false;
+        h->connection = c;
+        *link = h;
+    }
+    (*link)->count++;
+    c->refCount++;
+    qt->connection = c;
+    return true;
+}
+
+bool QTReleaseConnection(QTObject* qt, QTConnection* c)
+{
+    QTHold** link = FindHold(qt, c);
+    QTHold* h = *link;
+    if (!h)
+        return false;
+    if (--h->count <= 0) {
+        *link = h->next;
+        _QTMemFree(h);
+    }
+    _QTFreeConnection(qt, c);
+    return true;
+}
+
+void QTReleaseAllConnections(QTObject* qt)
+{
+    qt->connection = nullptr;
+    while (qt->holds) {
+        QTHold* h = qt->holds;
+        QTConnection* c = h->connection;
+        LONG count = h->count;
+        qt->holds = h->next;
+        _QTMemFree(h);
+        while (count-- > 0)
+            _QTFreeConnection(qt, c);
+    }
 }
 
 // Closes and drops every connection and stops the timer: called when the last
@@ -173,14 +243,19 @@ void QTReleaseEnvironment()
     while (g_connections) {
         QTConnection* c = g_connections;
         CloseOdbc(c);
-        Unlink(c);
-        _QTMemFree(c);
+        DropRecord(c);
     }
     if (g_timer) {
         KillTimer(nullptr, g_timer);
         g_timer = 0;
     }
 }
+
+namespace {
+
+LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name);
+
+}  // namespace
 
 LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci)
 {
@@ -195,7 +270,22 @@ LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci)
     status = _QTAutoRegisterDataSource(qt, ci, &created);
     if (status != QT_SUCCESS)
         return status;
+    status = ConnectRegistered(qt, ci, name);
+    if (created && status == QT_SUCCESS) {
+        // Registered for this connection alone: it goes with the record.
+        qt->connection->tempSource = TRUE;
+        qt->connection->sqlServer = _stricmp(ci->typeName, "SQL Server") == 0;
+    } else if (created) {
+        _QTDeleteTempDataSource(qt, ci);
+    }
+    return status;
+}
 
+namespace {
+
+LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name)
+{
+    LONG status = QT_SUCCESS;
     const QTLogin* login = FirstLogin(ci);
     QTConnection* c = FindShared(qt->client, ci->typeCode, name, login);
     if (c && !c->hdbc) {
@@ -251,13 +341,17 @@ LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci)
         QTCopyText(c->login.password, sizeof(c->login.password), password);
     }
     c->lastActivity = Now();
-    qt->connection = c;
     c->busy = 0;
-    c->refCount++;
+    if (!QTTakeConnection(qt, c))
+        status = QT_MEMF;
+    if (status != QT_SUCCESS && c->refCount == 0)
+        _QTFreeConnection(qt, c);  // a new record nobody holds
     if (waited)
         _QTRestoreClientCursor(qt);
-    return QT_SUCCESS;
+    return status;
 }
+
+}  // namespace
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTConnectTo(QTObject* qt, QTConnectInfo* ci)
 {
@@ -281,13 +375,11 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTDisconnectFrom(QTObject* qt, QTConnectInfo*
     if (!QTIsObject(qt))
         return QT_BADP;
     QTConnection* c = QTConnectionOf(qt, ci);
-    if (!c)
-        return _QTSetInternalErrorCode(qt, QT_NCON);
-    if (c == qt->connection) {
+    if (!c || !*FindHold(qt, c))
+        return _QTSetInternalErrorCode(qt, QT_NCON);  // not one this object holds
+    if (c == qt->connection)
         QTFreeStatementState(qt);
-        qt->connection = nullptr;
-    }
-    _QTFreeConnection(qt, c);
+    QTReleaseConnection(qt, c);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
@@ -296,9 +388,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTDisconnectAll(QTObject* qt)
     if (!QTIsObject(qt))
         return QT_BADP;
     QTFreeStatementState(qt);
-    qt->connection = nullptr;
-    for (QTConnection* c = g_connections; c;)
-        c = _QTFreeConnection(qt, c);
+    QTReleaseAllConnections(qt);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
@@ -386,7 +476,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTIsConnectTimedOut(QTObject* qt, QTConnectIn
     if (!c || c->disconnectTimeOut == 0)
         return _QTSetInternalErrorCode(qt, QT_NCON);
     *out = Now() - c->lastActivity > c->disconnectTimeOut;
-    if (*out && c->hdbc)
+    if (*out && c->hdbc && *FindHold(qt, c))
         return QTDisconnectFrom(qt, ci);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }

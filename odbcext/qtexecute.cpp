@@ -536,10 +536,8 @@ struct ScopedConnect {
     }
     ~ScopedConnect()
     {
-        if (made && made != previous)
-            _QTFreeConnection(qt, made);
-        else if (made)
-            made->refCount--;
+        if (made)
+            QTReleaseConnection(qt, made);
         if (tempSource)
             _QTDeleteTempDataSource(qt, ci);
         qt->connection = previous;

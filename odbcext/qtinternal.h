@@ -12,7 +12,7 @@
 
 // Area kinds: only 1, 7, 8 and 9 change behaviour.
 enum {
-    QTK_OBJECT = 1, QTK_STMTBUF = 2, QTK_COLUMNS = 3, QTK_SQL = 4, QTK_BROWSE = 5,
+    QTK_OBJECT = 1, QTK_STMTBUF = 2, QTK_COLUMNS = 3, QTK_SQL = 4, QTK_BROWSE = 5, QTK_HOLD = 6,
     QTK_LIST = 7, QTK_ROW = 8, QTK_SAVEDQUERY = 9, QTK_SQSOURCE = 10, QTK_SQTEXT = 11, QTK_SQSECTION = 12,
     QTK_SQENTRY = 13, QTK_CONVERTED = 14,
     QTK_REGISTRY = 15, QTK_CHANGEDVALUE = 17, QTK_PARSER = 19
@@ -125,6 +125,16 @@ struct QTConnection {
     LONG lastActivity;        // seconds of the activity clock (Now in qtconnect.cpp)
     LONG disconnectTimeOut;   // seconds, 0 = none
     LONG courtesyTimeOut;
+    BOOL tempSource;          // its source was registered for it: removed with the record
+    BOOL sqlServer;           // ... and has a win.ini [SQLSERVER] entry
+};
+
+// The holds one query object has on connections: each connect adds one, each
+// release takes one away, and an object releases only what it holds.
+struct QTHold {
+    QTHold* next;
+    QTConnection* connection;
+    LONG count;
 };
 
 // ---- The query object ---------------------------------------------------------
@@ -145,6 +155,7 @@ struct QTObject {
     DWORD options;
     DWORD client;             // connections are shared only within one client
     QTConnection* connection; // current connection or null
+    QTHold* holds;            // kind 6 areas, one per connection held
     QTClientCallback callback;
     void* callbackData;
     SQLHENV henv;
@@ -215,6 +226,14 @@ void QTCopyText(char* to, size_t size, const char* from);
 BOOL QTConnected(const QTObject* qt);
 void _QTSetConnectTimeActivity(QTObject* qt);
 QTConnection* _QTFreeConnection(QTObject* qt, QTConnection* c);
+// Takes one more hold of `c` for `qt` and makes it the current connection;
+// false (nothing changed) when out of memory.
+bool QTTakeConnection(QTObject* qt, QTConnection* c);
+// Gives up one of the object's holds on `c` (closing it when nobody holds it
+// any more); false when the object holds none.
+bool QTReleaseConnection(QTObject* qt, QTConnection* c);
+// Gives up every hold of the object.
+void QTReleaseAllConnections(QTObject* qt);
 // Connects by the record (the work of QTConnectTo); precise status.
 LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci);
 // Connection a record designates, or the current one for null.
@@ -229,6 +248,9 @@ LONG _QTSetSelectRef(QTConnectInfo* ci);
 LONG _QTBuildDataSourceName(QTObject* qt, QTConnectInfo* ci, char* buffer, LONG size);
 LONG _QTAutoRegisterDataSource(QTObject* qt, QTConnectInfo* ci, BOOL* created);
 LONG _QTDeleteTempDataSource(QTObject* qt, QTConnectInfo* ci);
+// Removes a registered source by name (its section, its [ODBC Data Sources]
+// entry and, for SQL Server, its win.ini entry).
+void QTRemoveDataSource(const char* name, bool sqlServer);
 
 // ---- Results (qtexecute.cpp, qtrows.cpp) --------------------------------------
 

@@ -253,7 +253,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTDestroy(QTObject* qt)
 {
     if (!QTIsObject(qt))
         return QT_BADP;
-    QTDisconnectFrom(qt, nullptr);
+    QTDisconnectAll(qt);
     QTFreeStatementState(qt);
     QTSQFree(static_cast<QTSQDocument*>(qt->savedQuery));
     if (--lpDataAccessSysData->refCount <= 0) {

@@ -435,11 +435,16 @@ LONG _QTDeleteTempDataSource(QTObject* qt, QTConnectInfo* ci)
     LONG status = _QTBuildDataSourceName(qt, ci, name, sizeof(name));
     if (status != QT_SUCCESS)
         return status;
+    QTRemoveDataSource(name, _stricmp(ci->typeName, kSqlServer) == 0);
+    return QT_SUCCESS;
+}
+
+void QTRemoveDataSource(const char* name, bool sqlServer)
+{
     WritePrivateProfileStringA(name, nullptr, nullptr, kOdbcIni);
     WritePrivateProfileStringA(kSourcesSection, name, nullptr, kOdbcIni);
-    if (_stricmp(ci->typeName, kSqlServer) == 0)
+    if (sqlServer)
         WriteProfileStringA("SQLSERVER", name, nullptr);
-    return QT_SUCCESS;
 }
 
 // ---- Exports -------------------------------------------------------------------

@@ -77,6 +77,57 @@ TEST_F(SharingTest, ObjectsOfOneClientShareOneConnectionUntilTheLastLetsGo)
     EXPECT_FALSE(SeesTemp(c));  // a new connection
 }
 
+TEST_F(SharingTest, AnObjectReleasesOnlyTheHoldItHas)
+{
+    QTObject* a = Connected(1, source);
+    QTObject* b = Connected(1, source);
+    MakeTemp(b);
+    EXPECT_EQ(QTDisconnectFrom(a, &source.info), QT_SUCCESS);
+    EXPECT_EQ(QTDisconnectFrom(a, &source.info), QT_FAIL);  // a holds nothing any more
+    EXPECT_EQ(LastCode(a), QT_NCON);
+    EXPECT_EQ(QTDisconnectAll(a), QT_SUCCESS);
+    ASSERT_NE(b->connection, nullptr);
+    EXPECT_EQ(b->connection->refCount, 1);
+    // A third source connected meanwhile cannot take the place of b's.
+    Source third = SqliteSource("third");
+    QTObject* c = Connected(1, third);
+    ASSERT_EQ(QTExecuteStmt(c, "create table only_here (a integer)", 0), QT_SUCCESS);
+    EXPECT_TRUE(SeesTemp(b));
+    EXPECT_EQ(QTExecuteStmt(b, "select * from only_here", 0), QT_FAIL);
+    // Time-outs and a different client's DisconnectAll leave b's hold alone too.
+    QTObject* d = Make(1);
+    ASSERT_EQ(QTSetTimeOut(d, &source.info, 1, 0), QT_SUCCESS);
+    Sleep(1100 * 2);
+    SHORT timedOut = 0;
+    EXPECT_EQ(QTIsConnectTimedOut(d, &source.info, &timedOut), QT_SUCCESS);
+    EXPECT_EQ(timedOut, 1);
+    EXPECT_TRUE(SeesTemp(b));
+}
+
+TEST_F(SharingTest, ASourceRegisteredForAConnectionGoesWithItsLastHolder)
+{
+    auto registered = [this] {
+        char driver[64] = "";
+        GetPrivateProfileStringA(source.info.dataSource, "Driver", "", driver, sizeof(driver), "odbc.ini");
+        return driver[0] != 0;
+    };
+    EXPECT_FALSE(registered());
+    QTObject* a = Connected(1, source);
+    QTObject* b = Connected(1, source);
+    EXPECT_TRUE(registered());
+    EXPECT_EQ(QTDisconnectFrom(a, nullptr), QT_SUCCESS);
+    EXPECT_TRUE(registered());
+    EXPECT_EQ(QTDestroy(b), QT_SUCCESS);
+    objects.pop_back();
+    EXPECT_FALSE(registered());
+    // A failed connect leaves nothing behind either.
+    Source broken("QtBroken" + std::to_string(GetCurrentProcessId()), "Driver=NoSuchDriver");
+    EXPECT_EQ(QTConnectTo(a, &broken.info), QT_FAIL);
+    char driver[64] = "";
+    GetPrivateProfileStringA(broken.info.dataSource, "Driver", "", driver, sizeof(driver), "odbc.ini");
+    EXPECT_STREQ(driver, "");
+}
+
 TEST_F(SharingTest, ObjectsOfDifferentClientsNeverShare)
 {
     QTObject* a = Connected(1, source);
@@ -215,8 +266,6 @@ TEST_F(SharingTest, ConnectFailuresLeaveTheCurrentConnectionAlone)
     EXPECT_EQ(LastMessage(a), "ODBC could not complete the requested operation.");
     EXPECT_FALSE(LastExplanation(a).empty());
     EXPECT_EQ(a->connection, current);
-    WritePrivateProfileStringA(broken.info.dataSource, nullptr, nullptr, "odbc.ini");
-    WritePrivateProfileStringA("ODBC Data Sources", broken.info.dataSource, nullptr, "odbc.ini");
 }
 
 class TransactionTest : public SqliteTest {};

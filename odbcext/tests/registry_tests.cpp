@@ -37,6 +37,26 @@ void Unregister(const char* name)
 
 class RegistryTest : public QueryTest {};
 
+// The odbc.ini section of a source as "key=value;" texts, read at the moment the
+// library begins to wait for its connect: a source registered for a connect
+// that fails is gone again afterwards.
+struct SectionWatch {
+    const QTConnectInfo* record;
+    std::string section;
+
+    static QTSTATUS CALLBACK Callback(void* data, QTObject*, DWORD message, DWORD, void*)
+    {
+        auto* self = static_cast<SectionWatch*>(data);
+        if (message == QTCB_WAIT_BEGIN && self->section.empty()) {
+            char text[4096] = "";
+            DWORD n = GetPrivateProfileSectionA(self->record->dataSource, text, sizeof(text), "odbc.ini");
+            for (const char* p = text; p < text + n && *p; p += strlen(p) + 1)
+                self->section += std::string(p) + ";";
+        }
+        return QTCB_NOT_HANDLED;
+    }
+};
+
 TEST_F(RegistryTest, TypesComeFromTheStringTableAndTheInstalledDrivers)
 {
     QTLIST* list = nullptr;
@@ -56,21 +76,25 @@ TEST_F(RegistryTest, ATypedSourceIsRegisteredFromTheTemplate)
     QTConnectInfo ci{};
     strcpy(ci.path, "C:\\DATA\\SALES");
     strcpy(ci.typeName, "dBase");
-    EXPECT_EQ(QTConnectTo(qt, &ci), QT_FAIL);  // no such driver here
+    SectionWatch watch{&ci, ""};
+    QTObject* watched = nullptr;
+    ASSERT_EQ(QTCreate(1, SectionWatch::Callback, &watch, &watched), QT_SUCCESS);
+    EXPECT_EQ(QTConnectTo(watched, &ci), QT_FAIL);  // no such driver here
     EXPECT_STREQ(ci.dataSource, "dBase_C:\\DATA\\SALES");
     EXPECT_EQ(GetFileAttributesA(WindowsFile("varends.ini").c_str()) != INVALID_FILE_ATTRIBUTES, true);
-    char* text = nullptr;
-    ASSERT_EQ(QTGetRegistrationInfo(qt, ci.dataSource, &text), QT_SUCCESS) << LastCode(qt);
     char system[MAX_PATH];
     GetSystemDirectoryA(system, sizeof(system));
-    EXPECT_EQ(std::string(text), "Driver=" + std::string(system) +
-                                     "\\SIMBA.DLL;Description=dBase Data;FileType=dBase4;"
-                                     "DataDirectory=C:\\DATA\\SALES;SingleUser=False;");
-    QTFree(text);
+    EXPECT_EQ(watch.section, "Driver=" + std::string(system) +
+                                 "\\SIMBA.DLL;Description=dBase Data;FileType=dBase4;"
+                                 "DataDirectory=C:\\DATA\\SALES;SingleUser=False;");
+    // Registered for the failed connect alone, and removed with it.
     char type[64];
     GetPrivateProfileStringA("ODBC Data Sources", ci.dataSource, "", type, sizeof(type), "odbc.ini");
-    EXPECT_STREQ(type, "dBase");
-    Unregister(ci.dataSource);
+    EXPECT_STREQ(type, "");
+    char* text = nullptr;
+    EXPECT_EQ(QTGetRegistrationInfo(watched, ci.dataSource, &text), QT_FAIL);
+    EXPECT_EQ(LastCode(watched), QT_CANF);
+    QTDestroy(watched);
 }
 
 TEST_F(RegistryTest, LongPathsGiveShortenedNamesAndAnUnknownTemplateTypeIsRefused)
@@ -101,6 +125,16 @@ TEST_F(RegistryTest, ServersOfTheSourcesOfAType)
     strcpy(b.path, "Stock");
     QTConnectTo(qt, &b);
     EXPECT_STREQ(b.dataSource, "ALPHA_Stock");
+    // Configured by hand as the template would have registered them (the failed
+    // connects above took theirs away again).
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof(system));
+    for (const QTConnectInfo* ci : {&a, &b}) {
+        WritePrivateProfileStringA(ci->dataSource, "Driver", (std::string(system) + "\\SQLSRVR.DLL").c_str(),
+                                   "odbc.ini");
+        WritePrivateProfileStringA(ci->dataSource, "Server", "ALPHA", "odbc.ini");
+        WritePrivateProfileStringA("ODBC Data Sources", ci->dataSource, "SQL Server", "odbc.ini");
+    }
     QTLIST* list = nullptr;
     ASSERT_EQ(QTListServers(qt, "SQL Server", &list), QT_SUCCESS);
     EXPECT_EQ(Items(list), std::vector<std::string>{"ALPHA"});

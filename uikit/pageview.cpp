@@ -272,6 +272,7 @@ PageView::PageView(const _FCRect* frame, long id, HINSTANCE pageModule, HINSTANC
 }
 
 PageView::~PageView() {
+    DeleteKELDObject();
     // The controls report to the client: they go first.
     while (FCView* v = GetSubViews()) {
         v->RemoveFromSuperview();

@@ -32,6 +32,12 @@ public:
     // How the description read (PC_OK, PC_EMPTY or PC_TRUNCATED).
     PCStatus LoadStatus() const { return loadStatus; }
 
+    // The page's application object, appended to the current record when its
+    // id is nonzero; null when memory fails.
+    KELDObject* CreateKELDObject(long id, FCtoAppProc callback);
+    // Unlinks the object from every record and deletes it.
+    void DeleteKELDObject();
+
     // Chains a control made from the description after the last one.
     void AppendControl(FCControl* c);
 

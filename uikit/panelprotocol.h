@@ -104,6 +104,12 @@ public:
     WORD state = 0;  // bit 0: the page is shown in a panel of its own
 };
 
+// A record's application objects: appended when their id is nonzero, found by
+// id, unlinked (the record then has no current object when it was that one).
+void AppFacetAddObject(AppFacet* app, KELDObject* o);
+KELDObject* AppFacetFindObject(AppFacet* app, long id);
+void AppFacetRemoveObject(AppFacet* app, KELDObject* o);
+
 // The callback a host registers without one: does nothing, answers 1.
 int WINAPI ourFCtoApp(long context, int message, void* data);
 

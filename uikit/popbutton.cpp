@@ -4,6 +4,8 @@
 #include "appfacet.h"
 #include "drag.h"
 #include "facet.h"
+#include "panelprotocol.h"
+#include "popuppage.h"
 #include "popupview.h"
 #include "win/displaycontext.h"
 #include "win/platform.h"
@@ -34,7 +36,21 @@ void FCPopButton::SetPopup(FCPopupView* v, int owned) {
     if (popup && popup != v && (popFlags & FCPB_OWNSPOPUP)) delete popup;
     popup = v;
     if (v) v->SetOwnerButton(this);
+    LinkPopupClient();
     popFlags = owned ? (popFlags | FCPB_OWNSPOPUP) : (popFlags & ~FCPB_OWNSPOPUP);
+}
+
+// The pop-up page's client hands choices to this button.
+void FCPopButton::LinkPopupClient() {
+    FCPopupPageView* page = PopupPage();
+    if (FCPopupClient* pc = page ? page->PopupClient() : nullptr) {
+        pc->SetButton(this);
+        pc->SetPopupView(popup);
+    }
+}
+
+FCPopupPageView* FCPopButton::PopupPage() const {
+    return popup ? dynamic_cast<FCPopupPageView*>(popup->ContentView()) : nullptr;
 }
 
 FCControl* FCPopButton::CreatePopupControl() {
@@ -47,9 +63,10 @@ void FCPopButton::CreateContentView() {
     _FCRect f;
     popup->GetFrame(&f);
     _FCRect c = {0, 0, f.width, f.height};
-    FCView* content = new FCView(&c);
+    FCPopupPageView* content = new FCPopupPageView(&c, 0, nullptr, nullptr, FCCC_POPUP);
     if (!content) return;
     popup->SetContentView(content);
+    LinkPopupClient();
     FCControl* choice = CreatePopupControl();
     if (!choice) return;
     // The choice control answers for the button towards the application.
@@ -62,8 +79,27 @@ void FCPopButton::CreateContentView() {
     int needs = (controlFlags & (FCCF_NEEDSOPTIONS | FCCF_NEEDSOPTIONSONCE)) != 0;
     choice->SetNeedsOptions(needs);
     choice->SetNeedsOptionsOnce(needs);
-    if (!choice->GetClient()) choice->SetClient(this);
+    if (!choice->GetClient()) choice->SetClient(content->Client());
     SetPopupResponder(choice);
+    MakePopupObject(content);
+}
+
+// The pop-up's page answers to the host for the object of the button's page,
+// else the current record's current object (each part falling back to the
+// record's own context and callback).
+void FCPopButton::MakePopupObject(PageView* page) {
+    KELDObject* o = superview ? superview->AppObject() : nullptr;
+    long id = 0;
+    FCtoAppProc callback = nullptr;
+    if (o) {
+        id = o->id;
+        callback = o->callback;
+    } else if (AppFacet* app = fc ? fc->CurrentApp() : nullptr) {
+        KELDObject* cur = app->currentObject;
+        id = (cur && cur->id) ? cur->id : app->context;
+        callback = (cur && cur->callback) ? cur->callback : app->callback;
+    }
+    page->CreateKELDObject(id, callback);
 }
 
 void FCPopButton::PlacePopup(long pw, long ph, _FCPoint* out) {
@@ -252,16 +288,8 @@ void FCPopButton::DrawFace(const _FCRect* r) {
     dc->DrawLine(ax1, ay, ax1, ay1);
 }
 
+// Closing on a choice is the pop-up client's; the notice goes on to our client.
 void FCPopButton::ValueChanged(FCControl* c) {
-    if (popup) {
-        unsigned long pf = popup->PopupFlags();
-        if (pf & FCPF_DRAGGEDIN) {
-            popup->SetPopupFlag(FCPF_DRAGGEDIN, 0);
-            Unpop(0);
-        } else if (pf & FCPF_CLOSEONCHOICE) {
-            Unpop(0);
-        }
-    }
     if (client) client->ValueChanged(c);
 }
 

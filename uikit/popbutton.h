@@ -6,6 +6,8 @@
 #include "buttons.h"
 
 class FCPopupView;
+class FCPopupPageView;
+class PageView;
 
 // Where the pop-up opens relative to the button.
 enum { FCPL_ABOVE = 0, FCPL_BELOW = 1, FCPL_RIGHT = 2, FCPL_LEFT = 3 };
@@ -27,8 +29,8 @@ public:
     void DrawFace(const _FCRect* r) override;
     void SetEnabledTextColor(COLORREF) override {}
     void ExecuteDeferredAction(unsigned action) override;
-    // From the choice control: a choice closes the pop-up (when it was entered
-    // by a drag or closes on a choice); every notice goes on to the own client.
+    // From the choice control, through the pop-up page's client (which closes
+    // the pop-up on a choice): every notice goes on to the own client.
     void ValueChanged(FCControl* c) override;
     void ValueChanging(FCControl* c) override;
     void RefreshRequest(FCControl* c) override;
@@ -53,6 +55,8 @@ public:
     void CreateContentView();
     void UnrealizePopup();
     int IsPopped() const { return (popFlags & FCPB_POPPED) != 0; }
+    // The page of the pop-up, once its content is built.
+    FCPopupPageView* PopupPage() const;
     FCView* PopupResponder() const { return responder; }
 
     static FCPopButton* thePoppedButton;
@@ -62,6 +66,8 @@ public:
 protected:
     // The pop-up's origin in button coordinates for size (pw, ph); sets usedLoc.
     void PlacePopup(long pw, long ph, _FCPoint* out);
+    void MakePopupObject(PageView* page);
+    void LinkPopupClient();
 
     FCPopupView* popup{};
     unsigned long popFlags{};

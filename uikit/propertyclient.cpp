@@ -1,6 +1,7 @@
 // Property requests: refresh and value-changed requests to the host, and the
 // caption and dialog refinements.
 #include "propertyclient.h"
+#include "popuppage.h"
 
 #include <new>
 
@@ -215,8 +216,10 @@ FCControlClient* FCCreateControlClient(int kind) {
         return new (std::nothrow) FCDialogClient;
     case FCCC_CAPTION:
         return new (std::nothrow) FCCaptionClient;
+    case FCCC_POPUP:
+        return new (std::nothrow) FCPopupClient;
     default:
-        // The pop-up and colour clients come with their views.
+        // The colour client comes with its view.
         return new (std::nothrow) FCControlClient;
     }
 }

@@ -48,7 +48,8 @@ enum : uint16_t {
     MSG_NOTE_OPEN_FAILED = 4082,
     MSG_NEED_ITEM_NAME = 4153,
     MSG_NOTE_CREATE_FAILED = 4161,
-    MSG_NEED_ADT = 4207
+    MSG_NEED_ADT = 4207,
+    MSG_SAVE_FAILED = 4254
 };
 
 const uint16_t kBindKindProperty = 1;
@@ -219,13 +220,20 @@ void AONote::GetItemValue(const char* itemName, RVsValue* target, bool emptyWhen
     }
 }
 
-bool AONote::AONUpdateNote(bool force)
+bool AONote::AONUpdateNote(bool force, bool createResponse)
 {
     if (!modified || AONOpenNote(true))
         return false;
-    if (CoreStatus status = QSFNoteUpdate(note, force ? 1 : 0)) {
-        if (AORaiseOmbraErr(status))
-            AORaiseError(MSG_NOTE_DELETE_FAILED);
+    CoreStatus status = QSFNoteUpdate(note, force ? UPDATE_FORCE : 0);
+    if (CORE_ERR(status) == CORE_ERR_CONFLICT) {
+        if (!createResponse)
+            return false;
+        status = AONMakeResponse(this);
+        if (!status)
+            status = QSFNoteUpdate(note, UPDATE_FORCE);
+    }
+    if (status) {
+        AORaiseCore(status, MSG_SAVE_FAILED);
         return false;
     }
     if (!noteId)
@@ -318,7 +326,8 @@ void AONote::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
             GetItemValue(boundName, target, true);
         break;
     default:
-        RaiseNotAvailable(instance, classNo, prop->memberId);
+        if (!AONGetMore(prop))
+            RaiseNotAvailable(instance, classNo, prop->memberId);
         break;
     }
 }
@@ -327,7 +336,7 @@ void AONote::AOSetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 {
     if (prop->memberId == DOC_BOUNDNAME && boundName && *boundName)
         ReplaceItem(boundName, prop->value);
-    else if (prop->memberId != DOC_BOUNDNAME)
+    else if (prop->memberId != DOC_BOUNDNAME && !AONSetMore(prop))
         RaiseNotAvailable(instance, classNo, prop->memberId);
 }
 
@@ -397,11 +406,9 @@ uint16_t AONote::AODispatchMethod(tag_AdtMsgMethod* method)
             RemoveItems(itemName.get());
         return 0;
     }
-    case DOC_SAVE: {
-        const RVsValue* force = Deref(&values[1]);
-        SetBoolean(&values[0], AONUpdateNote(force && !Omitted(force) && force->v.i));
+    case DOC_SAVE:
+        SetBoolean(&values[0], AONUpdateNote(IntegerArgument(&values[1]) != 0, IntegerArgument(&values[2]) != 0));
         return 0;
-    }
     case DOC_REMOVE: {
         const RVsValue* force = Deref(&values[1]);
         SetBoolean(&values[0], false);
@@ -411,7 +418,7 @@ uint16_t AONote::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     }
     default:
-        return RVSTATUS_NO_MEMBER;
+        return AONDispatchMore(method) ? 0 : RVSTATUS_NO_MEMBER;
     }
 }
 

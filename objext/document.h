@@ -40,8 +40,16 @@ public:
     void AONRemoveFromList(AOmbra* object);
     // Marks the document changed.
     void AONMarkModified() { modified = 1; }
-    // Writes a modified note; false (nothing written) when unmodified or failed.
-    bool AONUpdateNote(bool force);
+    // Writes a modified note; false (nothing written) when unmodified or
+    // failed. A note written by someone else meanwhile (517) is stored as a
+    // new response to the stored one when `createResponse` is set.
+    bool AONUpdateNote(bool force, bool createResponse = false);
+    // Makes this note a new response to `parent`'s note; 0 or the core's status.
+    CoreStatus AONMakeResponse(AONote* parent);
+    // The members beyond reading and writing items (docmembers.cpp).
+    bool AONGetMore(tag_AdtMsgProp* prop);
+    bool AONSetMore(tag_AdtMsgProp* prop);
+    bool AONDispatchMore(tag_AdtMsgMethod* method);
 
     AOView* parentView = nullptr;
     COLLECTIONPOSITION position{};  // last tumbler word kUnknownPosition until known
@@ -55,8 +63,16 @@ public:
     // position there and, for full-text results, its score.
     uint32_t collectionIndex = 0;
     uint8_t collectionScore = 0;
+    uint16_t encryptOnSend = 0;
+    uint16_t signOnSend = 0;
+    uint16_t saveMessageOnSend = 0;
 
 private:
+    void ItemObjects(RVsValue* target);
+    void CopyItem(RVsValue* result, const RVsValue* item, const RVsValue* newName);
+    void CopyToDatabase(RVsValue* result, const RVsValue* database);
+    void MakeResponse(const RVsValue* parent);
+    void Validate(RVsValue* result, bool computeTypes, bool raise);
     AOItem* AppendItem(const char* name, const RVsValue* value);
     AOItem* ReplaceItem(const char* name, const RVsValue* value);
     void RemoveItems(const char* name);

@@ -21,6 +21,7 @@ struct Block {
 struct OpenNote {
     DatabaseHandle db = 0;
     core::StoredNote record;  // everything but the items
+    TIMEDATE accessed{};      // when the note was opened (or created)
     std::vector<std::unique_ptr<Block>> blocks;
     std::vector<uint16_t> items;
 };
@@ -247,6 +248,7 @@ CoreStatus CORE_API QSFNoteCreate(DatabaseHandle db, NoteHandle* handle)
         return CORE_ERR_BAD_DBHANDLE;
     std::unique_ptr<OpenNote> note(new OpenNote);
     note->db = db;
+    note->accessed = core::UniqueTimeDate();
     *handle = AddOpenNote(std::move(note));
     return 0;
 }
@@ -272,6 +274,7 @@ CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t, NoteHand
     std::unique_ptr<OpenNote> note(new OpenNote);
     OpenNote* open = note.get();
     open->db = db;
+    open->accessed = core::UniqueTimeDate();
     std::vector<core::StoredItem> items = std::move(stored.items);
     open->record = std::move(stored);
     NoteTable& table = Notes();
@@ -286,7 +289,7 @@ CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t, NoteHand
     return 0;
 }
 
-CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t)
+CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
 {
     core::StoredNote record;
     DatabaseHandle db;
@@ -327,6 +330,9 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t)
         record.created = now;
     } else if (!image.notes.count(record.id)) {
         return CORE_ERR_NOTE_MISSING;
+    } else if (!(flags & UPDATE_FORCE) &&
+               std::memcmp(&image.notes[record.id].modified, &record.modified, sizeof record.modified) != 0) {
+        return CORE_ERR_CONFLICT;  // written by someone else since this copy was read
     }
     record.modified = now;
     (record.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) = now;
@@ -380,6 +386,7 @@ CoreStatus CORE_API QSFNoteGetInfo(NoteHandle handle, uint16_t what, void* value
     case NOTE_INFO_MODIFIED: std::memcpy(value, &r.modified, sizeof r.modified); break;
     case NOTE_INFO_DB: std::memcpy(value, &note->db, sizeof note->db); break;
     case NOTE_INFO_CREATED: std::memcpy(value, &r.created, sizeof r.created); break;
+    case NOTE_INFO_ACCESSED: std::memcpy(value, &note->accessed, sizeof note->accessed); break;
     default: return CORE_ERR_BADARG;
     }
     return 0;
@@ -387,13 +394,15 @@ CoreStatus CORE_API QSFNoteGetInfo(NoteHandle handle, uint16_t what, void* value
 
 CoreStatus CORE_API QSFNoteSetInfo(NoteHandle handle, uint16_t what, const void* value)
 {
-    if (!value || (what != NOTE_INFO_CLASS && what != NOTE_INFO_OID))
+    if (!value || (what != NOTE_INFO_CLASS && what != NOTE_INFO_OID && what != NOTE_INFO_ID))
         return CORE_ERR_BADARG;
     std::lock_guard<std::mutex> guard(Notes().lock);
     OpenNote* note = FindNote(handle);
     if (!note)
         return CORE_ERR_BAD_NOTEHANDLE;
-    if (what == NOTE_INFO_OID)
+    if (what == NOTE_INFO_ID)
+        std::memcpy(&note->record.id, value, sizeof note->record.id);
+    else if (what == NOTE_INFO_OID)
         std::memcpy(&note->record.unid, value, sizeof note->record.unid);
     else
         std::memcpy(&note->record.noteClass, value, sizeof note->record.noteClass);

@@ -553,7 +553,22 @@ enum {
     NOTE_INFO_CLASS = 2,    /* u16 */
     NOTE_INFO_MODIFIED = 3, /* TIMEDATE of the last update */
     NOTE_INFO_DB = 4,       /* DatabaseHandle */
-    NOTE_INFO_CREATED = 5   /* TIMEDATE */
+    NOTE_INFO_CREATED = 5,  /* TIMEDATE */
+    NOTE_INFO_ACCESSED = 8  /* TIMEDATE: when this copy was opened */
+};
+/* QSFNoteUpdate flags: write even over a newer stored note. */
+enum { UPDATE_FORCE = 0x0001 };
+/* Statuses of documents, mail, signatures and encryption (texts in the string table). */
+enum {
+    CORE_ERR_CONFLICT = 517,         /* "Someone else modified this document since it was opened" */
+    CORE_ERR_REQUIRED_FIELD = 4400,  /* "A field the form requires is empty" */
+    CORE_ERR_NO_RECIPIENT = 4401,    /* "The recipient is not in the address book" */
+    CORE_ERR_NO_MAIL_FILE = 4402,    /* "The recipient has no mail database" */
+    CORE_ERR_NOT_SIGNED = 4403,      /* "The document is not signed" */
+    CORE_ERR_BAD_SIGNATURE = 4404,   /* "The document has been changed since it was signed" */
+    CORE_ERR_NO_KEY = 4405,          /* "None of your keys can open this document" */
+    CORE_ERR_NO_SEND_TO = 4406,      /* "The document has no recipients" */
+    CORE_ERR_KEY_FILE = 4407         /* "Cannot read or write the keys of the ID file" */
 };
 
 /* A new note of class document in the database (an id when first updated). */
@@ -561,14 +576,16 @@ CoreStatus CORE_API QSFNoteCreate(DatabaseHandle db, NoteHandle *note);
 /* Opens note `id`; CORE_ERR_NOTE_MISSING when there is none. `flags` is not used. */
 CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t flags, NoteHandle *note);
 /* Writes the note into its database. CORE_ERR_NOTE_MISSING when an opened
- * note has been deleted since. `flags` is not used. */
+ * note has been deleted since; CORE_ERR_CONFLICT when it was written since it
+ * was opened, unless `flags` has UPDATE_FORCE. */
 CoreStatus CORE_API QSFNoteUpdate(NoteHandle note, uint16_t flags);
 CoreStatus CORE_API QSFNoteClose(NoteHandle note);
 /* Deletes note `id`. CORE_ERR_NOTE_MISSING. */
 CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t flags);
 CoreStatus CORE_API QSFNoteGetInfo(NoteHandle note, uint16_t what, void *value);
-/* Only NOTE_INFO_CLASS and NOTE_INFO_OID can be set (a universal id given
- * before the first update is kept by it). */
+/* Only NOTE_INFO_CLASS, NOTE_INFO_OID and NOTE_INFO_ID can be set (a universal
+ * id given before the first update is kept by it; id 0 makes the next update
+ * store a new note). */
 CoreStatus CORE_API QSFNoteSetInfo(NoteHandle note, uint16_t what, const void *value);
 /* The note id of a universal id; its modification time and class (each may be null). */
 CoreStatus CORE_API QSFDbGetNoteInfoByUNID(DatabaseHandle db, const UNIVERSALNOTEID *unid, NoteId *id,
@@ -756,6 +773,21 @@ CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound);
 void CORE_API CompoundTextDiscard(HCOMPOUND compound);
 /* Appends CD records as they stand (a run of whole records). CORE_ERR_BADARG. */
 CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void *records, uint32_t length);
+
+/* ---- Whole notes (notecopy.cpp) ---- */
+
+/* TRUE when the open note has an object item (attachment or OLE object); the
+ * first one's item to *first (may be null). */
+BOOL CORE_API QSFNoteHasObjects(NoteHandle note, BLOCKID *first);
+/* Stores a copy of note `id` of `source` as a new note of `target`; its id and
+ * class to *newId and *noteClass (each may be null). */
+CoreStatus CORE_API QSFDbCopyNote(DatabaseHandle source, NoteId id, DatabaseHandle target, NoteId *newId,
+                                  uint16_t *noteClass);
+/* Checks the note against the form its "Form" item names: every item the
+ * form lists in "$Required" must be present and, for text, not empty
+ * (CORE_ERR_REQUIRED_FIELD). A note without a form, or whose form is not in
+ * the database, passes. */
+CoreStatus CORE_API QSFNoteComputeWithForm(NoteHandle note, uint16_t computeTypes, void *reserved1, void *reserved2);
 
 /* ---- Item values as plain text (textconvert.cpp) ---- */
 

@@ -1,0 +1,307 @@
+// Document members beyond its items: header times and scores, item and
+// object arrays, responses, copies into other databases, validation and the
+// send options.
+#include "document.h"
+
+#include "database.h"
+#include "errors.h"
+#include "item.h"
+#include "services.h"
+#include "values.h"
+
+#include <cstring>
+#include <vector>
+
+namespace objext {
+
+namespace {
+
+enum : uint32_t {
+    DOC_LASTACCESSED = 1142,
+    DOC_FTSEARCHSCORE = 1145,
+    DOC_AUTHORS = 1147,
+    DOC_ITEMS = 1150,
+    DOC_HASEMBEDDED = 1151,
+    DOC_PARENTDOCUMENTUNID = 1154,
+    DOC_ENCRYPTONSEND = 1155,
+    DOC_SIGNONSEND = 1156,
+    DOC_SAVEMESSAGEONSEND = 1157,
+    DOC_ENCRYPTIONKEYS = 1161,
+    DOC_COLUMNVALUES = 1164,
+    DOC_COPYITEM = 1168,
+    DOC_COPYTODATABASE = 1176,
+    DOC_MAKERESPONSE = 1183,
+    DOC_VALIDATE = 1186
+};
+
+enum : uint16_t {
+    MSG_NOTE_COPY_FAILED = 4046,
+    MSG_COPY_ITEM_FAILED = 4058,
+    MSG_NEED_ITEM_NAME = 4153,
+    MSG_NEED_PARENT = 4187,
+    MSG_OTHER_DATABASE = 4188,
+    MSG_RESPONSE_FAILED = 4189,
+    MSG_NO_ITEM_ARRAY = 4194,
+    MSG_NEED_ADT = 4207,
+    MSG_VALIDATE_FAILED = 4234
+};
+
+const char kResponseItem[] = "$REF";
+const char kKeysItem[] = "SecretEncryptionKeys";
+
+uint16_t Length(const char* text)
+{
+    return (uint16_t)strnlen(text, 0xFFFE);
+}
+
+// The note's "$REF" value: a count and originator ids, the first 16 bytes of
+// each being the universal id of a parent.
+#pragma pack(push, 1)
+struct ResponseRef {
+    uint16_t count;
+    UNIVERSALNOTEID parent;
+    uint8_t sequence[12];
+};
+#pragma pack(pop)
+static_assert(sizeof(ResponseRef) == 30, "ResponseRef");
+
+}  // namespace
+
+CoreStatus AONote::AONMakeResponse(AONote* parent)
+{
+    if (CoreStatus status = parent->AONOpenNote(true))
+        return status;
+    if (CoreStatus status = AONOpenNote(true))
+        return status;
+    ResponseRef ref = {};
+    ref.count = 1;
+    if (CoreStatus status = QSFNoteGetInfo(parent->note, NOTE_INFO_OID, &ref.parent))
+        return status;
+    UNIVERSALNOTEID fresh;
+    if (CoreStatus status = QSFDbGenerateOID(database->handle, &fresh))
+        return status;
+    NoteId none = 0;
+    QSFNoteSetInfo(note, NOTE_INFO_OID, &fresh);
+    QSFNoteSetInfo(note, NOTE_INFO_ID, &none);
+    noteId = 0;
+    BLOCKID old;
+    while (QSFItemInfo(note, kResponseItem, Length(kResponseItem), &old, nullptr, nullptr, nullptr) == 0)
+        QSFItemDelete(old);
+    if (CoreStatus status =
+            QSFItemAppend(note, 0, kResponseItem, Length(kResponseItem), OMBRA_TYPE_NOTEREF_LIST, &ref, sizeof ref))
+        return status;
+    AONMarkModified();
+    return 0;
+}
+
+void AONote::MakeResponse(const RVsValue* parentArgument)
+{
+    AOmbra* parent = ObjectArgument(parentArgument);
+    if (!parent || parent->classNo != CLASS_DOCUMENT) {
+        AORaiseError(MSG_NEED_PARENT);
+        return;
+    }
+    if (static_cast<AONote*>(parent)->database != database) {
+        AORaiseError(MSG_OTHER_DATABASE);
+        return;
+    }
+    if (CoreStatus status = AONMakeResponse(static_cast<AONote*>(parent)))
+        AORaiseCore(status, MSG_RESPONSE_FAILED);
+}
+
+void AONote::ItemObjects(RVsValue* target)
+{
+    if (AONOpenNote(true))
+        return;
+    std::vector<BLOCKID> found;
+    BLOCKID at;
+    for (CoreStatus more = QSFItemInfo(note, nullptr, 0, &at, nullptr, nullptr, nullptr); !more;
+         more = QSFItemInfoNext(note, at, nullptr, 0, &at, nullptr, nullptr, nullptr))
+        found.push_back(at);
+    if (found.empty())
+        return;
+    RVsArrayDesc desc = {RVDECL_OBJECT_OF(CLASS_ITEM), 1, 0, (uint16_t)(found.size() - 1)};
+    RVsArray array = nullptr;
+    if (found.size() > 0xFFFF || Call(instance, &RVsApiServicesOps::ArrayCreate, static_cast<const RVsArrayDesc*>(&desc),
+                                      static_cast<const GUID* const*>(kClassIds), &array)) {
+        AORaiseError(MSG_NO_ITEM_ARRAY);
+        return;
+    }
+    auto* refs = static_cast<RVsObjRef*>(array->elements);
+    for (size_t i = 0; i < found.size(); i++)
+        if (AOItem* item = AONFindOrCreateItem(nullptr, found[i]))
+            Call(instance, &RVsApiServicesOps::ObjectReference, static_cast<void*>(item), kClassIds[item->classNo],
+                 &refs[i]);
+    if (Call(instance, &RVsApiServicesOps::ArrayAssign, &array, target, 0u))
+        AORaiseError(MSG_NO_ITEM_ARRAY);
+}
+
+void AONote::CopyItem(RVsValue* result, const RVsValue* itemArgument, const RVsValue* newName)
+{
+    SetObject(result, nullptr, CLASS_ITEM);
+    AOmbra* source = ObjectArgument(itemArgument);
+    if (!source || (source->classNo != CLASS_ITEM && source->classNo != CLASS_RTITEM)) {
+        AORaiseError(MSG_NEED_ADT);
+        return;
+    }
+    ArgumentText name(instance, newName);
+    if (name.empty()) {
+        AORaiseError(MSG_NEED_ITEM_NAME);
+        return;
+    }
+    if (AONOpenNote(true))
+        return;
+    AOItem* from = static_cast<AOItem*>(source);
+    if (CoreStatus status = QSFItemAppendByBLOCKID(note, ITEM_SUMMARY, from->item, name.get(), Length(name.get()))) {
+        AORaiseCore(status, MSG_COPY_ITEM_FAILED, name.get(), name.get());
+        return;
+    }
+    AONMarkModified();
+    BLOCKID last{}, next;
+    if (QSFItemInfo(note, name.get(), Length(name.get()), &last, nullptr, nullptr, nullptr) == 0)
+        while (QSFItemInfoNext(note, last, name.get(), Length(name.get()), &next, nullptr, nullptr, nullptr) == 0)
+            last = next;
+    SetObject(result, AONFindOrCreateItem(name.get(), last), CLASS_ITEM);
+}
+
+void AONote::CopyToDatabase(RVsValue* result, const RVsValue* databaseArgument)
+{
+    SetObject(result, nullptr, CLASS_DOCUMENT);
+    AOmbra* target = ObjectArgument(databaseArgument);
+    if (!target || target->classNo != CLASS_DATABASE) {
+        AORaiseError(MSG_NEED_ADT);
+        return;
+    }
+    AODatabase* to = static_cast<AODatabase*>(target);
+    if (to->AODCheckForOpenDb() || database->AODCheckForOpenDb())
+        return;
+    NoteId copied = 0;
+    CoreStatus status = noteId ? QSFDbCopyNote(database->handle, noteId, to->handle, &copied, nullptr)
+                               : (CoreStatus)CORE_ERR_NOTE_MISSING;
+    if (status) {
+        AORaiseCore(status, MSG_NOTE_COPY_FAILED, database->name, database->name);
+        return;
+    }
+    SetObject(result, new (instance) AONote(to, copied), CLASS_DOCUMENT);
+}
+
+void AONote::Validate(RVsValue* result, bool computeTypes, bool raise)
+{
+    SetBoolean(result, false);
+    if (AONOpenNote(true))
+        return;
+    if (CoreStatus status = QSFNoteComputeWithForm(note, computeTypes ? 1 : 0, nullptr, nullptr)) {
+        if (raise)
+            AORaiseCore(status, MSG_VALIDATE_FAILED);
+        return;
+    }
+    AONMarkModified();
+    SetBoolean(result, true);
+}
+
+bool AONote::AONGetMore(tag_AdtMsgProp* prop)
+{
+    RVsValue* target = prop->value;
+    switch (prop->memberId) {
+    case DOC_LASTACCESSED: {
+        TIMEDATE time;
+        if (AONOpenNote(true) == 0 && QSFNoteGetInfo(note, NOTE_INFO_ACCESSED, &time) == 0) {
+            double date;
+            AOConvertOmbraDate(&time, 1, &date);
+            SetDate(target, date);
+        }
+        return true;
+    }
+    case DOC_FTSEARCHSCORE:
+        SetInteger(target, collectionScore);
+        return true;
+    case DOC_AUTHORS:
+        GetItemValue("$UpdatedBy", target, true);
+        return true;
+    case DOC_ENCRYPTIONKEYS:
+        GetItemValue(kKeysItem, target, true);
+        return true;
+    case DOC_ITEMS:
+        ItemObjects(target);
+        return true;
+    case DOC_HASEMBEDDED:
+        SetBoolean(target, AONOpenNote(true) == 0 && QSFNoteHasObjects(note, nullptr));
+        return true;
+    case DOC_PARENTDOCUMENTUNID: {
+        uint16_t type = 0;
+        BLOCKID value;
+        uint32_t length = 0;
+        if (AONOpenNote(true) ||
+            QSFItemInfo(note, kResponseItem, Length(kResponseItem), nullptr, &type, &value, &length) ||
+            type != OMBRA_TYPE_NOTEREF_LIST || length < 2 + 2 + sizeof(UNIVERSALNOTEID)) {
+            SetString(instance, target, "");
+            return true;
+        }
+        UNIVERSALNOTEID parent;
+        const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
+        std::memcpy(&parent, bytes + 4, sizeof parent);
+        OSUnlockBlock(value);
+        SetUniversalId(instance, target, parent);
+        return true;
+    }
+    case DOC_ENCRYPTONSEND:
+        SetBoolean(target, encryptOnSend != 0);
+        return true;
+    case DOC_SIGNONSEND:
+        SetBoolean(target, signOnSend != 0);
+        return true;
+    case DOC_SAVEMESSAGEONSEND:
+        SetBoolean(target, saveMessageOnSend != 0);
+        return true;
+    case DOC_COLUMNVALUES:
+        return true;  // EMPTY: the document holds no view entry
+    default:
+        return false;
+    }
+}
+
+bool AONote::AONSetMore(tag_AdtMsgProp* prop)
+{
+    switch (prop->memberId) {
+    case DOC_ENCRYPTONSEND:
+        encryptOnSend = (uint16_t)IntegerArgument(prop->value);
+        return true;
+    case DOC_SIGNONSEND:
+        signOnSend = (uint16_t)IntegerArgument(prop->value);
+        return true;
+    case DOC_SAVEMESSAGEONSEND:
+        saveMessageOnSend = (uint16_t)IntegerArgument(prop->value);
+        return true;
+    case DOC_ENCRYPTIONKEYS: {
+        RemoveItems(kKeysItem);
+        if (AOItem* keys = AppendItem(kKeysItem, prop->value))
+            (void)keys;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
+{
+    RVsValue* values = method->values;
+    switch (method->memberId) {
+    case DOC_COPYITEM:
+        CopyItem(&values[0], &values[1], &values[2]);
+        return true;
+    case DOC_COPYTODATABASE:
+        CopyToDatabase(&values[0], &values[1]);
+        return true;
+    case DOC_MAKERESPONSE:
+        MakeResponse(&values[0]);
+        return true;
+    case DOC_VALIDATE:
+        Validate(&values[0], IntegerArgument(&values[1]) != 0, IntegerArgument(&values[2]) != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace objext

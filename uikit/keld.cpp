@@ -9,6 +9,7 @@
 #include "facet.h"
 #include "panelprotocol.h"
 #include "pcicontrol.h"
+#include "pcigroup.h"
 #include "pcilist.h"
 #include "pcitext.h"
 #include "control.h"
@@ -638,9 +639,11 @@ void iPCIWindow::BindToView(FCView* v) {
 void iPCIWindow::DeleteWindow(iPCIWindow* w) {
     while (iPCIWindow* c = w->firstChild) DeleteWindow(c);
     if (w->parent) w->parent->RemoveChild(w);
-    if (w->view) {
-        w->view->SetPCI(nullptr, 0);
-        if (!(w->state & KWS_BOUND)) delete w->view;
+    if (FCView* v = w->view) {
+        w->view = nullptr;
+        v->SetPCI(nullptr, 0);
+        // A list goes with the scroll frame that holds it.
+        if (!(w->state & KWS_BOUND)) delete PCIPlacedView(v);
     }
     if (w->tag) fc->StrMgr()->ReleaseIntBuf(w->tag);
     if (PCIProxy* p = w->proxy) {
@@ -651,6 +654,11 @@ void iPCIWindow::DeleteWindow(iPCIWindow* w) {
     // Interface classes add no fields: the window's own destructor frees them all.
     w->~iPCIWindow();
     ::operator delete(w);
+}
+
+void PCIViewGone(iPCIWindow* w, int owned) {
+    w->view = nullptr;
+    if (owned) iPCIWindow::DeleteWindow(w);
 }
 
 // ---------------------------------------------------------------- containers

@@ -356,5 +356,9 @@ public:
 
 enum { KWS_BOUND = 0x1, KWS_DELETED = 0x2 };
 
+// A view with a wrapper is being destroyed: the wrapper forgets it, and a
+// wrapper that the view owns (made by its CreatePCI) goes with it.
+void PCIViewGone(iPCIWindow* w, int owned);
+
 // Entry of the control interface: the connection, or null when memory fails.
 extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet);

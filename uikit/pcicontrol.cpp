@@ -5,6 +5,9 @@
 #include "buttons.h"
 #include "facet.h"
 #include "pciedit.h"
+#include "pcigroup.h"
+#include "pcilistbox.h"
+#include "pciwrappers.h"
 #include "pcitabs.h"
 #include "pcitext.h"
 #include "unistr.h"
@@ -24,6 +27,13 @@ _keldstatus iPCIControl::ContainerView(iPCIWindow* parent, FCView** root) {
     if (!box->GetView()) return KELD_UNSUPPORTED;
     *root = box->GetView();
     return KELD_OK;
+}
+
+_keldstatus iPCIControl::Begin(iPCIWindow* parent, _eWindowType t, bool makes, FCView** root) {
+    _keldstatus status = ContainerView(parent, root);
+    if (status != KELD_OK) return status;
+    type = t;
+    return makes ? KELD_OK : KELD_BADTYPE;
 }
 
 void iPCIControl::Attach(FCView* root, FCView* v, FCView* added) {
@@ -117,6 +127,14 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_BITMAPBUTTON: w = new (std::nothrow) iPCIButton; break;
     case KW_EDIT: w = new (std::nothrow) iPCIEdit; break;
     case KW_TABS: w = new (std::nothrow) iPCITabs; break;
+    case KW_LISTBOX: w = new (std::nothrow) iPCIListBox; break;
+    case KW_RECTANGLE: w = new (std::nothrow) iPCIRectangle; break;
+    case KW_GROUP: w = new (std::nothrow) iPCIGroup; break;
+    case KW_POPBUTTON: w = new (std::nothrow) iPCIPopButton; break;
+    case KW_GRID: w = new (std::nothrow) iPCIGrid; break;
+    case KW_PALETTE: w = new (std::nothrow) iPCIPalette; break;
+    case KW_CUSTOM: w = new (std::nothrow) iPCICustom; break;
+    case KW_SAMPLE: w = new (std::nothrow) iPCISample; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

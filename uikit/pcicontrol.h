@@ -2,6 +2,8 @@
 // creates in a container with CreateChild, each over one toolkit control view.
 #pragma once
 
+#include <new>
+
 #include "keld.h"
 
 class FCButton;
@@ -25,6 +27,23 @@ protected:
     // status that ends the creation: 4 without container, 6 for a container
     // without a view of its own.
     static _keldstatus ContainerView(iPCIWindow* parent, FCView** root);
+    // Steps 1 and 2 of every initialisation: the container's root view, then
+    // the type stored; 2 when `makes` says this interface does not make it.
+    _keldstatus Begin(iPCIWindow* parent, _eWindowType t, bool makes, FCView** root);
+    // The whole frame for a control whose view is made from the rectangle alone.
+    template <class View>
+    _keldstatus MakeView(iPCIWindow* parent, _eWindowType t, _eWindowType wanted, long x, long y, long width,
+                         long height, View** made) {
+        FCView* root = nullptr;
+        _keldstatus status = Begin(parent, t, t == wanted, &root);
+        if (status != KELD_OK) return status;
+        _FCRect r = {x, y, width, height};
+        View* v = new (std::nothrow) View(&r);
+        if (!v) return KELD_NOMEMORY;
+        Attach(root, v, v);
+        *made = v;
+        return KELD_OK;
+    }
     // Puts `v` (already framed) in `root` and links it to this object.
     void Attach(FCView* root, FCView* v, FCView* added);
     FCControl* Control() const;

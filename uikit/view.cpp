@@ -2,6 +2,7 @@
 // locking and the first responder.
 #include "facet.h"
 #include "geometry.h"
+#include "keld.h"
 #include "views.h"
 #include "win/displaycontext.h"
 #include "win/platform.h"
@@ -32,10 +33,11 @@ FCView::~FCView() {
         delete w;
     }
     RemoveAppObject();
-    if (Flag(FCVF_OWNSPCI) && pci) {
-        // The wrapper's destruction belongs to the control interface; the flag
-        // only exists once that layer makes wrappers.
+    if (iPCIWindow* w = pci) {
+        // A view can go before its wrapper (a control moved into a group goes
+        // with the group's view): the wrapper must not free it a second time.
         pci = nullptr;
+        PCIViewGone(w, Flag(FCVF_OWNSPCI));
     }
 }
 

@@ -147,7 +147,7 @@ TEST_F(Routing, TreeLinksContainersAndTypes) {
     EXPECT_TRUE(container->IsWindowType(KW_ANY));
     EXPECT_FALSE(connection->IsInterfaceType(KI_WINDOW));
     iPCIWindow* child = reinterpret_cast<iPCIWindow*>(1);
-    EXPECT_EQ(container->CreateChild(&child, KW_POPBUTTON, KI_POPBUTTON, 1, 0, 0, 1, 1, 0, nullptr), KELD_BADTYPE);
+    EXPECT_EQ(container->CreateChild(&child, KW_PANEL, KI_CONTAINER, 1, 0, 0, 1, 1, 0, nullptr), KELD_BADTYPE);
     EXPECT_EQ(child, nullptr);
     iPCIContainer* made = reinterpret_cast<iPCIContainer*>(1);
     EXPECT_EQ(connection->CreateContainer(&made, KW_PUSHBUTTON, nullptr, 1, 0, 0, 10, 10, 0), KELD_BADTYPE);

@@ -105,7 +105,7 @@ TEST_F(Dialog, ButtonsOfEachKindAnswerAsButtonsAndControls) {
 }
 
 TEST_F(Dialog, TypesWithoutInterfaceAreRefused) {
-    for (_eWindowType t : {KW_POPBUTTON, KW_GRID, KW_PANEL, KW_PROXY, KW_ANY}) {
+    for (_eWindowType t : {KW_PANEL, KW_PROXY, KW_ANY, KW_UNINITIALIZED, (_eWindowType)23}) {
         iPCIWindow* w = reinterpret_cast<iPCIWindow*>(1);
         EXPECT_EQ(panel->CreateChild(&w, t, KI_CONTROL, 1, 0, 0, 10, 10, 0, nullptr), KELD_BADTYPE) << t;
         EXPECT_EQ(w, nullptr);

@@ -1,0 +1,258 @@
+// Every control kind a script dialog creates through the control interface:
+// the view it gets, where it is placed, its values, lists, groups and deletion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "buttons.h"
+#include "edit.h"
+#include "facet.h"
+#include "grid.h"
+#include "listbox.h"
+#include "palette.h"
+#include "pcigroup.h"
+#include "pcilist.h"
+#include "pcilistbox.h"
+#include "pciwrappers.h"
+#include "popbutton.h"
+#include "sample.h"
+
+namespace {
+
+class Wrappers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connection = KELDConnect(3, nullptr, 0);
+        ASSERT_NE(connection, nullptr);
+        ASSERT_EQ(connection->CreateContainer(&panel, KW_PANEL, nullptr, 1, 0, 0, 400, 300, 0), KELD_OK);
+    }
+    void TearDown() override { connection->Disconnect(); }
+    iPCIWindow* Add(iPCIWindow* parent, _eWindowType type, int id, long x, long y, long w, long h,
+                    unsigned long flags = 0, const void* data = nullptr) {
+        iPCIWindow* out = nullptr;
+        EXPECT_EQ(parent->CreateChild(&out, type, KI_CONTROL, id, x, y, w, h, flags, const_cast<void*>(data)),
+                  KELD_OK)
+            << type;
+        return out;
+    }
+    iPCIList* List(std::initializer_list<const char*> texts, unsigned short flags = 0) {
+        iPCIList* l = connection->CreateList(flags);
+        for (const char* t : texts) l->AddItem(t, 0, PCIA_CONVERT);
+        return l;
+    }
+    std::string Text(iPCIWindow* w) {
+        char buf[64];
+        int size = sizeof buf;
+        EXPECT_EQ(w->GetText(buf, &size), KELD_OK);
+        return buf;
+    }
+
+    iKELDConnection* connection = nullptr;
+    iPCIContainer* panel = nullptr;
+};
+
+TEST_F(Wrappers, EachKindMakesItsViewInTheContainer) {
+    struct Case {
+        _eWindowType type;
+        _eInterface kind;
+        bool (*isView)(FCView*);
+    } cases[] = {
+        {KW_LISTBOX, KI_LISTBOX, [](FCView* v) { return typeid(*v) == typeid(FCListBox); }},
+        {KW_RECTANGLE, KI_RECTANGLE, [](FCView* v) { return dynamic_cast<FCStatic*>(v) != nullptr; }},
+        {KW_GROUP, KI_GROUP, [](FCView* v) { return dynamic_cast<FCGroup*>(v) != nullptr; }},
+        {KW_POPBUTTON, KI_POPBUTTON, [](FCView* v) { return dynamic_cast<FCPopButton*>(v) != nullptr; }},
+        {KW_GRID, KI_GRID, [](FCView* v) { return typeid(*v) == typeid(FCGrid); }},
+        {KW_PALETTE, KI_PALETTE, [](FCView* v) { return dynamic_cast<FCPalette*>(v) != nullptr; }},
+        {KW_CUSTOM, KI_CUSTOM, [](FCView* v) { return dynamic_cast<FCCustomCtrl*>(v) != nullptr; }},
+        {KW_SAMPLE, KI_SAMPLE, [](FCView* v) { return dynamic_cast<FCSample*>(v) != nullptr; }},
+    };
+    int id = 1;
+    for (const Case& k : cases) {
+        iPCIWindow* w = Add(panel, k.type, id, 10, 10, 60, 40);
+        ASSERT_NE(w, nullptr) << k.type;
+        ASSERT_NE(w->GetView(), nullptr);
+        EXPECT_TRUE(k.isView(w->GetView())) << k.type;
+        EXPECT_EQ(w->GetView()->PCI(), w);
+        EXPECT_EQ(w->GetWindowType(), k.type);
+        EXPECT_EQ(w->GetInterfaceType(), k.kind);
+        for (_eInterface i : {k.kind, KI_CONTROL, KI_WINDOW, KI_ROOT}) EXPECT_TRUE(w->IsInterfaceType(i)) << k.type;
+        EXPECT_FALSE(w->IsInterfaceType(KI_BUTTON));
+        // In the container's root view (a list by its scroll frame) and its ring.
+        EXPECT_EQ(PCIPlacedView(w)->Superview(), panel->GetView()) << k.type;
+        long left = -1;
+        w->GetLeft(&left);
+        EXPECT_EQ(left, 10);
+        EXPECT_EQ(w->GetParent(), panel);
+        id++;
+    }
+    // Every control joins the container's ring.
+    FCControl* first = static_cast<FCControl*>(panel->firstWindow->GetView());
+    int inRing = 0;
+    FCControl* c = first;
+    do {
+        inRing++;
+        c = c->GetNextControl();
+    } while (c != first && inRing < 20);
+    EXPECT_EQ(inRing, 8);
+}
+
+TEST_F(Wrappers, ListBoxShowsTheCallersListAndReadsItBack) {
+    iPCIListBox* lb = static_cast<iPCIListBox*>(Add(panel, KW_LISTBOX, 7, 20, 30, 120, 100));
+    long height = 0;
+    lb->GetHeight(&height);
+    long row = fc->CharHeight();
+    EXPECT_EQ(height, (96 / row) * row + 4) << "whole rows plus the border";
+    EXPECT_EQ(lb->SetItems(nullptr), KELD_NOTEXT);
+    iPCIList* list = List({"red", "green", "blue"});
+    ASSERT_EQ(lb->SetItems(list), KELD_OK);
+    EXPECT_EQ(lb->GetItems(), list);
+    PCIList* got = nullptr;
+    lb->GetValue(PCIDT_LIST, &got);
+    EXPECT_EQ(got, list);
+    FCListBox* view = static_cast<FCListBox*>(lb->GetView());
+    EXPECT_TRUE(view->GridFlags() & FCGF_SHOWSELECT);
+    EXPECT_FALSE(view->GridFlags() & FCGF_CHECKITEMS);
+    _FCRect own;
+    view->GetFrame(&own);
+    EXPECT_EQ(static_cast<FCTextItem*>(list->first)->GetItemWidth(), own.width) << "entries take the list's width";
+    EXPECT_EQ(own.height, 3 * static_cast<FCTextItem*>(list->first)->GetItemHeight()) << "a row per entry";
+
+    EXPECT_EQ(lb->SetCurrent(1), KELD_OK);
+    long value = -1;
+    lb->GetValue(PCIDT_LONG, &value);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(Text(lb), "green");
+    unsigned short at = 99;
+    lb->GetCurrent(&at);
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(lb->SetCurrent(4), KELD_NOELEMENT);
+    EXPECT_EQ(lb->SetValue(PCIDT_TEXT, (void*)"blue"), KELD_OK);
+    lb->GetValue(PCIDT_LONG, &value);
+    EXPECT_EQ(value, 2);
+    WCHAR* internal = nullptr;
+    lb->GetValue(PCIDT_TEXT, &internal);
+    EXPECT_EQ(std::wstring(internal), L"blue");
+    lb->SetValue(PCIDT_TEXT, (void*)"none");
+    lb->GetValue(PCIDT_LONG, &value);
+    EXPECT_EQ(value, -1);
+    at = 99;
+    lb->GetCurrent(&at);
+    EXPECT_EQ(at, 99) << "no entry has the value: left unwritten";
+    EXPECT_EQ(lb->SetValue((_PCIDT)5, nullptr), KELD_BADTYPE);
+
+    // A multi-select list makes the list box a check list.
+    lb->SetItems(List({"a", "b"}, PCIL_MULTI));
+    EXPECT_TRUE(view->GridFlags() & FCGF_CHECKITEMS);
+    EXPECT_FALSE(view->GridFlags() & FCGF_SHOWSELECT);
+}
+
+TEST_F(Wrappers, ListBoxGeometryIsItsScrollFrames) {
+    iPCIWindow* lb = Add(panel, KW_LISTBOX, 1, 20, 30, 120, 100, KELD_HIDDEN);
+    FCView* frame = PCIPlacedView(lb);
+    char visible = 9;
+    lb->GetVisible(&visible);
+    EXPECT_EQ(visible, 0);
+    EXPECT_FALSE(frame->IsVisible());
+    lb->SetLeft(50);  // a setter shows the frame again
+    EXPECT_TRUE(frame->IsVisible());
+    _FCRect r;
+    frame->GetFrame(&r);
+    EXPECT_EQ(r.x, 50);
+    lb->Move(5, 6, 150, 80);
+    frame->GetFrame(&r);
+    EXPECT_EQ(r.x, 5);
+    EXPECT_EQ(r.y, 6);
+    EXPECT_EQ(r.width, 150);
+    long w = 0;
+    lb->GetWidth(&w);
+    EXPECT_EQ(w, 150);
+}
+
+TEST_F(Wrappers, GroupHoldsItsChildrenWhereTheCallerPutsThem) {
+    iPCIGroup* group = static_cast<iPCIGroup*>(Add(panel, KW_GROUP, 50, 100, 80, 200, 150));
+    iPCIWindow* inside = Add(group, KW_CHECKBOX, 51, 110, 95, 80, 20, 0, "inside");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->GetParent(), group);
+    EXPECT_EQ(inside->GetView()->Superview(), group->GetView());
+    _FCPoint p = {0, 0};
+    inside->GetView()->ConvertToView(&p, panel->GetView());
+    EXPECT_EQ(p.x, 110);
+    EXPECT_EQ(p.y, 95);
+    EXPECT_EQ(group->firstWindow, inside) << "the group's own ring";
+    iPCIContainer* box = nullptr;
+    EXPECT_EQ(inside->GetContainer(&box), KELD_OK);
+    EXPECT_EQ(box, panel);
+
+    iPCIWindow* found = nullptr;
+    EXPECT_EQ(group->GetControlInterface(51, &found), KELD_OK);
+    EXPECT_EQ(found, inside);
+    EXPECT_EQ(group->GetControlInterface(99, &found), KELD_NOELEMENT);
+    EXPECT_EQ(found, nullptr);
+
+    // A control of the container moved in stays where it is on screen.
+    iPCIWindow* outside = Add(panel, KW_PUSHBUTTON, 52, 150, 120, 60, 20, 0, "moved");
+    EXPECT_EQ(group->AddControl(outside), KELD_OK);
+    EXPECT_EQ(outside->GetView()->Superview(), group->GetView());
+    p = {0, 0};
+    outside->GetView()->ConvertToView(&p, panel->GetView());
+    EXPECT_EQ(p.x, 150);
+    EXPECT_EQ(p.y, 120);
+    EXPECT_EQ(group->RemoveControl(52, &found), KELD_OK);
+    EXPECT_EQ(found, outside);
+    EXPECT_EQ(outside->GetView()->Superview(), nullptr);
+    EXPECT_EQ(group->RemoveControl(52, &found), KELD_NOELEMENT);
+}
+
+TEST_F(Wrappers, AViewGoneWithItsGroupIsNotFreedAgain) {
+    iPCIWindow* moved = Add(panel, KW_PUSHBUTTON, 1, 150, 120, 60, 20, 0, "moved");
+    iPCIGroup* group = static_cast<iPCIGroup*>(Add(panel, KW_GROUP, 2, 100, 80, 200, 150));
+    ASSERT_EQ(group->AddControl(moved), KELD_OK);
+    // The group goes first (it is the newer child): its view takes the moved one.
+    iPCIWindow::DeleteWindow(group);
+    EXPECT_EQ(moved->GetView(), nullptr);
+    char on = 9;
+    EXPECT_EQ(moved->GetVisible(&on), KELD_OK);
+    EXPECT_EQ(on, 0);
+}
+
+TEST_F(Wrappers, GridsPalettesAndSamplesTakeValues) {
+    iPCIWindow* grid = Add(panel, KW_GRID, 1, 10, 10, 100, 40);
+    iPCIList* list = List({"one", "two", "three"});
+    EXPECT_EQ(static_cast<iPCIControl*>(grid)->SetValue(PCIDT_LIST, list), KELD_OK);
+    PCIList* got = nullptr;
+    static_cast<iPCIControl*>(grid)->GetValue(PCIDT_LIST, &got);
+    EXPECT_EQ(got, list);
+    static_cast<iPCIControl*>(grid)->SetValue(PCIDT_LONG, (void*)2);
+    long v = 0;
+    static_cast<iPCIControl*>(grid)->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(static_cast<iPCIControl*>(grid)->SetValue(PCIDT_TEXT, (void*)"x"), KELD_BADTYPE);
+
+    iPCIWindow* palette = Add(panel, KW_PALETTE, 2, 10, 60, 100, 40);
+    static_cast<iPCIControl*>(palette)->SetValue(PCIDT_LONG, (void*)3);
+    static_cast<iPCIControl*>(palette)->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 3);
+
+    iPCISample* sample = static_cast<iPCISample*>(Add(panel, KW_SAMPLE, 3, 10, 110, 100, 20));
+    EXPECT_EQ(sample->SetItems(nullptr), KELD_NOTEXT);
+    iPCIList* shown = List({"Aa", "Bb"});
+    EXPECT_EQ(sample->SetItems(shown), KELD_OK);
+    EXPECT_EQ(static_cast<FCSample*>(sample->GetView())->Items(), shown);
+    sample->SetValue(PCIDT_LONG, (void*)1);
+    EXPECT_EQ(static_cast<FCControl*>(sample->GetView())->GetValue(), 1);
+}
+
+TEST_F(Wrappers, PopButtonsShowTheirCaptionAndCustomControlsTheirWindow) {
+    iPCIWindow* pop = Add(panel, KW_POPBUTTON, 1, 10, 10, 80, 20, 0, "More");
+    EXPECT_EQ(std::wstring(static_cast<FCButton*>(pop->GetView())->GetText()), L"More");
+    iPCIWindow* custom = Add(panel, KW_CUSTOM, 2, 10, 40, 80, 60);
+    ASSERT_EQ(panel->Realize(), KELD_OK);
+    HWND own = nullptr;
+    custom->GetWindowHandle(&own);
+    EXPECT_TRUE(IsWindow(own));
+    EXPECT_EQ(static_cast<FCControl*>(custom->GetView())->GetValue(), (long)(INT_PTR)own);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The URL cache and the image cache.
 #include "cache.h"
 
+#include "icons.h"
 #include "navlog.h"
 #include "page.h"
 
@@ -416,11 +417,16 @@ void CacheImageData(const char* url, ImageRecord* record)
     }
     if (image_cache_size <= 0)
         image_cache_size = 1;
-    if (!record) {
+    // A record replaced leaves the list with its size and goes (with its file
+    // when temporary); the new one is entered and counted anew.
+    ImageRecord* old = e->image->record;
+    if (old != record) {
         Leave(e->image);
         e->image->record = nullptr;
-        return;
+        free_image_data(old);
     }
+    if (!record)
+        return;
     e->image->record = record;
     e->image->stamp = ++accessCounter;
     Enter(e->image);
@@ -460,19 +466,20 @@ void put_icons_in_cache()
                                          "text",   "unknown", "www-link", "index", "directory", "image"};
     for (const char* name : kIcons) {
         ImageRecord* r = (ImageRecord*)calloc(1, sizeof(ImageRecord));
-        char* file = (char*)malloc(strlen(name) + 12);
-        if (!r || !file) {
-            free(r);
-            free(file);
+        if (!r) {
             NAVLogOutOfMemory("src\\cache", "cache_icons");
             return;
         }
-        strcpy(file, "c:\\tmp\\");
-        strcat(file, name);
-        strcat(file, ".cd");
         r->width = r->height = 16;
-        r->file = file;
-        r->temporary = 1;
+        // The library draws its icons into files of its own, removed when the
+        // process ends; an icon without a file shows as text.
+        char path[99];
+        if (OSCreateTempFile("~ico", path, sizeof path) == 0) {
+            if (WriteIconFile(name, path) && (r->file = strdup(path)) != nullptr)
+                OSRegisterTempFile(path);
+            else
+                DeleteFileA(path);
+        }
         std::string url = std::string("internal-NAV-") + name;
         CacheImageData(url.c_str(), r);
     }

@@ -178,7 +178,8 @@ CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
         return add(kRuleFont, std::string(50, ' ').c_str(), 50, COMP_PARA_BLANK_LINE);
     case E_IMAGE: {
         const ImageRecord* image = e->image;
-        if (image && image->file) {
+        // A picture whose file has gone shows its text instead.
+        if (image && image->file && GetFileAttributesA(image->file) != INVALID_FILE_ATTRIBUTES) {
             if (CoreStatus status = emptyParagraph())
                 return status;
             if (!e->link)

@@ -1,5 +1,6 @@
 // The URL cache and the image cache.
 #include "src/cache.h"
+#include "src/icons.h"
 
 #include <gtest/gtest.h>
 
@@ -100,11 +101,54 @@ ImageRecord* Picture(int width, int height, const std::string& file = "")
     return r;
 }
 
+TEST(ImageCache, IconsAreDrawnIntoRichTextFilesOfTheirOwn)
+{
+    put_icons_in_cache();
+    for (const char* name : {"binary", "error", "folder", "graphic", "noerror", "mpeg", "sound", "text", "unknown",
+                             "www-link", "index", "directory", "image"}) {
+        ImageRecord* icon = CachedImageData((std::string("internal-NAV-") + name).c_str());
+        ASSERT_TRUE(icon && icon->file) << name;
+        EXPECT_FALSE(icon->temporary) << "an icon's file stays while the process runs";
+        FILE* f = fopen(icon->file, "rb");
+        ASSERT_TRUE(f) << name;
+        char bytes[1024];
+        size_t n = fread(bytes, 1, sizeof bytes, f);
+        fclose(f);
+        // One graphic record: header, 16 x 16, then a whole GIF.
+        ASSERT_GT(n, 20u);
+        CDHEADER header;
+        memcpy(&header, bytes, sizeof header);
+        EXPECT_EQ(CDSIG_GRAPHIC, header.signature) << name;
+        EXPECT_EQ(n, header.length) << name;
+        EXPECT_EQ(std::string("\x10\0\x10\0GIF87a\x10\0\x10\0", 14), std::string(bytes + 4, 14)) << name;
+        EXPECT_EQ(';', bytes[n - 1]) << name;
+    }
+    unsigned char gif[512];
+    size_t length;
+    EXPECT_FALSE(IconGif("movie", gif, sizeof gif, &length)) << "only the 13 built-in names";
+}
+
+TEST(ImageCache, AReplacedRecordIsFreedAndRecounted)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string first = std::string(dir) + "webnav-first.cd";
+    fclose(fopen(first.c_str(), "w"));
+    uint32_t base = ImageCacheTotal();
+    CacheImageData("http://img/replaced.gif", Picture(100, 100, first));  // 9 KB
+    EXPECT_EQ(base + 9, ImageCacheTotal());
+    CacheImageData("http://img/replaced.gif", Picture(20, 20));           // 1 KB
+    EXPECT_EQ(base + 1, ImageCacheTotal());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(first.c_str())) << "the old record's file went with it";
+    CacheImageData("http://img/replaced.gif", nullptr);
+    EXPECT_EQ(base, ImageCacheTotal());
+}
+
 TEST(ImageCache, RemovesTheOldestImagesBeforeTheWatermark)
 {
     put_icons_in_cache();
+    put_icons_in_cache();  // made again: each icon is replaced, not counted twice
     ASSERT_NE(nullptr, CachedImageData("internal-NAV-folder"));
-    EXPECT_STREQ("c:\\tmp\\folder.cd", CachedImageData("internal-NAV-folder")->file);
     uint32_t base = ImageCacheTotal();
     EXPECT_EQ(13u, base) << "13 icons of 16 x 16 count 1 KB each";
 

@@ -239,13 +239,33 @@ void Append(HText* text, const char* a, const char* b = nullptr, const char* c =
         HText_appendText(text, c);
 }
 
+// The name of a long-format listing line: everything after the eight fields
+// before it (permissions, links, owner, group, size, month, day, time or
+// year), blanks inside it kept; the last word when the line has fewer fields.
+std::string ListedName(const char* line)
+{
+    const char* p = line;
+    for (int field = 0; field < 8; field++) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        while (*p && *p != ' ' && *p != '\t')
+            p++;
+    }
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p)
+        return p;
+    const char* blank = strrchr(line, ' ');
+    return blank ? blank + 1 : line;
+}
+
 // The page of a directory listing read from `data`.
 int read_directory(SOCKET data, const std::string& path)
 {
     HText* text = HText_new();
     if (!text)
         return -1;
-    Append(text, "<H1>FTP Directory ", path.c_str(), "</H1>\n");
+    Append(text, "<H1>FTP Directory ", HTMLEscaped(path).c_str(), "</H1>\n");
     Append(text, "<DL>\n");
     if (path != "/") {
         std::string parent = path;
@@ -254,7 +274,7 @@ int read_directory(SOCKET data, const std::string& path)
         size_t slash = parent.rfind('/');
         parent = slash == std::string::npos || slash == 0 ? std::string("/") : parent.substr(0, slash);
         Append(text, "<DT>", "</DT>", "<DD>");
-        Append(text, "<A HREF=\"", parent.c_str(), "\"><IMG SRC=\"");
+        Append(text, "<A HREF=\"", HTAttributeEscaped(parent).c_str(), "\"><IMG SRC=\"");
         Append(text, "internal-NAV-folder", "\"> Parent Directory</a>");
     }
     HTInputBuffer in = {};
@@ -275,31 +295,37 @@ int read_directory(SOCKET data, const std::string& path)
         char last[kListingLineMax + 1];
         if (sscanf(line, "%c%*9s%*d %*s %*s %512s", &kind, last) < 2)
             continue;
-        const char* name = strrchr(line, ' ');
-        name = name ? name + 1 : line;
+        std::string name = ListedName(line);
+        if (name.empty())
+            continue;
         const char* icon = "internal-NAV-unknown";
         if (kind == '-') {
             icon = "internal-NAV-text";
         } else if (kind == 'd') {
             icon = "internal-NAV-folder";
         } else if (kind == 'l') {
-            if (const char* arrow = strstr(line, " -> "))
-                name = arrow + 4;
+            size_t arrow = name.find(" -> ");
+            if (arrow != std::string::npos)
+                name = name.substr(arrow + 4);
             int compressed = 0;
-            HTFileFormat(name, nullptr, nullptr, &compressed);
+            HTFileFormat(name.c_str(), nullptr, nullptr, &compressed);
             icon = compressed ? "internal-NAV-text" : "internal-NAV-folder";
         }
+        // The server chose the name: it is escaped wherever it goes into the page.
         std::string href;
         if (name[0] != '/') {
             href = path;
             if (href.empty() || href.back() != '/')
                 href += '/';
         }
-        href += name;
+        std::string literal;  // a "%" of the name is the name's own
+        for (char c : name)
+            literal += c == '%' ? std::string("%25") : std::string(1, c);
+        href = HTAttributeEscaped(href + literal);
         Append(text, "<DT>", "</DT>", "<DD>");
         Append(text, "<A HREF=\"", href.c_str(), "\"> ");
         Append(text, "<IMG SRC=\"", icon, "\"> ");
-        Append(text, name, "</A>\n");
+        Append(text, HTMLEscaped(name).c_str(), "</A>\n");
     }
     HTInputBuffer_free(&in);
     Append(text, "</DL>\n");

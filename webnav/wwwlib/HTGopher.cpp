@@ -22,7 +22,7 @@ const char* IconFor(char type)
     case '2': case '7': return "internal-NAV-index";
     case '4': case '5': case '6': case '9': return "internal-NAV-unknown";
     case ':': case 'I': case 'g': return "internal-NAV-image";
-    case ';': return "internal-NAV-movie";
+    case ';': return "internal-NAV-mpeg";  // the built-in icon of films
     case '<': case 's': return "internal-NAV-sound";
     case 'w': return "internal-NAV-www-link";
     // Sessions link to their telnet URLs (which the retriever refuses to load).
@@ -102,8 +102,10 @@ int parse_menu()
         bool hasHost = n >= 3;
         if (n >= 4 && !fields[3].empty() && fields[3] != "0")
             host += ":" + fields[3];
+        // Every text of the line is the server's: escaped wherever it goes.
+        const std::string shown = HTMLEscaped(display);
         if (type == '3' || !hasHost) {
-            HText_appendText(text, display.c_str());
+            HText_appendText(text, shown.c_str());
             continue;
         }
         const char* icon = IconFor(type);
@@ -122,19 +124,20 @@ int parse_menu()
         }
         if ((int)url.size() > kUrlMax)
             url.resize(kUrlMax);
+        const std::string href = HTAttributeEscaped(url);
         HText_appendText(text, "<DT></DT>");
         HText_appendText(text, "<DD> ");
         if (url == "//error.host:1/0" || url == "//error/0error" || url == "//:/0") {
-            HText_appendText(text, display.c_str());
+            HText_appendText(text, shown.c_str());
             continue;
         }
         HText_appendText(text, "<A HREF=\"");
-        HText_appendText(text, url.c_str());
+        HText_appendText(text, href.c_str());
         HText_appendText(text, "\">");
         HText_appendText(text, "<IMG SRC=\"");
         HText_appendText(text, HTGetIconName(icon));
         HText_appendText(text, "\"> ");
-        HText_appendText(text, display.c_str());
+        HText_appendText(text, shown.c_str());
         HText_appendText(text, "</A>");
     }
     if (HTInputInterrupted) {
@@ -162,7 +165,7 @@ int parse_cso()
         if (line[0] == '2' || line[0] == '5') {
             if (line[0] == '5' && line.size() > 4) {
                 HText_appendText(text, "<H2>");
-                HText_appendText(text, line.c_str() + 4);
+                HText_appendText(text, HTMLEscaped(line.substr(4)).c_str());
                 HText_appendText(text, "</H2>");
             }
             break;
@@ -178,7 +181,7 @@ int parse_cso()
         lastIndex = index;
         if (heading)
             HText_appendText(text, "</PRE><H2>");
-        HText_appendText(text, line.c_str() + second + 1);
+        HText_appendText(text, HTMLEscaped(line.substr(second + 1)).c_str());
         HText_appendText(text, heading ? "</H2><PRE>" : "\n");
     }
     if (HTInputInterrupted) {

@@ -94,3 +94,34 @@ char* HTNextField(char** cursor)
     *cursor = p;
     return start;
 }
+
+std::string HTMLEscaped(const std::string& text)
+{
+    std::string result;
+    for (char c : text) {
+        switch (c) {
+        case '&': result += "&amp;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        case '"': result += "&quot;"; break;
+        default: result += c;
+        }
+    }
+    return result;
+}
+
+std::string HTAttributeEscaped(const std::string& address)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (unsigned char c : address) {
+        if (c <= ' ' || c >= 0x7F || strchr("\"<>&'", c)) {
+            result += '%';
+            result += hex[c >> 4];
+            result += hex[c & 15];
+        } else {
+            result += (char)c;
+        }
+    }
+    return result;
+}

@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 // ---- Load statuses (HTAccess.cpp) ----
 enum {
     HT_LOADED = 1,        // document loaded
@@ -52,6 +54,11 @@ char* HTSACat(char** dest, const char* src);
 // The next blank-separated or double-quoted field of *cursor (cut in place,
 // cursor moved past it); null when none is left.
 char* HTNextField(char** cursor);
+// Server-supplied text made safe for the pages the clients build: `&`, `<`,
+// `>` and `"` as entities for display texts; for an attribute value (an
+// address), blanks, control bytes, bytes above 0x7E and `"<>&'` as "%XX".
+std::string HTMLEscaped(const std::string& text);
+std::string HTAttributeEscaped(const std::string& address);
 
 // ---- URL parsing (HTParse.cpp) ----
 enum {

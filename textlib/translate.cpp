@@ -184,45 +184,62 @@ struct Span {
 // lead-byte data and the leading subtables are direct indexes of 2-byte
 // targets; on its own so that its values stay in registers. Translates at
 // most `most` characters and returns how many; p moves past them.
+template <bool OneStep>
 __attribute__((noinline)) uint32_t double_units(const uint8_t *&p, uint8_t *w, uint32_t most,
                                                 const VNLINT_CURSOR *c) {
   const VNLINT_DIRECT lead = c->lead;
-  const uint32_t leadBase = (uint32_t)c->leadGroup << 8, leadSpan = lead.high - lead.low;
+  const uint8_t *leadData = lead.data;
+  // the lead-byte entry of byte b is (leadBase + b) * step, when leadBase + b <= leadSpan
+  const uint32_t leadBase = ((uint32_t)c->leadGroup << 8) - lead.low, leadSpan = lead.high - lead.low;
+  const uint32_t leadStep = OneStep ? 1 : lead.step;
   const unsigned subs = c->subs;
-  const bool wideZero = c->wideZero;
+  // a target is no hit when its first byte is zero (and, with wideZero, its second)
+  const uint32_t missMask = c->wideZero ? 0xFFFF : 0xFF;
   const uint8_t *q = p;
+  uint8_t *o = w;
+  // The subtable of the last character is tried first: a text's characters
+  // mostly come from a few rows.
+  const VNLINT_DIRECT *last = &c->direct[0];
   uint32_t i = 0;
   for (; i < most; i++) {
     uint32_t b = q[0];
-    if (b >= 0x20 && b <= 0x7F) {
-      w[2 * i] = (uint8_t)b;
-      w[2 * i + 1] = 0;
+    if (b - 0x20 < 0x60) {
+      uint16_t unit = (uint16_t)b;
+      memcpy(o, &unit, 2);
+      o += 2;
       q++;
       continue;
     }
-    if (!b) break;
+    // The terminator is no lead byte and has a zero target; the byte after a
+    // lead byte is read only then, and a lone lead byte before the terminator
+    // goes to the interpreter.
+    uint32_t lk = leadBase + b;
+    if (lk > leadSpan) break;
     uint32_t key = b;
     unsigned taken = 1;
-    if (q[1]) {
-      uint32_t lk = leadBase + b - lead.low;
-      if (lk > leadSpan) break;
-      if (lead.data[lk * lead.step]) {
-        key = b << 8 | q[1];
-        taken = 2;
-      }
+    if (leadData[lk * leadStep]) {
+      uint32_t trail = q[1];
+      if (!trail) break;
+      key = b << 8 | trail;
+      taken = 2;
     }
-    const uint8_t *e = nullptr;
-    for (unsigned j = 0; j < subs; j++) {
-      const VNLINT_DIRECT &d = c->direct[j];
-      if (key - d.low <= d.high - d.low) {
-        e = d.data + (key - d.low) * d.step;
-        break;
-      }
+    const VNLINT_DIRECT *d = last;
+    if (key - d->low > d->high - d->low) {
+      d = nullptr;
+      for (unsigned j = 0; j < subs; j++)
+        if (key - c->direct[j].low <= c->direct[j].high - c->direct[j].low) {
+          d = &c->direct[j];
+          break;
+        }
+      // not held here: the interpreter decides
+      if (!d) break;
+      last = d;
     }
-    // not held here, or a zero target: the interpreter decides
-    if (!e || (e[0] == 0 && (!wideZero || e[1] == 0))) break;
-    w[2 * i] = e[0];
-    w[2 * i + 1] = e[1];
+    uint16_t unit;
+    memcpy(&unit, d->data + (key - d->low) * 2, 2);
+    if (!(unit & missMask)) break;
+    memcpy(o, &unit, 2);
+    o += 2;
     q += taken;
   }
   p = q;
@@ -242,13 +259,13 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool asciiKept, co
   const uint8_t *table = c.direct[0].data;
   bool whole = c.byteTable && c.width == unit;
   bool doubles = asciiKept && Wide && c.reader == FAST_DOUBLE && c.width == 2 && c.lead.data && c.zeroMisses;
-  for (unsigned j = 0; doubles && j < c.subs; j++) doubles = !c.direct[j].keylen;
+  for (unsigned j = 0; doubles && j < c.subs; j++) doubles = !c.direct[j].keylen && c.direct[j].step == 2;
   while (n && end - w >= 2) {
     if (doubles) {
       uint32_t most = (uint32_t)((end - w) / 2);
       if (most > n) most = n;
       // a character it leaves goes to the interpreter, then the loop resumes
-      uint32_t i = double_units(p, w, most, &c);
+      uint32_t i = c.lead.step == 1 ? double_units<true>(p, w, most, &c) : double_units<false>(p, w, most, &c);
       n -= i;
       w += 2 * i;
       break;
@@ -258,6 +275,31 @@ uint8_t *byte_span(const VNLINT_CURSOR &c, const VNO_INFO *s, bool asciiKept, co
       // terminator's among them) is left to the interpreter
       uint32_t most = (uint32_t)((end - w) / unit), i = 0;
       if (most > n) most = n;
+      if (Wide) {
+        // four bytes at a time from a 4-byte boundary (an aligned read stays
+        // in the terminator's page), up to the first zero target among them
+        for (; i < most && ((uintptr_t)(p + i) & 3); i++) {
+          const uint8_t *e = table + 2 * p[i];
+          if (!e[0]) break;
+          memcpy(w + 2 * i, e, 2);
+        }
+        if (!((uintptr_t)(p + i) & 3)) {
+          for (; i + 4 <= most; i += 4) {
+            uint32_t x;
+            memcpy(&x, p + i, 4);
+            uint16_t v0, v1, v2, v3;
+            memcpy(&v0, table + 2 * (x & 0xFF), 2);
+            memcpy(&v1, table + 2 * ((x >> 8) & 0xFF), 2);
+            memcpy(&v2, table + 2 * ((x >> 16) & 0xFF), 2);
+            memcpy(&v3, table + 2 * (x >> 24), 2);
+            uint32_t a = v0 | (uint32_t)v1 << 16, b = v2 | (uint32_t)v3 << 16;
+            // a first byte of zero in either half of a or b
+            if ((((a & 0x00FF00FFu) - 0x00010001u) | ((b & 0x00FF00FFu) - 0x00010001u)) & 0x80008000u) break;
+            memcpy(w + 2 * i, &a, 4);
+            memcpy(w + 2 * i + 4, &b, 4);
+          }
+        }
+      }
       for (; i < most; i++) {
         const uint8_t *e = table + unit * p[i];
         if (!e[0]) break;
@@ -324,17 +366,42 @@ __attribute__((noinline)) uint32_t narrow_units(const uint8_t *p, uint8_t *w, ui
     return (uint32_t)v;
   };
   uint8_t *o = w, *stop = w + most;
-  uint32_t u = unit(p);
-  while (o < stop && u <= high) {
-    uint8_t b = index[u];
-    if (!b) break;
-    p += 2;
-    uint32_t next = unit(p);
-    if (next >= floor && VNLINT_maybe_mark(c, next)) break;
-    *o++ = b;
-    u = next;
+  // Four units at a time from an 8-byte boundary (an aligned read never passes
+  // the terminator's page), while they and the unit after them lie below a
+  // power of two that is neither past the index nor at a possible mark; one
+  // at a time up to the next boundary otherwise.
+  uint32_t block = 1;
+  while (block * 2 <= floor && block * 2 <= high + 1 && block < 0x8000) block *= 2;
+  for (;;) {
+    do {
+      if (o >= stop) return (uint32_t)(o - w);
+      uint32_t u = unit(p);
+      if (u > high) return (uint32_t)(o - w);
+      uint8_t b = index[u];
+      if (!b) return (uint32_t)(o - w);
+      uint32_t next = unit(p + 2);
+      if (next >= floor && VNLINT_maybe_mark(c, next)) return (uint32_t)(o - w);
+      *o++ = b;
+      p += 2;
+    } while ((uintptr_t)p & 7);
+    const uint32_t above = (~(block - 1) & 0xFFFF) * 0x10001u;
+    while (stop - o >= 4) {
+      uint64_t q;
+      memcpy(&q, p, 8);
+      uint32_t lo = (uint32_t)q, hi = (uint32_t)(q >> 32);
+      if ((lo | hi) & above) break;
+      uint32_t four = index[lo & 0xFFFF] | (uint32_t)index[lo >> 16] << 8 |
+                      (uint32_t)index[hi & 0xFFFF] << 16 | (uint32_t)index[hi >> 16] << 24;
+      // a zero target (the terminator's among them) is left to the loop above;
+      // without one the string goes on past these four
+      if ((four - 0x01010101u) & ~four & 0x80808080u) break;
+      uint32_t next = unit(p + 8);
+      if (next >= floor && VNLINT_maybe_mark(c, next)) break;
+      memcpy(o, &four, 4);
+      o += 4;
+      p += 8;
+    }
   }
-  return (uint32_t)(o - w);
 }
 
 // 16-bit source; ASCII units are narrowed when the table keeps them as they

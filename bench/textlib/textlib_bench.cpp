@@ -2,12 +2,15 @@
 // Translates the same text with TEXTLIB.DLL and with MultiByteToWideChar /
 // WideCharToMultiByte (cp1252 to UTF-16 and back, cp932 to UTF-16), prints
 // the throughput of both in MB/s of source text, then session opens per
-// second. Exits 1 when the two converters give different results.
+// second. Each figure is the median of several rounds that run both sides on
+// the same pieces. Exits 1 when the two converters give different results.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -56,40 +59,72 @@ std::vector<std::string> Encode(UINT cp, const std::vector<std::wstring> &lines)
 }
 
 struct Run {
-  double ours, platform;
+  double ours, platform, ratio;  // medians over the rounds
 };
 
 bool g_same = true;
+const int kRounds = 7;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Times both converters over the same pieces in each round, the order of the
+// two alternating from round to round, and keeps the medians: MB/s of source
+// text for each side, and of the per-round ratio ours / platform.
+template <typename Ours, typename Platform>
+Run Measure(size_t bytes, Ours ours, Platform platform) {
+  std::vector<double> o, p, r;
+  for (int round = 0; round < kRounds; round++) {
+    double to = 0, tp = 0;
+    for (int side = 0; side < 2; side++) {
+      bool oursNow = (side == 0) == (round % 2 == 0);
+      double t0 = Now();
+      if (oursNow) ours(); else platform();
+      (oursNow ? to : tp) = Now() - t0;
+    }
+    o.push_back(bytes / 1048576.0 / to);
+    p.push_back(bytes / 1048576.0 / tp);
+    r.push_back(tp / to);
+  }
+  return {Median(o), Median(p), Median(r)};
+}
+
+struct Sessions {
+  VNO_INFO *set = nullptr, *unicode = nullptr;
+  explicit Sessions(uint16_t csid) {
+    uint16_t country = 1;
+    qzSTROpenStrSession(&set, &country, "ENU", csid);
+    qzSTROpenStrSession(&unicode, &country, "ENU", 160);
+  }
+  ~Sessions() {
+    qzSTRCloseStrSession(set);
+    qzSTRCloseStrSession(unicode);
+  }
+};
 
 // Multi-byte to UTF-16 both ways of one text.
 Run ToUnicode(UINT cp, uint16_t csid, const std::vector<std::string> &chunks, size_t bytes) {
-  uint16_t country = 1;
-  VNO_INFO *set = nullptr, *unicode = nullptr;
-  qzSTROpenStrSession(&set, &country, "ENU", csid);
-  qzSTROpenStrSession(&unicode, &country, "ENU", 160);
+  Sessions s(csid);
   std::vector<uint16_t> ours(8192);
   std::vector<WCHAR> theirs(8192);
-  double t0 = Now();
-  for (const std::string &c : chunks)
-    MultiByteToWideChar(cp, 0, c.c_str(), -1, theirs.data(), (int)theirs.size());
-  double t1 = Now();
-  for (const std::string &c : chunks) qzSTRCpyXlate(unicode, set, ours.data(), c.c_str(), 0);
-  double t2 = Now();
   for (size_t i = 0; i < chunks.size(); i += 97) {
     int n = MultiByteToWideChar(cp, 0, chunks[i].c_str(), -1, theirs.data(), (int)theirs.size());
-    qzSTRCpyXlate(unicode, set, ours.data(), chunks[i].c_str(), 0);
+    qzSTRCpyXlate(s.unicode, s.set, ours.data(), chunks[i].c_str(), 0);
     if (memcmp(ours.data(), theirs.data(), n * 2) != 0) g_same = false;
   }
-  qzSTRCloseStrSession(set);
-  qzSTRCloseStrSession(unicode);
-  return {bytes / 1048576.0 / (t2 - t1), bytes / 1048576.0 / (t1 - t0)};
+  return Measure(
+      bytes,
+      [&] { for (const std::string &c : chunks) qzSTRCpyXlate(s.unicode, s.set, ours.data(), c.c_str(), 0); },
+      [&] {
+        for (const std::string &c : chunks)
+          MultiByteToWideChar(cp, 0, c.c_str(), -1, theirs.data(), (int)theirs.size());
+      });
 }
 
 Run FromUnicode(UINT cp, uint16_t csid, const std::vector<std::string> &chunks, size_t bytes) {
-  uint16_t country = 1;
-  VNO_INFO *set = nullptr, *unicode = nullptr;
-  qzSTROpenStrSession(&set, &country, "ENU", csid);
-  qzSTROpenStrSession(&unicode, &country, "ENU", 160);
+  Sessions s(csid);
   std::vector<std::vector<WCHAR>> wide;
   for (const std::string &c : chunks) {
     std::vector<WCHAR> w(c.size() + 1);
@@ -97,20 +132,18 @@ Run FromUnicode(UINT cp, uint16_t csid, const std::vector<std::string> &chunks, 
     wide.push_back(w);
   }
   std::vector<char> ours(16384), theirs(16384);
-  double t0 = Now();
-  for (const auto &w : wide)
-    WideCharToMultiByte(cp, 0, w.data(), -1, theirs.data(), (int)theirs.size(), nullptr, nullptr);
-  double t1 = Now();
-  for (const auto &w : wide) qzSTRCpyXlate(set, unicode, ours.data(), w.data(), 0);
-  double t2 = Now();
   for (size_t i = 0; i < wide.size(); i += 97) {
     WideCharToMultiByte(cp, 0, wide[i].data(), -1, theirs.data(), (int)theirs.size(), nullptr, nullptr);
-    qzSTRCpyXlate(set, unicode, ours.data(), wide[i].data(), 0);
+    qzSTRCpyXlate(s.set, s.unicode, ours.data(), wide[i].data(), 0);
     if (strcmp(ours.data(), theirs.data()) != 0) g_same = false;
   }
-  qzSTRCloseStrSession(set);
-  qzSTRCloseStrSession(unicode);
-  return {bytes / 1048576.0 / (t2 - t1), bytes / 1048576.0 / (t1 - t0)};
+  return Measure(
+      bytes,
+      [&] { for (const auto &w : wide) qzSTRCpyXlate(s.set, s.unicode, ours.data(), w.data(), 0); },
+      [&] {
+        for (const auto &w : wide)
+          WideCharToMultiByte(cp, 0, w.data(), -1, theirs.data(), (int)theirs.size(), nullptr, nullptr);
+      });
 }
 
 size_t Bytes(const std::vector<std::string> &chunks) {
@@ -155,10 +188,11 @@ int main(int argc, char **argv) {
   Run b = FromUnicode(1252, 82, latin, latinBytes);
   Run c = ToUnicode(932, 18, sjis, sjisBytes);
   printf("text: %.1f MB of cp1252, %.1f MB of cp932\n", latinBytes / 1048576.0, sjisBytes / 1048576.0);
-  printf("%-24s %10s %10s\n", "MB/s", "textlib", "platform");
-  printf("%-24s %10.1f %10.1f\n", "cp1252 -> UTF-16", a.ours, a.platform);
-  printf("%-24s %10.1f %10.1f\n", "UTF-16 -> cp1252", b.ours, b.platform);
-  printf("%-24s %10.1f %10.1f\n", "cp932 -> UTF-16", c.ours, c.platform);
+  printf("medians of %d rounds, both sides in each round\n", kRounds);
+  printf("%-24s %10s %10s %16s\n", "MB/s", "textlib", "platform", "textlib/platform");
+  printf("%-24s %10.1f %10.1f %16.2f\n", "cp1252 -> UTF-16", a.ours, a.platform, a.ratio);
+  printf("%-24s %10.1f %10.1f %16.2f\n", "UTF-16 -> cp1252", b.ours, b.platform, b.ratio);
+  printf("%-24s %10.1f %10.1f %16.2f\n", "cp932 -> UTF-16", c.ours, c.platform, c.ratio);
 
   uint16_t country = 1;
   int opens = 0;

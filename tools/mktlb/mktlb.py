@@ -92,14 +92,7 @@ def decode_cp932():
 def decode_double(codec):
     """code (byte, or lead * 256 + trail) -> unit, for a set whose bytes from
     0x80 are lead bytes except where a byte alone decodes."""
-    out = {}
-    for b in range(256):
-        try:
-            u = bytes([b]).decode(codec)
-        except UnicodeDecodeError:
-            continue
-        if len(u) == 1:
-            out[b] = ord(u)
+    out = decode_single(codec)
     for lead in range(0x81, 0x100):
         for trail in range(0x40, 0x100):
             try:

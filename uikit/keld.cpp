@@ -11,6 +11,7 @@
 #include "pcicontrol.h"
 #include "pcigroup.h"
 #include "pcilist.h"
+#include "pcioutlinelist.h"
 #include "pcitext.h"
 #include "control.h"
 #include "pciproxy.h"
@@ -220,7 +221,9 @@ _keldstatus iKELDConnection::DeleteContainer(iPCIContainer* c) {
 }
 
 iPCIList* iKELDConnection::CreateList(unsigned short flags) { return new (std::nothrow) iPCIList(flags, app); }
-PCIList* iKELDConnection::CreateOutlineList(unsigned short) { return new (std::nothrow) PCIList; }
+iPCIOutlineList* iKELDConnection::CreateOutlineList(unsigned short flags) {
+    return new (std::nothrow) iPCIOutlineList(flags, app);
+}
 
 // ---------------------------------------------------------------- windows
 

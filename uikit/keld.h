@@ -227,7 +227,7 @@ public:
     virtual _keldstatus CreateContainerProxy(iPCIContainer** out, _eWindowType type, HWND window, int id);
     virtual _keldstatus DeleteContainer(iPCIContainer* c);
     virtual iPCIList* CreateList(unsigned short flags);
-    virtual PCIList* CreateOutlineList(unsigned short flags);
+    virtual iPCIOutlineList* CreateOutlineList(unsigned short flags);
     // Makes this connection's record current, so texts use its character set.
     virtual void SetContext();
 

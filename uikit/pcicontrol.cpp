@@ -7,6 +7,7 @@
 #include "pciedit.h"
 #include "pcigroup.h"
 #include "pcilistbox.h"
+#include "pcioutline.h"
 #include "pciwrappers.h"
 #include "pcitabs.h"
 #include "pcitext.h"
@@ -135,6 +136,7 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_PALETTE: w = new (std::nothrow) iPCIPalette; break;
     case KW_CUSTOM: w = new (std::nothrow) iPCICustom; break;
     case KW_SAMPLE: w = new (std::nothrow) iPCISample; break;
+    case KW_OUTLINE: w = new (std::nothrow) iPCIOutline; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

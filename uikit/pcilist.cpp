@@ -141,12 +141,14 @@ _keldstatus iPCIList::GetItemValue(long* out) {
     return KELD_OK;
 }
 
-_keldstatus iPCIList::GetItemText(void* buffer, unsigned short* size) {
+_keldstatus iPCIList::TextOut(const FCTextItem* item, void* buffer, unsigned short* size) {
     long n = *size;
-    _keldstatus status = PCITextOut(App(), current ? Current()->GetText() : nullptr, buffer, &n);
+    _keldstatus status = PCITextOut(App(), item ? item->GetText() : nullptr, buffer, &n);
     *size = (unsigned short)(n > 0xFFFF ? 0xFFFF : n);
     return status;
 }
+
+_keldstatus iPCIList::GetItemText(void* buffer, unsigned short* size) { return TextOut(Current(), buffer, size); }
 
 _keldstatus iPCIList::SetItemText(const void* text) {
     if (!text) return KELD_NOTEXT;

@@ -73,6 +73,8 @@ public:
     AppFacet* App() const;
 
 protected:
+    // The item's text by the text-out convention, into a 16-bit size.
+    _keldstatus TextOut(const FCTextItem* item, void* buffer, unsigned short* size);
     // A new text item of this list carrying `text` per the AddItem flags; null
     // when memory runs out.
     FCTextItem* MakeItem(const void* text, long value, unsigned short flags);

@@ -6,6 +6,7 @@
 #include "database.h"
 #include "errors.h"
 #include "item.h"
+#include "rtitem.h"
 #include "services.h"
 #include "values.h"
 
@@ -30,6 +31,7 @@ enum : uint32_t {
     DOC_COLUMNVALUES = 1164,
     DOC_COPYITEM = 1168,
     DOC_COPYTODATABASE = 1176,
+    DOC_RENDERTORTITEM = 1178,
     DOC_MAKERESPONSE = 1183,
     DOC_VALIDATE = 1186
 };
@@ -161,7 +163,7 @@ void AONote::CopyItem(RVsValue* result, const RVsValue* itemArgument, const RVsV
     if (QSFItemInfo(note, name.get(), Length(name.get()), &last, nullptr, nullptr, nullptr) == 0)
         while (QSFItemInfoNext(note, last, name.get(), Length(name.get()), &next, nullptr, nullptr, nullptr) == 0)
             last = next;
-    SetObject(result, AONFindOrCreateItem(name.get(), last), CLASS_ITEM);
+    SetItem(result, AONFindOrCreateItem(name.get(), last));
 }
 
 void AONote::CopyToDatabase(RVsValue* result, const RVsValue* databaseArgument)
@@ -296,6 +298,16 @@ bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
     case DOC_MAKERESPONSE:
         MakeResponse(&values[0]);
         return true;
+    case DOC_RENDERTORTITEM: {
+        AOmbra* target = ObjectArgument(&values[1]);
+        if (!target || target->classNo != CLASS_RTITEM) {
+            AORaiseError(MSG_NEED_ADT);
+            SetBoolean(&values[0], false);
+        } else {
+            SetBoolean(&values[0], static_cast<AORTItem*>(target)->AORTRenderNote(this));
+        }
+        return true;
+    }
     case DOC_VALIDATE:
         Validate(&values[0], IntegerArgument(&values[1]) != 0, IntegerArgument(&values[2]) != 0);
         return true;

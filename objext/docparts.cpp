@@ -3,6 +3,7 @@
 #include "document.h"
 #include "errors.h"
 #include "item.h"
+#include "rtitem.h"
 #include "session.h"
 #include "values.h"
 
@@ -19,6 +20,14 @@ AOmbra* CreateDocumentPart(RVsApiInstance* instance, AOSession*, uint16_t classN
         }
         AONote* document = static_cast<AONote*>(parent);
         ArgumentText name(instance, &args[1]);
+        if (classNo == CLASS_RTITEM) {
+            AORTItem* rich = new (instance) AORTItem(document, name.get(), BLOCKID{});
+            if (rich && !rich->AORTCreate()) {
+                delete rich;
+                return nullptr;
+            }
+            return rich;
+        }
         AOItem* item = new (instance) AOItem(document, name.get(), BLOCKID{});
         if (item && !item->AOICreateFromVariant(&args[2], &args[3])) {
             delete item;

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "item.h"
 #include "pool.h"
+#include "rtitem.h"
 #include "values.h"
 #include "view.h"
 
@@ -125,7 +126,19 @@ AOItem* AONote::AONFindOrCreateItem(const char* itemName, BLOCKID found)
     char stored[256];
     if (QSFItemQuery(found, stored, sizeof stored, nullptr, nullptr, nullptr, nullptr, nullptr))
         std::snprintf(stored, sizeof stored, "%s", itemName ? itemName : "");
+    uint16_t type = 0;
+    QSFItemQuery(found, nullptr, 0, nullptr, nullptr, &type, nullptr, nullptr);
+    if (type == OMBRA_TYPE_COMPOSITE)
+        return new (instance) AORTItem(this, stored, found);
     return new (instance) AOItem(this, stored, found);
+}
+
+bool AONote::AONFlushRichText()
+{
+    for (ListNode* node = items; node; node = node->next)
+        if (static_cast<AOmbra*>(node)->classNo == CLASS_RTITEM && !static_cast<AORTItem*>(node)->AORTUpdate())
+            return false;
+    return true;
 }
 
 AOItem* AONote::AONFindItem(const char* itemName, AOItem* previous)
@@ -222,7 +235,7 @@ void AONote::GetItemValue(const char* itemName, RVsValue* target, bool emptyWhen
 
 bool AONote::AONUpdateNote(bool force, bool createResponse)
 {
-    if (!modified || AONOpenNote(true))
+    if (!modified || AONOpenNote(true) || !AONFlushRichText())
         return false;
     CoreStatus status = QSFNoteUpdate(note, force ? UPDATE_FORCE : 0);
     if (CORE_ERR(status) == CORE_ERR_CONFLICT) {
@@ -370,7 +383,7 @@ uint16_t AONote::AODispatchMethod(tag_AdtMsgMethod* method)
         }
         switch (method->memberId) {
         case DOC_GETFIRSTITEM:
-            SetObject(&values[0], AONFindItem(itemName.get(), nullptr), CLASS_ITEM);
+            SetItem(&values[0], AONFindItem(itemName.get(), nullptr));
             break;
         case DOC_HASITEM:
             SetBoolean(&values[0], AONOpenNote(true) == 0 && QSFItemInfo(note, itemName.get(), Length(itemName.get()),
@@ -380,22 +393,22 @@ uint16_t AONote::AODispatchMethod(tag_AdtMsgMethod* method)
             GetItemValue(itemName.get(), &values[0], false);
             break;
         case DOC_APPENDITEMVALUE:
-            SetObject(&values[0], AppendItem(itemName.get(), &values[2]), CLASS_ITEM);
+            SetItem(&values[0], AppendItem(itemName.get(), &values[2]));
             break;
         default:
-            SetObject(&values[0], ReplaceItem(itemName.get(), &values[2]), CLASS_ITEM);
+            SetItem(&values[0], ReplaceItem(itemName.get(), &values[2]));
             break;
         }
         return 0;
     }
     case DOC_GETNEXTITEM: {
         AOmbra* previous = ObjectArgument(&values[1]);
-        if (!previous || previous->classNo != CLASS_ITEM) {
+        if (!previous || (previous->classNo != CLASS_ITEM && previous->classNo != CLASS_RTITEM)) {
             AORaiseError(MSG_NEED_ADT);
             return 0;
         }
         AOItem* item = static_cast<AOItem*>(previous);
-        SetObject(&values[0], AONFindItem(item->name, item), CLASS_ITEM);
+        SetItem(&values[0], AONFindItem(item->name, item));
         return 0;
     }
     case DOC_REMOVEITEM: {

@@ -44,6 +44,8 @@ public:
     // failed. A note written by someone else meanwhile (517) is stored as a
     // new response to the stored one when `createResponse` is set.
     bool AONUpdateNote(bool force, bool createResponse = false);
+    // Writes the pending text of every rich-text item object; false (raised) when one fails.
+    bool AONFlushRichText();
     // Makes this note a new response to `parent`'s note; 0 or the core's status.
     CoreStatus AONMakeResponse(AONote* parent);
     // The members beyond reading and writing items (docmembers.cpp).

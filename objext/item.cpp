@@ -144,8 +144,13 @@ std::string Abbreviated(const std::string& name)
 
 }  // namespace
 
-AOItem::AOItem(AONote* owner, const char* itemName, BLOCKID block)
-    : AOmbra(itemName, owner->instance, CLASS_ITEM), document(owner), item(block)
+void SetItem(RVsValue* target, AOItem* item)
+{
+    SetObject(target, item, item ? item->classNo : (uint16_t)CLASS_ITEM);
+}
+
+AOItem::AOItem(AONote* owner, const char* itemName, BLOCKID block, uint16_t itemClass)
+    : AOmbra(itemName, owner->instance, itemClass), document(owner), item(block)
 {
     document->AONAddToList(this);
 }
@@ -517,7 +522,7 @@ void AOItem::CopyToDocument(RVsValue* result, const RVsValue* targetArgument, co
         if (!first)
             first = copy;
     } while (QSFItemInfoNext(document->note, at, ownName, Length(ownName), &at, nullptr, nullptr, nullptr) == 0);
-    SetObject(result, first, CLASS_ITEM);
+    SetItem(result, first);
 }
 
 bool AOItem::Contains(const RVsValue* argument)

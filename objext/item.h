@@ -12,7 +12,7 @@ class AONote;
 class AOItem : public AOmbra {
 public:
     // Over an item of the document's open note; joins the document's item list.
-    AOItem(AONote* document, const char* name, BLOCKID item);
+    AOItem(AONote* document, const char* name, BLOCKID item, uint16_t classNo = CLASS_ITEM);
     ~AOItem() override;
 
     void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
@@ -65,6 +65,9 @@ bool AOIFormatFromVariant(AOmbra* owner, const RVsValue* value, ItemValue* out);
 // `keepEmpty`. 0 or the core's status.
 CoreStatus AOIAppendListItems(MemHandle list, uint16_t* listSize, uint16_t type, const void* value, uint32_t length,
                               bool keepEmpty);
+
+// An item result: the object as its own class (rich text or plain), Nothing of class 5 when none.
+void SetItem(RVsValue* target, AOItem* item);
 
 class AOSession;
 // New OmbraItem, OmbraRichTextItem and OmbraNewsletter from their create

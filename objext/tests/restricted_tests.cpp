@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "corelib.h"
+#include "database.h"
+#include "document.h"
 #include "log.h"
+#include "rtitem.h"
 #include "pool.h"
 #include "rvengine.h"
 #include "session.h"
@@ -99,6 +102,33 @@ TEST_F(Restricted, LogFileOpensNothingWithoutDiskAccess)
     EXPECT_EQ(log->file, 0u);
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     delete log;
+}
+
+TEST_F(Restricted, RichTextTakesNoServerFileWithoutDiskAccess)
+{
+    ASSERT_EQ(QSFDbCreate("rich.qsf", 0xFF01, FALSE), 0);
+    std::string source = dir_ + "\\secret.cd";
+    FILE* f = fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const uint8_t record[] = {CDSIG_TEXT, 0, 14, 0, 1, 0, 0, 10, 's', 'e', 'c', 'r', 'e', 't'};
+    fwrite(record, 1, sizeof record, f);
+    fclose(f);
+    objext::AODatabase* db = session_->AOSNewDatabase(nullptr, "rich.qsf", false);
+    ASSERT_TRUE(db && db->OpenPath());
+    objext::AONote* doc = new (RVEInstanceOf(engine_)) objext::AONote(db, 0);
+    objext::AORTItem* body = new (RVEInstanceOf(engine_)) objext::AORTItem(doc, "Body", BLOCKID{});
+    ASSERT_TRUE(body->AORTCreate());
+    RVsValue values[1] = {RVEEmpty()};
+    values[0].type = RVTYPE_STRING;
+    values[0].v.p = (void*)source.c_str();
+    tag_AdtMsgMethod method = {values, 0, 1357};
+    EXPECT_EQ(body->AODispatchMethod(&method), 0);
+    EXPECT_EQ(Raised(), 4179);
+    EXPECT_EQ(body->compound, 0u) << "nothing was read";
+    session_->permissions = objext::AGENT_PERMIT_DISK;
+    EXPECT_EQ(body->AODispatchMethod(&method), 0);
+    EXPECT_NE(body->compound, 0u) << "read once the agent may use the disk";
+    delete doc;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct Compound {
     std::vector<uint8_t> bytes;
     uint32_t nextStyle = 0;
     uint32_t paragraphStyle = kNoParagraph;  // style of the open paragraph
+    std::map<std::string, uint32_t> styles;  // name and definition -> id
 };
 
 struct CompoundTable {
@@ -84,9 +85,6 @@ CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, si
 {
     if (!text && length)
         return CORE_ERR_BADARG;
-    if (c->paragraphStyle != style)
-        if (CoreStatus status = Paragraph(c, style))
-            return status;
     // A paragraph ends at each delimiter, or only at a blank line.
     std::string end;
     if (delim && *delim && (flags & COMP_PARA_LINE))
@@ -94,6 +92,15 @@ CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, si
     else if (delim && *delim && (flags & COMP_PARA_BLANK_LINE))
         end = std::string(delim) + delim;
     std::string rest(text ? text : "", length);
+    // Another style begins a paragraph, unless the text begins with a
+    // paragraph break of its own (which then takes the style); the style id
+    // kNoParagraph keeps writing into the current paragraph.
+    if (style != kNoParagraph && c->paragraphStyle != style) {
+        if (!end.empty() && rest.compare(0, end.size(), end) == 0)
+            c->paragraphStyle = style;
+        else if (CoreStatus status = Paragraph(c, style))
+            return status;
+    }
     for (size_t at; !end.empty() && (at = rest.find(end)) != std::string::npos; rest.erase(0, at + end.size())) {
         if (CoreStatus status = Runs(c, font, rest.data(), at))
             return status;
@@ -182,6 +189,14 @@ CoreStatus CORE_API CompoundTextDefineStyle(HCOMPOUND compound, const char* name
         return CORE_ERR_BAD_COMPOUND;
     if (!style || !styleId)
         return CORE_ERR_BADARG;
+    // A style defined again as it stands keeps its id.
+    std::string key(name ? name : "", name ? strnlen(name, 256) : 0);
+    key.append((const char*)style, sizeof *style);
+    auto known = c->styles.find(key);
+    if (known != c->styles.end()) {
+        *styleId = known->second;
+        return 0;
+    }
     if (c->nextStyle > 0xFFFF)
         return CORE_ERR_TOOBIG;
     uint16_t id = (uint16_t)c->nextStyle;
@@ -191,6 +206,7 @@ CoreStatus CORE_API CompoundTextDefineStyle(HCOMPOUND compound, const char* name
     size_t nameLength = name ? strnlen(name, 256) : 0;
     if (CoreStatus status = Record(c, CDSIG_STYLE, body.data(), body.size(), name, nameLength))
         return status;
+    c->styles[key] = c->nextStyle;
     *styleId = c->nextStyle++;
     return 0;
 }
@@ -224,7 +240,7 @@ CoreStatus CORE_API CompoundTextAddHotDocLink(HCOMPOUND compound, const TIMEDATE
     Compound* c = Find(compound);
     if (!c)
         return CORE_ERR_BAD_COMPOUND;
-    if (c->paragraphStyle != styleId)
+    if (styleId != kNoParagraph && c->paragraphStyle != styleId)
         if (CoreStatus status = Paragraph(c, styleId))
             return status;
     if (CoreStatus status = LinkBegin(c, replicaId, view, note, comment, hotspotFlags))
@@ -293,5 +309,83 @@ CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void* rec
         at += h.length;
     }
     c->bytes.insert(c->bytes.end(), p, p + length);
+    return 0;
+}
+
+namespace {
+
+// The CD records of every rich-text item of the name in the note.
+CoreStatus ItemRecords(NoteHandle note, const char* name, std::vector<uint8_t>& records)
+{
+    uint16_t nameLength = (uint16_t)strnlen(name, 0xFFFF);
+    BLOCKID item;
+    uint16_t type = 0;
+    BLOCKID value;
+    uint32_t length = 0;
+    CoreStatus status = QSFItemInfo(note, name, nameLength, &item, &type, &value, &length);
+    if (status)
+        return status;
+    do {
+        if (type != OMBRA_TYPE_COMPOSITE)
+            continue;
+        const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
+        if (bytes && length > 2)
+            records.insert(records.end(), bytes + 2, bytes + length);
+        OSUnlockBlock(value);
+    } while (QSFItemInfoNext(note, item, name, nameLength, &item, &type, &value, &length) == 0);
+    return 0;
+}
+
+}  // namespace
+
+CoreStatus CORE_API CompoundTextAssimilateItem(HCOMPOUND compound, NoteHandle note, const char* itemName, void*)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    if (!itemName)
+        return CORE_ERR_BADARG;
+    std::vector<uint8_t> records;
+    if (CoreStatus status = ItemRecords(note, itemName, records))
+        return status;
+    c->bytes.insert(c->bytes.end(), records.begin(), records.end());
+    c->paragraphStyle = kNoParagraph;
+    return 0;
+}
+
+CoreStatus CORE_API CompoundTextAddRenderedNote(HCOMPOUND compound, NoteHandle note, void*)
+{
+    Compound* c = Find(compound);
+    if (!c)
+        return CORE_ERR_BAD_COMPOUND;
+    // One paragraph per item a reader sees ("Name: text"); rich text as it stands.
+    BLOCKID item;
+    uint16_t type = 0;
+    BLOCKID value;
+    uint32_t length = 0;
+    CoreStatus more = QSFItemInfo(note, nullptr, 0, &item, &type, &value, &length);
+    if (more && more != CORE_ERR_NO_ITEM)
+        return more;
+    for (; !more; more = QSFItemInfoNext(note, item, nullptr, 0, &item, &type, &value, &length)) {
+        char name[256];
+        uint16_t nameLength = 0;
+        if (QSFItemQuery(item, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr) || name[0] == '$')
+            continue;
+        if (type == OMBRA_TYPE_COMPOSITE) {
+            const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
+            if (bytes && length > 2)
+                c->bytes.insert(c->bytes.end(), bytes + 2, bytes + length);
+            OSUnlockBlock(value);
+            c->paragraphStyle = kNoParagraph;
+            continue;
+        }
+        char text[1024];
+        uint16_t textLength = QSFItemConvertValueToText(type, value, length, text, sizeof text, ';');
+        std::string line = std::string(name) + ": " + std::string(text, textLength);
+        if (CoreStatus status = Paragraph(c, 0))
+            return status;
+        if (CoreStatus status = Runs(c, 0, line.data(), line.size()))
+            return status;
+    }
     return 0;
 }

@@ -767,6 +767,12 @@ CoreStatus CORE_API CompoundTextAddFileHotDocLink(HCOMPOUND compound, const TIME
 /* Appends the CD records of a rich-text file. CORE_ERR_NO_FILE; a file that
  * is no run of whole records: CORE_ERR_BADARG. */
 CoreStatus CORE_API CompoundTextAssimilateFile(HCOMPOUND compound, const char *file, void *reserved);
+/* Appends the records of every rich-text item of the name in the note. CORE_ERR_NO_ITEM. */
+CoreStatus CORE_API CompoundTextAssimilateItem(HCOMPOUND compound, NoteHandle note, const char *itemName,
+                                               void *reserved);
+/* Appends a rendering of the note: a paragraph "Name: text" per item whose
+ * name does not begin with "$", the records of its rich-text items as they stand. */
+CoreStatus CORE_API CompoundTextAddRenderedNote(HCOMPOUND compound, NoteHandle note, void *reserved);
 /* Writes the item into the note (replacing nothing: delete first) and ends. */
 CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound);
 /* Ends without writing. */

@@ -52,6 +52,8 @@ class FCButton : public FCControl, public FCControlClient {
 public:
     explicit FCButton(const _FCRect* frame);
     ~FCButton() override;
+    // The control interface's wrapper, made on request (pcicreate.cpp).
+    int CreatePCI() override;
 
     void Draw(const _FCRect* r) override;
     void ButtonDown(short button, const _FCPoint* p, short keys) override;

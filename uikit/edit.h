@@ -182,6 +182,7 @@ protected:
 
 class FCEditText : public FCEdit, public FCControlClient {
 public:
+    int CreatePCI() override;
     enum { SPINNER_ID = 0xFFFD, COMMIT_ID = 0xFFFE, CANCEL_ID = 0xFFFF, PART_SIZE = 18 };
     // Button flags.
     enum : unsigned long {

@@ -61,6 +61,7 @@ public:
     FCListBox(long rows, long columns, const _FCRect* rect, const _FCSize* cell, const _FCPoint* origin,
               unsigned short flags);
 
+    int CreatePCI() override;
     void HandleDrop(FCDragRecord* drop, const _FCPoint* p) override;
     // The rectangle becomes the scroll list's frame; the list box fills its
     // content and lays its items out again.

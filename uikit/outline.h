@@ -53,6 +53,7 @@ class FCOutline : public FCListBox {
 public:
     FCOutline(const _FCRect* rect, const _FCSize* cell, const _FCPoint* origin);
     ~FCOutline() override;
+    int CreatePCI() override;
 
     void Draw(const _FCRect* r) override;
     void ButtonDown(short button, const _FCPoint* p, short keys) override;

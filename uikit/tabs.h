@@ -10,6 +10,7 @@ class FCTabs : public FCControl {
 public:
     FCTabs(const _FCRect* frame, int capacity);
     ~FCTabs() override;
+    int CreatePCI() override;
     FCTabs(const FCTabs&) = delete;
     FCTabs& operator=(const FCTabs&) = delete;
 

@@ -18,6 +18,8 @@
 #include "pciwrappers.h"
 #include "popbutton.h"
 #include "sample.h"
+#include "outline.h"
+#include "tabs.h"
 
 namespace {
 
@@ -253,6 +255,59 @@ TEST_F(Wrappers, PopButtonsShowTheirCaptionAndCustomControlsTheirWindow) {
     custom->GetWindowHandle(&own);
     EXPECT_TRUE(IsWindow(own));
     EXPECT_EQ(static_cast<FCControl*>(custom->GetView())->GetValue(), (long)(INT_PTR)own);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewWrappers, ControlsOfAPageMakeTheirWrapperOnRequest) {
+    iKELDConnection* host = KELDConnect(9, nullptr, 0);
+    host->SetContext();  // a page's wrapper converts with the current record
+    _FCRect r = {0, 0, 80, 20};
+    _FCSize cell = {76, 12};
+    struct Case {
+        FCView* view;
+        _eInterface kind;
+        _eWindowType type;
+    } cases[] = {
+        {new FCPushButton(&r), KI_BUTTON, KW_PUSHBUTTON},
+        {new FCCheckButton(&r), KI_BUTTON, KW_CHECKBOX},
+        {new FCText(&r), KI_BUTTON, KW_STATICTEXT},
+        {new FCEditText(&r, 3), KI_EDIT, KW_EDIT},
+        {new FCTabs(&r, 4), KI_TABS, KW_TABS},
+        {new FCListBox(1, 1, &r, &cell, nullptr, 0), KI_LISTBOX, KW_LISTBOX},
+        {new FCOutline(&r, &cell, nullptr), KI_OUTLINE, KW_OUTLINE},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(k.view->CreatePCI(), 1) << k.kind;
+        iPCIWindow* w = k.view->PCI();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->GetInterfaceType(), k.kind);
+        EXPECT_EQ(w->GetWindowType(), k.type);
+        EXPECT_EQ(w->GetView(), k.view);
+        EXPECT_TRUE(k.view->Flag(FCVF_OWNSPCI));
+        EXPECT_EQ(k.view->CreatePCI(), 1);
+        EXPECT_EQ(k.view->PCI(), w) << "made once";
+        iPCIContainer* box = reinterpret_cast<iPCIContainer*>(1);
+        EXPECT_EQ(w->GetContainer(&box), KELD_NOCONTAINER);
+        EXPECT_EQ(box, nullptr);
+    }
+    iPCIButton* button = static_cast<iPCIButton*>(cases[0].view->PCI());
+    EXPECT_EQ(button->SetText("Page"), KELD_OK);
+    char buf[8];
+    int size = sizeof buf;
+    button->GetText(buf, &size);
+    EXPECT_STREQ(buf, "Page");
+    // The other views keep the base answer.
+    FCStatic plain(&r);
+    EXPECT_EQ(plain.CreatePCI(), 0);
+    EXPECT_EQ(plain.PCI(), nullptr);
+    for (const Case& k : cases) {
+        if (FCListBox* lb = dynamic_cast<FCListBox*>(k.view)) delete lb->ScrollList();
+        else delete k.view;  // the wrapper goes with its view
+    }
+    host->Disconnect();
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ int NotFound(const ICBuff* icb, const char* word) {
 extern "C" int WINAPI OurVerify(void* block, const char* word, DWORD length, WORD* start, WORD* count, DWORD) {
     ICBuff* icb = static_cast<ICBuff*>(block);
     if (!icb || !word) return SPELL_FAILURE;
-    size_t len = length ? (length & 0xFFFF) : strlen(word);
+    length = LOWORD(length);
+    size_t len = length ? length : strlen(word);
     if (len > kMaxWord) return SPELL_CORRECT;
     char local[kMaxWord + 1];
     ToInternal(word, static_cast<int>(len), local);
@@ -96,6 +97,8 @@ extern "C" int WINAPI OurCorrect(void* block, const char* word, DWORD length, ch
                                  WORD* count, DWORD firstSlot, DWORD mode) {
     ICBuff* icb = static_cast<ICBuff*>(block);
     *count = 0;
+    firstSlot = LOWORD(firstSlot);
+    length = LOWORD(length);
     if (doalts) {
         if (!onealt[0]) return SPELL_NO_SUGGESTIONS;
         ToClient(onealt, slots[firstSlot + 1], SPELL_SLOT_SIZE);
@@ -107,7 +110,6 @@ extern "C" int WINAPI OurCorrect(void* block, const char* word, DWORD length, ch
         onealt[0] = twoalt[0] = 0;
         return SPELL_LIST_READY;
     }
-    length &= 0xFFFF;
     char local[kMaxWord + 1] = "";
     if (length != SPELL_NO_WORD) {
         size_t len = length ? length : strlen(word);

@@ -97,6 +97,7 @@ extern "C" int WINAPI GetICBuffSize(void) { return sizeof(ICBuff); }
 
 extern "C" int WINAPI OurInit(void* block, const char* directory, DWORD, const char* secondUserDict, DWORD,
                               DWORD languageIndex, DWORD flags) {
+    languageIndex = LOWORD(languageIndex);
     if (!block || !directory || languageIndex >= kLanguageRows) return 0;
     ICBuff* icb = static_cast<ICBuff*>(block);
     int index = static_cast<int>(languageIndex);
@@ -105,6 +106,7 @@ extern "C" int WINAPI OurInit(void* block, const char* directory, DWORD, const c
     NoUserDict = (flags & SPELL_NO_USER_DICT) != 0;
     DoExtraProcessing = (flags & SPELL_EXTRA_PROCESSING) != 0;
     memset(icb, 0, sizeof *icb);
+    icb->row = static_cast<uint8_t>(index);
     if (!DictionaryPath(directory, index, icb->dicPath)) return 0;
     icb->request = REQ_OPEN;
     icb->language = CurrentLanguage;
@@ -142,14 +144,13 @@ extern "C" int WINAPI OurInit(void* block, const char* directory, DWORD, const c
     return 1;
 }
 
-extern "C" int WINAPI OurTerm(void* block, DWORD languageIndex) {
+extern "C" int WINAPI OurTerm(void* block, DWORD) {
     ICBuff* icb = static_cast<ICBuff*>(block);
     if (!icb) return 1;
+    // The engine closes with the row it was opened with, whatever index comes here.
     CloseUserDicts(icb);
-    if (languageIndex < kLanguageRows) {
-        icb->language = CurrentLanguage;
-        icb->variety = Dialects[languageIndex];
-    }
+    icb->language = CurrentLanguage;
+    icb->variety = Dialects[icb->row < kLanguageRows ? icb->row : 0];
     CloseEngine(icb);
     icb->prevWord[0] = 0;
     return 1;

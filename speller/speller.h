@@ -32,6 +32,8 @@ extern "C" {
 #define SPELL_SLOT_SIZE 65              /* bytes of one suggestion slot */
 #define SPELL_LANGUAGE_ROWS 27
 
+// Lengths and indices are 16-bit values in 32-bit slots: the upper half is ignored.
+
 // Size of the control block the client allocates: 1184.
 int WINAPI GetICBuffSize(void);
 // Opens the engine for a language index (0-26): 1 success, 0 failure.

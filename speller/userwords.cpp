@@ -15,9 +15,10 @@ UserDictRequest* OpenDict(ICBuff* icb, DWORD dictionary) {
 
 extern "C" int WINAPI OurAddUser(void* block, const char* word, DWORD length, DWORD dictionary) {
     ICBuff* icb = static_cast<ICBuff*>(block);
-    UserDictRequest* r = OpenDict(icb, dictionary);
+    UserDictRequest* r = OpenDict(icb, LOWORD(dictionary));
     if (!r || !word) return 0;
-    size_t len = length ? (length & 0xFFFF) : strlen(word);
+    length = LOWORD(length);
+    size_t len = length ? length : strlen(word);
     if (len == 0 || len > kMaxWord) return 0;
     char local[kMaxWord + 1];
     ToInternal(word, static_cast<int>(len), local);

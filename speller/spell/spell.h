@@ -120,7 +120,8 @@ struct ICBuff {
     Settings* settings;
     WorkRec* work;
     void* compoundArea;
-    uint8_t reserved[281];
+    uint8_t row;                 // the client's language row OurInit opened
+    uint8_t reserved[280];
 };
 #pragma pack(pop)
 static_assert(sizeof(ICBuff) == 1184, "control block size is part of the interface");

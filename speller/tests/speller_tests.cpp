@@ -252,6 +252,25 @@ TEST(SpellerVarieties, AmericanAndBritishSpellings) {
     EXPECT_EQ(SPELL_NOT_FOUND, gb.Verify("color"));
 }
 
+TEST(SpellerInterface, LengthsAndIndicesAreSixteenBitValuesInWiderSlots) {
+    const DWORD high = 0xABCD0000;
+    std::vector<char> block(dll.GetICBuffSize());
+    void* b = block.data();
+    ASSERT_EQ(1, dll.OurInit(b, DicDir().c_str(), 0, "", 0, high | kBritish, 0)) << "index 2: British";
+    WORD start = 0, count = 0;
+    EXPECT_EQ(SPELL_CORRECT, dll.OurVerify(b, "colour", high, &start, &count, 0)) << "length 0: up to the NUL";
+    EXPECT_EQ(SPELL_NOT_FOUND, dll.OurVerify(b, "colorful", high | 5, &start, &count, 0)) << "\"color\"";
+    EXPECT_EQ(1, dll.OurAddUser(b, "Ombra", high, high)) << "dictionary 0";
+    dll.ClearPrevWord(b);
+    ASSERT_EQ(SPELL_NOT_FOUND, dll.OurVerify(b, "recieve", 0, &start, &count, 0));
+    char slots[12][SPELL_SLOT_SIZE] = {};
+    WORD n = 0;
+    dll.OurCorrect(b, "", high | SPELL_NO_WORD, slots, &n, high, SPELL_LIST_AT_ONCE);
+    ASSERT_GT(n, 0) << "slot 0: the first suggestion in entry 1";
+    EXPECT_STREQ("receive", slots[1]);
+    EXPECT_EQ(1, dll.OurTerm(b, 0xFFFF)) << "closes with the row it opened";
+}
+
 TEST(SpellerExtra, SlashAndDashWordsAreReportedApart) {
     Speller plain, extra;
     ASSERT_TRUE(plain.Open(kAmerican));

@@ -100,6 +100,8 @@ bool AsksForPassword(QTObject* qt, const char* name)
     char keyword[64];
     if (!QTLoadString(1000, request, 64) || !QTLoadString(1003, keyword, sizeof(keyword)))
         return false;
+    if (strpbrk(name, ";{}"))
+        return false;  // would add attributes of its own to the request
     strncat(request, name, sizeof(request) - strlen(request) - 1);
     char* answer = static_cast<char*>(QTALLOC(qt, 8192, QTK_BROWSE));
     if (!answer)
@@ -303,22 +305,16 @@ LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name)
             QTCopyText(user, sizeof(user), login->userId);
             QTCopyText(password, sizeof(password), login->password);
         } else if (AsksForPassword(qt, name)) {
-            char fields[512] = {0};
-            HCURSOR before = GetCursor();
-            QTSTATUS answer = _QTCallBack(qt, QTCB_LOGIN, 0, fields);
-            SetCursor(before);
+            QTSTATUS answer = QTAskLogin(qt, user, password);
             if (answer == QT_CANCELLED || answer == QT_FAIL) {
                 _QTRestoreClientCursor(qt);
                 return answer == QT_CANCELLED ? QT_CANCELLED : QT_CCON;
-            }
-            if (answer != QTCB_NOT_HANDLED) {
-                QTCopyText(user, sizeof(user), fields);
-                QTCopyText(password, sizeof(password), fields + 256);
             }
         }
         SQLHDBC hdbc = SQL_NULL_HDBC;
         status = OpenOdbc(qt, name, user, password, &hdbc);
         if (status != QT_SUCCESS) {
+            SecureZeroMemory(password, sizeof(password));
             _QTRestoreClientCursor(qt);
             return status;
         }
@@ -339,6 +335,7 @@ LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name)
         c->typeCode = ci->typeCode;
         QTCopyText(c->login.userId, sizeof(c->login.userId), user);
         QTCopyText(c->login.password, sizeof(c->login.password), password);
+        SecureZeroMemory(password, sizeof(password));
     }
     c->lastActivity = Now();
     c->busy = 0;

@@ -205,6 +205,10 @@ QTSTATUS _QTDebugGetError(QTObject* qt, SQLHDBC hdbc, SQLHSTMT hstmt);
 // record (501); answers the code.
 LONG QTRecordFailure(QTObject* qt, LONG code);
 QTSTATUS _QTCallBack(QTObject* qt, DWORD message, DWORD arg, void* out);
+// Asks the client for user id and password (message 3064) into two 256-byte
+// buffers, left as they are unless the client answers; the cursor present
+// before the call is put back. Answers what the client answered.
+QTSTATUS QTAskLogin(QTObject* qt, char* user, char* password);
 void _QTSetWaitCursor(QTObject* qt);
 void _QTRestoreClientCursor(QTObject* qt);
 BOOL QTIsObject(const QTObject* qt);

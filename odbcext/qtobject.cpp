@@ -180,6 +180,20 @@ QTSTATUS _QTCallBack(QTObject* qt, DWORD message, DWORD arg, void* out)
     return h->owner->callback(h->owner->callbackData, qt, message, arg, out);
 }
 
+QTSTATUS QTAskLogin(QTObject* qt, char* user, char* password)
+{
+    char fields[512] = {0};
+    HCURSOR before = GetCursor();
+    QTSTATUS answer = _QTCallBack(qt, QTCB_LOGIN, 0, fields);
+    SetCursor(before);
+    if (answer != QTCB_NOT_HANDLED && answer != QT_FAIL && answer != QT_CANCELLED) {
+        QTCopyText(user, 256, fields);
+        QTCopyText(password, 256, fields + 256);
+    }
+    SecureZeroMemory(fields, sizeof(fields));
+    return answer;
+}
+
 void _QTSetWaitCursor(QTObject* qt)
 {
     if (g_waiting)

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,9 +278,35 @@ LONG Substitute(const DataSourceType& type, const QTConnectInfo* ci, const std::
     return out->size() < 256 ? QT_SUCCESS : QT_INTR;
 }
 
+// Text that may stand in a profile file: a line break would end the entry
+// and start entries or sections of the caller's choosing.
+bool SafeValue(const char* text) { return !strpbrk(text, "\r\n"); }
+// A section name besides may not close its header early or hold a pair separator.
+bool SafeName(const char* text) { return SafeValue(text) && !strpbrk(text, "[];="); }
+
+// Whether `driver` names a driver ODBC has installed (by description, braces allowed).
+bool InstalledDriver(std::string driver)
+{
+    if (driver.size() >= 2 && driver.front() == '{' && driver.back() == '}')
+        driver = driver.substr(1, driver.size() - 2);
+    char description[256];
+    char attributes[2048];
+    SQLSMALLINT dl = 0, al = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(QTEnvironment(), direction, (SQLCHAR*)description, sizeof(description),
+                                    &dl, (SQLCHAR*)attributes, sizeof(attributes), &al))) {
+        direction = SQL_FETCH_NEXT;
+        if (_stricmp(description, driver.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Registers a source of a known type from its template section.
 LONG CreateTypedSource(QTConnectInfo* ci, const char* name)
 {
+    if (!SafeName(name) || !SafeValue(ci->server) || !SafeValue(ci->path))
+        return QT_NAUT;
     LONG status = BuildTypeTable();
     if (status != QT_SUCCESS)
         return status;
@@ -330,8 +357,23 @@ LONG _QTCreateTempDataSource(QTObject* qt, QTConnectInfo* ci)
         return status;
     if (!IsGeneric(ci))
         return CreateTypedSource(ci, name);
-    if (!strchr(ci->path, '='))
+    if (!strchr(ci->path, '=') || !SafeName(name) || !SafeValue(ci->path))
         return QT_NAUT;
+    // The pairs are checked whole before any is written: each key a plain name,
+    // and a driver only one that ODBC has installed (a path would load any code).
+    for (const char* p = ci->path; *p;) {
+        const char* end = strchr(p, ';');
+        std::string pair(p, end ? (size_t)(end - p) : strlen(p));
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos) {
+            std::string key = Trim(pair.substr(0, equals));
+            if (key.empty() || !SafeName(key.c_str()) || strpbrk(key.c_str(), "/\\"))
+                return QT_NAUT;
+            if (_stricmp(key.c_str(), "Driver") == 0 && !InstalledDriver(Trim(pair.substr(equals + 1))))
+                return QT_NAUT;
+        }
+        p += pair.size() + (end ? 1 : 0);
+    }
     // Written through the profile functions rather than appended to the file,
     // so that the copy the profile code keeps of the file never differs from it.
     if (!WritePrivateProfileStringA(kSourcesSection, name, "ODBC", kOdbcIni))
@@ -494,53 +536,17 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTListValidDataSourceTypes(QTObject* qt, QTLI
     return TypeNames(qt, out, false);
 }
 
-extern "C" QTEXPORT QTSTATUS QTAPI QTListDataSources(QTObject* qt, const char* typeName,
-                                                   const char* server, QTLIST** out)
-{
-    (void)server;
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
-        return QT_BADP;
-    *out = QTListCreate(qt, 0);
-    if (!*out)
-        return _QTSetInternalErrorCode(qt, QT_MEMF);
-    const DataSourceType* type = nullptr;
-    if (typeName && *typeName) {
-        BuildTypeTable();
-        type = FindType(typeName);
-        if (!type)
-            return _QTSetInternalErrorCode(qt, QT_TYPE);
-    }
-    _QTSetWaitCursor(qt);
-    char name[SQL_MAX_DSN_LENGTH + 1];
-    char description[256];
-    SQLSMALLINT nl = 0, dl = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(QTEnvironment(), direction, (SQLCHAR*)name, sizeof(name), &nl,
-                                        (SQLCHAR*)description, sizeof(description), &dl))) {
-        direction = SQL_FETCH_NEXT;
-        if (!type || type->code == kGenericType || OfType(name, *type))
-            QTListAppendItem(*out, name, 0);
-    }
-    _QTRestoreClientCursor(qt);
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
-}
-
 namespace {
+
+std::vector<std::string> AllSources();
 
 // The sources ODBC lists that are of `type`.
 std::vector<std::string> SourcesOfType(const DataSourceType& type)
 {
     std::vector<std::string> names;
-    char name[SQL_MAX_DSN_LENGTH + 1];
-    char description[256];
-    SQLSMALLINT nl = 0, dl = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(QTEnvironment(), direction, (SQLCHAR*)name, sizeof(name), &nl,
-                                        (SQLCHAR*)description, sizeof(description), &dl))) {
-        direction = SQL_FETCH_NEXT;
-        if (OfType(name, type))
+    for (const std::string& name : AllSources())
+        if (OfType(name.c_str(), type))
             names.push_back(name);
-    }
     return names;
 }
 
@@ -611,7 +617,9 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const cha
     while (status == QT_SUCCESS && QTSQGetNextEntryInfo(doc, name, nullptr, &info) == QT_SUCCESS) {
         char key[256] = "";
         QTSQGetEntryName(doc, key, sizeof(key));
-        text += std::string(key) + "=" + std::string(info.value, info.length) + ";";
+        // A stored password is never handed out.
+        bool secret = _stricmp(key, "PWD") == 0 || _stricmp(key, "Password") == 0;
+        text += std::string(key) + "=" + (secret ? std::string("********") : std::string(info.value, info.length)) + ";";
     }
     QTSQFree(doc);
     if (status == QT_SUCCESS) {
@@ -621,5 +629,321 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const cha
         else
             status = QT_MEMF;
     }
+    return _QTSetInternalErrorCode(qt, status);
+}
+
+namespace {
+
+// A value as it may stand in a browse request: braced (with "}" doubled) when
+// it holds what would end it or start another attribute.
+std::string BrowseValue(const std::string& v)
+{
+    if (v.find_first_of(";{}=") == std::string::npos && (v.empty() || (v.front() != ' ' && v.back() != ' ')))
+        return v;
+    std::string out = "{";
+    for (char ch : v) {
+        out += ch;
+        if (ch == '}')
+            out += '}';
+    }
+    return out + "}";
+}
+
+std::string ProfileValue(const char* section, const char* key)
+{
+    char value[256];
+    GetPrivateProfileStringA(section, key, "", value, sizeof(value), kOdbcIni);
+    return value;
+}
+
+// First component of a "\\server\pipe\..." address.
+std::string AddressServer(const std::string& address)
+{
+    size_t start = address.find_first_not_of('\\');
+    if (start == std::string::npos)
+        return "";
+    size_t end = address.find('\\', start);
+    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The Server entry of a source; for SQL Server without one, its Address's.
+std::string ServerOf(const char* source, const DataSourceType& type)
+{
+    std::string server = ProfileValue(source, "Server");
+    if (server.empty() && type.name == kSqlServer)
+        server = AddressServer(ProfileValue(source, "Address"));
+    return server;
+}
+
+std::vector<std::string> AllSources()
+{
+    std::vector<std::string> names;
+    char name[SQL_MAX_DSN_LENGTH + 1];
+    char description[256];
+    SQLSMALLINT nl = 0, dl = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSources(QTEnvironment(), direction, (SQLCHAR*)name, sizeof(name), &nl,
+                                        (SQLCHAR*)description, sizeof(description), &dl))) {
+        direction = SQL_FETCH_NEXT;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The type a name stands for, aliases resolved; null when unknown.
+const DataSourceType* ResolvedType(const char* name)
+{
+    if (!name || BuildTypeTable() != QT_SUCCESS)
+        return nullptr;
+    QTSQDocument* doc = OpenTemplate();
+    const DataSourceType* type = FindType(ResolveAlias(doc, name));
+    QTSQFree(doc);
+    return type;
+}
+
+// The catalogue names a temporary connection to the server lists.
+void ServerCatalogs(QTObject* qt, const DataSourceType& type, const char* server, QTLIST* out)
+{
+    QTConnectInfo ci{};
+    QTCopyText(ci.typeName, sizeof(ci.typeName), type.name.c_str());
+    QTCopyText(ci.server, sizeof(ci.server), server);
+    ci.typeCode = type.code;
+    QTConnection* previous = qt->connection;
+    if (QTConnectInternal(qt, &ci) != QT_SUCCESS) {
+        qt->connection = previous;
+        return;
+    }
+    QTConnection* made = qt->connection;
+    SQLHSTMT hstmt = SQL_NULL_HSTMT;
+    if (SQL_SUCCEEDED(SQLAllocStmt(made->hdbc, &hstmt))) {
+        if (SQL_SUCCEEDED(SQLTables(hstmt, (SQLCHAR*)"%", SQL_NTS, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0,
+                                    (SQLCHAR*)"", 0))) {
+            char name[257];
+            SQLLEN length = 0;
+            while (SQL_SUCCEEDED(SQLFetch(hstmt)) &&
+                   SQL_SUCCEEDED(SQLGetData(hstmt, 1, SQL_C_CHAR, name, sizeof(name), &length)) &&
+                   length > 0)
+                if (QTListLocateItem(out, name, 0) < 0)
+                    QTListAppendItem(out, name, 0);
+        }
+        SQLFreeStmt(hstmt, SQL_DROP);
+    }
+    QTReleaseConnection(qt, made);
+    qt->connection = previous;
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTListDataSources(QTObject* qt, const char* typeName,
+                                                   const char* server, QTLIST** out)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    *out = QTListCreate(qt, 0);
+    if (!*out)
+        return _QTSetInternalErrorCode(qt, QT_MEMF);
+    const DataSourceType* type = nullptr;
+    if (typeName && *typeName) {
+        type = ResolvedType(typeName);
+        if (!type || type->code == 0)
+            return _QTSetInternalErrorCode(qt, QT_TYPE);
+    }
+    _QTSetWaitCursor(qt);
+    if (type && server && *server) {
+        // The server's own catalogues, else the databases its sources name.
+        ServerCatalogs(qt, *type, server, *out);
+        if (QTListCountItems(*out) == 0)
+            for (const std::string& source : SourcesOfType(*type)) {
+                if (_stricmp(ServerOf(source.c_str(), *type).c_str(), server) != 0)
+                    continue;
+                std::string database = ProfileValue(source.c_str(), "Database");
+                if (!database.empty() && QTListLocateItem(*out, database.c_str(), 0) < 0)
+                    QTListAppendItem(*out, database.c_str(), 0);
+            }
+    } else {
+        for (const std::string& name : AllSources())
+            if (!type || type->code == kGenericType || OfType(name.c_str(), *type))
+                QTListAppendItem(*out, name.c_str(), 0);
+    }
+    _QTRestoreClientCursor(qt);
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTGetDataSourceTypeInfo(QTObject* qt, const char* typeName,
+                                                         QTDataSourceTypeInfo* out)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    if (BuildTypeTable() != QT_SUCCESS || TypeTable().empty())
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    const DataSourceType* type = ResolvedType(typeName);
+    if (!type)
+        return _QTSetInternalErrorCode(qt, QT_NAUT);
+    memset(out, 0, sizeof(*out));
+    out->typeCode = type->code;
+    QTCopyText(out->typeName, sizeof(out->typeName), type->name.c_str());
+    QTCopyText(out->extensions, sizeof(out->extensions), type->extensions.c_str());
+    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+}
+
+namespace {
+
+// One walk of the browse levels; the precise status.
+LONG BrowseLevels(QTObject* qt, SQLHDBC hdbc, const char* name, const DataSourceType* type,
+                  QTDataSourceInfo* info)
+{
+    char prefix[64];
+    if (!QTLoadString(1000, prefix, sizeof(prefix)))
+        return QT_SNFD;
+    std::string request = std::string(prefix) + name;
+    std::vector<std::string> keywords;
+    char answer[2000];
+    char user[256] = "";
+    char password[256] = "";
+    LONG status = QT_SUCCESS;
+    for (;;) {
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLBrowseConnect(hdbc, (SQLCHAR*)request.c_str(), SQL_NTS, (SQLCHAR*)answer,
+                                        sizeof(answer), &length);
+        SecureZeroMemory(&request[0], request.size());
+        if (SQL_SUCCEEDED(rc))
+            break;
+        if (rc != SQL_NEED_DATA) {
+            status = _QTDebugGetError(qt, hdbc, SQL_NULL_HSTMT);
+            break;
+        }
+        const char* start = answer[0] == '*' ? answer + 1 : answer;
+        const char* colon = strchr(start, ':');
+        std::string keyword(start, colon ? (size_t)(colon - start) : strcspn(start, "=;"));
+        for (const std::string& k : keywords)
+            if (_stricmp(k.c_str(), keyword.c_str()) == 0)
+                status = QT_BROW;
+        if (status != QT_SUCCESS)
+            break;
+        LONG level = (LONG)keywords.size();
+        keywords.push_back(keyword);
+        info->levels = level + 1;
+        if (strstr(answer, "PWD")) {
+            info->passwordLevels |= 1u << (level & 31);
+            if (level > 0 && QTAskLogin(qt, user, password) == QT_CANCELLED) {
+                status = QT_ACCS;
+                break;
+            }
+        }
+        std::string value = ProfileValue(name, keyword.c_str());
+        bool serverKey = _stricmp(keyword.c_str(), "Server") == 0;
+        if (value.empty() && serverKey && type && type->name == kSqlServer)
+            value = AddressServer(ProfileValue(name, "Address"));
+        if (value.empty()) {
+            status = serverKey && type && type->name == kSqlServer ? QT_NOSV : QT_ENTR;
+            break;
+        }
+        request = keyword + "=" + BrowseValue(value);
+        if (user[0])
+            request += ";UID=" + BrowseValue(user);
+        if (password[0])
+            request += ";PWD=" + BrowseValue(password);
+        if (request.size() >= 256) {
+            status = QT_INTR;
+            break;
+        }
+    }
+    SecureZeroMemory(&request[0], request.size());
+    SecureZeroMemory(password, sizeof(password));
+    return status;
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTGetDataSourceInfo(QTObject* qt, const char* name,
+                                                     QTDataSourceInfo* info)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (!name || IsBadReadPtr(name, 1) || !*name || !QTWritable(info, sizeof(*info)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    if (strnlen(name, SQL_MAX_DSN_LENGTH + 1) > 32)
+        return _QTSetInternalErrorCode(qt, QT_INTR);
+    if (strpbrk(name, ";{}"))
+        return _QTSetInternalErrorCode(qt, QT_BADP);  // would add attributes of its own
+    info->typeName[sizeof(info->typeName) - 1] = 0;
+    const DataSourceType* type = info->typeName[0] ? ResolvedType(info->typeName) : nullptr;
+    info->typeCode = type ? type->code : _QTDSNameToDSType(info->typeName);
+    QTCopyText(info->dataSource, 33, name);
+    info->levels = 0;
+    info->passwordLevels = 0;
+    _QTSetWaitCursor(qt);
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    LONG status;
+    if (!SQL_SUCCEEDED(SQLAllocConnect(QTEnvironment(), &hdbc))) {
+        status = _QTDebugGetError(qt, SQL_NULL_HDBC, SQL_NULL_HSTMT);
+    } else {
+        status = BrowseLevels(qt, hdbc, name, type, info);
+        SQLDisconnect(hdbc);
+        SQLFreeConnect(hdbc);
+    }
+    _QTRestoreClientCursor(qt);
+    return _QTSetInternalErrorCode(qt, status);
+}
+
+namespace {
+
+void CopyCut(char* buffer, LONG size, const std::string& text)
+{
+    if (buffer && size > 0)
+        QTCopyText(buffer, (size_t)size, text.c_str());
+}
+
+}  // namespace
+
+extern "C" QTEXPORT QTSTATUS QTAPI QTConfigDataSource(QTObject* qt, const char* typeName, char* name,
+                                                    LONG nameSize, char* server, LONG serverSize,
+                                                    char* database, LONG databaseSize)
+{
+    if (!QTIsObject(qt))
+        return QT_BADP;
+    if (nameSize <= 0 || serverSize < 0 || databaseSize < 0 || !QTWritable(name, nameSize) ||
+        (serverSize && !QTWritable(server, serverSize)) ||
+        (databaseSize && !QTWritable(database, databaseSize)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
+    const DataSourceType* type = ResolvedType(typeName);
+    if (!type || type->code == 0)
+        return _QTSetInternalErrorCode(qt, QT_TYPE);
+    std::vector<std::string> before = AllSources();
+    LONG status = QT_SUCCESS;
+    // The source to add, as the caller describes it.
+    QTConnectInfo ci{};
+    QTCopyText(ci.typeName, sizeof(ci.typeName), type->name.c_str());
+    QTCopyText(ci.dataSource, (size_t)std::min<LONG>(nameSize + 1, sizeof(ci.dataSource)), name);
+    if (server && serverSize)
+        QTCopyText(ci.server, (size_t)std::min<LONG>(serverSize + 1, sizeof(ci.server)), server);
+    if (database && databaseSize)
+        QTCopyText(ci.path, (size_t)std::min<LONG>(databaseSize + 1, sizeof(ci.path)), database);
+    if (ci.dataSource[0] && !ProfileValue(ci.dataSource, "Driver").empty())
+        ci.dataSource[0] = 0;  // already there: nothing to add
+    if (ci.dataSource[0]) {
+        status = CreateTypedSource(&ci, ci.dataSource);
+    }
+    std::string added;
+    if (status == QT_SUCCESS)
+        for (const std::string& n : AllSources())
+            if (std::find(before.begin(), before.end(), n) == before.end()) {
+                added = n;
+                break;
+            }
+    std::string addedServer, addedDatabase;
+    if (!added.empty() && (type->code >> 16 & kServerClass)) {
+        addedServer = ServerOf(added.c_str(), *type);
+        if (addedServer.empty())
+            status = QT_NOSV;
+        addedDatabase = ProfileValue(added.c_str(), "Database");
+    }
+    CopyCut(name, nameSize, added);
+    CopyCut(server, serverSize, addedServer);
+    CopyCut(database, databaseSize, addedDatabase);
     return _QTSetInternalErrorCode(qt, status);
 }

@@ -124,6 +124,25 @@ typedef struct QTConnectInfo {
 } QTConnectInfo;
 static_assert(sizeof(QTConnectInfo) == 588, "QTConnectInfo is 588 bytes");
 
+// Type-table entry of QTGetDataSourceTypeInfo.
+typedef struct QTDataSourceTypeInfo {
+    DWORD typeCode;
+    char typeName[64];
+    char extensions[256];    // e.g. "*.TXT;*.CSV"; empty for server types
+} QTDataSourceTypeInfo;
+static_assert(sizeof(QTDataSourceTypeInfo) == 324, "QTDataSourceTypeInfo layout");
+
+// In/out record of QTGetDataSourceInfo: the caller gives the type name, the
+// browse fills in the rest.
+typedef struct QTDataSourceInfo {
+    char typeName[64];
+    DWORD typeCode;
+    char dataSource[36];     // at most 32 characters, terminated
+    LONG levels;             // connection levels the driver asked for
+    DWORD passwordLevels;    // bit n: level n (from 0) asks for a password
+} QTDataSourceInfo;
+static_assert(sizeof(QTDataSourceInfo) == 112, "QTDataSourceInfo layout");
+
 // Column description of a result or of a table.
 typedef struct QTColumnInfo {
     char name[64];
@@ -327,6 +346,21 @@ QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const char* name, ch
 // server-based and has sources.
 QTEXPORT QTSTATUS QTAPI QTListServers(QTObject* qt, const char* typeName, QTLIST** out);
 QTEXPORT QTSTATUS QTAPI QTIsBrowsingSupported(QTObject* qt, const char* typeName, SHORT* out);
+// Code, name and file extensions of a type (600 while no types are known, 630
+// for an unknown name).
+QTEXPORT QTSTATUS QTAPI QTGetDataSourceTypeInfo(QTObject* qt, const char* typeName,
+                                                QTDataSourceTypeInfo* out);
+// Walks the connection levels of a source with SQLBrowseConnect, taking each
+// level's value from the source's odbc.ini section and the login from the
+// client (message 3064) where a later level asks for a password.
+QTEXPORT QTSTATUS QTAPI QTGetDataSourceInfo(QTObject* qt, const char* name, QTDataSourceInfo* info);
+// Adds the source named in `name` (of the type, from its template, with the
+// server and database given) and reports the source that the data-source list
+// gained: its name, server and database, each cut to its buffer; all three
+// emptied when the list gained none.
+QTEXPORT QTSTATUS QTAPI QTConfigDataSource(QTObject* qt, const char* typeName, char* name,
+                                           LONG nameSize, char* server, LONG serverSize,
+                                           char* database, LONG databaseSize);
 
 // Saved-query documents. Documents answer 500, 501 (the code in the
 // document's record), or 600 for bad arguments. QTSQSetEntry flags: 0x1 the

@@ -121,7 +121,8 @@ TEST_F(SharingTest, ASourceRegisteredForAConnectionGoesWithItsLastHolder)
     objects.pop_back();
     EXPECT_FALSE(registered());
     // A failed connect leaves nothing behind either.
-    Source broken("QtBroken" + std::to_string(GetCurrentProcessId()), "Driver=NoSuchDriver");
+    Source broken("QtBroken" + std::to_string(GetCurrentProcessId()),
+                  "Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=1");
     EXPECT_EQ(QTConnectTo(a, &broken.info), QT_FAIL);
     char driver[64] = "";
     GetPrivateProfileStringA(broken.info.dataSource, "Driver", "", driver, sizeof(driver), "odbc.ini");
@@ -260,7 +261,8 @@ TEST_F(SharingTest, ConnectFailuresLeaveTheCurrentConnectionAlone)
     Source unregistered("QtNoSuchSource");
     EXPECT_EQ(QTConnectTo(a, &unregistered.info), QT_FAIL);
     EXPECT_EQ(LastCode(a), QT_NAUT);
-    Source broken("QtBrokenSource" + std::to_string(GetCurrentProcessId()), "Driver=NoSuchDriver");
+    Source broken("QtBrokenSource" + std::to_string(GetCurrentProcessId()),
+                  "Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=1");
     EXPECT_EQ(QTConnectTo(a, &broken.info), QT_FAIL);
     EXPECT_EQ(LastCode(a), QT_ODBC);
     EXPECT_EQ(LastMessage(a), "ODBC could not complete the requested operation.");

@@ -22,24 +22,6 @@ protected:
 };
 
 // Client callback answering the login prompt from a fixed login.
-struct Prompt {
-    int asked = 0;
-    QTSTATUS answer = QT_SUCCESS;
-    std::string user, password;
-};
-
-QTSTATUS CALLBACK PromptClient(void* data, QTObject*, DWORD message, DWORD, void* out)
-{
-    Prompt* p = static_cast<Prompt*>(data);
-    if (message != QTCB_LOGIN)
-        return QTCB_NOT_HANDLED;
-    p->asked++;
-    char* fields = static_cast<char*>(out);
-    strncpy(fields, p->user.c_str(), 255);
-    strncpy(fields + 256, p->password.c_str(), 255);
-    return p->answer;
-}
-
 TEST_F(PostgresTest, AWrongPasswordIsRefusedWithTheServersMessage)
 {
     Source wrong = PostgresSource();
@@ -76,9 +58,9 @@ TEST_F(PostgresTest, WithoutLoginASourceThatNeedsAPasswordIsRefused)
     // The PostgreSQL driver cannot be browsed, so nothing tells the library
     // that the source asks for a password: it connects without one.
     Source anonymous = PostgresSource(false);
-    Prompt prompt;
+    LoginPrompt prompt;
     QTObject* other = nullptr;
-    ASSERT_EQ(QTCreate(9, PromptClient, &prompt, &other), QT_SUCCESS);
+    ASSERT_EQ(QTCreate(9, LoginPrompt::Callback, &prompt, &other), QT_SUCCESS);
     EXPECT_EQ(QTConnectTo(other, &anonymous.info), QT_FAIL);
     EXPECT_EQ(LastCode(other), QT_ODBC);
     EXPECT_NE(LastExplanation(other).find("password"), std::string::npos) << LastExplanation(other);

@@ -36,6 +36,27 @@ inline std::string LastExplanation(QTObject* qt)
     return r.explanation ? r.explanation : "";
 }
 
+// The client's side of the login prompt (message 3064): counts the prompts and
+// answers each with `answer`, filling in the login first. Pass `this` as the
+// callback data of QTCreate with LoginPrompt::Callback.
+struct LoginPrompt {
+    QTSTATUS answer = QT_SUCCESS;
+    std::string user, password;
+    int prompts = 0;
+
+    static QTSTATUS CALLBACK Callback(void* data, QTObject*, DWORD message, DWORD, void* out)
+    {
+        auto* self = static_cast<LoginPrompt*>(data);
+        if (message != QTCB_LOGIN)
+            return QTCB_NOT_HANDLED;
+        self->prompts++;
+        char* fields = static_cast<char*>(out);
+        strncpy(fields, self->user.c_str(), 255);
+        strncpy(fields + 256, self->password.c_str(), 255);
+        return self->answer;
+    }
+};
+
 // A connect record for a data source by name, with an optional generic
 // registration ("key=value;..." pairs) and login.
 struct Source {

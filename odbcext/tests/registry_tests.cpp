@@ -147,6 +147,43 @@ TEST_F(RegistryTest, ServersOfTheSourcesOfAType)
     Unregister(b.dataSource);
 }
 
+TEST_F(RegistryTest, GenericPairsCannotAddSectionsOrLoadLibrariesOfTheirChoice)
+{
+    const char* refused[] = {
+        "Driver=SQLite3;Database=/tmp/x.qsf\r\n[QtEvil]\r\nDriver=/tmp/evil.so",
+        "Driver=SQLite3;Database=/tmp/x.qsf\n[QtEvil]",
+        "Driver=/tmp/evil.so;Database=/tmp/x.qsf",
+        "Driver=SQLite3;[QtEvil]=1",
+    };
+    for (const char* pairs : refused) {
+        Source s("QtPairs" + std::to_string(GetCurrentProcessId()), pairs);
+        EXPECT_EQ(QTConnectTo(qt, &s.info), QT_FAIL) << pairs;
+        EXPECT_EQ(LastCode(qt), QT_NAUT) << pairs;
+        char driver[64] = "";
+        GetPrivateProfileStringA("QtEvil", "Driver", "", driver, sizeof(driver), "odbc.ini");
+        EXPECT_STREQ(driver, "") << pairs;
+        GetPrivateProfileStringA(s.info.dataSource, "Driver", "", driver, sizeof(driver), "odbc.ini");
+        EXPECT_STREQ(driver, "") << pairs;
+    }
+    Source badName("Qt]Name", "Driver=SQLite3;Database=/tmp/x.qsf");
+    EXPECT_EQ(QTConnectTo(qt, &badName.info), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_NAUT);
+}
+
+TEST_F(RegistryTest, RegistrationInfoNeverShowsAPassword)
+{
+    std::string name = "QtSecret" + std::to_string(GetCurrentProcessId());
+    WritePrivateProfileStringA(name.c_str(), "Driver", "SQLite3", "odbc.ini");
+    WritePrivateProfileStringA(name.c_str(), "UID", "scott", "odbc.ini");
+    WritePrivateProfileStringA(name.c_str(), "PWD", "tiger", "odbc.ini");
+    WritePrivateProfileStringA(name.c_str(), "Password", "tiger", "odbc.ini");
+    char* text = nullptr;
+    ASSERT_EQ(QTGetRegistrationInfo(qt, name.c_str(), &text), QT_SUCCESS);
+    EXPECT_STREQ(text, "Driver=SQLite3;UID=scott;PWD=********;Password=********;");
+    QTFree(text);
+    Unregister(name.c_str());
+}
+
 TEST_F(RegistryTest, RegistrationInfoAndListingsOfAGenericSource)
 {
     Source s = SqliteSource("reginfo");

@@ -32,6 +32,7 @@ enum : uint32_t {
     DOC_COPYITEM = 1168,
     DOC_COPYTODATABASE = 1176,
     DOC_RENDERTORTITEM = 1178,
+    DOC_SEND = 1180,
     DOC_MAKERESPONSE = 1183,
     DOC_VALIDATE = 1186
 };
@@ -40,6 +41,8 @@ enum : uint16_t {
     MSG_NOTE_COPY_FAILED = 4046,
     MSG_COPY_ITEM_FAILED = 4058,
     MSG_NEED_ITEM_NAME = 4153,
+    MSG_SEND_FAILED = 4160,
+    MSG_NO_RECIPIENTS = 4168,
     MSG_NEED_PARENT = 4187,
     MSG_OTHER_DATABASE = 4188,
     MSG_RESPONSE_FAILED = 4189,
@@ -201,6 +204,62 @@ void AONote::Validate(RVsValue* result, bool computeTypes, bool raise)
     SetBoolean(result, true);
 }
 
+void AONote::Send(bool attachForm, const RVsValue* recipients)
+{
+    if (AONOpenNote(true) || !AONFlushRichText())
+        return;
+    static const char kSendTo[] = "SendTo";
+    if (!Omitted(Deref(recipients))) {
+        RemoveItems(kSendTo);
+        if (!AppendItem(kSendTo, recipients))
+            return;
+    } else if (QSFItemInfo(note, kSendTo, Length(kSendTo), nullptr, nullptr, nullptr, nullptr)) {
+        AORaiseError(MSG_NO_RECIPIENTS);
+        return;
+    }
+    // The form's design travels with the mail; the document's own "Form" item comes back afterwards.
+    char form[100] = "";
+    CoreStatus status = 0;
+    if (attachForm && QSFItemGetText(note, "Form", form, 99) > 0) {
+        QSFItemDeleteByName(note, "Form");
+        NoteId formId = 0;
+        NoteHandle formNote = 0;
+        if (QIFFindDesignNote(database->handle, form, NOTE_CLASS_FORM, &formId) == 0 &&
+            QSFNoteOpen(database->handle, formId, 0, &formNote) == 0) {
+            for (const char* design : {"$Body", "$TITLE", "$Info"}) {
+                BLOCKID found{};
+                CoreStatus lookup = QSFItemInfo(formNote, design, Length(design), &found, nullptr, nullptr, nullptr);
+                if (lookup) {
+                    if (std::strcmp(design, "$Info") == 0)
+                        status = lookup;
+                    continue;
+                }
+                uint16_t flags = 0;
+                QSFItemQuery(found, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+                QSFItemDeleteByName(note, design);
+                QSFItemAppendByBLOCKID(note, flags, found, design, Length(design));
+            }
+            QSFNoteClose(formNote);
+        }
+    }
+    if (!status) {
+        uint16_t flags = (signOnSend ? MAIL_SIGN : 0) | (encryptOnSend ? MAIL_ENCRYPT : 0);
+        if (QSFItemInfo(note, "$AssistMail", 11, nullptr, nullptr, nullptr, nullptr))
+            QSFItemSetText(note, "$AssistMail", "1", 1);
+        status = MailNote(note, flags);
+    }
+    if (form[0])
+        QSFItemSetText(note, "Form", form, (uint16_t)std::strlen(form));
+    AONMarkModified();
+    if (status) {
+        AORaiseCore(status, MSG_SEND_FAILED);
+        return;
+    }
+    // Saved after "Form" is back, so the stored note keeps it.
+    if (saveMessageOnSend)
+        AONUpdateNote(true);
+}
+
 bool AONote::AONGetMore(tag_AdtMsgProp* prop)
 {
     RVsValue* target = prop->value;
@@ -308,6 +367,9 @@ bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
         }
         return true;
     }
+    case DOC_SEND:
+        Send(IntegerArgument(&values[0]) != 0, &values[1]);
+        return true;
     case DOC_VALIDATE:
         Validate(&values[0], IntegerArgument(&values[1]) != 0, IntegerArgument(&values[2]) != 0);
         return true;

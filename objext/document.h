@@ -75,6 +75,7 @@ private:
     void CopyToDatabase(RVsValue* result, const RVsValue* database);
     void MakeResponse(const RVsValue* parent);
     void Validate(RVsValue* result, bool computeTypes, bool raise);
+    void Send(bool attachForm, const RVsValue* recipients);
     AOItem* AppendItem(const char* name, const RVsValue* value);
     AOItem* ReplaceItem(const char* name, const RVsValue* value);
     void RemoveItems(const char* name);

@@ -795,6 +795,18 @@ CoreStatus CORE_API QSFDbCopyNote(DatabaseHandle source, NoteId id, DatabaseHand
  * the database, passes. */
 CoreStatus CORE_API QSFNoteComputeWithForm(NoteHandle note, uint16_t computeTypes, void *reserved1, void *reserved2);
 
+/* ---- Mail (mail.cpp) ---- */
+
+enum { MAIL_SIGN = 0x2, MAIL_ENCRYPT = 0x4 };
+/* Mails the open note to the names of its "SendTo", "CopyTo" and
+ * "BlindCopyTo" items: each is looked up by "FullName" (abbreviated or not,
+ * without case) in the first address book, and a copy of the note, with
+ * "PostedDate" and (when absent) "From" set, is stored in the database its
+ * "MailFile" names. Nothing is delivered unless every recipient is found:
+ * CORE_ERR_NO_SEND_TO, CORE_ERR_NO_RECIPIENT, CORE_ERR_NO_MAIL_FILE. Signed or
+ * sealed mail (MAIL_SIGN, MAIL_ENCRYPT) is refused with CORE_ERR_BADARG. */
+CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags);
+
 /* ---- Item values as plain text (textconvert.cpp) ---- */
 
 /* The text of a rich-text value (type word included): one line per paragraph,

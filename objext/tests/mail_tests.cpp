@@ -1,0 +1,136 @@
+// Documents mailed through the engine: found in the recipient's mail
+// database, refused without recipients, the form's design sent along.
+#include "objext_fixture.h"
+
+#include "corelib.h"
+
+#include <cstring>
+
+namespace objext_test {
+namespace {
+
+class Mail : public ObjextTest {
+protected:
+    void SetUp() override
+    {
+        ObjextTest::SetUp();
+        ASSERT_EQ(QSFDbCreate("names.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbCreate("ann.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbCreate("work.qsf", 0xFF01, FALSE), 0);
+        DatabaseHandle names = 0;
+        ASSERT_EQ(QSFDbOpen("names.qsf", &names), 0);
+        NoteHandle person = 0;
+        ASSERT_EQ(QSFNoteCreate(names, &person), 0);
+        QSFItemSetText(person, "FullName", "CN=Ann Lee/O=Acme", 17);
+        QSFItemSetText(person, "MailFile", "ann.qsf", 7);
+        ASSERT_EQ(QSFNoteUpdate(person, 0), 0);
+        QSFNoteClose(person);
+        QSFDbClose(names);
+        session_ = New("OmbraSession");
+        db_ = New("OmbraDatabase", {Str(""), Str("work.qsf")});
+    }
+    // The texts of `item` of every document in the database.
+    static CoreStatus CORE_API Collect(void* param, NoteId id, uint16_t)
+    {
+        auto* found = static_cast<std::pair<DatabaseHandle, std::vector<NoteId>>*>(param);
+        found->second.push_back(id);
+        return 0;
+    }
+    std::vector<std::string> Received(const char* item)
+    {
+        std::vector<std::string> texts;
+        std::pair<DatabaseHandle, std::vector<NoteId>> found;
+        if (QSFDbOpen("ann.qsf", &found.first))
+            return texts;
+        QSFDbScanNotes(found.first, NOTE_CLASS_DOCUMENT, nullptr, Collect, &found);
+        for (NoteId id : found.second) {
+            NoteHandle note = 0;
+            if (QSFNoteOpen(found.first, id, 0, &note))
+                continue;
+            char text[256];
+            QSFItemGetText(note, item, text, sizeof text);
+            std::string whole = text;
+            // Rich text: every item of the name, as plain text.
+            BLOCKID at, value;
+            uint16_t type = 0;
+            uint32_t length = 0;
+            uint16_t nameLength = (uint16_t)strlen(item);
+            for (CoreStatus more = QSFItemInfo(note, item, nameLength, &at, &type, &value, &length); !more;
+                 more = QSFItemInfoNext(note, at, item, nameLength, &at, &type, &value, &length)) {
+                MemHandle plain = 0;
+                uint32_t plainLength = 0;
+                if (type == OMBRA_TYPE_COMPOSITE &&
+                    ConvertItemToText(value, length, "\r\n", 80, &plain, &plainLength, FALSE) == 0) {
+                    whole.append((const char*)OSLockObject(plain), plainLength);
+                    OSUnlockObject(plain);
+                    OSMemFree(plain);
+                }
+            }
+            texts.push_back(whole);
+            QSFNoteClose(note);
+        }
+        QSFDbClose(found.first);
+        return texts;
+    }
+    RVsValue session_, db_;
+};
+
+TEST_F(Mail, ADocumentMailedIsFoundInTheRecipientsMailDatabase)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("Minutes")});
+    RVsValue body = New("OmbraRichTextItem", {doc, Str("Body")});
+    Call(body, "AppendText", {Str("See you on Monday.")});
+    Call(doc, "Send", {RVEInteger(0), Str("Ann Lee/Acme")});
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(Received("Subject"), (std::vector<std::string>{"Minutes"}));
+    EXPECT_EQ(Received("Body"), (std::vector<std::string>{"See you on Monday."})) << "pending rich text goes along";
+    EXPECT_EQ(Received("$AssistMail"), (std::vector<std::string>{"1"}));
+    EXPECT_NE(Get(doc, "SentByAgent").v.i, 0);
+}
+
+TEST_F(Mail, NothingIsMailedWithoutKnownRecipients)
+{
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("nobody")});
+    Call(doc, "Send", {RVEInteger(0)});
+    EXPECT_EQ(LastError().number, 4168);
+    EXPECT_EQ(LastError().text, "No recipient list for Send operation");
+    Call(doc, "Send", {RVEInteger(0), Str("Somebody Else")});
+    EXPECT_EQ(LastError().text, "The recipient is not in the address book");
+    EXPECT_TRUE(Received("Subject").empty());
+}
+
+TEST_F(Mail, TheFormTravelsAndComesBackAndIsSavedWithTheMessage)
+{
+    DatabaseHandle work = 0;
+    ASSERT_EQ(QSFDbOpen("work.qsf", &work), 0);
+    NoteHandle form = 0;
+    ASSERT_EQ(QSFNoteCreate(work, &form), 0);
+    uint16_t formClass = NOTE_CLASS_FORM;
+    QSFNoteSetInfo(form, NOTE_INFO_CLASS, &formClass);
+    QSFItemSetText(form, "$TITLE", "Memo", 4);
+    QSFItemSetText(form, "$Info", "memo design", 11);
+    ASSERT_EQ(QSFNoteUpdate(form, 0), 0);
+    QSFNoteClose(form);
+    QSFDbClose(work);
+
+    RVsValue doc = New("OmbraDocument", {db_});
+    Call(doc, "ReplaceItemValue", {Str("Form"), Str("Memo")});
+    Call(doc, "ReplaceItemValue", {Str("SendTo"), Str("CN=Ann Lee/O=Acme")});
+    Set(doc, "SaveMessageOnSend", RVEBoolean(1));
+    Call(doc, "Send", {RVEInteger(1)});
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(Received("$Info"), (std::vector<std::string>{"memo design"}));
+    EXPECT_EQ(Received("Form"), (std::vector<std::string>{""})) << "the mail carries the design instead";
+    EXPECT_NE(Call(doc, "HasItem", {Str("Form")}).v.i, 0);
+    std::string id = Text(Get(doc, "NoteID"));
+    ASSERT_NE(id, "0") << "saved";
+    RVsValue other = New("OmbraDatabase", {Str("Hub"), Str("w2.qsf")});
+    Call(other, "Open", {Str(""), Str("work.qsf")});
+    RVsValue stored = Call(other, "GetDocumentByID", {Str(id.c_str())});
+    EXPECT_NE(Call(stored, "HasItem", {Str("Form")}).v.i, 0) << "the stored message keeps its Form item";
+}
+
+}  // namespace
+}  // namespace objext_test

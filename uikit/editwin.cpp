@@ -6,6 +6,7 @@
 #include "edit.h"
 #include "facet.h"
 #include "geometry.h"
+#include "keld.h"
 #include "pci.h"
 #include "win/platform.h"
 
@@ -212,6 +213,7 @@ LRESULT CALLBACK FCEditWin::EditProc(HWND h, UINT message, WPARAM wParam, LPARAM
     FCEditWin* w = static_cast<FCEditWin*>(FCWindow::GetWindow(GetParent(h)));
     FCEdit* e = w ? w->edit : nullptr;
     if (!e) return CallPrevious(h, message, wParam, lParam);
+    PCIDispatchScope scope;
     iPCIWindow* wrapper = e->PCI();
     unsigned long o = e->Options();
     switch (message) {

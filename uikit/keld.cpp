@@ -115,6 +115,44 @@ void PCIList::DestroyList() {
     }
 }
 
+// ---------------------------------------------------------------- deferred deletion
+
+namespace {
+// Process-wide, like the windows whose handling it follows: how deep window
+// messages are nested, and what waits for the outermost to return.
+// Waiting containers are chained through their sibling links (they have left
+// their connection's list), connections through a link of their own.
+int dispatchDepth = 0;
+iPCIContainer* pendingContainers = nullptr;
+iKELDConnection* pendingConnections = nullptr;
+}  // namespace
+
+PCIDispatchScope::PCIDispatchScope() { dispatchDepth++; }
+
+PCIDispatchScope::~PCIDispatchScope() {
+    if (dispatchDepth > 1) {
+        dispatchDepth--;
+        return;
+    }
+    // Still inside while deleting: the destruction of windows dispatches too.
+    while (pendingContainers || pendingConnections) {
+        if (iPCIContainer* c = pendingContainers) {
+            pendingContainers = static_cast<iPCIContainer*>(c->nextSibling);
+            c->nextSibling = nullptr;
+            iPCIWindow::DeleteWindow(c);
+        } else {
+            iKELDConnection* k = pendingConnections;
+            pendingConnections = k->nextPending;
+            dispatchDepth = 0;  // now for real
+            k->Disconnect();
+            dispatchDepth = 1;
+        }
+    }
+    dispatchDepth = 0;
+}
+
+bool PCIDispatchScope::Active() { return dispatchDepth > 0; }
+
 // ---------------------------------------------------------------- connection
 
 extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet) {
@@ -150,6 +188,13 @@ void iKELDConnection::Unlink(iPCIContainer* c) {
 }
 
 _keldstatus iKELDConnection::Disconnect() {
+    if (PCIDispatchScope::Active()) {
+        for (iKELDConnection* k = pendingConnections; k; k = k->nextPending)
+            if (k == this) return KELD_OK;
+        nextPending = pendingConnections;
+        pendingConnections = this;
+        return KELD_OK;
+    }
     SetContext();
     while (iPCIContainer* c = containers) {
         Unlink(c);
@@ -215,7 +260,14 @@ _keldstatus iKELDConnection::DeleteContainer(iPCIContainer* c) {
         c->MarkDeleted();  // lives until its native window is destroyed
         return KELD_OK;
     }
+    if (c->state & KWS_PENDING) return KELD_OK;  // already waiting
     if (!c->parent) Unlink(c);
+    if (PCIDispatchScope::Active()) {
+        c->state |= KWS_PENDING;
+        c->nextSibling = pendingContainers;
+        pendingContainers = c;
+        return KELD_OK;
+    }
     iPCIWindow::DeleteWindow(c);
     return KELD_OK;
 }

@@ -234,6 +234,7 @@ public:
     unsigned long cookie = 0;
     AppFacet* app = nullptr;
     iPCIContainer* containers = nullptr;
+    iKELDConnection* nextPending = nullptr;  // disconnected during a message
 
     void Unlink(iPCIContainer* c);
     // Frees the object (no destructor slot: callers never delete it themselves).
@@ -354,7 +355,20 @@ public:
     iKELDConnection* connection = nullptr;
 };
 
-enum { KWS_BOUND = 0x1, KWS_DELETED = 0x2 };
+// KWS_PENDING: deleted by its caller, going once the current message is handled.
+enum { KWS_BOUND = 0x1, KWS_DELETED = 0x2, KWS_PENDING = 0x4 };
+
+// Held while a window message is handled. A container deleted or a connection
+// disconnected by a handler meanwhile goes only when the outermost handling
+// returns: the code that raised the event still uses its views and windows.
+class PCIDispatchScope {
+public:
+    PCIDispatchScope();
+    ~PCIDispatchScope();
+    PCIDispatchScope(const PCIDispatchScope&) = delete;
+    PCIDispatchScope& operator=(const PCIDispatchScope&) = delete;
+    static bool Active();
+};
 
 // A view with a wrapper is being destroyed: the wrapper forgets it, and a
 // wrapper that the view owns (made by its CreatePCI) goes with it.

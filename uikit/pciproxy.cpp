@@ -67,6 +67,7 @@ void PCIProxy::SetSize(const RECT* r) {
 
 LRESULT CALLBACK PCIProxy::_Dispatch(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     PCIProxy* proxy = Find(w);
+    PCIDispatchScope scope;
     // A window still routed here without a proxy (a later subclasser chained to
     // us after the container went) gets the default handling: 0 for everything
     // would fail its creation and leave its paints unvalidated.

@@ -3,6 +3,7 @@
 // converted with the window's own connection whatever record is current.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,62 @@ TEST_F(Windows, TextsUseTheWindowsOwnConnection) {
     b->SetTag(L"tag");
     b->GetTag(buf);
     EXPECT_EQ(std::wstring(buf), L"tag");
+}
+
+// Deletes its container (or its whole connection) when the window is closed,
+// answering "not handled" so that the toolkit goes on closing.
+class Closer : public iPCIWindowEvent {
+public:
+    std::function<void()> act;
+    HWND window = nullptr;
+    bool aliveAfterAct = false;
+    _eventgroup GetEventGroup() override { return KEG_WINDOW; }
+    char IsEventGroup(_eventgroup g) override { return g == KEG_WINDOW; }
+    _eventstatus Close(iPCIWindow*) override {
+        act();
+        aliveAfterAct = IsWindow(window) != 0;
+        return PCI_EVT_NOTHANDLED;
+    }
+    _eventstatus Created(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus Paint(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus GotFocus(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus LostFocus(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus Cut(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus Copy(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus Paste(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus HScroll(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus VScroll(iPCIWindow*) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus Activate(iPCIWindow*, _pciactivestate) override { return PCI_EVT_NOTHANDLED; }
+    _eventstatus Size(iPCIWindow*, _pciwindowstate, long, long) override { return PCI_EVT_NOTHANDLED; }
+};
+
+TEST_F(Windows, ACloseHandlerThatDeletesItsDialogLetsTheCloseFinishFirst) {
+    for (int disconnect = 0; disconnect < 2; disconnect++) {
+        if (!connection) {
+            connection = KELDConnect(1, nullptr, 0);
+            ASSERT_EQ(connection->CreateContainer(&panel, KW_PANEL, nullptr, 1, 0, 0, 300, 200, 0), KELD_OK);
+        }
+        Add(KW_PUSHBUTTON, 1, "OK");
+        ASSERT_EQ(panel->Realize(), KELD_OK);
+        Closer closer;
+        panel->GetWindowHandle(&closer.window);
+        ASSERT_TRUE(IsWindow(closer.window));
+        iKELDConnection* c = connection;
+        iPCIContainer* p = panel;
+        if (disconnect) closer.act = [c]() { c->Disconnect(); };
+        else closer.act = [c, p]() { c->DeleteContainer(p); };
+        panel->AddEventHandler(&closer);
+        SendMessageA(closer.window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(closer.aliveAfterAct) << "the toolkit was still closing it";
+        EXPECT_FALSE(IsWindow(closer.window)) << disconnect;
+        if (disconnect) {
+            connection = nullptr;  // gone with the message
+        } else {
+            EXPECT_EQ(connection->containers, nullptr);
+            connection->Disconnect();
+            connection = nullptr;
+        }
+    }
 }
 
 }  // namespace

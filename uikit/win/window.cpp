@@ -7,6 +7,7 @@
 #include "../appfacet.h"
 #include "../facet.h"
 #include "../geometry.h"
+#include "../keld.h"
 #include "../pci.h"
 #include "../views.h"
 #include "platform.h"
@@ -400,6 +401,7 @@ LRESULT CALLBACK FCWindow::_Dispatch(HWND h, UINT message, WPARAM wParam, LPARAM
         w->BindWindow(h);
     }
     if (!w) return DefWindowProcA(h, message, wParam, lParam);
+    PCIDispatchScope scope;
     return w->Dispatch(message, wParam, lParam);
 }
 

@@ -67,6 +67,41 @@ void AddViewAndOrders(const char* file)
     QSFDbClose(db);
 }
 
+// The names database lists the demo's user with her mail database.
+void AddMailBox()
+{
+    QSFDbCreate("names.qsf", 0xFF01, FALSE);
+    QSFDbCreate("anna.qsf", 0xFF01, FALSE);
+    DatabaseHandle names = 0;
+    if (QSFDbOpen("names.qsf", &names))
+        return;
+    NoteHandle person = 0;
+    if (QSFNoteCreate(names, &person) == 0) {
+        QSFItemSetText(person, "FullName", "CN=Anna Berg/O=Sales", 20);
+        QSFItemSetText(person, "MailFile", "anna.qsf", 8);
+        QSFNoteUpdate(person, 0);
+        QSFNoteClose(person);
+    }
+    QSFDbClose(names);
+}
+
+CoreStatus CORE_API KeepFirst(void* param, NoteId id, uint16_t)
+{
+    *static_cast<NoteId*>(param) = id;
+    return 1;
+}
+
+NoteId FirstDocument(const char* file)
+{
+    NoteId id = 0;
+    DatabaseHandle db = 0;
+    if (QSFDbOpen(file, &db) == 0) {
+        QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, KeepFirst, &id);
+        QSFDbClose(db);
+    }
+    return id;
+}
+
 void ReportError()
 {
     uint16_t number = 0;
@@ -179,6 +214,43 @@ int main()
         std::printf("    %d. %s\n", ++position, Text(Get(found, "Text")).c_str());
     }
     std::printf("    GetNextDocument after the last one gives Nothing, and the walk ends.\n");
+
+    std::printf("\nA script composes a memo with rich text and mails it to Anna Berg/Sales:\n");
+    AddMailBox();
+    RVsValue memo = RVEEmpty();
+    RVENew(engine, "OmbraDocument", &db, 1, &memo);
+    RVsValue memoSubject[2] = {Str("Subject"), Str("Apples arrive on Monday")};
+    Call(memo, "ReplaceItemValue", memoSubject, 2);
+    RVsValue bodyArgs[2] = {memo, Str("Body")};
+    RVsValue body = RVEEmpty();
+    RVENew(engine, "OmbraRichTextItem", bodyArgs, 2, &body);
+    RVsValue line = Str("Two crates, as ordered.");
+    Call(body, "AppendText", &line, 1);
+    RVsValue two = RVEInteger(2);
+    Call(body, "AddNewline", &two, 1);
+    RVsValue closing = Str("Kind regards");
+    Call(body, "AppendText", &closing, 1);
+    RVsValue sendArgs[2] = {RVEInteger(0), Str("Anna Berg/Sales")};
+    Call(memo, "Send", sendArgs, 2);
+    ReportError();
+    NoteId received = FirstDocument("anna.qsf");
+    char receivedId[16];
+    std::snprintf(receivedId, sizeof receivedId, "%lX", (unsigned long)received);
+    RVsValue mailArgs[2] = {Str(""), Str("anna.qsf")};
+    RVsValue mailbox = RVEEmpty();
+    RVENew(engine, "OmbraDatabase", mailArgs, 2, &mailbox);
+    RVsValue receivedArg = Str(receivedId);
+    RVsValue arrived = Call(mailbox, "GetDocumentByID", &receivedArg, 1);
+    RVsValue bodyName = Str("Body");
+    RVsValue arrivedBody = Call(arrived, "GetFirstItem", &bodyName, 1);
+    RVsValue formatArgs[2] = {RVEInteger(0), RVEInteger(0)};
+    RVsValue fromName = Str("From");
+    std::printf("    in anna.qsf: Subject = \"%s\", From = \"%s\", Body:\n%s\n",
+                Text(Get(Call(arrived, "GetFirstItem", &memoSubject[0], 1), "Text")).c_str(),
+                Text(Get(Call(arrived, "GetFirstItem", &fromName, 1), "Text")).c_str(),
+                Text(Call(arrivedBody, "GetFormattedText", formatArgs, 2)).c_str());
+    RVERelease(engine, &mailbox);
+    RVERelease(engine, &memo);
 
     Call(other, "Close", nullptr, 0);
     std::printf("    after Close, reading Title:\n");

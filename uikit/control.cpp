@@ -18,7 +18,18 @@ void InternalError() { FC_ASSERT(0, "0"); }
 GLOBSTRMGR* Strings() { return fc->StrMgr(); }
 }  // namespace
 
+FCControl* FCControl::liveControls = nullptr;
+
+FCControl* FCControl::FromDeferred(LPARAM lParam) {
+    for (FCControl* c = liveControls; c; c = c->liveNext)
+        if (reinterpret_cast<LPARAM>(c) == lParam) return c;
+    return nullptr;
+}
+
 FCControl::FCControl(const _FCRect* r) : FCView(r) {
+    liveNext = liveControls;
+    if (liveControls) liveControls->livePrev = this;
+    liveControls = this;
     bgColor = 0xC0C0C0;
     controlFlags = FCCF_ACCEPTSFOCUS | FCCF_TABSTOP;
     font = fc->Font();
@@ -30,6 +41,9 @@ FCControl::FCControl(const _FCRect* r) : FCView(r) {
 }
 
 FCControl::~FCControl() {
+    if (livePrev) livePrev->liveNext = liveNext;
+    else if (liveControls == this) liveControls = liveNext;
+    if (liveNext) liveNext->livePrev = livePrev;
     delete behaviorClient;
     if (ControlFlag(FCCF_OWNSFONT) && font) PS_DestroyFont(font);
     if (fontFace) Strings()->ReleaseIntBuf(fontFace);

@@ -95,6 +95,9 @@ public:
     // ExecuteDeferredAction once the current message is handled.
     virtual void DeferAction(unsigned action);
     virtual void ExecuteDeferredAction(unsigned action);
+    // The control a posted deferred action names, or null when it has gone
+    // meanwhile (pages rebuilt, container deleted): the message then drops.
+    static FCControl* FromDeferred(LPARAM lParam);
     virtual void SetPresetOnly(int on);
     virtual int PresetOnly();
     virtual void SetPropertyId(long id);
@@ -162,4 +165,10 @@ protected:
     FCControl* prevControl{};
     unsigned long accelerator{};
     unsigned long controlFlags{};
+
+private:
+    // Every live control, so that a posted pointer is checked before use.
+    static FCControl* liveControls;
+    FCControl* liveNext{};
+    FCControl* livePrev{};
 };

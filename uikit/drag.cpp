@@ -90,7 +90,7 @@ int FCDrag::GetPoint(_FCPoint* out, int* clamped) {
             return 0;
         }
         case FCM_DEFERRED_ACTION:
-            if (FCControl* c = reinterpret_cast<FCControl*>(msg.lParam)) c->ExecuteDeferredAction((unsigned)msg.wParam);
+            if (FCControl* c = FCControl::FromDeferred(msg.lParam)) c->ExecuteDeferredAction((unsigned)msg.wParam);
             return 0;
         case FCM_DEFERRED_PANEL: PS_DeferFCMsg(hwnd, msg.wParam, msg.lParam); return 0;
         default: UpdateCursor(); break;

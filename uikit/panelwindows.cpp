@@ -63,7 +63,7 @@ void InfoWindow::EvtSize(FCWindowState s, long w, long h) {
 bool FCPanelPrivateMessage(AppFacet* app, unsigned message, unsigned wParam, long lParam, bool crossProcess) {
     switch (message) {
     case FCM_DEFERRED_ACTION:
-        if (lParam) reinterpret_cast<FCControl*>(lParam)->ExecuteDeferredAction(wParam);
+        if (FCControl* c = FCControl::FromDeferred(lParam)) c->ExecuteDeferredAction(wParam);
         return true;
     case FCM_DEFERRED_PANEL:
         // Of several deferred panel messages only the first after the flag was set runs.

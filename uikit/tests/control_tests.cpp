@@ -306,6 +306,24 @@ TEST_F(FocusChain, DeferredActionReachesTheControlThroughItsWindow) {
     ASSERT_TRUE(PeekMessageA(&msg, hwnd, FCM_DEFERRED_ACTION, FCM_DEFERRED_ACTION, PM_REMOVE));
     EXPECT_EQ(msg.wParam, (WPARAM)FCDA_DEFAULT);
     EXPECT_EQ(msg.lParam, (LPARAM)d);
+    EXPECT_EQ(FCControl::FromDeferred(msg.lParam), d);
+}
+
+TEST_F(FocusChain, ADeferredActionForAControlGoneMeanwhileIsDropped) {
+    _FCRect r = Box(200, 10);
+    auto* gone = new Deferring(&r);
+    auto* kept = new Deferring(&r);
+    content->AddSubview(gone);
+    content->AddSubview(kept);
+    gone->DeferAction(FCDA_DEFAULT);
+    LPARAM stale = (LPARAM)gone;
+    delete gone;  // e.g. its page was rebuilt before the message came
+    EXPECT_EQ(FCControl::FromDeferred(stale), nullptr);
+    EXPECT_EQ(FCControl::FromDeferred((LPARAM)kept), kept);
+    EXPECT_EQ(FCControl::FromDeferred(0), nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, hwnd, FCM_DEFERRED_ACTION, FCM_DEFERRED_ACTION, PM_REMOVE)) {
+    }
 }
 
 TEST(Behaviours, ChainStopsAtTheFirstActionThatDoesNotContinue) {

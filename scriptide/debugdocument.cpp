@@ -175,8 +175,11 @@ uint16_t CRVDDocument::DebugScript(uint16_t command)
         // Still paused: that is no error.
         return 0;
     }
-    if (top)
+    if (top) {
         ShowWindow(top, SW_HIDE);
+        // The client stays usable once the debugger is out of the way.
+        QEMDisableEnableSubprograms(0, top);
+    }
     PostMessageA(QEMGetGlobalInfo()->mainWindow, QEM_MSG_SCRIPT_ENDED, 0, 0);
     return RVMapRVEError(result);
 }

@@ -90,26 +90,34 @@ void DropPanes()
 }
 
 // F6 without Shift, Ctrl or Alt moves the focus to the other pane.
-bool IsPlainF6(WPARAM key)
+bool IsPlainF6(WPARAM key) { return key == VK_F6 && QEMKeyState() == 0; }
+
+bool IsPlainF6Record(LPARAM record)
 {
-    return key == VK_F6 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+    const QEMKEYRECORD *key = reinterpret_cast<const QEMKEYRECORD *>(record);
+    return key && key->key == VK_F6 && key->modifiers == 0;
 }
 
 void CycleFocus()
 {
-    if (!record || !Pane() || !Utilities())
+    if (!record || !record->splitter)
         return;
-    bool toUtilities = record->focusedPane != PANE_UTILITIES;
-    record->focusedPane = toUtilities ? PANE_UTILITIES : PANE_DEBUGGER;
-    SetFocus(toUtilities ? Utilities()->window : Pane()->window);
+    CSubprogram *from = record->focusedPane == PANE_UTILITIES ? static_cast<CSubprogram *>(Utilities())
+                                                               : static_cast<CSubprogram *>(Pane());
+    if (!from)
+        return;
+    HWND to = SplitterCycleFocus(record->splitter, from->window);
+    if (Utilities() && to == Utilities()->window)
+        record->focusedPane = PANE_UTILITIES;
+    else if (Pane() && to == Pane()->window)
+        record->focusedPane = PANE_DEBUGGER;
 }
 
+// The splitter covers the client area and places the panes above and below its divider.
 void PlacePanes(int width, int height)
 {
-    if (Pane() && Pane()->window)
-        MoveWindow(Pane()->window, 0, 0, width, height / 2, TRUE);
-    if (Utilities() && Utilities()->window)
-        MoveWindow(Utilities()->window, 0, height / 2, width, height - height / 2, TRUE);
+    if (record && record->splitter)
+        MoveWindow(record->splitter, 0, 0, width, height, TRUE);
 }
 
 LRESULT RouteCommand(CRVDebugger *debugger, uint16_t id)
@@ -214,18 +222,28 @@ SCRIPTIDE_API uint16_t WINAPI RVDebuggerOpen(CRVDDocument *document, CRVDebugger
     return 0;
 }
 
-SCRIPTIDE_API LRESULT WINAPI RVDebuggerStdWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+SCRIPTIDE_API LRESULT WINAPI RVDebuggerStdWndProc(HWND window, UINT original, WPARAM wparam, LPARAM lparam)
 {
+    UINT message = original;
+    LRESULT handled = 0;
+    if (!QEMMapMessage(&original, window, &message, &wparam, &lparam, &handled))
+        return handled;
     CRVDebugger *debugger = CurrentDebugger();
     switch (message) {
     case WM_SIZE:
     case WM_COMMAND:
     case 1030:
-    case 1106:
-    case 1108:
+    case QEM_MSG_DIVIDER:
+    case QEM_MSG_NOTIFY:
         if (debugger)
             return debugger->SubMessageProc(window, message, wparam, lparam);
         break;
+    case QEM_MSG_KEY:
+        if (IsPlainF6Record(lparam)) {
+            CycleFocus();
+            return 1;
+        }
+        return 0;
     case WM_CLOSE:
         // Closing stops the paused script, after asking.
         if (Pane())
@@ -300,7 +318,13 @@ LRESULT CRVDebugger::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM 
     case 1030:
         EnableMenu(this, reinterpret_cast<HMENU>(wparam));
         return 0;
-    case 1106:
+    case QEM_MSG_DIVIDER:
+        return record && record->splitter ? SplitterGetHorzPos(record->splitter) : 0;
+    case QEM_MSG_KEY:
+        if (IsPlainF6Record(lparam)) {
+            CycleFocus();
+            return 1;
+        }
         return 0;
     case 1108:
         if (!lparam)
@@ -312,8 +336,15 @@ LRESULT CRVDebugger::SubMessageProc(HWND w, UINT message, WPARAM wparam, LPARAM 
 
 int CRVDebugger::TranslateChildMessage(MSG *message)
 {
-    if (message && message->message == WM_KEYDOWN && IsPlainF6(message->wParam)) {
+    if (!message)
+        return 0;
+    if ((message->message == WM_KEYDOWN && IsPlainF6(message->wParam)) ||
+        (message->message == QEM_MSG_KEY && IsPlainF6Record(message->lParam))) {
         CycleFocus();
+        return 1;
+    }
+    if (message->message == QEM_MSG_CHILD_KEY && message->lParam == QEM_KEY_STOP) {
+        QEMStopSubprogramWindow(GethWnd(), 1);
         return 1;
     }
     return 0;
@@ -348,8 +379,17 @@ uint16_t CRVDebugger::InstanceInit()
     record->window = window;
     RECT area;
     GetClientRect(window, &area);
+    record->splitter = SplitterCreate(window, area.right, area.bottom, SPLITTER_ID, 1);
+    if (!record->splitter) {
+        delete selection;
+        record->selection = nullptr;
+        return IDE_ERR_NO_WINDOW;
+    }
+    ShowWindow(record->splitter, SW_SHOW);
+    SplitterSetHorzPos(record->splitter, area.bottom / 2);
+    int divider = SplitterGetHorzPos(record->splitter);
     CDebuggerPaneSubprogram *pane = nullptr;
-    uint16_t status = DebuggerPaneNewSubprogram(window, PANE_DEBUGGER, this, 0, 0, area.right, area.bottom, &pane);
+    uint16_t status = DebuggerPaneNewSubprogram(window, PANE_DEBUGGER, this, 0, 0, area.right, divider, &pane);
     if (status) {
         delete selection;
         record->selection = nullptr;
@@ -357,8 +397,8 @@ uint16_t CRVDebugger::InstanceInit()
     }
     record->debuggerPane = pane;
     CUtilitiesPaneSubprogram *utilities = nullptr;
-    status = UtilitiesPaneNewSubprogram(window, PANE_UTILITIES, this, 0, area.bottom / 2, area.right,
-                                        area.bottom - area.bottom / 2, &utilities);
+    status = UtilitiesPaneNewSubprogram(window, PANE_UTILITIES, this, 0, divider + SPLITTER_BAR, area.right,
+                                        area.bottom - divider - SPLITTER_BAR, &utilities);
     if (status) {
         DropPanes();
         delete selection;
@@ -366,9 +406,11 @@ uint16_t CRVDebugger::InstanceInit()
         return status;
     }
     record->utilitiesPane = utilities;
-    PlacePanes(area.right, area.bottom);
+    SplitterSetPaneWindow(record->splitter, 0, pane->window);
+    SplitterSetPaneWindow(record->splitter, 1, utilities->window);
     ShowWindow(pane->window, SW_SHOW);
     ShowWindow(utilities->window, SW_SHOW);
+    SetFocus(pane->window);
     record->focusedPane = PANE_DEBUGGER;
     char title[128];
     OSLoadString(0, 12114, title, sizeof title);
@@ -385,8 +427,11 @@ void CRVDebugger::InstanceTerm()
     if (!record)
         return;
     HWND shared = record->window;
-    if (shared)
+    if (shared) {
         ShowWindow(GetAncestor(shared, GA_ROOT), SW_HIDE);
+        // A hidden debugger must not leave the rest of the client disabled.
+        QEMDisableEnableSubprograms(0, shared);
+    }
     if (--record->useCount > 0) {
         // Others still use the window: this object lets go of it without destroying it.
         window = nullptr;

@@ -13,8 +13,37 @@ enum { CMD_STEP_OVER = 4, CMD_STEP_INTO, CMD_STEP_EXIT, CMD_CONTINUE, CMD_STOP, 
        CMD_DISABLE, CMD_CLEAR_ALL = 13, COMMON_CLEAR = 31749 };
 enum { CODE_FOCUS_DEBUGGER_PANE = 1951, CODE_OBJECT_SELECTED = 1952 };
 
-// Labels, loaded once per process.
+// Labels, loaded and measured once per process, and the measured button size.
 char labelDefine[LABEL_SIZE], labelEvent[LABEL_SIZE], labelCalls[LABEL_SIZE];
+SIZE defineSize, eventSize, callsSize, buttonSize;
+const uint16_t kButtonTexts[] = {12106, 12107, 12108, 12113, 12110};
+
+SIZE Measure(HDC dc, const char *text)
+{
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
+    return size;
+}
+
+// Label sizes in the dialog font; buttons as wide as the widest text plus 16, as tall as the text plus 8.
+void MeasureLabels()
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    defineSize = Measure(dc, labelDefine);
+    eventSize = Measure(dc, labelEvent);
+    callsSize = Measure(dc, labelCalls);
+    buttonSize = {0, 0};
+    for (uint16_t id : kButtonTexts) {
+        char text[32];
+        OSLoadString(0, id, text, sizeof text);
+        SIZE size = Measure(dc, text);
+        buttonSize.cx = size.cx + 16 > buttonSize.cx ? size.cx + 16 : buttonSize.cx;
+        buttonSize.cy = size.cy + 8 > buttonSize.cy ? size.cy + 8 : buttonSize.cy;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+}
 
 int SelectByName(HWND combo, const char *name)
 {
@@ -63,6 +92,7 @@ uint16_t CDebuggerPaneSubprogram::Init()
         OSLoadString(0, 3009, labelDefine, LABEL_SIZE);
         OSLoadString(0, 3010, labelEvent, LABEL_SIZE);
         OSLoadString(0, 12099, labelCalls, LABEL_SIZE);
+        MeasureLabels();
     }
     return 0;
 }
@@ -72,18 +102,22 @@ uint16_t CDebuggerPaneSubprogram::InstanceInit()
     manager = nullptr;
     debugDocument = nullptr;
     currentObject = currentEvent = -1;
-    static const uint16_t texts[] = {12106, 12107, 12108, 12113, 12110};
     for (uint16_t i = 0; i < 5; i++) {
         char text[32];
-        OSLoadString(0, texts[i], text, sizeof text);
-        if (!CreatePaneControl(window, "BUTTON", text, BS_PUSHBUTTON, (uint16_t)(PANE_BUTTON_CONTINUE + i)))
+        OSLoadString(0, kButtonTexts[i], text, sizeof text);
+        HWND button = BmpButtonCreate(window, (uint16_t)(PANE_BUTTON_CONTINUE + i), nullptr, nullptr, 0);
+        if (!button)
             return IDE_ERR_NO_WINDOW;
+        QEMSetWindowText(button, text);
     }
-    if (!CreatePaneControl(window, "LISTBOX", "",
-                     LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL, PANE_SCRIPT_LIST))
+    // The script lines are drawn by the client's item-mark list (WM_DRAWITEM below).
+    if (!QEMCreateWindow("LISTBOX", "",
+                         LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_BORDER |
+                             WS_VSCROLL,
+                         0, 0, 10, 10, window, PANE_SCRIPT_LIST))
         return IDE_ERR_NO_WINDOW;
     for (uint16_t id = PANE_OBJECTS; id <= PANE_CALLS_DATA; id++) {
-        HWND combo = CreatePaneControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, id);
+        HWND combo = QEMCreateWindow("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 10, 10, window, id);
         if (!combo)
             return IDE_ERR_NO_WINDOW;
         if (id == PANE_CALLS_DATA)
@@ -111,26 +145,64 @@ void CDebuggerPaneSubprogram::Layout()
         return;
     RECT client;
     GetClientRect(window, &client);
-    QEMGLOBALINFO *info = QEMGetGlobalInfo();
-    int line = info->fontHeight > 0 ? info->fontHeight : 13;
-    int buttonWidth = 80, buttonHeight = line + 8;
+    int line = QEMGetGlobalInfo()->fontHeight > 0 ? QEMGetGlobalInfo()->fontHeight : 13;
     int x = 6;
     for (int id = PANE_BUTTON_CONTINUE; id <= PANE_BUTTON_STOP; id++) {
-        MoveWindow(GetDlgItem(window, id), x, 2, buttonWidth, buttonHeight, FALSE);
-        x += buttonWidth + (id == PANE_BUTTON_CONTINUE ? 8 : 2);
+        MoveWindow(GetDlgItem(window, id), x, 2, buttonSize.cx, buttonSize.cy, TRUE);
+        x += buttonSize.cx + (id == PANE_BUTTON_CONTINUE ? 8 : 2);
     }
-    int comboY = 2 + buttonHeight + 6;
-    int objectX = (int)strlen(labelDefine) * line / 2 + 11;
-    MoveWindow(GetDlgItem(window, PANE_OBJECTS), objectX, comboY, 180, line * 8, FALSE);
-    MoveWindow(GetDlgItem(window, PANE_EVENTS), objectX + 200 + (int)strlen(labelEvent) * line / 2, comboY, 180,
-               line * 8, FALSE);
-    int listY = comboY + line + 10;
-    int listHeight = client.bottom - listY - (line + 12);
-    MoveWindow(GetDlgItem(window, PANE_SCRIPT_LIST), 6, listY, client.right - 12, listHeight > 1 ? listHeight : 1,
-               FALSE);
-    int callsX = (int)strlen(labelCalls) * line / 2 + 11;
-    MoveWindow(GetDlgItem(window, PANE_CALLS), callsX, listY + (listHeight > 1 ? listHeight : 1) + 6,
-               client.right - callsX - 17, line * 7, FALSE);
+    Geometry g = Measure(client);
+    MoveWindow(GetDlgItem(window, PANE_OBJECTS), g.objectX, g.comboY, 180, line * 8, TRUE);
+    MoveWindow(GetDlgItem(window, PANE_EVENTS), g.eventX, g.comboY, 180, line * 8, TRUE);
+    MoveWindow(GetDlgItem(window, PANE_SCRIPT_LIST), 6, g.listY, client.right - 12 > 0 ? client.right - 12 : 0,
+               g.listHeight, TRUE);
+    MoveWindow(GetDlgItem(window, PANE_CALLS), g.callsX, g.callsY, client.right - callsSize.cx - 17, line * 7, TRUE);
+}
+
+CDebuggerPaneSubprogram::Geometry CDebuggerPaneSubprogram::Measure(const RECT &client)
+{
+    Geometry g;
+    int line = QEMGetGlobalInfo()->fontHeight > 0 ? QEMGetGlobalInfo()->fontHeight : 13;
+    RECT combo = {0, 0, 0, line + 8};
+    if (HWND objects = GetDlgItem(window, PANE_OBJECTS))
+        GetWindowRect(objects, &combo);
+    g.bandY = 2 + buttonSize.cy + 3;
+    g.comboY = g.bandY + 5;
+    g.comboHeight = combo.bottom - combo.top;
+    g.objectX = defineSize.cx + 11;
+    g.eventX = g.objectX + 200 + eventSize.cx;
+    g.listY = g.comboY + g.comboHeight + 6;
+    // Room for one text line and 12 pixels under the list, for the calls combo.
+    int height = client.bottom - g.listY - (line + 12);
+    g.listHeight = height >= 1 ? height : client.bottom - 6 > 0 ? client.bottom - 6 : 0;
+    g.callsX = callsSize.cx + 11;
+    g.callsY = g.listY + g.listHeight + 6;
+    return g;
+}
+
+void CDebuggerPaneSubprogram::Paint(HDC dc)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    QEMFillRectWithBackgroundColor(dc, &client);
+    Geometry g = Measure(client);
+    QEMGLOBALINFO *info = QEMGetGlobalInfo();
+    // A coloured band and a white band under the buttons.
+    RECT band = {0, g.bandY, client.right, g.bandY + 2};
+    HBRUSH dark = CreateSolidBrush(info->frameDark);
+    FillRect(dc, &band, dark);
+    DeleteObject(dark);
+    band.top = band.bottom;
+    band.bottom = band.top + 1;
+    FillRect(dc, &band, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    HGDIOBJ old = SelectObject(dc, info->dialogFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    int comboMid = g.comboY + g.comboHeight / 2;
+    TextOutA(dc, 6, comboMid - defineSize.cy / 2, labelDefine, (int)strlen(labelDefine));
+    TextOutA(dc, g.eventX - eventSize.cx - 6, comboMid - eventSize.cy / 2, labelEvent, (int)strlen(labelEvent));
+    TextOutA(dc, 6, g.callsY + (g.comboHeight - callsSize.cy) / 2, labelCalls, (int)strlen(labelCalls));
+    SelectObject(dc, old);
 }
 
 OmbraScriptDebugger *CDebuggerPaneSubprogram::ScriptDebugger()
@@ -386,6 +458,17 @@ LRESULT CDebuggerPaneSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wpa
     case WM_LBUTTONDOWN:
         SetFocus(w);
         return 0;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+        if (QEMProcessIconListMsg(w, message, wparam, lparam))
+            return TRUE;
+        break;
+    case WM_PAINT:
+        return PaintPane(w, [this](HDC dc) { Paint(dc); });
+    case WM_ERASEBKGND:
+        return 1;
+    case QEM_MSG_KEY:
+        return ForwardKeyToOwner(this, message, wparam, lparam);
     }
     return CSubprogram::SubMessageProc(w, message, wparam, lparam);
 }

@@ -45,7 +45,13 @@ public:
     uint32_t paneFlags; // bit 0: bound to a debugger panel
 
 private:
+    // Where the pane's parts go for its client area.
+    struct Geometry {
+        int bandY, comboY, comboHeight, objectX, eventX, listY, listHeight, callsX, callsY;
+    };
+    Geometry Measure(const RECT &client);
     void Layout();
+    void Paint(HDC dc);
     class OmbraScriptDebugger *ScriptDebugger();
 };
 

@@ -258,6 +258,8 @@ public:
     void SetContext(OmbraOutline *outline, OmbraDocManager *manager);
     int CanPaste(uint16_t index) { return outline ? outline->EntryPastable(index) : 0; }
     int CanEdit(uint16_t index) { return outline ? outline->EntryEditable(index) : 0; }
+    // A two-colour frame around the list in its parent's device context, while the list is visible and enabled.
+    void Paint3DBorder(HDC parentDC);
 
     OmbraOutline *outline;
     OmbraDocManager *manager;

@@ -35,6 +35,19 @@ HWND CreatePaneControl(HWND parent, const char *cls, const char *text, DWORD sty
 // `code`) and, when the focus is outside the pane, gives it to `fallback`.
 void PaneFocusGot(HWND pane, uint16_t code, HWND fallback);
 
+// Paints a pane's window: `paint`(dc) between BeginPaint and EndPaint.
+template <typename Paint>
+LRESULT PaintPane(HWND window, Paint paint)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    paint(dc);
+    EndPaint(window, &ps);
+    return 0;
+}
+// A client key record of a pane goes to the pane's owner subprogram.
+LRESULT ForwardKeyToOwner(CSubprogram *pane, UINT message, WPARAM wparam, LPARAM lparam);
+
 // Allocates a pane of kind Pane and creates its window; *pane stays null on failure.
 template <typename Pane>
 uint16_t NewPane(const char *className, HWND parent, uint16_t id, CSubprogram *parentSubprogram, int x, int y,

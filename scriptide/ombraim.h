@@ -115,8 +115,8 @@ class OmbraEditorPanel : public OmbraPanel, public RVEIcClEditorPanel {
 public:
     OmbraEditorPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraEditorPanel() override;
-    RVEIcClScriptEditor *ScriptEditor();
-    RVEIcClErrorList *ErrorList();
+    RVEIcClScriptEditor *ScriptEditor() override;
+    RVEIcClErrorList *ErrorList() override;
     virtual void SetContext(HWND window, uint16_t edit, uint16_t visible, uint16_t data, int listBox);
     OmbraScriptEditor *scriptEditor;
     OmbraErrorList *errorList;
@@ -126,8 +126,8 @@ class OmbraBrowserPanel : public OmbraPanel, public RVEIcClBrowserPanel {
 public:
     OmbraBrowserPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraBrowserPanel() override;
-    RVEIcClBrowserOutline *BrowserOutline();
-    RVEIcClBrowserList *BrowserList();
+    RVEIcClBrowserOutline *BrowserOutline() override;
+    RVEIcClBrowserList *BrowserList() override;
     virtual void SetContext(HWND window, uint16_t visible, uint16_t data, COmbraOutlineList *outline, int listBox);
     class OmbraBrowserOutline *browserOutline;
     OmbraBrowserList *browserList;
@@ -137,8 +137,8 @@ class OmbraDebuggerPanel : public OmbraPanel, public RVEIcClDebuggerPanel {
 public:
     OmbraDebuggerPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraDebuggerPanel() override;
-    RVEIcClScriptDebugger *ScriptDebugger();
-    RVEIcClStackList *StackList();
+    RVEIcClScriptDebugger *ScriptDebugger() override;
+    RVEIcClStackList *StackList() override;
     virtual void SetContext(HWND window, uint16_t edit, uint16_t visible, uint16_t data, int listBox);
     OmbraScriptDebugger *scriptDebugger;
     OmbraStackList *stackList;
@@ -148,7 +148,7 @@ class OmbraBreakpointsPanel : public OmbraPanel, public RVEIcClBreakpointsPanel 
 public:
     OmbraBreakpointsPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraBreakpointsPanel() override;
-    RVEIcClBreakpointsList *BreakpointsList();
+    RVEIcClBreakpointsList *BreakpointsList() override;
     virtual void SetContext(HWND window, uint16_t visible, uint16_t data, int listBox);
     OmbraBreakpointsList *breakpointsList;
 };
@@ -157,7 +157,7 @@ class OmbraScratchPadPanel : public OmbraPanel, public RVEIcClScratchPadPanel {
 public:
     OmbraScratchPadPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraScratchPadPanel() override;
-    RVEIcClScratchPad *ScratchPad();
+    RVEIcClScratchPad *ScratchPad() override;
     virtual void SetContext(HWND edit);
     OmbraScratchPad *scratchPad;
 };
@@ -166,7 +166,7 @@ class OmbraVariablesPanel : public OmbraPanel, public RVEIcClVariablesPanel {
 public:
     OmbraVariablesPanel(OmbraDocManager *owner, RVEsIntMgrSess *session, uint32_t document);
     ~OmbraVariablesPanel() override;
-    RVEIcClVariablesOutline *VariablesOutline();
+    RVEIcClVariablesOutline *VariablesOutline() override;
     // Bit 0 of the panel's flags.
     int ShowGlobals() { return flags & 1; }
     virtual void SetContext(COmbraOutlineList *outline, HWND valueWindow);

@@ -121,12 +121,47 @@ void COmbraOutlineList::PaintBkgnd(HDC dc, RECT *rect)
     }
 }
 
-void COmbraOutlineList::Size(int, int) {}
-
-void COmbraOutlineList::ProcessSelection(uint16_t, RECT *, int notify)
+// The control keeps its items' height; a new size repaints what is shown.
+void COmbraOutlineList::Size(int, int)
 {
+    if (window)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void COmbraOutlineList::ProcessSelection(uint16_t item, RECT *rect, int notify)
+{
+    // The selected item's text shows inverted at once; its repaint keeps it so.
+    if (window && rect && GetFocus() == window) {
+        HDC dc = GetDC(window);
+        RECT text = *rect;
+        InvertRect(dc, &text);
+        ReleaseDC(window, dc);
+    }
+    (void)item;
     if (notify)
         Notify(OUTLINE_NOTIFY_SELECTED);
+}
+
+void COmbraOutlineList::Paint3DBorder(HDC dc)
+{
+    if (!window || !dc || !IsWindowVisible(window) || !IsWindowEnabled(window))
+        return;
+    RECT frame;
+    GetWindowRect(window, &frame);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT *>(&frame), 2);
+    InflateRect(&frame, 1, 1);
+    QEMGLOBALINFO *info = QEMGetGlobalInfo();
+    HPEN dark = CreatePen(PS_SOLID, 1, info->frameDark), light = CreatePen(PS_SOLID, 1, info->frameLight);
+    HGDIOBJ old = SelectObject(dc, dark);
+    MoveToEx(dc, frame.left, frame.bottom - 1, nullptr);
+    LineTo(dc, frame.left, frame.top);
+    LineTo(dc, frame.right - 1, frame.top);
+    SelectObject(dc, light);
+    LineTo(dc, frame.right - 1, frame.bottom - 1);
+    LineTo(dc, frame.left, frame.bottom - 1);
+    SelectObject(dc, old);
+    DeleteObject(dark);
+    DeleteObject(light);
 }
 
 void COmbraOutlineList::ProcessOtherSelection(uint16_t) {}

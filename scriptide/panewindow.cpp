@@ -57,6 +57,12 @@ HWND CreatePaneControl(HWND parent, const char *cls, const char *text, DWORD sty
     return control;
 }
 
+LRESULT ForwardKeyToOwner(CSubprogram *pane, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    CSubprogram *owner = pane ? pane->parentSubprogram : nullptr;
+    return owner ? owner->SubMessageProc(owner->window, message, wparam, lparam) : 0;
+}
+
 void PaneFocusGot(HWND pane, uint16_t code, HWND fallback)
 {
     if (!pane)

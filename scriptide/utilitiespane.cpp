@@ -13,14 +13,83 @@ enum { CMD_CLEAR_ONE = 9, CMD_CLEAR_ALL = 13, CMD_DISABLE_ALL = 14, CMD_ENABLE_A
        CMD_TAB_LAST = 18 };
 enum { COMMON_COPY = 31746, COMMON_CLEAR = 31749, COMMON_SELECT_ALL = 31750 };
 enum { BUTTON_CLEAR_TEXT = 12104, BUTTON_COPY_TEXT = 12105 };
+enum { EDIT_NOTIFY_STORE = 104 };
 
-// Tab texts, loaded once per process.
+enum { TAB_MARGIN = 4, PANEL_MARGIN = 4, PICTURE_CELL = 14, SAVE_PICTURES = 703 };
+
+// Tab texts, loaded and measured once per process (the tallest text gives the height).
 char tabTexts[3][32];
+SIZE tabSizes[3];
+int tabHeight;
+// The save and undo pictures: the two cells of bitmap 703.
+HBITMAP savePicture, undoPicture;
+char newValueLabel[32];
 
-LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+SIZE TextSize(const char *text)
 {
-    if (message == WM_CREATE)
-        SetWindowLongPtrA(window, 0, (LONG_PTR) reinterpret_cast<CREATESTRUCTA *>(lparam)->lpCreateParams);
+    SIZE size = {0, 0};
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+// A 14 by 14 cell of a bitmap, as a bitmap of its own.
+HBITMAP Cell(HBITMAP source, int x)
+{
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+    HBITMAP cell = CreateCompatibleBitmap(screen, PICTURE_CELL, PICTURE_CELL);
+    HGDIOBJ oldFrom = SelectObject(from, source), oldTo = SelectObject(to, cell);
+    BitBlt(to, 0, 0, PICTURE_CELL, PICTURE_CELL, from, x, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    ReleaseDC(nullptr, screen);
+    return cell;
+}
+
+void LoadPictures()
+{
+    if (savePicture)
+        return;
+    HBITMAP pictures = LoadBitmapA(hMyInstance, MAKEINTRESOURCEA(SAVE_PICTURES));
+    if (!pictures)
+        return;
+    savePicture = Cell(pictures, 0);
+    undoPicture = Cell(pictures, PICTURE_CELL);
+    DeleteObject(pictures);
+}
+
+LRESULT CALLBACK PanelProc(HWND window, UINT original, WPARAM wparam, LPARAM lparam)
+{
+    UINT message = original;
+    LRESULT handled = 0;
+    if (!QEMMapMessage(&original, window, &message, &wparam, &lparam, &handled))
+        return handled;
+    if (message == WM_CREATE) {
+        SetWindowLongPtrA(window, 0, (LONG_PTR)QEMGetCreateData(lparam));
+        return 0;
+    }
+    CUtilPanel *panel = reinterpret_cast<CUtilPanel *>(GetWindowLongPtrA(window, 0));
+    if (panel) {
+        switch (message) {
+        case WM_SIZE:
+            panel->Layout();
+            return 0;
+        case WM_COMMAND: {
+            PanelNotify notify = {LOWORD(wparam), HIWORD(wparam), nullptr};
+            panel->CtrlNotify(LOWORD(wparam), &notify);
+            return 0;
+        }
+        case QEM_MSG_NOTIFY:
+            panel->CtrlNotify((uint16_t)wparam, reinterpret_cast<PanelNotify *>(lparam));
+            return 0;
+        }
+    }
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -66,6 +135,16 @@ uint16_t CUtilPanel::MakeWindow(const char *className, uint16_t id)
     if (!window)
         window = CreateWindowA(className, "", WS_CHILD, 0, 0, 200, 200, pane, (HMENU)(UINT_PTR)id, hMyInstance, this);
     return window ? 0 : IDE_ERR_NO_WINDOW;
+}
+
+RECT CUtilPanel::Area()
+{
+    RECT area = {0, 0, 0, 0};
+    if (window) {
+        GetWindowRect(window, &area);
+        MapWindowPoints(nullptr, pane, reinterpret_cast<POINT *>(&area), 2);
+    }
+    return area;
 }
 
 void CUtilPanel::Place(uint16_t control, int x, int y, int width, int height)
@@ -116,6 +195,13 @@ void CBkpList::HideWnd()
 }
 
 void CBkpList::Paint(HDC) {}
+
+void CBkpList::Layout()
+{
+    RECT area = Area();
+    for (uint16_t id : {BKP_LIST, BKP_DATA})
+        Place(id, area.left, area.top, area.right - area.left, area.bottom - area.top);
+}
 
 void CBkpList::CtrlNotify(uint16_t control, PanelNotify *notify)
 {
@@ -216,10 +302,31 @@ void COutputPanel::HideWnd()
 
 void COutputPanel::Paint(HDC) {}
 
+// The text on the left; the buttons in a column on the right, as wide as the
+// wider text plus 20 and as tall as the taller plus 8.
+void COutputPanel::Layout()
+{
+    RECT area = Area();
+    char clear[32], copy[32];
+    OSLoadString(0, BUTTON_CLEAR_TEXT, clear, sizeof clear);
+    OSLoadString(0, BUTTON_COPY_TEXT, copy, sizeof copy);
+    SIZE a = TextSize(clear), b = TextSize(copy);
+    int width = (a.cx > b.cx ? a.cx : b.cx) + 20, height = (a.cy > b.cy ? a.cy : b.cy) + 8;
+    int textWidth = area.right - area.left - width - PANEL_MARGIN;
+    Place(OUTPUT_TEXT, area.left, area.top, textWidth > 0 ? textWidth : 0, area.bottom - area.top);
+    Place(OUTPUT_CLEAR, area.right - width, area.top, width, height);
+    Place(OUTPUT_COPY, area.right - width, area.top + height + PANEL_MARGIN, width, height);
+}
+
 void COutputPanel::CtrlNotify(uint16_t control, PanelNotify *notify)
 {
     if (!notify)
         return;
+    if (notify->code == QEM_MSG_MARK) {
+        if (notify->mark && (notify->mark->control == OUTPUT_COPY || notify->mark->control == TAB_OUTPUT))
+            notify->mark->marked = 1;
+        return;
+    }
     if (control == OUTPUT_CLEAR && notify->code == BN_CLICKED)
         ProcessCommonCommand(COMMON_CLEAR);
     else if (control == OUTPUT_COPY && notify->code == BN_CLICKED)
@@ -291,9 +398,9 @@ uint16_t CVarList::CreateControls()
             return IDE_ERR_NO_WINDOW;
     }
     if (!GetDlgItem(pane, VAR_VALUE)) {
-        if (!CreatePaneControl(pane, "EDIT", "", WS_BORDER | ES_AUTOHSCROLL, VAR_VALUE) ||
-            !CreatePaneControl(pane, "BUTTON", "", BS_PUSHBUTTON, VAR_SAVE) ||
-            !CreatePaneControl(pane, "BUTTON", "", BS_PUSHBUTTON, VAR_UNDO))
+        LoadPictures();
+        if (!QEMCreateWindow("EDIT", "", WS_BORDER | ES_AUTOHSCROLL, 0, 0, 10, 10, pane, VAR_VALUE) ||
+            !BmpButtonCreate(pane, VAR_SAVE, "", savePicture, 0) || !BmpButtonCreate(pane, VAR_UNDO, "", undoPicture, 0))
             return IDE_ERR_NO_WINDOW;
     }
     return 0;
@@ -345,7 +452,44 @@ void CVarList::HideWnd()
     ShowControls(ids, 3, 0);
 }
 
-void CVarList::Paint(HDC) {}
+// "New Value" under the outline, grey while the chosen item cannot be edited;
+// the outline's three-dimensional frame.
+void CVarList::Paint(HDC dc)
+{
+    bool editable = outline && outline->CanEdit(outline->GetSelection());
+    EnableWindow(GetDlgItem(pane, VAR_VALUE), editable);
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, editable ? GetSysColor(COLOR_BTNTEXT) : RGB(128, 128, 128));
+    TextOutA(dc, labelArea.left, labelArea.top, newValueLabel, (int)strlen(newValueLabel));
+    SelectObject(dc, old);
+    if (outline)
+        outline->Paint3DBorder(dc);
+}
+
+// The outline over the panel's width above one row: the label, the value
+// field and the save and undo buttons.
+void CVarList::Layout()
+{
+    if (!newValueLabel[0])
+        OSLoadString(0, 12103, newValueLabel, sizeof newValueLabel);
+    RECT area = Area();
+    SIZE label = TextSize(newValueLabel);
+    int row = label.cy + 8, width = area.right - area.left;
+    int outlineHeight = area.bottom - area.top - row - PANEL_MARGIN - 2;
+    if (outline && outline->window)
+        MoveWindow(outline->window, area.left + 1, area.top + 1, width - 2 > 0 ? width - 2 : 0,
+                   outlineHeight > 0 ? outlineHeight : 0, TRUE);
+    int y = area.bottom - row;
+    SetRect(&labelArea, area.left, y + (row - label.cy) / 2, area.left + label.cx, y + (row + label.cy) / 2);
+    int button = PICTURE_CELL + 8;
+    int valueX = area.left + label.cx + PANEL_MARGIN * 2;
+    int valueWidth = area.right - valueX - 2 * (button + 2);
+    Place(VAR_VALUE, valueX, y, valueWidth > 0 ? valueWidth : 0, row);
+    Place(VAR_SAVE, area.right - 2 * button - 2, y, button, row);
+    Place(VAR_UNDO, area.right - button, y, button, row);
+    InvalidateRect(pane, nullptr, TRUE);
+}
 
 void CVarList::CtrlNotify(uint16_t control, PanelNotify *notify)
 {
@@ -371,7 +515,12 @@ void CVarList::CtrlNotify(uint16_t control, PanelNotify *notify)
         }
         break;
     case VAR_VALUE:
-        if (notify->code == EN_CHANGE) {
+        if (notify->code == EDIT_NOTIFY_STORE && variables) {
+            // The edit asks for its value to be stored (Enter).
+            variables->OnItemModify(manager, chosen);
+            editing = canUndo = false;
+            ShowButtons(0);
+        } else if (notify->code == EN_CHANGE) {
             if (!haveCopy) {
                 undoCopy = WindowText(value);
                 haveCopy = true;
@@ -444,6 +593,10 @@ uint16_t CUtilitiesPaneSubprogram::Init()
         OSLoadString(0, 12100, tabTexts[0], sizeof tabTexts[0]);
         OSLoadString(0, 12101, tabTexts[1], sizeof tabTexts[1]);
         OSLoadString(0, 12102, tabTexts[2], sizeof tabTexts[2]);
+        for (int i = 0; i < 3; i++) {
+            tabSizes[i] = TextSize(tabTexts[i]);
+            tabHeight = tabSizes[i].cy + 8 > tabHeight ? tabSizes[i].cy + 8 : tabHeight;
+        }
     }
     return CSubprogram::Init();
 }
@@ -451,7 +604,7 @@ uint16_t CUtilitiesPaneSubprogram::Init()
 uint16_t CUtilitiesPaneSubprogram::InstanceInit()
 {
     for (uint16_t i = 0; i < 3; i++)
-        if (!CreatePaneControl(window, "BUTTON", tabTexts[i], BS_PUSHBUTTON, (uint16_t)(TAB_BREAKPOINTS + i)))
+        if (!BmpButtonCreate(window, (uint16_t)(TAB_BREAKPOINTS + i), tabTexts[i], nullptr, 0))
             return IDE_ERR_NO_WINDOW;
     return 0;
 }
@@ -492,17 +645,63 @@ void CUtilitiesPaneSubprogram::Layout()
         return;
     RECT client;
     GetClientRect(window, &client);
-    int line = QEMGetGlobalInfo()->fontHeight > 0 ? QEMGetGlobalInfo()->fontHeight : 13;
-    int x = 4;
+    int x = TAB_MARGIN + 2;
     for (uint16_t i = 0; i < 3; i++) {
-        int width = (int)strlen(tabTexts[i]) * line / 2 + 16;
-        MoveWindow(GetDlgItem(window, TAB_BREAKPOINTS + i), x, 4, width, line + 8, TRUE);
-        x += width;
+        int width = tabSizes[i].cx + 16;
+        MoveWindow(GetDlgItem(window, TAB_BREAKPOINTS + i), x, TAB_MARGIN + 2, width, tabHeight, TRUE);
+        x += width + 2;
     }
-    if (current && current->window)
-        MoveWindow(current->window, 0, line + 12, client.right, client.bottom - line - 12, TRUE);
+    int top = TAB_MARGIN + 2 + tabHeight + 2 + PANEL_MARGIN;
+    int width = client.right - 2 * (TAB_MARGIN + PANEL_MARGIN), height = client.bottom - top - PANEL_MARGIN - TAB_MARGIN;
+    if (current && current->window) {
+        MoveWindow(current->window, TAB_MARGIN + PANEL_MARGIN, top, width > 0 ? width : 0, height > 0 ? height : 0,
+                   TRUE);
+        // Placed by its size message; placed again when the size did not change.
+        current->Layout();
+    }
     if (current)
         current->ShowWnd();
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// The background, the tab outline (the selected tab open towards the panel,
+// whose frame joins it) and the current panel's own painting.
+void CUtilitiesPaneSubprogram::Paint(HDC dc)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    QEMFillRectWithBackgroundColor(dc, &client);
+    QEMGLOBALINFO *info = QEMGetGlobalInfo();
+    HPEN dark = CreatePen(PS_SOLID, 1, info->frameDark);
+    HGDIOBJ oldPen = SelectObject(dc, dark);
+    int bottom = TAB_MARGIN + 2 + tabHeight + 1;
+    RECT selected = {0, 0, 0, 0};
+    for (uint16_t i = 0; i < 3; i++) {
+        RECT tab;
+        HWND button = GetDlgItem(window, TAB_BREAKPOINTS + i);
+        GetWindowRect(button, &tab);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&tab), 2);
+        InflateRect(&tab, 1, 1);
+        MoveToEx(dc, tab.left, bottom, nullptr);
+        LineTo(dc, tab.left, tab.top);
+        LineTo(dc, tab.right, tab.top);
+        LineTo(dc, tab.right, bottom);
+        if (TAB_BREAKPOINTS + i == selectedTab)
+            selected = tab;
+    }
+    // The panel's frame, open under the selected tab.
+    RECT frame = {TAB_MARGIN, bottom, client.right - TAB_MARGIN, client.bottom - TAB_MARGIN};
+    MoveToEx(dc, frame.left, frame.top, nullptr);
+    LineTo(dc, selected.left > frame.left ? selected.left : frame.left, frame.top);
+    MoveToEx(dc, selected.right, frame.top, nullptr);
+    LineTo(dc, frame.right, frame.top);
+    LineTo(dc, frame.right, frame.bottom);
+    LineTo(dc, frame.left, frame.bottom);
+    LineTo(dc, frame.left, frame.top);
+    SelectObject(dc, oldPen);
+    DeleteObject(dark);
+    if (current)
+        current->Paint(dc);
 }
 
 void CUtilitiesPaneSubprogram::SelectTab(uint16_t tab)
@@ -564,7 +763,7 @@ LRESULT CUtilitiesPaneSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wp
             SetFocus(w);
             return 0;
         }
-        PanelNotify notify = {control, code};
+        PanelNotify notify = {control, code, nullptr};
         if (current)
             current->CtrlNotify(control, &notify);
         return 0;
@@ -572,6 +771,23 @@ LRESULT CUtilitiesPaneSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wp
     case WM_LBUTTONDOWN:
         SetFocus(w);
         return 0;
+    case WM_PAINT:
+        return PaintPane(w, [this](HDC dc) { Paint(dc); });
+    case WM_ERASEBKGND:
+        return 1;
+    case QEM_MSG_NOTIFY:
+        if (current && lparam)
+            current->CtrlNotify((uint16_t)wparam, reinterpret_cast<PanelNotify *>(lparam));
+        return 0;
+    case QEM_MSG_MARK: {
+        QEMMARKRECORD *record = reinterpret_cast<QEMMARKRECORD *>(lparam);
+        PanelNotify notify = {record ? record->control : (uint16_t)0, QEM_MSG_MARK, record};
+        if (current)
+            current->CtrlNotify(notify.control, &notify);
+        return 0;
+    }
+    case QEM_MSG_KEY:
+        return ForwardKeyToOwner(this, message, wparam, lparam);
     }
     return CSubprogram::SubMessageProc(w, message, wparam, lparam);
 }

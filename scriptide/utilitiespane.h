@@ -12,6 +12,7 @@ class CUtilitiesPaneSubprogram;
 struct PanelNotify {
     uint16_t control;
     uint16_t code;
+    QEMMARKRECORD *mark; // for code 1136: the record a panel marks
 };
 
 // Base of the three panels. Each panel has a window of its own class (a child
@@ -28,6 +29,8 @@ public:
     virtual int CommonCommandEnabled(uint16_t id) = 0;
     virtual int ProcessCommand(uint16_t command) = 0;
     virtual int ProcessCommonCommand(uint16_t id) = 0;
+    // Places the controls over the panel window's area (on its size message).
+    virtual void Layout() = 0;
 
     HWND window = nullptr;
     OmbraDocManager *manager = nullptr;
@@ -35,6 +38,8 @@ public:
 
 protected:
     virtual uint16_t CreateControls() = 0;
+    // The panel window's area in the pane's client coordinates.
+    RECT Area();
     // The panel's window, made once.
     uint16_t MakeWindow(const char *className, uint16_t id);
     void Place(uint16_t control, int x, int y, int width, int height);
@@ -52,6 +57,7 @@ public:
     int CommonCommandEnabled(uint16_t id) override;
     int ProcessCommand(uint16_t command) override;
     int ProcessCommonCommand(uint16_t id) override;
+    void Layout() override;
 
 protected:
     uint16_t CreateControls() override;
@@ -68,6 +74,7 @@ public:
     int CommonCommandEnabled(uint16_t id) override;
     int ProcessCommand(uint16_t command) override;
     int ProcessCommonCommand(uint16_t id) override;
+    void Layout() override;
 
 protected:
     uint16_t CreateControls() override;
@@ -86,8 +93,10 @@ public:
     int CommonCommandEnabled(uint16_t id) override;
     int ProcessCommand(uint16_t command) override;
     int ProcessCommonCommand(uint16_t id) override;
+    void Layout() override;
 
     COmbraOutlineList *outline = nullptr;
+    RECT labelArea = {0, 0, 0, 0}; // where "New Value" is painted
     uint16_t chosen = 0xFFFF;
     std::string undoCopy; // the value as shown when the item was chosen
     bool haveCopy = false, editing = false, canUndo = false;
@@ -129,6 +138,7 @@ public:
 
 private:
     void Layout();
+    void Paint(HDC dc);
 };
 
 enum { TAB_BREAKPOINTS = 101, TAB_VARIABLES = 102, TAB_OUTPUT = 103 };

@@ -213,3 +213,33 @@ CLIENT_API_FN void WINAPI TEditSetSelection(HWND edit, uint32_t start, uint32_t 
 {
     SendMessageA(edit, EM_SETSEL, ToShown(edit, start), ToShown(edit, end));
 }
+
+CLIENT_API_FN HGLOBAL WINAPI TEditGetPastedTextHandle(HWND edit)
+{
+    if (!edit || !OpenClipboard(edit))
+        return nullptr;
+    HGLOBAL copy = nullptr;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        const char *text = static_cast<const char *>(GlobalLock(data));
+        std::string pasted;
+        for (const char *p = text; p && *p; p++)
+            if (*p != '\n' || (p == text || p[-1] != '\r'))
+                pasted.push_back(*p == '\n' ? '\r' : *p);
+        GlobalUnlock(data);
+        copy = GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
+        if (char *out = copy ? static_cast<char *>(GlobalLock(copy)) : nullptr) {
+            memcpy(out, pasted.c_str(), pasted.size() + 1);
+            GlobalUnlock(copy);
+        }
+    }
+    CloseClipboard();
+    return copy;
+}
+
+CLIENT_API_FN BOOL WINAPI TEditEnableCopy(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    if (edit)
+        SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    return end > start;
+}

@@ -102,7 +102,7 @@ void AddItem(std::vector<WORD> &t, DWORD style, short x, short y, short cx, shor
 
 } // namespace
 
-CSubprogram::CSubprogram() : window(nullptr), flags(0) {}
+CSubprogram::CSubprogram() : window(nullptr), flags(0), parentSubprogram(nullptr) {}
 CSubprogram::~CSubprogram()
 {
     if (currentSubprogram == this)
@@ -152,7 +152,8 @@ uint16_t CSubprogram::Create(const SubprogramCreate *record)
 {
     if (!record)
         return 330;
-    DWORD style = record->parent ? WS_CHILD : WS_OVERLAPPEDWINDOW;
+    parentSubprogram = record->parentSubprogram;
+    DWORD style = record->parent ? WS_CHILD | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW;
     window = CreateWindowExA(0, record->name, "", style, record->x, record->y, record->width ? record->width : 400,
                              record->height ? record->height : 300, record->parent,
                              record->parent ? (HMENU)(UINT_PTR)record->id : nullptr, record->instance, this);
@@ -408,6 +409,10 @@ CLIENT_API_FN QEMGLOBALINFO *WINAPI QEMGetGlobalInfo(void)
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
         info.fontHeight = tm.tmHeight;
+        info.averageCharWidth = tm.tmAveCharWidth;
+        info.maxCharWidth = tm.tmMaxCharWidth;
+        info.frameLight = GetSysColor(COLOR_BTNHIGHLIGHT);
+        info.frameDark = GetSysColor(COLOR_BTNSHADOW);
     }
     return &info;
 }
@@ -433,7 +438,27 @@ CLIENT_API_FN void WINAPI QEMSetSelection(CSelectableObject *object) { currentSe
 
 CLIENT_API_FN CSelectableObject *WINAPI QEMGetSelection(void) { return currentSelection; }
 
-CLIENT_API_FN void WINAPI QEMDisableEnableSubprograms(int, HWND) {}
+namespace {
+struct EnableRequest {
+    BOOL enable;
+    HWND except;
+};
+BOOL CALLBACK EnableOne(HWND window, LPARAM param)
+{
+    const EnableRequest *request = reinterpret_cast<const EnableRequest *>(param);
+    if (window != request->except && window != info.mainWindow)
+        EnableWindow(window, request->enable);
+    return TRUE;
+}
+} // namespace
+
+CLIENT_API_FN void WINAPI QEMDisableEnableSubprograms(int disable, HWND except)
+{
+    // Without a window named, the one the user works in stays enabled.
+    HWND kept = except ? GetAncestor(except, GA_ROOT) : GetActiveWindow();
+    EnableRequest request = {disable ? FALSE : TRUE, kept};
+    EnumThreadWindows(GetCurrentThreadId(), EnableOne, reinterpret_cast<LPARAM>(&request));
+}
 
 CLIENT_API_FN uint32_t WINAPI QEMMainWindowMessageCount(UINT message)
 {

@@ -73,6 +73,7 @@ public:
 
     HWND window;
     uint32_t flags;
+    CSubprogram *parentSubprogram; // from the creation record
 };
 
 // Receiver of menu commands; common properties are kept per object by id.
@@ -148,6 +149,8 @@ struct QEMGLOBALINFO {
     int fontHeight;
     HFONT dialogFont;
     HWND mainWindow; // receives message 1123 when a debugged script ends
+    COLORREF frameLight, frameDark; // the two colours of three-dimensional frames
+    int averageCharWidth, maxCharWidth; // of the dialog font
 };
 
 CLIENT_API_FN void WINAPI QEMEnableWaitCursor(void);
@@ -174,6 +177,8 @@ CLIENT_API_FN void WINAPI QEMInitSelection(void);
 CLIENT_API_FN QEMGLOBALINFO *WINAPI QEMGetGlobalInfo(void);
 CLIENT_API_FN HWND WINAPI QEMGetTopLevelWindow(CSubprogram *subprogram);
 CLIENT_API_FN void WINAPI QEMActivateSubprogram(CSubprogram *subprogram);
+// 1 disables every other top-level window of the client (not `except`'s, not
+// the main window's), 0 enables them again.
 CLIENT_API_FN void WINAPI QEMDisableEnableSubprograms(int disable, HWND except);
 // The subprogram the user works in (the last activated one), null when none.
 CLIENT_API_FN CSubprogram *WINAPI QEMGetCurrentSubprogram(void);
@@ -207,6 +212,11 @@ CLIENT_API_FN uint16_t WINAPI TEditGetLineFromOffset(HWND edit, uint32_t offset)
 CLIENT_API_FN void WINAPI TEditInsertText(HWND edit, uint16_t line, uint16_t column, const char *text);
 CLIENT_API_FN void WINAPI TEditGetSelection(HWND edit, uint32_t *start, uint32_t *end);
 CLIENT_API_FN void WINAPI TEditSetSelection(HWND edit, uint32_t start, uint32_t end);
+// The text a paste into the control brings (the clipboard's text, line ends as
+// carriage returns) in a new memory block the caller frees with GlobalFree; null without one.
+CLIENT_API_FN HGLOBAL WINAPI TEditGetPastedTextHandle(HWND edit);
+// Whether Copy can act: the control has a selection.
+CLIENT_API_FN BOOL WINAPI TEditEnableCopy(HWND edit);
 
 // ---- The owner-drawn list (listod.cpp) ----
 // Items are numbered from 1; 0xFFFF is "none". The list keeps only each item's
@@ -252,6 +262,77 @@ public:
     uint16_t firstVisible;
     void *items; // owned by the library
 };
+// ---- Window framework services (windows.cpp) ----
+
+// The client's own message handling, first in every window procedure of the
+// IDE: answers 0 when the client has handled the message (*result holds the
+// answer), else 1 with the message possibly mapped: a key-down becomes
+// message QEM_MSG_KEY with lparam pointing at a QEMKEYRECORD.
+enum { QEM_MSG_KEY = 1087, QEM_MSG_PAINT = 1031, QEM_MSG_DIVIDER = 1106, QEM_MSG_NOTIFY = 1108,
+       QEM_MSG_FOCUS_CONTROL = 1137, QEM_MSG_CHILD_KEY = 1051, QEM_KEY_STOP = 3899 };
+// Asks the windows of a pane which of them answers for a control: a receiver
+// that does sets `marked` (lparam points at the record).
+enum { QEM_MSG_MARK = 1136 };
+struct QEMMARKRECORD {
+    uint16_t control;
+    uint16_t marked;
+};
+struct QEMKEYRECORD {
+    uint16_t key;       // virtual key
+    uint16_t modifiers; // QEMKeyState at the time
+    HWND window;        // where the key went
+    uint16_t handled;   // set by a receiver that marks the record
+};
+CLIENT_API_FN int WINAPI QEMMapMessage(const UINT *original, HWND window, UINT *message, WPARAM *wparam,
+                                       LPARAM *lparam, LRESULT *result);
+// Modifier keys down now: 1 Shift, 2 Ctrl, 4 Alt.
+enum { QEM_KEY_SHIFT = 1, QEM_KEY_CTRL = 2, QEM_KEY_ALT = 4 };
+CLIENT_API_FN uint16_t WINAPI QEMKeyState(void);
+// Shared resources of the client by number: 8 the standard cursor.
+CLIENT_API_FN HANDLE WINAPI QEMResource(uint16_t id);
+// Tells `window`'s parent: a WM_COMMAND with the window's id and `code`.
+CLIENT_API_FN void WINAPI QEMSendNotificationExt(HWND window, uint16_t code);
+CLIENT_API_FN void WINAPI QEMFillRectWithBackgroundColor(HDC dc, const RECT *rect);
+// The creation data of a window being created (the lparam of WM_CREATE or WM_NCCREATE).
+CLIENT_API_FN void *WINAPI QEMGetCreateData(LPARAM createParam);
+// A visible child control in the client's dialog font; null on failure.
+CLIENT_API_FN HWND WINAPI QEMCreateWindow(const char *cls, const char *text, DWORD style, int x, int y, int width,
+                                         int height, HWND parent, uint16_t id);
+// A push button with a text or, when `bitmap` is given, that picture.
+CLIENT_API_FN HWND WINAPI BmpButtonCreate(HWND parent, uint16_t id, const char *text, HBITMAP bitmap, DWORD style);
+// Ends a subprogram's window (`how` 1: through its close message).
+CLIENT_API_FN void WINAPI QEMStopSubprogramWindow(HWND window, int how);
+// The help the user asked for: the current subprogram fills in the context.
+struct QEMHELPCONTEXT {
+    uint16_t kind; // 7: a topic of the script IDE
+    char topic[33];
+};
+CLIENT_API_FN void WINAPI QEMProcessHelp(CSubprogram *subprogram, uint16_t kind);
+// How often help was asked for, and the last context (for tests).
+CLIENT_API_FN uint32_t WINAPI QEMHelpCount(QEMHELPCONTEXT *last);
+
+// Owner-drawn list boxes with item marks: WM_MEASUREITEM and WM_DRAWITEM for
+// them go here; TRUE when the message was one. A mark is drawn in a gutter of
+// QEM_MARK_GUTTER pixels before the text: a breakpoint as a filled circle,
+// the top of the stack and a stack position as an arrow over it.
+enum { QEM_MARK_GUTTER = 16 };
+#define QEM_COLOR_BREAKPOINT RGB(200, 0, 0)
+#define QEM_COLOR_DISABLED RGB(128, 128, 128)
+#define QEM_COLOR_TOP_OF_STACK RGB(255, 200, 0)
+#define QEM_COLOR_STACK_POSITION RGB(0, 160, 0)
+CLIENT_API_FN BOOL WINAPI QEMProcessIconListMsg(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The splitter: two pane windows (children of the splitter's parent) above
+// and below a movable divider. The splitter tells its parent of each move
+// with QEM_MSG_DIVIDER (wparam the new position).
+CLIENT_API_FN HWND WINAPI SplitterCreate(HWND parent, int width, int height, uint16_t id, int horizontal);
+CLIENT_API_FN void WINAPI SplitterSetPaneWindow(HWND splitter, int pane, HWND window);
+CLIENT_API_FN int WINAPI SplitterGetHorzPos(HWND splitter);
+CLIENT_API_FN void WINAPI SplitterSetHorzPos(HWND splitter, int position);
+// Focuses the pane after `from` (the first after the last); answers it.
+CLIENT_API_FN HWND WINAPI SplitterCycleFocus(HWND splitter, HWND from);
+enum { SPLITTER_BAR = 4, SPLITTER_MIN_PANE = 20 };
+
 // Puts `length` bytes of text held in a corelib memory handle on the clipboard;
 // the clipboard keeps its own copy, the caller still owns the handle.
 CLIENT_API_FN BOOL WINAPI QEMCopyTextToClipboard(uint32_t textHandle, uint32_t length, uint32_t zero1,

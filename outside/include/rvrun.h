@@ -9,6 +9,8 @@
  *   Beep                     callback RVICB_BEEP
  *   Error <text>             raises a script error (callback RVICB_ERROR) and ends the run
  *   Stop                     a pause point for the IDE engine's debugger; the run-time engine ignores it
+ *   Call <name>              runs procedure <name> of the same module, then goes on
+ *   Dim <name> = <text>      makes (or sets) a variable of the run; "Print <name>" prints its value
  *   ' comment, blank lines
  * Compiling makes object code (RVIObjectCode below) that loads back unchanged.
  * Every module also holds two procedures the compiler adds: "BINDEVENTS__"
@@ -37,6 +39,7 @@ enum {
     RVIERR_FILE_REVISION = 25,
     RVIERR_OPEN = 27,
     RVIERR_BAD_API_ARG = 32,
+    RVIERR_NOT_DEFINED = 35, /* Call of a procedure the module lacks */
     RVIERR_BAD_ARG_COUNT = 38
 };
 
@@ -100,6 +103,9 @@ void RVI_API RVIModuleDestroy(RVsApiInstance *instance, uint32_t module);
 uint16_t RVI_API RVIModuleCompile(RVsApiInstance *instance, uint32_t module, const char *text, uint32_t length);
 uint16_t RVI_API RVIModuleLoadCode(RVsApiInstance *instance, uint32_t module, const uint8_t *code, uint32_t length);
 uint32_t RVI_API RVIModuleCount(RVsApiInstance *instance);
+/* Name of procedure `procedure` (1-based; the compiler's two come last); FALSE past the end. */
+BOOL RVI_API RVIModuleProcName(RVsApiInstance *instance, uint32_t module, uint16_t procedure, char *name,
+                               uint32_t size);
 /* Procedure by name (kind 2: a Sub); *procedure is 1-based. */
 uint16_t RVI_API RVIModuleProcFind(RVsApiInstance *instance, uint32_t module, const char *name, uint16_t *procedure,
                                    uint16_t kind);
@@ -120,7 +126,12 @@ uint32_t RVI_API RVIBoundModule(RVsApiInstance *instance, const char *source);
 
 /* Step-wise runs, for the IDE engine's debugger. */
 typedef struct RVIRunState RVIRunState;
-enum { RVIRUN_TO_END = 0, RVIRUN_TO_STOP = 1, RVIRUN_ONE = 2 };
+/* How far a run goes before it pauses again: to its end; to a Stop or a
+ * breakpoint; one statement of the current procedure, running calls whole
+ * (step over); one statement, into calls (step into); until the current
+ * procedure has returned (step exit). All but the first stop at a Stop line
+ * or a breakpoint. */
+enum { RVIRUN_TO_END = 0, RVIRUN_TO_STOP = 1, RVIRUN_ONE = 2, RVIRUN_INTO = 3, RVIRUN_EXIT = 4 };
 /* Starts a run of the handler of `eventId` in `module` (eventId 0: of the
  * procedure named `procedure`); *run stays null when there is none. */
 uint16_t RVI_API RVIRunBegin(RVsApiInstance *instance, uint32_t module, uint32_t eventId, const char *procedure,
@@ -129,6 +140,16 @@ uint16_t RVI_API RVIRunBegin(RVsApiInstance *instance, uint32_t module, uint32_t
  * statement), else an error (the run has ended). *line: the next line when paused. */
 uint16_t RVI_API RVIRunContinue(RVIRunState *run, uint16_t how, uint16_t *line);
 void RVI_API RVIRunEnd(RVIRunState *run);
+/* The script lines (1-based) a step-wise run stops before; replaces the earlier set. */
+uint16_t RVI_API RVIRunSetBreakpoints(RVIRunState *run, const uint16_t *lines, uint16_t count);
+/* A paused run's call stack: how deep, and frame `depth` (0 = the innermost):
+ * its procedure and its line (the next statement, or the call it is in). */
+uint16_t RVI_API RVIRunDepth(RVIRunState *run);
+BOOL RVI_API RVIRunFrame(RVIRunState *run, uint16_t depth, char *procedure, uint32_t size, uint16_t *line);
+/* The run's variables, in the order they were made; setting needs an existing one. */
+BOOL RVI_API RVIRunVariable(RVIRunState *run, uint16_t index, char *name, uint32_t nameSize, char *value,
+                            uint32_t valueSize);
+uint16_t RVI_API RVIRunSetVariable(RVIRunState *run, const char *name, const char *value);
 
 /* Engine strings (kind 2: text of the product's character set). */
 uint32_t RVI_API RVIStringCreate(RVsApiInstance *instance, const char *text, uint16_t length, uint16_t kind);

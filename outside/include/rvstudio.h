@@ -203,20 +203,35 @@ public:
     virtual uint32_t EvGetHelpContext();
 };
 
-// The panel kinds; their children are the list, outline and text objects.
-#define RVSTUDIO_PANEL(Name, Query)                                                 \
+class RVEIcClScriptEditor;
+class RVEIcClErrorList;
+class RVEIcClBrowserOutline;
+class RVEIcClBrowserList;
+class RVEIcClScriptDebugger;
+class RVEIcClStackList;
+class RVEIcClBreakpointsList;
+class RVEIcClScratchPad;
+class RVEIcClVariablesOutline;
+
+// The panel kinds; the engine reaches their children (the list, outline and
+// text objects) through the accessors, which answer null for a missing child.
+#define RVSTUDIO_PANEL(Name, Query, Accessors)                                      \
     class RVSTUDIO_CLASS Name : public virtual RVEIcClPanel {                     \
     public:                                                                         \
         Name(RVEsIntMgrSess *session, uint32_t document);                         \
         ~Name() override;                                                           \
         void *Query() override;                                                     \
+        Accessors                                                                   \
     }
-RVSTUDIO_PANEL(RVEIcClEditorPanel, AsEditorPanel);
-RVSTUDIO_PANEL(RVEIcClBrowserPanel, AsBrowserPanel);
-RVSTUDIO_PANEL(RVEIcClDebuggerPanel, AsDebuggerPanel);
-RVSTUDIO_PANEL(RVEIcClBreakpointsPanel, AsBreakpointsPanel);
-RVSTUDIO_PANEL(RVEIcClScratchPadPanel, AsScratchPadPanel);
-RVSTUDIO_PANEL(RVEIcClVariablesPanel, AsVariablesPanel);
+RVSTUDIO_PANEL(RVEIcClEditorPanel, AsEditorPanel,
+               virtual RVEIcClScriptEditor *ScriptEditor(); virtual RVEIcClErrorList *ErrorList(););
+RVSTUDIO_PANEL(RVEIcClBrowserPanel, AsBrowserPanel,
+               virtual RVEIcClBrowserOutline *BrowserOutline(); virtual RVEIcClBrowserList *BrowserList(););
+RVSTUDIO_PANEL(RVEIcClDebuggerPanel, AsDebuggerPanel,
+               virtual RVEIcClScriptDebugger *ScriptDebugger(); virtual RVEIcClStackList *StackList(););
+RVSTUDIO_PANEL(RVEIcClBreakpointsPanel, AsBreakpointsPanel, virtual RVEIcClBreakpointsList *BreakpointsList(););
+RVSTUDIO_PANEL(RVEIcClScratchPadPanel, AsScratchPadPanel, virtual RVEIcClScratchPad *ScratchPad(););
+RVSTUDIO_PANEL(RVEIcClVariablesPanel, AsVariablesPanel, virtual RVEIcClVariablesOutline *VariablesOutline(););
 #undef RVSTUDIO_PANEL
 
 extern "C" {
@@ -226,6 +241,19 @@ __declspec(RVSTUDIO_IMPORT) BOOL __stdcall RVEIcEventText(uint32_t index, char *
 __declspec(RVSTUDIO_IMPORT) void __stdcall RVEIcEventClear(void);
 // Appends an event to the log (the bases call it; so may derived objects for their own events).
 __declspec(RVSTUDIO_IMPORT) void __cdecl RVEIcEventRecord(const char *format, ...);
+
+// Where the events go after the log: the IDE engine installs a hook (null
+// removes it) that gets the sending object, the event's name, its two number
+// arguments and its pointer argument, and answers the event's result. The
+// events passed on: the document manager's EvSectionSetCurrent,
+// EvSectionQueryDefault (out: the name string), EvSectionItemsEnumerate,
+// EvObjectSetCurrent (out: the object), EvBreakpointSetAll; the lists'
+// EvCurrentItemChanged; EvBreakpointSetAction of breakpoint texts (first,
+// last; after the states changed) and of the breakpoints list (index, action);
+// EvVariableValueTextSet (out: the item, after its value changed).
+typedef uint32_t(__stdcall *RVEIcEngineHook)(RVEIcClInterfaceObject *from, const char *event, uint32_t a,
+                                             uint32_t b, void *out);
+__declspec(RVSTUDIO_IMPORT) void __stdcall RVEIcSetEngineHook(RVEIcEngineHook hook);
 }
 
 // ---- Lists, outlines and texts ----
@@ -389,6 +417,8 @@ public:
         char text[64], value[64];
     };
     ModelItem *FindModelItem(uint32_t parent, unsigned position);
+    // Empties the model (the engine refills it at each pause).
+    void ClearModel();
 
 private:
     void *model_;

@@ -12,7 +12,10 @@
 
 namespace {
 
-enum Op : uint8_t { OP_PRINT = 1, OP_MSGBOX, OP_BEEP, OP_ERROR, OP_STOP, OP_BIND };
+enum Op : uint8_t { OP_PRINT = 1, OP_MSGBOX, OP_BEEP, OP_ERROR, OP_STOP, OP_BIND, OP_CALL, OP_DIM };
+
+// Calls nest at most this deep; deeper is the script's own runaway recursion.
+const size_t kMaxCallDepth = 64;
 
 struct Statement {
     uint8_t op;
@@ -85,6 +88,25 @@ void SplitWord(const std::string &line, std::string &word, std::string &rest)
     rest = Trim(line.substr(i));
 }
 
+bool IsName(const std::string &s)
+{
+    if (s.empty() || !(isalpha((unsigned char)s[0]) || s[0] == '_'))
+        return false;
+    for (char c : s)
+        if (!(isalnum((unsigned char)c) || c == '_'))
+            return false;
+    return true;
+}
+
+// "name = value" or a bare "name" (an empty value).
+bool SplitAssignment(const std::string &text, std::string &name, std::string &value)
+{
+    size_t eq = text.find('=');
+    name = Trim(text.substr(0, eq));
+    value = eq == std::string::npos ? "" : Trim(text.substr(eq + 1));
+    return IsName(name);
+}
+
 void AddBuiltins(Module &m)
 {
     m.procs.push_back({"BINDEVENTS__", {}});
@@ -133,6 +155,13 @@ uint16_t Parse(const char *text, uint32_t length, Module &m, uint16_t *errorLine
             current->body.push_back({OP_ERROR, lineNo, rest});
         } else if (SameText(word, "Stop") && rest.empty()) {
             current->body.push_back({OP_STOP, lineNo, ""});
+        } else if (SameText(word, "Call")) {
+            ok = IsName(rest);
+            current->body.push_back({OP_CALL, lineNo, rest});
+        } else if (SameText(word, "Dim")) {
+            std::string name, value;
+            ok = SplitAssignment(rest, name, value);
+            current->body.push_back({OP_DIM, lineNo, name + "=" + value});
         } else {
             ok = false;
         }
@@ -230,7 +259,7 @@ uint16_t Decode(const uint8_t *code, uint32_t length, Module &m)
             s.op = (uint8_t)r.Take(1);
             s.line = (uint16_t)r.Take(2);
             s.arg = r.Text(r.Take(2));
-            if (s.op < OP_PRINT || s.op > OP_STOP)
+            if (s.op < OP_PRINT || s.op > OP_DIM || s.op == OP_BIND)
                 r.ok = false;
             p.body.push_back(s);
         }
@@ -250,25 +279,69 @@ Module *FindModule(Instance *in, uint32_t module)
 
 } // namespace
 
+// A run: its call stack (the innermost procedure last, each with the index of
+// its next statement), the variables its Dim statements made, in order, and
+// the lines a debugger stops at.
 struct RVIRunState {
-    RVIRunState(Instance *instance, uint32_t m, const Procedure *p) : in(instance), module(m), proc(p) {}
+    struct Frame {
+        const Procedure *proc;
+        size_t next;
+    };
+    RVIRunState(Instance *instance, uint32_t m, const Procedure *p) : in(instance), module(m)
+    {
+        frames.push_back({p, 0});
+    }
     Instance *in;
     uint32_t module;
-    const Procedure *proc;
-    size_t next = 0;
+    std::vector<Frame> frames;
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::vector<uint16_t> breakpoints;
     std::string bindSource;
 };
 
 namespace {
+
+std::pair<std::string, std::string> *FindVariable(RVIRunState &run, const std::string &name)
+{
+    for (auto &v : run.variables)
+        if (SameText(v.first, name.c_str()))
+            return &v;
+    return nullptr;
+}
 
 // Executes one statement; 0 to go on, else an engine error that ends the run.
 uint16_t Execute(RVIRunState &run, const Statement &s)
 {
     Instance *in = run.in;
     switch (s.op) {
-    case OP_PRINT:
-        in->callback(in->refcon, RVICB_STATUS, (void *)s.arg.c_str());
+    case OP_PRINT: {
+        // A variable's name prints its value; anything else is literal text.
+        auto *variable = FindVariable(run, s.arg);
+        in->callback(in->refcon, RVICB_STATUS, (void *)(variable ? variable->second : s.arg).c_str());
         return 0;
+    }
+    case OP_CALL: {
+        Module *m = FindModule(in, run.module);
+        const Procedure *callee = nullptr;
+        for (size_t i = 0; m && i < m->procs.size() && !callee; i++)
+            if (SameText(m->procs[i].name, s.arg.c_str()))
+                callee = &m->procs[i];
+        if (!callee)
+            return RVIERR_NOT_DEFINED;
+        if (run.frames.size() >= kMaxCallDepth)
+            return RVIERR_MEMORY;
+        run.frames.push_back({callee, 0});
+        return 0;
+    }
+    case OP_DIM: {
+        size_t eq = s.arg.find('=');
+        std::string name = s.arg.substr(0, eq), value = s.arg.substr(eq + 1);
+        if (auto *variable = FindVariable(run, name))
+            variable->second = value;
+        else
+            run.variables.push_back({name, value});
+        return 0;
+    }
     case OP_MSGBOX: {
         RVIMsgBoxRec box = {s.arg.c_str(), "", 0, 0};
         in->callback(in->refcon, RVICB_MSGBOX, &box);
@@ -293,31 +366,59 @@ uint16_t Execute(RVIRunState &run, const Statement &s)
     }
 }
 
+// Returns from finished procedures; the statement to run next, null at the end.
+const Statement *NextStatement(RVIRunState &run)
+{
+    while (!run.frames.empty() && (!run.frames.back().proc || run.frames.back().next >= run.frames.back().proc->body.size()))
+        run.frames.pop_back();
+    return run.frames.empty() ? nullptr : &run.frames.back().proc->body[run.frames.back().next];
+}
+
+// Whether a step-wise run that began `depth` calls deep stops before `s`.
+bool StopsBefore(const RVIRunState &run, const Statement &s, uint16_t how, size_t depth)
+{
+    if (how == RVIRUN_TO_END)
+        return false;
+    if (s.op == OP_STOP)
+        return true;
+    for (uint16_t line : run.breakpoints)
+        if (line == s.line)
+            return true;
+    switch (how) {
+    case RVIRUN_ONE:
+        return run.frames.size() <= depth;
+    case RVIRUN_INTO:
+        return true;
+    case RVIRUN_EXIT:
+        return run.frames.size() < depth;
+    default:
+        return false;
+    }
+}
+
 uint16_t Continue(RVIRunState &run, uint16_t how, uint16_t *line)
 {
     run.in->running++;
     uint16_t result = 0;
     bool first = true;
-    while (run.proc && run.next < run.proc->body.size()) {
-        const Statement &s = run.proc->body[run.next];
-        if (!first && how == RVIRUN_ONE)
-            break;
-        if (!first && how == RVIRUN_TO_STOP && s.op == OP_STOP)
+    size_t depth = run.frames.size();
+    while (const Statement *s = NextStatement(run)) {
+        if (!first && StopsBefore(run, *s, how, depth))
             break;
         first = false;
-        run.next++;
-        result = Execute(run, s);
+        run.frames.back().next++;
+        result = Execute(run, *s);
         if (result) {
-            run.next = run.proc->body.size();
+            run.frames.clear();
             break;
         }
     }
     run.in->running--;
     if (result)
         return result;
-    if (run.proc && run.next < run.proc->body.size()) {
+    if (const Statement *s = NextStatement(run)) {
         if (line)
-            *line = run.proc->body[run.next].line;
+            *line = s->line;
         return 1;
     }
     return 0;
@@ -608,6 +709,64 @@ uint16_t RVI_API RVIRunContinue(RVIRunState *run, uint16_t how, uint16_t *line)
 }
 
 void RVI_API RVIRunEnd(RVIRunState *run) { delete run; }
+
+uint16_t RVI_API RVIRunSetBreakpoints(RVIRunState *run, const uint16_t *lines, uint16_t count)
+{
+    if (!run || (count && !lines))
+        return RVIERR_BAD_API_ARG;
+    run->breakpoints.assign(lines, lines + count);
+    return 0;
+}
+
+uint16_t RVI_API RVIRunDepth(RVIRunState *run)
+{
+    if (!run)
+        return 0;
+    NextStatement(*run);
+    return (uint16_t)run->frames.size();
+}
+
+BOOL RVI_API RVIRunFrame(RVIRunState *run, uint16_t depth, char *procedure, uint32_t size, uint16_t *line)
+{
+    if (!run || depth >= RVIRunDepth(run))
+        return FALSE;
+    const RVIRunState::Frame &frame = run->frames[run->frames.size() - 1 - depth];
+    CopyText(frame.proc->name, procedure, size);
+    // The innermost procedure is at its next statement, its callers at their calls.
+    size_t at = depth == 0 ? frame.next : frame.next - 1;
+    if (line)
+        *line = frame.proc->body[at].line;
+    return TRUE;
+}
+
+BOOL RVI_API RVIRunVariable(RVIRunState *run, uint16_t index, char *name, uint32_t nameSize, char *value,
+                            uint32_t valueSize)
+{
+    if (!run || index >= run->variables.size())
+        return FALSE;
+    CopyText(run->variables[index].first, name, nameSize);
+    CopyText(run->variables[index].second, value, valueSize);
+    return TRUE;
+}
+
+uint16_t RVI_API RVIRunSetVariable(RVIRunState *run, const char *name, const char *value)
+{
+    auto *variable = run && name ? FindVariable(*run, name) : nullptr;
+    if (!variable)
+        return RVIERR_BAD_API_ARG;
+    variable->second = value ? value : "";
+    return 0;
+}
+
+BOOL RVI_API RVIModuleProcName(RVsApiInstance *instance, uint32_t module, uint16_t procedure, char *name,
+                               uint32_t size)
+{
+    Module *m = instance ? FindModule(Of(instance), module) : nullptr;
+    if (!m || procedure == 0 || procedure > m->procs.size())
+        return FALSE;
+    CopyText(m->procs[procedure - 1].name, name, size);
+    return TRUE;
+}
 
 uint32_t RVI_API RVIStringCreate(RVsApiInstance *instance, const char *text, uint16_t length, uint16_t kind)
 {

@@ -1,27 +1,15 @@
 // The IDE engine stand-in: open with its library file, load and compile
 // objects through the host's streams, raise events, pause and resume runs.
 #define RVPANES_BUILD
-#include "rvpanes.h"
-#include "rvrun.h"
+#include "instance.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
-struct RVEsInstance {
-    RVsApiInstance *runtime;
-    RVEsIntMgrSess *session;
-    RVECallback callback;
-    void *refcon = nullptr;
-    std::string product;
-    std::vector<uint32_t> resumes;
-    size_t nextResume = 0;
-    std::map<std::pair<uint32_t, void *>, uint32_t> modules; // (document, object) -> run-time module
-    std::map<uint32_t, RVIRunState *> paused;                 // document -> paused run
-};
+namespace {
+int openInstances;
+}
 
 namespace {
 
@@ -70,7 +58,7 @@ void EndRun(RVEsInstance *in, uint32_t document)
 {
     auto it = in->paused.find(document);
     if (it != in->paused.end()) {
-        RVIRunEnd(it->second);
+        RVIRunEnd(it->second.run);
         in->paused.erase(it);
     }
 }
@@ -81,9 +69,13 @@ uint32_t Resume(RVEsInstance *in, uint32_t document, uint16_t how)
     if (it == in->paused.end())
         return RVE_NOTHING_TO_DO;
     uint16_t line = 0;
-    uint16_t result = RVIRunContinue(it->second, how, &line);
-    if (result == 1)
+    std::vector<uint16_t> lines = SetBreakpoints(in, document);
+    RVIRunSetBreakpoints(it->second.run, lines.data(), (uint16_t)lines.size());
+    uint16_t result = RVIRunContinue(it->second.run, how, &line);
+    if (result == 1) {
+        ShowPause(in, document);
         return RVE_PAUSED;
+    }
     EndRun(in, document);
     return result;
 }
@@ -95,6 +87,8 @@ uint32_t Load(RVEsInstance *in, uint32_t document, void *object, uint32_t mode)
     std::string source;
     if (!ReadSource(in, object, source) || source.empty())
         return RVE_NOTHING_TO_DO;
+    if (mode != RVE_LOAD_COMPILE)
+        in->sources[std::make_pair(document, object)] = source;
     uint32_t length = 0;
     uint16_t errorLine = 0;
     uint16_t result = RVICompile(source.data(), (uint32_t)source.size(), nullptr, 0, &length, &errorLine);
@@ -136,9 +130,13 @@ uint32_t Start(RVEsInstance *in, uint32_t document, void *object, uint32_t event
         return result;
     if (!run)
         return eventId ? (uint32_t)RVE_NO_HANDLER : 0;
-    in->paused[document] = run;
-    if (mode == RVE_LOAD_DEBUG)
+    PausedRun &paused = in->paused[document];
+    paused.run = run;
+    paused.object = object;
+    if (mode == RVE_LOAD_DEBUG) {
+        ShowPause(in, document);
         return RVE_PAUSED_AT_ENTRY;
+    }
     return Resume(in, document, RVIRUN_TO_STOP);
 }
 
@@ -184,6 +182,8 @@ RVE_IMPORT uint32_t RVE_CALL RVEOpen(const char *path, uint32_t, RVEsIntMgrSess 
     in->product = product ? product : "";
     in->resumes = resumes;
     *instance = in;
+    if (openInstances++ == 0)
+        ListenToPanels(true);
     return answer;
 }
 
@@ -199,10 +199,12 @@ RVE_IMPORT void RVE_CALL RVEClose(RVEsInstance *in)
     if (!in)
         return;
     for (auto &p : in->paused)
-        RVIRunEnd(p.second);
+        RVIRunEnd(p.second.run);
     for (auto &m : in->modules)
         RVIModuleDestroy(in->runtime, m.second);
     delete in;
+    if (--openInstances == 0)
+        ListenToPanels(false);
 }
 
 RVE_IMPORT void RVE_CALL RVERefConSet(RVEsInstance *in, void *refcon)
@@ -246,6 +248,7 @@ RVE_IMPORT uint32_t RVE_CALL RVEObjectUnloadAll(RVEsInstance *in, uint32_t docum
     for (auto it = in->modules.begin(); it != in->modules.end();) {
         if (it->first.first == document) {
             RVIModuleDestroy(in->runtime, it->second);
+            in->sources.erase(it->first);
             it = in->modules.erase(it);
         } else {
             ++it;
@@ -271,12 +274,12 @@ RVE_IMPORT uint32_t RVE_CALL RVEDebugStepOver(RVEsInstance *in, uint32_t documen
 
 RVE_IMPORT uint32_t RVE_CALL RVEDebugStepInto(RVEsInstance *in, uint32_t document)
 {
-    return in ? Resume(in, document, RVIRUN_ONE) : (uint32_t)RVIERR_BAD_API_ARG;
+    return in ? Resume(in, document, RVIRUN_INTO) : (uint32_t)RVIERR_BAD_API_ARG;
 }
 
 RVE_IMPORT uint32_t RVE_CALL RVEDebugStepExit(RVEsInstance *in, uint32_t document)
 {
-    return in ? Resume(in, document, RVIRUN_TO_END) : (uint32_t)RVIERR_BAD_API_ARG;
+    return in ? Resume(in, document, RVIRUN_EXIT) : (uint32_t)RVIERR_BAD_API_ARG;
 }
 
 RVE_IMPORT uint32_t RVE_CALL RVEDebugStop(RVEsInstance *in, uint32_t document)

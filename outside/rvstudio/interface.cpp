@@ -16,6 +16,12 @@ struct Instances {
 };
 std::map<RVEsIntMgrSess *, Instances> instances;
 std::vector<std::string> events;
+RVEIcEngineHook engineHook;
+
+uint32_t ToEngine(RVEIcClInterfaceObject *from, const char *event, uint32_t a, uint32_t b, void *out)
+{
+    return engineHook ? engineHook(from, event, a, b, out) : 0;
+}
 } // namespace
 
 extern "C" {
@@ -28,6 +34,7 @@ __declspec(dllexport) BOOL __stdcall RVEIcEventText(uint32_t index, char *buffer
     return TRUE;
 }
 __declspec(dllexport) void __stdcall RVEIcEventClear(void) { events.clear(); }
+__declspec(dllexport) void __stdcall RVEIcSetEngineHook(RVEIcEngineHook hook) { engineHook = hook; }
 __declspec(dllexport) void __cdecl RVEIcEventRecord(const char *format, ...)
 {
     char text[256];
@@ -176,7 +183,6 @@ EVENT0(EvTextRedoAll)
 EVENT0(EvTextUndoState)
 EVENT0(EvFileImport)
 EVENT0(EvFileExport)
-EVENT1(EvBreakpointSetAll)
 EVENT0(EvBreakpointStateAll)
 EVENT0(EvDebugContext)
 EVENT0(EvPreferencesChanged)
@@ -187,24 +193,29 @@ uint32_t RVEIcClDocumentManager::EvSectionSetCurrent(uint32_t name)
 {
     // The name is an engine string of the run-time instance.
     RVEIcEventRecord("EvSectionSetCurrent %u %u", DocumentID(), name);
-    return 0;
+    return ToEngine(this, "EvSectionSetCurrent", name, 0, nullptr);
 }
 uint32_t RVEIcClDocumentManager::EvSectionQueryDefault(uint32_t *name)
 {
     RVEIcEventRecord("EvSectionQueryDefault %u", DocumentID());
     if (name)
         *name = 0;
-    return 0;
+    return ToEngine(this, "EvSectionQueryDefault", 0, 0, name);
 }
 uint32_t RVEIcClDocumentManager::EvSectionItemsEnumerate(uint32_t kind, uint32_t zero)
 {
     RVEIcEventRecord("EvSectionItemsEnumerate %u %u %u", DocumentID(), kind, zero);
-    return 0;
+    return ToEngine(this, "EvSectionItemsEnumerate", kind, zero, nullptr);
 }
 uint32_t RVEIcClDocumentManager::EvObjectSetCurrent(void *object)
 {
     RVEIcEventRecord("EvObjectSetCurrent %u %p", DocumentID(), object);
-    return 0;
+    return ToEngine(this, "EvObjectSetCurrent", 0, 0, object);
+}
+uint32_t RVEIcClDocumentManager::EvBreakpointSetAll(uint32_t action)
+{
+    RVEIcEventRecord("EvBreakpointSetAll %u %u", DocumentID(), action);
+    return ToEngine(this, "EvBreakpointSetAll", action, 0, nullptr);
 }
 
 RVEIcClPanel::RVEIcClPanel(RVEsIntMgrSess *session, uint32_t document)
@@ -233,12 +244,24 @@ uint32_t RVEIcClPanel::EvGetHelpContext() { return 0; }
     }                                                                               \
     Name::~Name() {}                                                                \
     void *Name::Query() { return this; }
+#define ACCESSOR(Panel, Child, Name)                                                \
+    Child *Panel::Name() { return nullptr; }
 PANEL(RVEIcClEditorPanel, AsEditorPanel)
+ACCESSOR(RVEIcClEditorPanel, RVEIcClScriptEditor, ScriptEditor)
+ACCESSOR(RVEIcClEditorPanel, RVEIcClErrorList, ErrorList)
 PANEL(RVEIcClBrowserPanel, AsBrowserPanel)
+ACCESSOR(RVEIcClBrowserPanel, RVEIcClBrowserOutline, BrowserOutline)
+ACCESSOR(RVEIcClBrowserPanel, RVEIcClBrowserList, BrowserList)
 PANEL(RVEIcClDebuggerPanel, AsDebuggerPanel)
+ACCESSOR(RVEIcClDebuggerPanel, RVEIcClScriptDebugger, ScriptDebugger)
+ACCESSOR(RVEIcClDebuggerPanel, RVEIcClStackList, StackList)
 PANEL(RVEIcClBreakpointsPanel, AsBreakpointsPanel)
+ACCESSOR(RVEIcClBreakpointsPanel, RVEIcClBreakpointsList, BreakpointsList)
 PANEL(RVEIcClScratchPadPanel, AsScratchPadPanel)
+ACCESSOR(RVEIcClScratchPadPanel, RVEIcClScratchPad, ScratchPad)
 PANEL(RVEIcClVariablesPanel, AsVariablesPanel)
+ACCESSOR(RVEIcClVariablesPanel, RVEIcClVariablesOutline, VariablesOutline)
+#undef ACCESSOR
 #undef PANEL
 
 // ---- Lists and texts ----
@@ -269,7 +292,7 @@ void *RVEIcClIndexedItemList::AsIndexedItemList() { return this; }
 uint32_t RVEIcClIndexedItemList::EvCurrentItemChanged()
 {
     RVEIcEventRecord("EvCurrentItemChanged %u", DocumentID());
-    return 0;
+    return ToEngine(this, "EvCurrentItemChanged", 0, 0, nullptr);
 }
 uint32_t RVEIcClIndexedItemList::EvCurrentItemSelected()
 {
@@ -288,7 +311,7 @@ LIST(RVEIcClBreakpointsList, AsBreakpointsList)
 uint32_t RVEIcClBreakpointsList::EvBreakpointSetAction(int index, uint32_t action)
 {
     RVEIcEventRecord("EvBreakpointSetAction %d %u", index, action);
-    return 0;
+    return ToEngine(this, "EvBreakpointSetAction", (uint32_t)index, action, nullptr);
 }
 uint32_t RVEIcClBreakpointsList::EvBreakpointState(int index, uint32_t *state)
 {
@@ -331,7 +354,7 @@ uint32_t RVEIcClBreakpointText::EvBreakpointSetAction(uint16_t first, uint16_t l
         states[(uint16_t)line] = state;
         SetBreakpoint((uint16_t)line, state);
     }
-    return 0;
+    return ToEngine(this, "EvBreakpointSetAction", first, last, nullptr);
 }
 uint32_t RVEIcClBreakpointText::EvBreakpointEnable() { return 0; }
 uint32_t RVEIcClBreakpointText::EvBreakpointState(uint16_t first, uint16_t, uint32_t *state)
@@ -404,6 +427,8 @@ void RVEIcClOutline::AddModelItem(uint32_t parent, uint32_t handle, const char *
     ModelOf(model_).push_back(item);
 }
 
+void RVEIcClOutline::ClearModel() { ModelOf(model_).clear(); }
+
 RVEIcClOutline::ModelItem *RVEIcClOutline::FindModelItem(uint32_t parent, unsigned position)
 {
     unsigned n = 0;
@@ -472,7 +497,9 @@ uint32_t RVEIcClVariablesOutline::EvVariableValueTextSet(uint32_t parent, unsign
     ModelItem *item = FindModelItem(parent, position);
     const char *text = RVIStringText(RVIInst(), string);
     RVEIcEventRecord("EvVariableValueTextSet %u %u [%s]", parent, position, text ? text : "");
-    if (item && text)
+    if (!item)
+        return 1;
+    if (text)
         snprintf(item->value, sizeof item->value, "%s", text);
-    return item ? 0 : 1;
+    return ToEngine(this, "EvVariableValueTextSet", parent, position, item);
 }

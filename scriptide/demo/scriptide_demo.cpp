@@ -1,9 +1,13 @@
-// usage: scriptide_demo.exe
+// usage: scriptide_demo.exe [picture.png]
 // Plays the client for a form with one button: starts the script sessions,
 // runs the button's Click script in a run-time document, compiles it in an edit
-// document, then debugs it: the first click pauses in the debugger until a
-// posted Continue resumes it. Prints what happened at each step.
+// document, then debugs it: the click pauses in the debugger, the user sets a
+// breakpoint in the procedure Click calls and continues to it, looks at the
+// variables, and a picture of the debugger window is saved (default
+// scriptide_debugger.png beside the program). Prints what happened at each step.
 #include "scriptide.h"
+
+#include "picture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +32,78 @@ void ShowStatusLines()
         printf("    status line: \"%s\"\n", text);
 }
 
+const char kDebugged[] =
+    "' The button's script, with a procedure it calls\n"
+    "Sub Click\n"
+    "  Dim greeting = Hello\n"
+    "  Print Starting the click\n"
+    "  Call Greet\n"
+    "  Print greeting\n"
+    "End Sub\n"
+    "Sub Greet\n"
+    "  Print In Greet\n"
+    "  Print greeting\n"
+    "End Sub\n";
+enum { GREET_PRINT_LINE = 10 }; // "  Print greeting" in Greet (1-based)
+
+std::string picturePath;
+
+// The debugger window's parts, found as the client finds them: by window ids.
+HWND Debugger() { return FindWindowA("RV_DEBUGGER", nullptr); }
+HWND DebuggerPane() { return GetDlgItem(Debugger(), 1002); }
+HWND UtilitiesPane() { return GetDlgItem(Debugger(), 1003); }
+
+void Click(HWND pane, int control, int code = BN_CLICKED)
+{
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(control, code), (LPARAM)GetDlgItem(pane, control));
+}
+
+std::string ItemText(HWND list, UINT lengthMessage, UINT textMessage, int index)
+{
+    LRESULT n = SendMessageA(list, lengthMessage, index, 0);
+    if (n < 0)
+        return "";
+    std::string text((size_t)n + 1, '\0');
+    SendMessageA(list, textMessage, index, (LPARAM)&text[0]);
+    text.resize((size_t)n);
+    return text;
+}
+
+void ShowPanes()
+{
+    HWND lines = GetDlgItem(DebuggerPane(), 106), calls = GetDlgItem(DebuggerPane(), 109);
+    printf("   the script lines (mark ids of the client's list: 440 breakpoint, 434/438 top of the stack):\n");
+    for (int i = 0, n = (int)SendMessageA(lines, LB_GETCOUNT, 0, 0); i < n; i++)
+        printf("     %3ld  %2d %s\n", (long)SendMessageA(lines, LB_GETITEMDATA, i, 0), i + 1,
+               ItemText(lines, LB_GETTEXTLEN, LB_GETTEXT, i).c_str());
+    printf("   the call stack:");
+    for (int i = 0, n = (int)SendMessageA(calls, CB_GETCOUNT, 0, 0); i < n; i++)
+        printf(" [%s]", ItemText(calls, CB_GETLBTEXTLEN, CB_GETLBTEXT, i).c_str());
+    printf("\n");
+}
+
+// What the user does while the script is paused (run by a timer inside the
+// client's nested loop): set a breakpoint in Greet, continue to it, show the
+// variables, take the picture, continue to the end.
+void CALLBACK WhilePaused(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    HWND pane = DebuggerPane();
+    printf("   paused before the first line of Click; the user double-clicks line %d to set a breakpoint\n",
+           GREET_PRINT_LINE);
+    SendDlgItemMessageA(pane, 106, LB_SETCURSEL, GREET_PRINT_LINE - 1, 0);
+    Click(pane, 106, LBN_DBLCLK);
+    printf("   ...and presses Continue: the script runs into Greet and stops at the breakpoint\n");
+    Click(pane, 101);
+    ShowPanes();
+    Click(UtilitiesPane(), 102); // the Variables tab
+    bool saved = testkit::SaveWindowPng(Debugger(), picturePath);
+    printf("   picture of the debugger window %s %s\n", saved ? "saved to" : "could not be saved to",
+           picturePath.c_str());
+    printf("   Continue again: the script runs to its end\n");
+    Click(pane, 101);
+}
+
 void WriteIdeLibrary()
 {
     char path[256];
@@ -39,9 +115,12 @@ void WriteIdeLibrary()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    char directory[256];
+    OSGetExecutableDirectory(directory);
+    picturePath = argc > 1 ? argv[1] : std::string(directory) + "scriptide_debugger.png";
     WriteIdeLibrary();
     printf("1. Starting the two script sessions (run-time and IDE)...\n");
     CoreStatus status = RVUIRavelInit();
@@ -81,16 +160,15 @@ int main()
     CRVDDocument *debug = new CRVDDocument(nullptr);
     status = debug->Init(3);
     CProgrammableObject *debugged = new CProgrammableObject("Button1", 1);
-    debugged->SetCommonProperty(CLIENT_PROP_SOURCE, kScript, sizeof kScript - 1);
+    debugged->SetCommonProperty(CLIENT_PROP_SOURCE, kDebugged, sizeof kDebugged - 1);
     if (!status)
         status = debug->AddScriptObject(debugged, 0, nullptr);
-    HWND window = FindWindowA("RV_DEBUGGER", nullptr);
+    HWND window = Debugger();
     char title[64] = "";
     GetWindowTextA(window, title, sizeof title);
     printf("   debugger window \"%s\", status %u\n", title, status);
-    printf("   the script pauses before its first line; the client's nested loop runs\n");
-    printf("   until the Continue command (posted to the debugger window) resumes it:\n");
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM((33 << 9) | 7, 0), 0);
+    SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetTimer(nullptr, 0, 50, WhilePaused);
     status = debug->thread->RaiseEvent((uint32_t)(uintptr_t)debugged, UI_EVENT_CLICK);
     ShowStatusLines();
     printf("   the paused click returned %u; the debugger window is %s again\n", status,

@@ -126,12 +126,13 @@ bool SaveWindowPng(HWND window, const std::string& path)
         return false;
     }
     HGDIOBJ old = SelectObject(memory, bitmap);
-    UpdateWindow(window);
-    if (!PrintWindow(window, memory, 0)) {
-        HDC source = GetWindowDC(window);
-        BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-        ReleaseDC(window, source);
-    }
+    // Read back what the window and its children painted: PrintWindow only
+    // draws what answers WM_PRINTCLIENT, which most controls and panes do not.
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HDC source = GetWindowDC(window);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    ReleaseDC(window, source);
     GdiFlush();
     bool saved = WritePng(path, width, height, static_cast<const uint32_t*>(bits));
     SelectObject(memory, old);

@@ -14,8 +14,8 @@ namespace testkit {
 // as an 8-bit RGB PNG. False when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels);
 
-// Has `window` paint itself (with its frame and children) into a memory bitmap and
-// writes that as a PNG. False when the window is not there or the file fails.
+// Has `window` repaint itself (with its frame and children), reads its pixels
+// back and writes them as a PNG. False when the window is not there or the file fails.
 bool SaveWindowPng(HWND window, const std::string& path);
 
 }  // namespace testkit

@@ -97,6 +97,48 @@ TEST(WindowPicture, PaintedColoursComeOutAtTheirPlaces)
     DeleteFileA(path);
 }
 
+LRESULT CALLBACK PaintGreenOnly(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+        FillRect(dc, &ps.rcPaint, green);
+        DeleteObject(green);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    return DefWindowProcA(window, message, w, l);
+}
+
+TEST(WindowPicture, ChildWindowsThatOnlyPaintComeOutToo)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PaintGreenOnly;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PictureGreenChild";
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = PaintTwoHalves;
+    wc.lpszClassName = "PictureTestParent";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("PictureTestParent", "", WS_POPUP | WS_VISIBLE, 10, 10, 80, 40, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    HWND child = CreateWindowA("PictureGreenChild", "", WS_CHILD | WS_VISIBLE, 30, 10, 20, 20, window, nullptr,
+                               wc.hInstance, nullptr);
+    ASSERT_TRUE(child);
+    char dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    GetTempFileNameA(dir, "png", 0, path);
+    ASSERT_TRUE(testkit::SaveWindowPng(window, path));
+    Image image;
+    ASSERT_TRUE(ReadPng(path, &image));
+    EXPECT_EQ(0x00C800u, image.At(40, 20)) << "the child";
+    EXPECT_EQ(0xFF0000u, image.At(5, 20)) << "the parent around it";
+    DestroyWindow(window);
+    DeleteFileA(path);
+}
+
 TEST(WindowPicture, ImagesOverOneStoredBlockAndMissingWindowsFail)
 {
     std::vector<uint32_t> pixels(300 * 100);

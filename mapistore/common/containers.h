@@ -17,8 +17,30 @@ struct MCCB {
     MemHandle unreadTable;   // note-id table of the unread documents
     MemHandle newMailFormula;
     TIMEDATE newMailMark;    // zero until the first new-mail call
+    // What viewKey is: a view number and a view note id may be equal (view
+    // 256 and note 256) and still name different views.
+    uint16_t viewKind;       // QMC_VIEW_NONE, QMC_VIEW_NUMBER or QMC_VIEW_NOTE
 };
 #pragma pack(pop)
+
+enum { QMC_VIEW_NONE = 0, QMC_VIEW_NUMBER = 1, QMC_VIEW_NOTE = 2 };
+
+// Opens the container of a logon: the mail database at `path` (null: the
+// session's mail file) with its unread table and new-mail detection, entered
+// in the session. `module` is the store's instance (0: found by name) whose
+// string table holds the new-mail formula. The session's lock status; 8
+// with the core error for memory; 1 with the core error when the database
+// cannot be opened or the formula does not compile. A failure leaves nothing.
+StatusWord qmcOpenMessageContainer(MemHandle session, const char *path, HINSTANCE module, MemHandle *container);
+// Closes the container's open messages, collections and every database
+// handle of its threads, and frees it; unless `automatic` (the session is
+// closing) it is removed from the session. 10 for a handle that is not a
+// container.
+StatusWord qmcCloseTheContainer(MemHandle container, BOOL automatic);
+// The close routine of the session's container list.
+void qmcAutoCloseContainer(void *entry);
+StatusWord qmcMessageContainerOpened(SCB *session, MemHandle container);
+void qmcMessageContainerClosed(MemHandle session, MemHandle container);
 
 // Locks the container and its session and points the container at the
 // calling thread's database (a slot is taken on the thread's first lock).

@@ -1,6 +1,8 @@
 // Messages being composed: their blocks, lists and notes.
 #include "messages.h"
 
+#include "existing.h"
+
 #include <string.h>
 
 #include "text.h"
@@ -200,6 +202,10 @@ void qmcAutoAbortMessage(void *entry)
 
 StatusWord CloseMessage(MemHandle handle)
 {
+    OutputDebugStringA("CloseMessage\n");
+    MACB *existing = nullptr;
+    if (qmcLockMACB(handle, &existing) == QMC_OK)
+        return qmcCloseExistingMessage(existing, handle, FALSE);
     MCB *message = nullptr;
     StatusWord status = qmcLockMCB(handle, &message);
     if (status)

@@ -76,7 +76,7 @@ StatusWord CreateMessage(MemHandle session, const char *type, MemHandle *message
 StatusWord qmcKillOrCloseNewMessage(MCB *message, MemHandle handle, BOOL automatic);
 // The close routine of the session's list: drops the message in the entry.
 void qmcAutoAbortMessage(void *entry);
-// Closes a message being composed by dropping it; 10 for another kind of
-// block. One that asks to be saved as a draft stays open with 117: drafts
+// Closes an open message (see qmcCloseExistingMessage), or a message being
+// composed by dropping it; 10 for another kind of block. One that asks to be saved as a draft stays open with 117: drafts
 // need the recipient items, which this build does not write yet.
 StatusWord CloseMessage(MemHandle message);

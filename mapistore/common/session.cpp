@@ -11,9 +11,14 @@ void qmcSlotsInit(SCB *session)
 
 void qmcSlotsClose(SCB *session)
 {
-    for (int i = 1; i < QMC_THREAD_SLOTS; i++)
-        if (session->slots[i].threadId && session->slots[i].database)
+    for (int i = 1; i < QMC_THREAD_SLOTS; i++) {
+        if (!session->slots[i].threadId)
+            continue;
+        if (session->slots[i].collection)
+            QIFCloseCollection(session->slots[i].collection);
+        if (session->slots[i].database)
             QSFDbClose(session->slots[i].database);
+    }
     memset(session->slots, 0, sizeof session->slots);
     DeleteCriticalSection(&session->slotLock);
 }
@@ -97,6 +102,9 @@ StatusWord qmcSlotGiveUp(SCB *session, uint32_t processId, uint32_t threadId, Da
     StatusWord status = QMC_OK;
     if (at > 0) {
         QMCThreadSlot &slot = session->slots[at];
+        if (slot.collection)
+            QIFCloseCollection(slot.collection);
+        slot.collection = 0;
         CoreStatus core = QSFDbClose(slot.database);
         if (core) {
             status = QMC_STATUS(QMC_ERR_GENERAL, core);

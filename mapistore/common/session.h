@@ -25,8 +25,11 @@ struct QMCThreadSlot {
     uint32_t initialised;  // 1 once the handle below is the thread's
     DatabaseHandle database;
     CollectionHandle collection;
+    // Which view `collection` shows (see MCCB): per thread like the collection.
+    uint32_t viewKey;
+    uint16_t viewKind;
 };
-static_assert(sizeof(QMCThreadSlot) == 18, "thread slot is 18 bytes");
+static_assert(sizeof(QMCThreadSlot) == 24, "thread slot is 24 bytes");
 
 // The session block (magic QMC_MAGIC_SCB), zero-filled at creation.
 struct SCB {

@@ -1,7 +1,25 @@
-// Opening and closing the container's view collection.
+// The container's view collection, its unread table and new-mail detection.
 #include "views.h"
 
 #include <stdio.h>
+
+static SCB *SessionOf(MCCB *container)
+{
+    return (SCB *)container->head.parentPtr;
+}
+
+// The calling thread's slot learns what the container now shows, so that its
+// next lock finds it again.
+static void RecordInSlot(MCCB *container)
+{
+    SCB *session = SessionOf(container);
+    int slot = -1;
+    if (!session || !qmcThreadInitialized(container, GetCurrentProcessId(), GetCurrentThreadId(), &slot))
+        return;
+    session->slots[slot].collection = container->collection;
+    session->slots[slot].viewKey = container->viewKey;
+    session->slots[slot].viewKind = container->viewKind;
+}
 
 CoreStatus qmcOpenCollection(DatabaseHandle database, const char *name, BOOL upToDate, NoteId viewId,
                              MemHandle unread, CollectionHandle *collection)
@@ -11,9 +29,9 @@ CoreStatus qmcOpenCollection(DatabaseHandle database, const char *name, BOOL upT
         if (core)
             return core;
     }
-    uint16_t flags = upToDate ? 0 : 2;
+    uint16_t flags = upToDate ? 0 : OPEN_NOT_UP_TO_DATE;
     if (unread)
-        flags |= 0x40;
+        flags |= OPEN_KEEP_UNREAD;
     return QIFOpenCollection(database, database, viewId, flags, unread, collection, nullptr, nullptr, nullptr,
                              nullptr);
 }
@@ -24,12 +42,16 @@ void qmcDeaccessCollection(MCCB *container)
         QIFCloseCollection(container->collection);
     container->collection = 0;
     container->viewKey = 0;
+    container->viewKind = QMC_VIEW_NONE;
+    RecordInSlot(container);
 }
 
 StatusWord qmcAccessCollection(MCCB *container, uint32_t number, BOOL upToDate, NoteId viewId)
 {
+    OutputDebugStringA("qmcAccessCollection\n");
+    uint16_t kind = viewId ? QMC_VIEW_NOTE : QMC_VIEW_NUMBER;
     uint32_t key = viewId ? viewId : number;
-    if (container->collection && key == container->viewKey)
+    if (container->collection && kind == container->viewKind && key == container->viewKey)
         return QMC_OK;
     qmcDeaccessCollection(container);
     char name[256] = "";
@@ -41,10 +63,89 @@ StatusWord qmcAccessCollection(MCCB *container, uint32_t number, BOOL upToDate, 
     if (core)
         return QMC_STATUS(QMC_ERR_GENERAL, core);
     container->collection = collection;
-    SCB *session = (SCB *)container->head.parentPtr;
-    int slot = -1;
-    if (session && qmcThreadInitialized(container, GetCurrentProcessId(), GetCurrentThreadId(), &slot))
-        session->slots[slot].collection = collection;
     container->viewKey = key;
+    container->viewKind = kind;
+    RecordInSlot(container);
     return QMC_OK;
+}
+
+StatusWord qmcUpdateUnreadList(MCCB *container, NoteId viewId, uint32_t *count)
+{
+    if (!container->collection) {
+        StatusWord status = qmcAccessCollection(container, QMC_DEFAULT_VIEW, FALSE, viewId);
+        if (status)
+            return status;
+        // The next access opens its view afresh.
+        container->viewKey = 0;
+        container->viewKind = QMC_VIEW_NONE;
+        RecordInSlot(container);
+    } else {
+        CoreStatus core = QIFUpdateFilters(container->collection, 1);
+        if (core)
+            return QMC_STATUS(QMC_ERR_GENERAL, core);
+    }
+    if (count)
+        *count = IDEntries(container->unreadTable);
+    return QMC_OK;
+}
+
+StatusWord qmcMarkMessageAsRead(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId)
+{
+    OutputDebugStringA("qmcMarkMessageAsRead\n");
+    if (!noteId && !reference)
+        return QMC_ERR_INVALID_PARAMETER;
+    MCCB *container = nullptr;
+    StatusWord status = qmcLockMCCB(handle, &container);
+    if (status)
+        return status;
+    bool opened = false;
+    if (!container->collection) {
+        status = qmcAccessCollection(container, QMC_DEFAULT_VIEW, FALSE, viewId);
+        opened = status == QMC_OK;
+    }
+    if (!status) {
+        IDDelete(container->unreadTable, noteId, nullptr);
+        CoreStatus core = QIFUpdateFilters(container->collection, 1);
+        if (core)
+            status = QMC_STATUS(QMC_ERR_GENERAL, core);
+    }
+    if (opened)
+        qmcDeaccessCollection(container);
+    qmcUnlockMCCB(container);
+    return status;
+}
+
+CoreStatus CORE_API qmcNewMessageActionRtn(void *context, const SEARCH_MATCH *match, const void *)
+{
+    uint16_t *flag = (uint16_t *)context;
+    if (flag && !(match->seFlags & SE_DELETED) && (match->matchFlags & SEARCH_MATCH_FORMULA))
+        *flag = 1;
+    return 0;
+}
+
+StatusWord qmcNewMessages(MCCB *container, uint16_t *flag, HINSTANCE module)
+{
+    if (flag)
+        *flag = 0;
+    CoreStatus core;
+    if (!container->newMailMark.word[0] && !container->newMailMark.word[1]) {
+        if ((core = QSFDbModifiedTime(container->database, &container->newMailMark, nullptr)) != 0)
+            return QMC_STATUS(QMC_ERR_GENERAL, core);
+        char formula[256] = "";
+        HMODULE from = module ? (HMODULE)module : GetModuleHandleA("mapistore");
+        uint16_t length = OSLoadString(from, QMC_TEXT_NEW_MAIL_FORMULA, formula, sizeof formula);
+        uint16_t formulaLength = 0, errors[5] = {};
+        core = QSFFormulaCompile(nullptr, 0, formula, length, &container->newMailFormula, &formulaLength,
+                                 &errors[0], &errors[1], &errors[2], &errors[3], &errors[4]);
+        if (core) {
+            // Reported by status only: the store also runs in the spooler,
+            // where no one is there to close a box.
+            container->newMailFormula = 0;
+            return QMC_STATUS(QMC_ERR_GENERAL, core);
+        }
+        return QMC_OK;
+    }
+    core = QSFSearch(container->database, container->newMailFormula, nullptr, 0x10, NOTE_CLASS_DOCUMENT,
+                     &container->newMailMark, qmcNewMessageActionRtn, flag, &container->newMailMark);
+    return core ? QMC_STATUS(QMC_ERR_GENERAL, core) : (StatusWord)QMC_OK;
 }

@@ -19,3 +19,20 @@ CoreStatus qmcOpenCollection(DatabaseHandle database, const char *name, BOOL upT
 StatusWord qmcAccessCollection(MCCB *container, uint32_t number, BOOL upToDate, NoteId viewId);
 // Closes the container's collection, if one is open.
 void qmcDeaccessCollection(MCCB *container);
+
+// Brings the unread marks up to date (opening the default view, or the view
+// note `viewId`, when none is open: the next access then opens its view
+// afresh); the number of unread documents to *count (may be null).
+StatusWord qmcUpdateUnreadList(MCCB *container, NoteId viewId, uint32_t *count);
+// Marks the note read for the current user. A collection opened for it is
+// closed again. 5 when both ids are 0, the container's lock status, 1 with
+// the core error.
+StatusWord qmcMarkMessageAsRead(MemHandle container, NoteId noteId, uint32_t reference, NoteId viewId);
+// The first call compiles the new-mail formula (text 178 of `module`, 0:
+// the loaded mapistore.dll) and sets the time mark; later calls set *flag
+// (may be null) when mail arrived since the mark and move the mark on.
+// 1 with the core error.
+StatusWord qmcNewMessages(MCCB *container, uint16_t *flag, HINSTANCE module);
+// The search routine of qmcNewMessages: a matching document that is not a
+// deletion sets the flag.
+CoreStatus CORE_API qmcNewMessageActionRtn(void *context, const SEARCH_MATCH *match, const void *summary);

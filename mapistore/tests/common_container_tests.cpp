@@ -11,9 +11,18 @@
 #include <vector>
 
 #include "containers.h"
+#include "maildb.h"
 #include "testkit.h"
 
 namespace {
+
+// "mail.qsf" of the data directory with the default view, which every
+// thread's first container lock opens.
+void MakeMailFile()
+{
+    std::string error;
+    ASSERT_TRUE(MakeMailDatabases("database mail.qsf\nview ($VIM256)\n", &error)) << error;
+}
 
 // A session block with free slots, created by the calling thread.
 MemHandle MakeSession()
@@ -66,7 +75,7 @@ protected:
     {
         dir_ = testkit::MakeTempDir("mapistore-mccb");
         SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
-        ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
+        MakeMailFile();
         session_ = MakeSession();
         // The container is opened on another thread than the session's creator.
         std::thread opener([&] {
@@ -250,7 +259,7 @@ TEST(TwoProcesses, ClientAndSpoolerWriteTheSameDatabase)
 {
     std::string dir = testkit::MakeTempDir("mapistore-2proc");
     SetEnvironmentVariableA("OMBRA_DATA", dir.c_str());
-    ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
+    MakeMailFile();
     DatabaseHandle db = 0;
     ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
     int before = CountNotes(db);

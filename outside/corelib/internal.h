@@ -3,6 +3,7 @@
 
 #include "corelib.h"
 
+#include <set>
 #include <string>
 
 namespace core {
@@ -23,5 +24,9 @@ std::string ExecutableDirectory();
 
 // Text of an environment variable of the library's environment file; false when absent.
 bool EnvironmentGet(const char* name, std::string& value);
+
+// The current user's read marks of a database: the ids of the notes read.
+void ReadMarksLoad(DatabaseHandle db, std::set<NoteId>& read);
+CoreStatus ReadMarksStore(DatabaseHandle db, const std::set<NoteId>& read);
 
 }  // namespace core

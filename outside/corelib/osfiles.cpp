@@ -97,3 +97,14 @@ CoreStatus CORE_API OSFileClose(FileHandle file)
         return CORE_ERR_BADARG;
     return CloseHandle(ToHandle(file)) ? 0 : (CoreStatus)CORE_ERR_BADARG;
 }
+
+CoreStatus CORE_API OSFileRead(FileHandle file, void* buffer, uint32_t length, uint32_t* read)
+{
+    if (!Valid(file) || (!buffer && length) || !read)
+        return CORE_ERR_BADARG;
+    DWORD count = 0;
+    if (!ReadFile(ToHandle(file), buffer, length, &count, nullptr))
+        return CORE_ERR_FILE_OPEN;
+    *read = count;
+    return 0;
+}

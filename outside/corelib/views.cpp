@@ -1,6 +1,7 @@
 // View collections: snapshots of a view's documents in the view's order,
 // walked by positions and navigators.
 #include "corelib.h"
+#include "internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@ struct Collection {
     std::string sortItem;    // empty: note-id order
     std::vector<NoteId> entries;
     TIMEDATE snapshot{};  // the data modification time the entries reflect
+    MemHandle unread = 0;  // note-id table kept filled with the unread entries
 };
 
 struct CollectionTable {
@@ -106,6 +108,24 @@ CoreStatus Build(Collection& collection)
     return 0;
 }
 
+// Fills the collection's unread table with its entries the user has not read.
+void FillUnread(const Collection& collection)
+{
+    if (!collection.unread)
+        return;
+    std::set<NoteId> read;
+    core::ReadMarksLoad(collection.db, read);
+    std::vector<NoteId> old;
+    NoteId id = 0;
+    for (BOOL more = IDScan(collection.unread, TRUE, &id); more; more = IDScan(collection.unread, FALSE, &id))
+        old.push_back(id);
+    for (NoteId stale : old)
+        IDDelete(collection.unread, stale, nullptr);
+    for (NoteId entry : collection.entries)
+        if (!read.count(entry))
+            IDInsert(collection.unread, entry, nullptr);
+}
+
 // Moves a 1-based index; false when the move leaves the entries.
 bool Move(size_t& index, uint16_t navigator, uint32_t count, size_t size)
 {
@@ -124,6 +144,46 @@ bool Move(size_t& index, uint16_t navigator, uint32_t count, size_t size)
         return false;
     index = (size_t)target;
     return true;
+}
+
+// Rebuilds a collection from the database (no table lock held while the
+// notes are read); with `writeBack` its unread table is first written back
+// as the user's read marks: a document of the collection missing from it is
+// read, one in it unread.
+CoreStatus Refresh(CollectionHandle handle, bool writeBack)
+{
+    CollectionTable& table = Collections();
+    Collection copy;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto it = table.collections.find(handle);
+        if (it == table.collections.end())
+            return CORE_ERR_BADARG;
+        copy = it->second;
+    }
+    if (writeBack && copy.unread) {
+        std::set<NoteId> read;
+        core::ReadMarksLoad(copy.db, read);
+        std::set<NoteId> marked = read;
+        for (NoteId id : copy.entries) {
+            if (IDIsPresent(copy.unread, id))
+                marked.erase(id);
+            else
+                marked.insert(id);
+        }
+        if (marked != read)
+            if (CoreStatus status = core::ReadMarksStore(copy.db, marked))
+                return status;
+    }
+    if (CoreStatus status = Build(copy))
+        return status;
+    FillUnread(copy);
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.collections.find(handle);
+    if (it == table.collections.end())
+        return CORE_ERR_BADARG;
+    it->second = std::move(copy);
+    return 0;
 }
 
 }  // namespace
@@ -147,7 +207,8 @@ CoreStatus CORE_API DesignLookupNameBE(DatabaseHandle db, uint16_t classMask, ui
     return status ? status : (CoreStatus)CORE_ERR_NO_DESIGN_NOTE;
 }
 
-CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle dataDb, NoteId view, uint16_t, MemHandle,
+CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle dataDb, NoteId view, uint16_t flags,
+                                      MemHandle unread,
                                       CollectionHandle* handle, NoteHandle* viewNote, UNIVERSALNOTEID* viewUnid,
                                       MemHandle*, MemHandle*)
 {
@@ -170,6 +231,9 @@ CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle data
         QSFNoteClose(note);
     if (CoreStatus status = Build(collection))
         return status;
+    if (flags & OPEN_KEEP_UNREAD)
+        collection.unread = unread;
+    FillUnread(collection);
     CollectionTable& table = Collections();
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.collections.size() >= 0xFFFE)
@@ -190,23 +254,7 @@ CoreStatus CORE_API QIFCloseCollection(CollectionHandle handle)
 
 CoreStatus CORE_API QIFUpdateCollection(CollectionHandle handle)
 {
-    CollectionTable& table = Collections();
-    Collection copy;
-    {
-        std::lock_guard<std::mutex> guard(table.lock);
-        auto it = table.collections.find(handle);
-        if (it == table.collections.end())
-            return CORE_ERR_BADARG;
-        copy = it->second;
-    }
-    if (CoreStatus status = Build(copy))
-        return status;
-    std::lock_guard<std::mutex> guard(table.lock);
-    auto it = table.collections.find(handle);
-    if (it == table.collections.end())
-        return CORE_ERR_BADARG;
-    it->second = std::move(copy);
-    return 0;
+    return Refresh(handle, false);
 }
 
 CoreStatus CORE_API QIFReadEntries(CollectionHandle handle, COLLECTIONPOSITION* position, uint16_t skipNavigator,
@@ -295,6 +343,11 @@ CoreStatus CORE_API QIFLocateNote(CollectionHandle handle, COLLECTIONPOSITION* p
     std::memset(position, 0, sizeof *position);
     position->tumbler[0] = (uint32_t)(found - entries.begin() + 1);
     return 0;
+}
+
+CoreStatus CORE_API QIFUpdateFilters(CollectionHandle handle, uint16_t)
+{
+    return Refresh(handle, true);
 }
 
 }  // extern "C"

@@ -877,7 +877,10 @@ CoreStatus CORE_API DesignLookupNameBE(DatabaseHandle db, uint16_t classMask, ui
                                        uint16_t length, uint32_t options, NoteId *id, void *reserved);
 /* Opens the collection of view `view` (a view note of `viewDb`; the documents
  * are `dataDb`'s, the same handle as a rule). The other arguments may be 0
- * or null; the view's UNID goes to `viewUnid`. */
+ * or null; the view's UNID goes to `viewUnid`. With OPEN_KEEP_UNREAD in
+ * `flags` the note-id table `unread` is kept filled with the collection's
+ * documents the user has not read (see QIFUpdateFilters). */
+enum { OPEN_NOT_UP_TO_DATE = 0x02, OPEN_KEEP_UNREAD = 0x40 };
 CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle dataDb, NoteId view, uint16_t flags,
                                       MemHandle unread, CollectionHandle *collection, NoteHandle *viewNote,
                                       UNIVERSALNOTEID *viewUnid, MemHandle *collapsed, MemHandle *selected);
@@ -933,6 +936,8 @@ CoreStatus CORE_API OSFileSize(FileHandle file, uint32_t *size);
 CoreStatus CORE_API OSFileSeek(FileHandle file, uint32_t position);
 /* Writes all `length` bytes at the position; CORE_ERR_FILE_WRITE. */
 CoreStatus CORE_API OSFileWrite(FileHandle file, const void *data, uint32_t length);
+/* Reads up to `length` bytes at the position; the count read to *read (0 at the end). */
+CoreStatus CORE_API OSFileRead(FileHandle file, void *buffer, uint32_t length, uint32_t *read);
 CoreStatus CORE_API OSFileClose(FileHandle file);
 
 /* ---- Access-control lists (acl.cpp) ----
@@ -1046,6 +1051,102 @@ uint16_t CORE_API CLSTranslate(const char *source, uint16_t length, char *destin
                                const void *table, uint16_t direction);
 /* Deletes a file (a temporary file of an item). CORE_ERR_NO_FILE. */
 CoreStatus CORE_API OSFileDelete(const char *path);
+
+/* ---- Mail notes (mailnotes.cpp) ---- */
+
+/* Replaces the item `name` by an 8-byte number item. */
+CoreStatus CORE_API QSFItemSetNumber(NoteHandle note, const char *name, const double *value);
+/* Entry `index` of a text-list item (a text item has entry 0) into `buffer`
+ * (cut to size - 1, terminated); answers its length, 0 (empty buffer) for a
+ * missing item or entry. */
+uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char *name, uint16_t index, char *buffer,
+                                          uint16_t size);
+
+/* An attached file: an item (by custom "$FILE") of type OMBRA_TYPE_OBJECT
+ * whose value, after the type word, is this record, the stored name
+ * (nameLength bytes) and the file's bytes (fileSize). */
+enum { ODS_FILEOBJECT = 58 };
+#pragma pack(push, 1)
+typedef struct FILEOBJECT {
+    uint16_t nameLength;
+    uint16_t hostType;
+    uint16_t compression; /* the encoding given when attaching */
+    uint16_t flags;
+    uint32_t fileSize;
+    TIMEDATE created;
+    TIMEDATE modified;
+    uint32_t reserved[2];
+} FILEOBJECT;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(FILEOBJECT) == 36, "FILEOBJECT");
+/* Reads an on-disk record of type `odsType` (ODS_FILEOBJECT only) at `pointer`. CORE_ERR_BADARG. */
+CoreStatus CORE_API ODSReadItem(const void *pointer, uint16_t odsType, void *record);
+/* Splits a path at its last '\\', '/' or ':' into directory (without the
+ * separator; empty when none) and file name, each into 256 bytes (either may
+ * be null). CORE_ERR_TOOBIG when a part passes 255 bytes. */
+CoreStatus CORE_API OSPathFileName(const char *path, char *directory, char *file);
+/* Attaches the file at `path` to the note as a new item `itemName` under
+ * `storedName` (null or empty: the file's own name). CORE_ERR_NO_FILE. */
+CoreStatus CORE_API QSFNoteAttachFile(NoteHandle note, const char *itemName, uint16_t itemNameLength, const char *path,
+                                      const char *storedName, uint16_t encoding);
+/* Writes the attached file of item `item` to `path`. CORE_ERR_BADARG for an
+ * item that is no attached file. */
+CoreStatus CORE_API QSFNoteExtractFile(NoteHandle note, BLOCKID item, const char *path, uint32_t flags);
+/* The body (every rich-text item `itemName`, null: "Body"; else its plain
+ * text) as plain text into a new file at `path`: paragraphs end with
+ * `lineDelim`, lines longer than `lineLength` (0 or 0xFFFF: no limit) break
+ * at a blank. Its byte size to *size (may be null). */
+CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char *itemName, const char *lineDelim,
+                                           uint16_t lineLength, BOOL stripTabs, const char *path, uint32_t *size);
+/* The body's CD records (every rich-text item, one after another) into a new
+ * rich-text file at `path`; its size to *size (may be null). */
+CoreStatus CORE_API MailGetMessageBodyComposite(NoteHandle note, const char *itemName, const char *path,
+                                                uint32_t *size);
+
+/* ---- Selection formulas, searches and read marks (mailsearch.cpp) ---- */
+
+enum { CORE_ERR_FORMULA = 1200 /* "Formula error" */ };
+/* Compiles a selection formula: "SELECT" and conditions Item = value or
+ * Item != value (value NULL, "text" or a word; NULL also matches an empty
+ * item; texts compare without case) joined by & and |, left to right. The
+ * compiled formula (a memory handle the caller frees) and its length; the
+ * first error output gets CORE_ERR_FORMULA for a text that does not compile.
+ * `selector` and its length are not used. */
+CoreStatus CORE_API QSFFormulaCompile(const char *selector, uint16_t selectorLength, const char *text,
+                                      uint16_t length, MemHandle *formula, uint16_t *formulaLength,
+                                      uint16_t *compileError, uint16_t *errorLine, uint16_t *errorColumn,
+                                      uint16_t *errorOffset, uint16_t *errorLength);
+#pragma pack(push, 1)
+/* What a search hands its routine for each note. */
+typedef struct SEARCH_MATCH {
+    UNIVERSALNOTEID unid; /* @0 */
+    NoteId id;            /* @16 */
+    uint16_t noteClass;   /* @20 */
+    TIMEDATE modified;    /* @22 */
+    uint8_t reserved[19];
+    uint8_t seFlags;      /* @49: SE_DELETED */
+    uint8_t matchFlags;   /* @50: SEARCH_MATCH_FORMULA */
+} SEARCH_MATCH;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(SEARCH_MATCH) == 51, "SEARCH_MATCH");
+enum { SE_DELETED = 0x80, SEARCH_MATCH_FORMULA = 0x01 };
+typedef CoreStatus(CORE_API *SEARCHPROC)(void *context, const SEARCH_MATCH *match, const void *summary);
+/* Calls `routine` once for each note of a class in `classMask` (0: documents)
+ * changed after *since (null or zero: every note), telling whether it matches
+ * the compiled formula; a routine's nonzero answer stops the search and is
+ * returned. *until (may be null) becomes the mark for the next search.
+ * `viewTitle` and `flags` are not used. */
+CoreStatus CORE_API QSFSearch(DatabaseHandle db, MemHandle formula, const char *viewTitle, uint16_t flags,
+                              uint16_t classMask, const TIMEDATE *since, SEARCHPROC routine, void *context,
+                              TIMEDATE *until);
+/* Each user (the current ID's) has read marks in a database. A collection
+ * opened with an unread table (QIFOpenCollection) fills it with the ids of
+ * its documents the user has not read; QIFUpdateFilters writes the table
+ * back (a document of the collection missing from it is read, one in it
+ * unread) and fills it afresh, new documents included. */
+CoreStatus CORE_API QIFUpdateFilters(CollectionHandle collection, uint16_t flags);
+/* Kept for callers that tie a table to a database; the stand-in needs nothing. */
+CoreStatus CORE_API QSFDbAssociateUnreadList(DatabaseHandle db, MemHandle table);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,298 @@
+// What the mail store reads and writes in mail notes: numbers and text-list
+// entries, attached files ($FILE objects), and a message body rendered as
+// plain text or as its rich-text records.
+#include "corelib.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint16_t NameLength(const char* name)
+{
+    return (uint16_t)strnlen(name, 0xFFFF);
+}
+
+CoreStatus WriteFileBytes(const char* path, const void* data, uint32_t length)
+{
+    FileHandle file = 0;
+    if (CoreStatus status = OSFileCreate(path, 1, &file))
+        return status;
+    CoreStatus status = OSFileWrite(file, data, length);
+    OSFileClose(file);
+    if (status)
+        OSFileDelete(path);
+    return status;
+}
+
+CoreStatus ReadFileBytes(const char* path, std::vector<uint8_t>& bytes)
+{
+    FileHandle file = 0;
+    if (CoreStatus status = OSFileOpen(path, 0, &file))
+        return status;
+    uint32_t size = 0;
+    CoreStatus status = OSFileSize(file, &size);
+    if (!status) {
+        bytes.resize(size);
+        uint32_t read = 0;
+        status = size ? OSFileRead(file, bytes.data(), size, &read) : 0;
+        if (!status && read != size)
+            status = CORE_ERR_FILE_OPEN;
+    }
+    OSFileClose(file);
+    return status;
+}
+
+// The value bytes (after the type word) of every item `name` of type `type`, one after another.
+CoreStatus ItemValues(NoteHandle note, const char* name, uint16_t type, std::vector<uint8_t>& out, int* found)
+{
+    uint16_t length = NameLength(name);
+    BLOCKID item, value;
+    uint16_t itemType;
+    uint32_t valueLength;
+    CoreStatus status = QSFItemInfo(note, name, length, &item, &itemType, &value, &valueLength);
+    *found = 0;
+    while (!status) {
+        if (itemType == type) {
+            const uint8_t* p = (const uint8_t*)OSLockBlock(value, nullptr);
+            if (p && valueLength >= 2)
+                out.insert(out.end(), p + 2, p + valueLength);
+            OSUnlockBlock(value);
+            ++*found;
+        }
+        status = QSFItemInfoNext(note, item, name, length, &item, &itemType, &value, &valueLength);
+    }
+    return status == CORE_ERR_NO_ITEM ? 0 : status;
+}
+
+// Text of a run of CD records: paragraphs separated by `delimiter`.
+std::string RecordsText(const std::vector<uint8_t>& records, const char* delimiter)
+{
+    std::string text;
+    bool started = false;
+    for (size_t at = 0; at + sizeof(CDHEADER) <= records.size();) {
+        CDHEADER header;
+        memcpy(&header, records.data() + at, sizeof header);
+        if (header.length < sizeof header || header.length > records.size() - at)
+            break;
+        const char* body = (const char*)records.data() + at + sizeof header;
+        size_t bodyLength = header.length - sizeof header;
+        if (header.signature == CDSIG_PARAGRAPH) {
+            if (started)
+                text += delimiter;
+            started = true;
+        } else if (header.signature == CDSIG_TEXT && bodyLength >= 4) {
+            text.append(body + 4, bodyLength - 4);
+            started = true;
+        }
+        at += header.length;
+    }
+    return text;
+}
+
+// Breaks each line longer than `width` at its last blank before the width
+// (or at the width when it has none).
+std::string Wrap(const std::string& text, const char* delimiter, uint16_t width)
+{
+    if (width == 0 || width == 0xFFFF)
+        return text;
+    std::string out, delim = delimiter;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = delim.empty() ? std::string::npos : text.find(delim, start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (line.size() > width) {
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) {
+                out += line.substr(0, width) + delim;
+                line.erase(0, width);
+            } else {
+                out += line.substr(0, cut) + delim;
+                line.erase(0, cut + 1);
+            }
+        }
+        out += line;
+        if (end == std::string::npos)
+            break;
+        out += delim;
+        start = end + delim.size();
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+CoreStatus CORE_API QSFItemSetNumber(NoteHandle note, const char* name, const double* value)
+{
+    if (!name || !value)
+        return CORE_ERR_BADARG;
+    CoreStatus status = QSFItemDeleteByName(note, name);
+    if (status && status != CORE_ERR_NO_ITEM)
+        return status;
+    return QSFItemAppend(note, ITEM_SUMMARY, name, NameLength(name), OMBRA_TYPE_NUMBER, value, sizeof *value);
+}
+
+uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char* name, uint16_t index, char* buffer,
+                                          uint16_t size)
+{
+    if (!buffer || !size)
+        return 0;
+    *buffer = 0;
+    uint16_t type;
+    BLOCKID value;
+    uint32_t length;
+    if (!name || QSFItemInfo(note, name, NameLength(name), nullptr, &type, &value, &length))
+        return 0;
+    const uint8_t* p = (const uint8_t*)OSLockBlock(value, nullptr);
+    uint16_t written = 0;
+    if (p && length >= 2) {
+        const char* text = nullptr;
+        uint16_t textLength = 0;
+        if (type == OMBRA_TYPE_TEXT && index == 0) {
+            text = (const char*)p + 2;
+            textLength = (uint16_t)(length - 2 > 0xFFFF ? 0xFFFF : length - 2);
+        } else if (type == OMBRA_TYPE_TEXT_LIST && ListGetText(p + 2, FALSE, index, &text, &textLength)) {
+            text = nullptr;
+        }
+        if (text) {
+            written = textLength < size - 1 ? textLength : (uint16_t)(size - 1);
+            memcpy(buffer, text, written);
+            buffer[written] = 0;
+        }
+    }
+    OSUnlockBlock(value);
+    return written;
+}
+
+CoreStatus CORE_API ODSReadItem(const void* pointer, uint16_t odsType, void* record)
+{
+    if (!pointer || !record || odsType != ODS_FILEOBJECT)
+        return CORE_ERR_BADARG;
+    memcpy(record, pointer, sizeof(FILEOBJECT));
+    return 0;
+}
+
+CoreStatus CORE_API OSPathFileName(const char* path, char* directory, char* file)
+{
+    if (!path)
+        return CORE_ERR_BADARG;
+    const char* slash = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            slash = p;
+    size_t split = slash ? (size_t)(slash - path) : 0;
+    const char* name = slash ? slash + 1 : path;
+    if (split > 255 || strlen(name) > 255)
+        return CORE_ERR_TOOBIG;
+    if (directory) {
+        memcpy(directory, path, split);
+        directory[split] = 0;
+    }
+    if (file)
+        strcpy(file, name);
+    return 0;
+}
+
+CoreStatus CORE_API QSFNoteAttachFile(NoteHandle note, const char* itemName, uint16_t itemNameLength,
+                                      const char* path, const char* storedName, uint16_t encoding)
+{
+    if (!itemName || !path || !*path)
+        return CORE_ERR_BADARG;
+    std::vector<uint8_t> data;
+    if (CoreStatus status = ReadFileBytes(path, data))
+        return status;
+    const char* name = storedName && *storedName ? storedName : path;
+    if (!storedName || !*storedName)
+        for (const char* p = path; *p; ++p)
+            if (*p == '\\' || *p == '/' || *p == ':')
+                name = p + 1;
+    size_t nameLength = strlen(name);
+    if (nameLength > 0xFFFF || data.size() > 0x7FFFFFFF - sizeof(FILEOBJECT) - nameLength)
+        return CORE_ERR_TOOBIG;
+    FILEOBJECT record = {};
+    record.nameLength = (uint16_t)nameLength;
+    record.compression = encoding;
+    record.fileSize = (uint32_t)data.size();
+    OSCurrentTIMEDATE(&record.created);
+    record.modified = record.created;
+    std::vector<uint8_t> value(sizeof record + nameLength + data.size());
+    memcpy(value.data(), &record, sizeof record);
+    memcpy(value.data() + sizeof record, name, nameLength);
+    if (!data.empty())
+        memcpy(value.data() + sizeof record + nameLength, data.data(), data.size());
+    return QSFItemAppend(note, ITEM_SUMMARY, itemName, itemNameLength, OMBRA_TYPE_OBJECT, value.data(),
+                         (uint32_t)value.size());
+}
+
+CoreStatus CORE_API QSFNoteExtractFile(NoteHandle note, BLOCKID item, const char* path, uint32_t)
+{
+    (void)note;
+    if (!path || !*path)
+        return CORE_ERR_BADARG;
+    uint16_t type;
+    BLOCKID value;
+    uint32_t length;
+    if (CoreStatus status = QSFItemQuery(item, nullptr, 0, nullptr, nullptr, &type, &value, &length))
+        return status;
+    if (type != OMBRA_TYPE_OBJECT || length < 2 + sizeof(FILEOBJECT))
+        return CORE_ERR_BADARG;
+    const uint8_t* p = (const uint8_t*)OSLockBlock(value, nullptr);
+    if (!p)
+        return CORE_ERR_BADARG;
+    FILEOBJECT record;
+    memcpy(&record, p + 2, sizeof record);
+    uint32_t room = length - 2 - sizeof record;
+    CoreStatus status = CORE_ERR_BADARG;
+    if (record.nameLength <= room && record.fileSize <= room - record.nameLength)
+        status = WriteFileBytes(path, p + 2 + sizeof record + record.nameLength, record.fileSize);
+    OSUnlockBlock(value);
+    return status;
+}
+
+CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char* itemName, const char* lineDelim,
+                                           uint16_t lineLength, BOOL, const char* path, uint32_t* size)
+{
+    if (!path || !*path)
+        return CORE_ERR_BADARG;
+    const char* name = itemName && *itemName ? itemName : "Body";
+    const char* delim = lineDelim ? lineDelim : "\r\n";
+    std::vector<uint8_t> records;
+    int found = 0;
+    if (CoreStatus status = ItemValues(note, name, OMBRA_TYPE_COMPOSITE, records, &found))
+        return status;
+    std::string text;
+    if (found) {
+        text = RecordsText(records, delim);
+    } else {
+        char plain[0x8000];
+        text.assign(plain, QSFItemGetText(note, name, plain, sizeof plain));
+    }
+    text = Wrap(text, delim, lineLength);
+    if (CoreStatus status = WriteFileBytes(path, text.data(), (uint32_t)text.size()))
+        return status;
+    if (size)
+        *size = (uint32_t)text.size();
+    return 0;
+}
+
+CoreStatus CORE_API MailGetMessageBodyComposite(NoteHandle note, const char* itemName, const char* path,
+                                                uint32_t* size)
+{
+    if (!path || !*path)
+        return CORE_ERR_BADARG;
+    std::vector<uint8_t> records;
+    int found = 0;
+    if (CoreStatus status = ItemValues(note, itemName && *itemName ? itemName : "Body", OMBRA_TYPE_COMPOSITE,
+                                       records, &found))
+        return status;
+    if (CoreStatus status = WriteFileBytes(path, records.data(), (uint32_t)records.size()))
+        return status;
+    if (size)
+        *size = (uint32_t)records.size();
+    return 0;
+}
+
+}  // extern "C"

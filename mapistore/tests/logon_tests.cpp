@@ -8,6 +8,7 @@
 
 #include "corelib.h"
 #include "fakeprops.h"
+#include "fakesupport.h"
 #include "msp/dialogs.h"
 #include "msp/profile.h"
 #include "testkit.h"
@@ -19,35 +20,6 @@ typedef HRESULT(__cdecl *InitProc)(HINSTANCE, LPMALLOC, LPALLOCATEBUFFER, LPALLO
 
 // SHA-256 of "secret", as an ID with that password keeps it.
 const char kSecretDigest[] = "2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b";
-
-// Every support call the logon does not make answers MAPI_E_NO_SUPPORT.
-#define FAKE_METHOD override { return MAPI_E_NO_SUPPORT; }
-class SupportBase : public IMAPISupport {
-public:
-    MAPI_IMAPISUPPORT_METHODS1(FAKE_METHOD)
-    MAPI_IMAPISUPPORT_METHODS2(FAKE_METHOD)
-    MAPI_IMAPISUPPORT_METHODS3(FAKE_METHOD)
-};
-#undef FAKE_METHOD
-
-// MAPI's support object as the logon sees it: one profile section.
-class FakeSupport final : public SupportBase {
-public:
-    STDMETHODIMP QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    STDMETHODIMP OpenProfileSection(LPMAPIUID, ULONG, LPPROFSECT *out) override
-    {
-        if (FAILED(openFailure))
-            return openFailure;
-        section.AddRef();
-        *out = (LPPROFSECT)(IMAPIProp *)&section;
-        return S_OK;
-    }
-    FakeProps section;
-    SCODE openFailure = S_OK;
-    ULONG refs = 1;
-};
 
 class LogonTest : public ::testing::Test {
 protected:

@@ -1,0 +1,216 @@
+// mapistore_demo: the message store provider started as MAPI starts it, its
+// password dialog answered, then the access layer on the demo mail database
+// that mkmaildb made ("mail.qsf" of the data directory).
+#include <windows.h>
+#include <mapiutil.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "corelib.h"
+#include "existing.h"
+#include "fakesupport.h"
+#include "messages.h"
+#include "msp/dialogs.h"
+#include "msp/profile.h"
+#include "testkit.h"
+#include "views.h"
+
+namespace {
+
+typedef HRESULT(__cdecl *InitProc)(HINSTANCE, LPMALLOC, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, ULONG,
+                                   ULONG, ULONG *, LPMSPROVIDER *);
+
+void Put(FakeSupport &support, ULONG tag, const char *text)
+{
+    SPropValue value = {};
+    value.ulPropTag = tag;
+    value.Value.lpszA = (char *)text;
+    support.section.Put(value);
+}
+
+std::string Status(StatusWord status)
+{
+    char text[256] = "";
+    OSLoadString(GetModuleHandleA("mapistore"), QMC_OWN(status), text, sizeof text);
+    std::string out = std::to_string(QMC_OWN(status)) + " \"" + text + "\"";
+    if (QMC_CORE(status)) {
+        OSLoadString(nullptr, QMC_CORE(status), text, sizeof text);
+        out += " (core " + std::to_string(QMC_CORE(status)) + " \"" + text + "\")";
+    }
+    return out;
+}
+
+bool Check(const char *what, StatusWord status)
+{
+    if (status)
+        printf("  %s failed: %s\n", what, Status(status).c_str());
+    return status == 0;
+}
+
+// Part 1: MSProviderInit, then a logon whose saved password is refused; the
+// password dialog asks, a watcher types the right one.
+bool Provider(HMODULE dll)
+{
+    InitProc init = (InitProc)(void *)GetProcAddress(dll, "MSProviderInit");
+    LPMSPROVIDER provider = nullptr;
+    ULONG version = 0;
+    HRESULT hr = init ? init(dll, MAPIGetDefaultMalloc(), MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer, 0,
+                             0x10010, &version, &provider)
+                      : E_FAIL;
+    if (FAILED(hr)) {
+        printf("  MSProviderInit failed: 0x%08lx\n", (unsigned long)hr);
+        return false;
+    }
+    printf("MSProviderInit: provider started (SPI version 0x%05lx)\n", (unsigned long)version);
+    FakeSupport support;
+    Put(support, PR_OMBRA_ACCOUNT, "Ann Lee/Acme");
+    Put(support, PR_OMBRA_PATH, "mail.qsf");
+    Put(support, PR_OMBRA_PASSWORD, "guess");
+    BYTE entryId[52] = {};
+    ULONG spoolSize = 0;
+    LPBYTE spool = nullptr;
+    LPMSLOGON logon = nullptr;
+    LPMDB store = nullptr;
+    testkit::BoxWatcher watcher([](const testkit::Box &box) {
+        SetDlgItemTextA(box.window, IDC_PASSWORD, "secret");
+        return IDOK;
+    });
+    hr = provider->Logon(&support, 0, (LPTSTR) "Demo profile", sizeof entryId, (LPENTRYID)entryId, 0, nullptr,
+                         &spoolSize, &spool, nullptr, &logon, &store);
+    for (const testkit::Box &box : watcher.Stop())
+        printf("Logon: the saved password was refused; the dialog \"%s\" asked, \"secret\" was typed, OK\n",
+               box.caption.c_str());
+    printf("Logon: the typed password opened the session on mail.qsf; the logon answers 0x%08lx%s\n",
+           (unsigned long)hr, hr == MAPI_E_NO_SUPPORT ? " (MAPI_E_NO_SUPPORT: the store object is not built yet)" : "");
+    if (logon)
+        logon->Release();
+    if (store)
+        store->Release();
+    provider->Release();
+    return true;
+}
+
+std::string Text(NoteHandle note, const char *item)
+{
+    char text[256] = "";
+    QSFItemGetText(note, item, text, sizeof text);
+    return text;
+}
+
+// Part 2: the access layer: session, container, the Inbox's documents with
+// their unread marks, one message's parts, reading and marking.
+bool AccessLayer()
+{
+    MemHandle session = 0, container = 0;
+    if (!Check("qmcOpenSession", qmcOpenSession(nullptr, nullptr, "secret", 0, 0x10, QMC_SESSION_MAIL, &session)))
+        return false;
+    bool ok = Check("qmcOpenMessageContainer",
+                    qmcOpenMessageContainer(session, nullptr, (HINSTANCE)GetModuleHandleA("mapistore"), &container));
+    MCCB *mccb = nullptr;
+    std::vector<NoteId> ids;
+    if (ok && Check("qmcLockMCCB", qmcLockMCCB(container, &mccb))) {
+        uint32_t unread = 0;
+        ok = Check("qmcUpdateUnreadList", qmcUpdateUnreadList(mccb, 0, &unread));
+        printf("\nSession of \"%s\" on %s: container open, %lu unread\n", ((SCB *)mccb->head.parentPtr)->userName,
+               ((SCB *)mccb->head.parentPtr)->mailFile, (unsigned long)unread);
+        ok = ok && Check("qmcAccessCollection", qmcAccessCollection(mccb, QMC_DEFAULT_VIEW, TRUE, 0));
+        COLLECTIONPOSITION position = {};
+        MemHandle buffer = 0;
+        uint16_t length = 0, signal = 0;
+        uint32_t skipped = 0, returned = 0;
+        if (ok && QIFReadEntries(mccb->collection, &position, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 100, READ_MASK_NOTEID,
+                                 &buffer, &length, &skipped, &returned, &signal) == 0 && buffer) {
+            NoteId *entries = (NoteId *)OSLockObject(buffer);
+            ids.assign(entries, entries + returned);
+            OSUnlockObject(buffer);
+            OSMemFree(buffer);
+        }
+        printf("View ($VIM256), %lu documents:\n", (unsigned long)ids.size());
+        for (NoteId id : ids) {
+            NoteHandle note = 0;
+            if (QSFNoteOpen(mccb->database, id, 0, &note))
+                continue;
+            printf("  %c note %-3lu %-28s from %s\n", IDIsPresent(mccb->unreadTable, id) ? '*' : ' ',
+                   (unsigned long)id, Text(note, "Subject").c_str(), Text(note, "From").c_str());
+            QSFNoteClose(note);
+        }
+        printf("  (* unread)\n");
+        qmcUnlockMCCB(mccb);
+    }
+    MemHandle message = 0;
+    if (ok && !ids.empty() && Check("OpenMessage", OpenMessage(container, ids[0], 0, 0, &message))) {
+        MACB *macb = nullptr;
+        printf("\nOpenMessage(note %lu): its item list\n", (unsigned long)ids[0]);
+        if (qmcLockMACB(message, &macb) == 0) {
+            qmcItemEntry entry;
+            for (uint32_t i = 0; qmcListReturn(&macb->items, i, &entry); i++) {
+                const char *kind = entry.desc.kind == QMC_ITEM_BODY         ? "body"
+                                   : entry.desc.kind == QMC_ITEM_ATTACHMENT ? "file"
+                                                                            : "item";
+                printf("  %lu %-4s %-14s %-24s %5lu bytes%s%s\n", (unsigned long)entry.desc.number, kind,
+                       entry.desc.name, entry.desc.format, (unsigned long)entry.desc.size,
+                       *entry.desc.path ? "  in " : "", entry.desc.path);
+            }
+            qmcUnlockMACB(macb);
+        }
+        char body[4096];
+        qmcBuffFileDesc data = {sizeof body - 1, body, 0, nullptr};
+        if (Check("GetMessageItem", GetMessageItem(message, QMC_FIRST_ITEM, 0, "VIM_TEXT", 0, &data))) {
+            body[data.size] = 0;
+            printf("Body as text (VIM_TEXT, wrapped at 80):\n%s\n", body);
+        }
+        data = {sizeof body - 1, body, 0, nullptr};
+        if (Check("GetMessageItem", GetMessageItem(message, QMC_FIRST_ITEM, 0, "VIM_RTF", 0, &data))) {
+            body[data.size] = 0;
+            printf("Body as RTF (through rtfexport):\n%s\n", body);
+        }
+        char path[MAX_PATH];
+        if (OSCreateTempFile("demo", path, 100) == 0) {
+            qmcBuffFileDesc file = {0, nullptr, 0, path};
+            if (Check("GetMessageItem", GetMessageItem(message, QMC_FIRST_ITEM + 1, 0, nullptr,
+                                                       QMC_ATTACHMENT_FORMAT, &file))) {
+                FILE *f = fopen(path, "rb");
+                size_t n = f ? fread(body, 1, sizeof body - 1, f) : 0;
+                if (f)
+                    fclose(f);
+                body[n] = 0;
+                printf("Attached file %lu extracted (%lu bytes): \"%s\"\n", (unsigned long)QMC_FIRST_ITEM + 1,
+                       (unsigned long)file.size, body);
+            }
+            OSFileDelete(path);
+        }
+        Check("CloseMessage", CloseMessage(message));
+        if (Check("qmcMarkMessageAsRead", qmcMarkMessageAsRead(container, ids[0], 0, 0)) &&
+            Check("qmcLockMCCB", qmcLockMCCB(container, &mccb))) {
+            uint32_t unread = 0;
+            Check("qmcUpdateUnreadList", qmcUpdateUnreadList(mccb, 0, &unread));
+            printf("qmcMarkMessageAsRead(note %lu): %lu unread now\n", (unsigned long)ids[0], (unsigned long)unread);
+            uint16_t flag = 0;
+            Check("qmcNewMessages", qmcNewMessages(mccb, &flag, nullptr));
+            printf("qmcNewMessages: %s\n", flag ? "new mail" : "no new mail since the container opened");
+            qmcUnlockMCCB(mccb);
+        }
+    }
+    if (container)
+        Check("qmcCloseTheContainer", qmcCloseTheContainer(container, FALSE));
+    Check("qmcCloseSession", qmcCloseSession(session));
+    return ok;
+}
+
+}  // namespace
+
+int main()
+{
+    HMODULE dll = LoadLibraryA("mapistore.dll");
+    if (!dll) {
+        printf("mapistore.dll does not load\n");
+        return 1;
+    }
+    bool ok = Provider(dll) && AccessLayer();
+    FreeLibrary(dll);
+    return ok ? 0 : 1;
+}

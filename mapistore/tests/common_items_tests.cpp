@@ -292,7 +292,7 @@ TEST_F(Items, RtfImportKeepsTheTextOfTheBody)
     ASSERT_EQ(0, CompoundTextClose(body));
     char path[MAX_PATH];
     ASSERT_EQ(0, OSCreateTempFile("rt", path, sizeof path));
-    ASSERT_EQ(0, MailGetMessageBodyText(note, nullptr, "\r\n", 0, TRUE, path, nullptr));
+    ASSERT_EQ(0, MailGetMessageBodyText(note, nullptr, "\r\n", 0, FALSE, path, nullptr));
     EXPECT_EQ("Caf\xe9 bold\r\nna\xefve\tend {x}", ReadFile(path));
     OSFileDelete(path);
     HCOMPOUND other = 0;

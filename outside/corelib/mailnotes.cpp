@@ -66,61 +66,6 @@ CoreStatus ItemValues(NoteHandle note, const char* name, uint16_t type, std::vec
     return status == CORE_ERR_NO_ITEM ? 0 : status;
 }
 
-// Text of a run of CD records: paragraphs separated by `delimiter`.
-std::string RecordsText(const std::vector<uint8_t>& records, const char* delimiter)
-{
-    std::string text;
-    bool started = false;
-    for (size_t at = 0; at + sizeof(CDHEADER) <= records.size();) {
-        CDHEADER header;
-        memcpy(&header, records.data() + at, sizeof header);
-        if (header.length < sizeof header || header.length > records.size() - at)
-            break;
-        const char* body = (const char*)records.data() + at + sizeof header;
-        size_t bodyLength = header.length - sizeof header;
-        if (header.signature == CDSIG_PARAGRAPH) {
-            if (started)
-                text += delimiter;
-            started = true;
-        } else if (header.signature == CDSIG_TEXT && bodyLength >= 4) {
-            text.append(body + 4, bodyLength - 4);
-            started = true;
-        }
-        at += header.length;
-    }
-    return text;
-}
-
-// Breaks each line longer than `width` at its last blank before the width
-// (or at the width when it has none).
-std::string Wrap(const std::string& text, const char* delimiter, uint16_t width)
-{
-    if (width == 0 || width == 0xFFFF)
-        return text;
-    std::string out, delim = delimiter;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = delim.empty() ? std::string::npos : text.find(delim, start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        while (line.size() > width) {
-            size_t cut = line.rfind(' ', width);
-            if (cut == std::string::npos || cut == 0) {
-                out += line.substr(0, width) + delim;
-                line.erase(0, width);
-            } else {
-                out += line.substr(0, cut) + delim;
-                line.erase(0, cut + 1);
-            }
-        }
-        out += line;
-        if (end == std::string::npos)
-            break;
-        out += delim;
-        start = end + delim.size();
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" {
@@ -253,26 +198,40 @@ CoreStatus CORE_API QSFNoteExtractFile(NoteHandle note, BLOCKID item, const char
 }
 
 CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char* itemName, const char* lineDelim,
-                                           uint16_t lineLength, BOOL, const char* path, uint32_t* size)
+                                           uint16_t lineLength, BOOL stripTabs, const char* path, uint32_t* size)
 {
     if (!path || !*path)
         return CORE_ERR_BADARG;
     const char* name = itemName && *itemName ? itemName : "Body";
     const char* delim = lineDelim ? lineDelim : "\r\n";
-    std::vector<uint8_t> records;
-    int found = 0;
-    if (CoreStatus status = ItemValues(note, name, OMBRA_TYPE_COMPOSITE, records, &found))
-        return status;
+    uint16_t nameLength = NameLength(name);
     std::string text;
-    if (found) {
-        text = RecordsText(records, delim);
-    } else {
+    int found = 0;
+    BLOCKID item, value;
+    uint16_t type;
+    uint32_t valueLength;
+    CoreStatus status = QSFItemInfo(note, name, nameLength, &item, &type, &value, &valueLength);
+    for (; !status; status = QSFItemInfoNext(note, item, name, nameLength, &item, &type, &value, &valueLength)) {
+        if (type != OMBRA_TYPE_COMPOSITE)
+            continue;
+        MemHandle rendered = 0;
+        uint32_t length = 0;
+        if (CoreStatus failed = ConvertItemToText(value, valueLength, delim, lineLength, &rendered, &length, stripTabs))
+            return failed;
+        if (found++)
+            text += delim;
+        text.append((const char*)OSLockObject(rendered), length);
+        OSUnlockObject(rendered);
+        OSMemFree(rendered);
+    }
+    if (status != CORE_ERR_NO_ITEM)
+        return status;
+    if (!found) {
         char plain[0x8000];
         text.assign(plain, QSFItemGetText(note, name, plain, sizeof plain));
     }
-    text = Wrap(text, delim, lineLength);
-    if (CoreStatus status = WriteFileBytes(path, text.data(), (uint32_t)text.size()))
-        return status;
+    if (CoreStatus failed = WriteFileBytes(path, text.data(), (uint32_t)text.size()))
+        return failed;
     if (size)
         *size = (uint32_t)text.size();
     return 0;

@@ -1092,10 +1092,10 @@ CoreStatus CORE_API QSFNoteAttachFile(NoteHandle note, const char *itemName, uin
 /* Writes the attached file of item `item` to `path`. CORE_ERR_BADARG for an
  * item that is no attached file. */
 CoreStatus CORE_API QSFNoteExtractFile(NoteHandle note, BLOCKID item, const char *path, uint32_t flags);
-/* The body (every rich-text item `itemName`, null: "Body"; else its plain
- * text) as plain text into a new file at `path`: paragraphs end with
- * `lineDelim`, lines longer than `lineLength` (0 or 0xFFFF: no limit) break
- * at a blank. Its byte size to *size (may be null). */
+/* The body (every rich-text item `itemName`, null: "Body", each as
+ * ConvertItemToText renders it, joined by `lineDelim`; without one the
+ * item's plain text) as plain text into a new file at `path`; its byte size
+ * to *size (may be null). */
 CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char *itemName, const char *lineDelim,
                                            uint16_t lineLength, BOOL stripTabs, const char *path, uint32_t *size);
 /* The body's CD records (every rich-text item, one after another) into a new

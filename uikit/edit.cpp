@@ -115,8 +115,14 @@ void FCEdit::SetValue(long v, int notify) {
 void FCEdit::SetDoubleValue(double d, int notify) {
     char buf[350];
     _gcvt(d, 8, buf);
-    if (valueType == FCVT_DOUBLE) doubleValue = strtod(buf, nullptr);
-    else value = strtol(buf, nullptr, 10);
+    if (valueType == FCVT_DOUBLE) {
+        doubleValue = strtod(buf, nullptr);
+    } else {
+        // Read back from eight digits, 123456789 would be "1.2345679e+008": 1.
+        double r = d < 0 ? d - 0.5 : d + 0.5;
+        value = r >= 2147483647.0 ? 2147483647L : r <= -2147483648.0 ? (long)-2147483647L - 1 : (long)r;
+        if (valueType == FCVT_LONG) _ltoa(value, buf, 10);
+    }
     for (char* c = buf; *c; c++)
         if (*c == '.') *c = (char)decimalSep;
     KeepPlatformText(buf, notify);
@@ -424,13 +430,25 @@ void FCEdit::SetText(const WCHAR* text) {
 
 void FCEdit::InsertLine(long line, const WCHAR* text) {
     static const WCHAR crlf[] = {13, 10, 0};
-    long p = 0, end = 0, s0 = 0, s1 = 0;
-    GetLinePos(line, &p, &end);
+    long p = 0, end = 0, s0 = 0, s1 = 0, lines = 0;
+    GetLineCount(&lines);
     GetSelection(&s0, &s1);
-    SetSelection(1, p, p);
-    ReplaceSelection(crlf);
-    SetSelection(1, p, p);
-    ReplaceSelection(text);
+    if (line >= lines) {
+        // Past the last line the text becomes a line of its own after it,
+        // instead of joining it.
+        GetTextLength(&p);
+        SetSelection(1, p, p);
+        ReplaceSelection(crlf);
+        GetTextLength(&p);
+        SetSelection(1, p, p);
+        ReplaceSelection(text);
+    } else {
+        GetLinePos(line, &p, &end);
+        SetSelection(1, p, p);
+        ReplaceSelection(crlf);
+        SetSelection(1, p, p);
+        ReplaceSelection(text);
+    }
     SetSelection(1, s0, s1);
 }
 

@@ -360,10 +360,10 @@ _keldstatus iPCIWindow::GetText(void* buffer, int* size) {
         }
     }
     if (!text) {
-        if (size) *size = 0;
-        AppFacet* app = App();
-        long term = app ? app->strings.CliNullTermSize() : 1;
-        if (buffer && size && *size >= term) memset(buffer, 0, term);
+        if (size) {
+            PCIEmptyOut(App(), buffer, *size);
+            *size = 0;
+        }
         return KELD_OK;
     }
     _keldstatus status = PCITextOut(App(), text, buffer, size);

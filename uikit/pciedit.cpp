@@ -183,7 +183,8 @@ _keldstatus iPCIEdit::GetLineByteCount(int line, int* out) {
 _keldstatus iPCIEdit::GetTextLineLen(int line, int* out) { return GetLineCharCount(line, out); }
 
 _keldstatus iPCIEdit::GetTextLine(int line, void* buffer, int* size) {
-    if (buffer && *size > 0) static_cast<BYTE*>(buffer)[0] = 0;
+    if (!size) return KELD_NOTEXT;
+    PCIEmptyOut(App(), buffer, *size);
     int n = 0;
     _keldstatus status = GetLineCharCount(line, &n);
     if (status != KELD_OK || n == 0) return status;

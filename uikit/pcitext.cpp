@@ -4,12 +4,17 @@
 
 #include "facet.h"
 
+void PCIEmptyOut(AppFacet* app, void* buffer, long size) {
+    long term = app ? app->strings.CliNullTermSize() : 1;
+    if (buffer && size >= term) memset(buffer, 0, term);
+}
+
 _keldstatus PCITextOut(AppFacet* app, const WCHAR* text, void* buffer, long* size) {
     long given = *size;
     long term = app ? app->strings.CliNullTermSize() : 1;
     if (!text || !*text || !app) {
         *size = 0;
-        if (buffer && given >= term) memset(buffer, 0, term);
+        PCIEmptyOut(app, buffer, given);
         return KELD_OK;
     }
     STRMGR& sm = app->strings;

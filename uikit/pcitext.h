@@ -16,6 +16,10 @@
 // when the conversion cannot get a buffer.
 _keldstatus PCITextOut(AppFacet* app, const WCHAR* text, void* buffer, long* size);
 
+// Makes `buffer` of `size` bytes an empty text of `app`'s set: the terminator
+// (one or two zero bytes) when it fits, nothing otherwise.
+void PCIEmptyOut(AppFacet* app, void* buffer, long size);
+
 // The same into an int-sized size.
 _keldstatus PCITextOut(AppFacet* app, const WCHAR* text, void* buffer, int* size);
 

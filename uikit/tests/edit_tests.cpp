@@ -133,8 +133,16 @@ TEST_F(Edits, WholeNumbersAndDoublesAreShownAsText) {
     EXPECT_TRUE(client.changed.empty());
     e->SetValue(7, 1);
     EXPECT_EQ(client.changed.size(), 1u);
-    e->SetDoubleValue(2.5, 0);
-    EXPECT_EQ(e->GetValue(), 2);
+    struct Case {
+        double in;
+        long value;
+        const char* shown;
+    } cases[] = {{2.5, 3, "3"}, {-2.5, -3, "-3"}, {2.4, 2, "2"}, {123456789.0, 123456789, "123456789"}};
+    for (const Case& c : cases) {
+        e->SetDoubleValue(c.in, 0);
+        EXPECT_EQ(e->GetValue(), c.value) << c.in;
+        EXPECT_EQ(Shown(e), c.shown) << c.in;
+    }
 }
 
 TEST_F(Edits, ValuesSetBeforeRealizationAreShownAtIt) {
@@ -237,17 +245,19 @@ TEST_F(Edits, LinesInsertDeleteAndRead) {
     e->GetLastLine(&last);
     EXPECT_EQ(last, 0);
     e->SetText(IntText("a\r\nb"));
-    e->InsertLine(5, IntText("c"));  // past the end: joins the last line
-    EXPECT_EQ(Shown(e), "a\r\nbc\r\n");
+    e->InsertLine(2, IntText("c"));  // at the end: a line of its own
+    EXPECT_EQ(Shown(e), "a\r\nb\r\nc");
+    e->InsertLine(5, IntText("d"));  // past the end likewise
+    EXPECT_EQ(Shown(e), "a\r\nb\r\nc\r\nd");
     e->InsertLine(0, IntText("z"));
-    EXPECT_EQ(Shown(e), "z\r\na\r\nbc\r\n");
+    EXPECT_EQ(Shown(e), "z\r\na\r\nb\r\nc\r\nd");
     e->ReplaceLine(1, IntText("A"));
-    EXPECT_EQ(Shown(e), "z\r\nA\r\nbc\r\n");
+    EXPECT_EQ(Shown(e), "z\r\nA\r\nb\r\nc\r\nd");
     WCHAR line[8] = {};
     long count = 0;
-    e->GetTextLine(2, line, &count);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(W(line), L"bc");
+    e->GetTextLine(3, line, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(W(line), L"c");
     long start = 0, end = 0;
     e->GetLinePos(1, &start, &end);
     EXPECT_EQ(start, 3);

@@ -11,8 +11,8 @@ namespace {
 
 class EditField : public ::testing::Test {
 protected:
-    void Make(unsigned long flags, const char* text) {
-        connection = KELDConnect(3, nullptr, 0);
+    void Make(unsigned long flags, const void* text, int set = 0) {
+        connection = KELDConnect(3, nullptr, set);
         ASSERT_NE(connection, nullptr);
         ASSERT_EQ(connection->CreateContainer(&panel, KW_PANEL, nullptr, 1, 0, 0, 300, 200, 0), KELD_OK);
         iPCIWindow* w = nullptr;
@@ -118,6 +118,24 @@ TEST_F(EditField, OptionsAndLimits) {
     int limit = 0;
     edit->GetMaxLength(&limit);
     EXPECT_EQ(limit, 12);
+}
+
+TEST_F(EditField, NoSuchLineGivesAnEmptyTextInTwoByteSetsToo) {
+    Make(PCIE_MULTILINE, L"one\r\ntwo", RVS_CS_UNICODE);
+    WCHAR buf[8];
+    buf[0] = buf[1] = L'x';
+    int size = sizeof buf;
+    EXPECT_EQ(edit->GetTextLine(9, buf, &size), KELD_NOLINE);
+    EXPECT_EQ(buf[0], 0) << "both bytes of the terminator";
+    size = 1;  // too small for the terminator: nothing written
+    buf[0] = L'x';
+    EXPECT_EQ(edit->GetTextLine(9, buf, &size), KELD_NOLINE);
+    EXPECT_EQ(buf[0], L'x');
+    size = 8;
+    EXPECT_EQ(edit->GetTextLine(9, nullptr, &size), KELD_NOLINE);
+    size = sizeof buf;
+    EXPECT_EQ(edit->GetTextLine(1, buf, &size), KELD_OK);
+    EXPECT_EQ(std::wstring(buf), L"two");
 }
 
 }  // namespace

@@ -90,8 +90,10 @@ public:
     const long* CustomColors() const { return customColors; }
     WCHAR* const* ColorNames() const { return colorNames; }
 
-private:
+    // The library's string `id` in an own platform buffer (released by the caller).
     char* LoadPlatString(int id);
+
+private:
 
     HINSTANCE module = nullptr;
     float hUnit = 0, vUnit = 0;

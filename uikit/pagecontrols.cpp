@@ -8,11 +8,13 @@
 #include "listbox.h"
 #include "palette.h"
 #include "pcilist.h"
+#include "poplist.h"
 #include "sample.h"
 
 namespace {
 enum : unsigned long {
     STYLE_BORDER = 0x40,
+    STYLE_COMBO = 0x2000,
     STYLE_MULTI = 0x8000,
     STYLE_BITMASK = 0x40000,
     STYLE_SORTED = 0x80000,
@@ -134,4 +136,21 @@ FCControl* PCMakePalette(const PCItemRecord& r, PageView* page, PCIList* items, 
     PCPlaceControl(p, r, page, FCCT_PALETTE);
     if (items) p->SetItems(items, 0);
     return p;
+}
+
+FCControl* PCMakePopList(const PCItemRecord& r, PageView* page, PCIList* items) {
+    _FCRect rect = r.rect;
+    bool combo = (r.style & STYLE_COMBO) != 0;
+    FCPopList* p = new (std::nothrow) FCPopList(&rect, fc->CharHeight() + (combo ? 5 : 4), r.controlId);
+    if (!p) {
+        FCDestroyItemList(items);
+        return nullptr;
+    }
+    if (!combo) {
+        if (r.style & STYLE_MULTI) p->SetMultiSelectOptions(1);
+        if (r.style & STYLE_BITMASK) p->SetPopListFlag(FCPLF_BITMASK, 1);
+    }
+    if (items) p->SetItemList(items);
+    if (r.style & STYLE_SORTED) p->SetPopListFlag(FCPLF_SORTUP, 1);
+    return PCPlaceControl(p, r, page, combo ? FCCT_EDITPOPLIST : FCCT_POPLIST);
 }

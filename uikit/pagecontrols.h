@@ -39,5 +39,6 @@ PCIList* PCMakeItemList(const PCItemRecord& r, HINSTANCE bitmaps);
 // scroll list) and takes over `items` (destroyed when no control is made).
 FCControl* PCMakeListBox(const PCItemRecord& r, PageView* page, PCIList* items);
 FCControl* PCMakePalette(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps);
+FCControl* PCMakePopList(const PCItemRecord& r, PageView* page, PCIList* items);
 FCControl* PCMakeSample(const PCItemRecord& r, PageView* page, PCIList* items);
 FCControl* PCMakeCustomControl(const PCItemRecord& r, PageView* page);

@@ -131,6 +131,8 @@ private:
             return MakeRadioGroup(r);
         case KIND_LISTBOX:
             return PCMakeListBox(r, page, PCMakeItemList(r, bitmaps));
+        case KIND_POPLIST:
+            return PCMakePopList(r, page, PCMakeItemList(r, bitmaps));
         case KIND_COLOR:
             return PCMakePalette(r, page, PCMakeItemList(r, bitmaps), bitmaps);
         case KIND_SAMPLE:

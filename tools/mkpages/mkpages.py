@@ -226,6 +226,10 @@ def descriptions():
         item(0x1, OTHER, 70, (4, 4, 100, 24), 0, "", SAMPLE, prop=70,
              items=[("Small", 0, None), ("Large", 1, None)]),
         item(0, OTHER, 71, (110, 4, 60, 40), 0x40, "", CUSTOM, prop=71),
+        item(0x1, OTHER, 72, (4, 50, 240, 120), 0, "", POPLIST, prop=72,
+             items=[("Red", 10, None), ("Green", 20, None), ("Blue", 30, None)]),
+        item(0x1, OTHER, 73, (4, 80, 240, 120), 0x8000, "", POPLIST, prop=73,
+             items=[("Bold", 1, None), ("Italic", 2, None), ("Underline", 4, None)]),
     ])
     return d
 

@@ -1,0 +1,149 @@
+// Pop lists from a page description, used as a user would: a click opens the
+// list and a click on a row chooses it, the arrow keys choose without opening,
+// and a list of check items names what is marked on its face.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controltest.h"
+#include "pageview.h"
+#include "panelprotocol.h"
+#include "poplist.h"
+#include "popupview.h"
+#include "propertyclient.h"
+#include "propertydata.h"
+
+namespace {
+
+std::vector<std::pair<long, long>> told;  // property id, value
+
+int WINAPI Host(long, int message, void* data) {
+    auto* d = static_cast<PropertyData*>(data);
+    if (message == FCA_SETPROPERTY) told.push_back({d->GetPropertyId(), d->GetValueLong()});
+    if (message == FCA_GETPROPERTY) d->SetReturnStatus(PD_IGNORE);
+    return 1;
+}
+
+std::wstring Face(FCPopList* p) {
+    const WCHAR* t = p->GetText();
+    return t ? reinterpret_cast<const wchar_t*>(t) : L"";
+}
+
+class PopLists : public AppWindowFixture {
+protected:
+    void SetUp() override {
+        AppWindowFixture::SetUp();
+        told.clear();
+        app.callback = Host;
+        app.pageWidth = 300;  // a panel page is as wide as its panel's pages
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        _FCRect r = {0, 0, 300, 200};
+        page = new PageView(&r, 605, self, self, FCCC_PROPERTY);
+        content->AddSubview(page);
+        single = dynamic_cast<FCPopList*>(page->GetControl(72));
+        multi = dynamic_cast<FCPopList*>(page->GetControl(73));
+        ASSERT_NE(single, nullptr);
+        ASSERT_NE(multi, nullptr);
+        page->SelChanged();
+        PumpMessages();
+    }
+    void TearDown() override {
+        if (FCPopButton::thePoppedButton) FCPopButton::thePoppedButton->Unpop(1);
+        AppWindowFixture::TearDown();
+    }
+    // Pumps; the toolkit's deferred actions run as the panel windows run them.
+    void Pump() {
+        MSG msg;
+        for (int round = 0; round < 3; round++) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == FCM_DEFERRED_ACTION && msg.lParam) {
+                    reinterpret_cast<FCControl*>(msg.lParam)->ExecuteDeferredAction((unsigned)msg.wParam);
+                    continue;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+    }
+    void ClickView(FCView* v, long x, long y) {
+        _FCPoint p = {x, y};
+        v->ConvertToWindow(&p);
+        HWND h = v->Window()->WindowHandle();
+        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        Pump();
+    }
+    void ClickRow(FCPopList* p, long row) {
+        FCListBox* lb = p->GetPopList();
+        _FCRect cell;
+        lb->RCToRect(&cell, row, 0);
+        ClickView(lb, cell.x + 5, cell.y + cell.height / 2);
+    }
+    void Key(UINT vk) {
+        PostMessageA(hwnd, WM_KEYDOWN, vk, 1);
+        Pump();
+    }
+    PageView* page = nullptr;
+    FCPopList* single = nullptr;
+    FCPopList* multi = nullptr;
+};
+
+TEST_F(PopLists, AClickOpensTheListAndAClickedRowIsChosen) {
+    EXPECT_EQ(single->ControlType(), 2);
+    EXPECT_EQ(single->GetValue(), -1) << "no choice yet";
+    _FCRect f;
+    single->GetFrame(&f);
+    EXPECT_EQ(f.height, fc->CharHeight() + 4) << "the face height";
+    ClickView(single, 10, 5);
+    ASSERT_TRUE(single->IsPopped());
+    ASSERT_NE(single->GetPopList(), nullptr);
+    EXPECT_TRUE(single->GetPopup()->IsRealized());
+    _FCRect pf;
+    single->GetPopup()->GetFrame(&pf);
+    EXPECT_EQ(pf.height, 3 * fc->CharHeight() + 2) << "three rows";
+    ClickRow(single, 1);
+    EXPECT_EQ(single->GetValue(), 20);
+    EXPECT_EQ(Face(single), L"Green");
+    EXPECT_FALSE(single->IsPopped());
+    EXPECT_FALSE(single->GetPopup()->IsRealized()) << "closed after the choice";
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(72L, 20L)) << "the host heard of the choice";
+}
+
+TEST_F(PopLists, ArrowKeysChooseWithoutOpening) {
+    single->MakeFirstResponder();
+    Key(VK_DOWN);
+    EXPECT_EQ(single->GetValue(), 10) << "Down with no choice takes the first row";
+    Key(VK_DOWN);
+    EXPECT_EQ(single->GetValue(), 20);
+    Key(VK_END);
+    EXPECT_EQ(single->GetValue(), 30);
+    Key(VK_DOWN);
+    EXPECT_EQ(single->GetValue(), 30) << "not below the last row";
+    Key(VK_HOME);
+    EXPECT_EQ(single->GetValue(), 10);
+    Key(VK_UP);
+    EXPECT_EQ(single->GetValue(), 10) << "not above the first";
+    EXPECT_EQ(Face(single), L"Red");
+    EXPECT_FALSE(single->IsPopped());
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(72L, 10L)) << "the host heard of the choices";
+}
+
+TEST_F(PopLists, CheckItemsNameTheirMarksOnTheFaceAndStayOpen) {
+    ClickView(multi, 10, 5);
+    ASSERT_TRUE(multi->IsPopped());
+    FCListBox* lb = multi->GetPopList();
+    ASSERT_NE(lb, nullptr);
+    EXPECT_TRUE(lb->GridFlags() & FCGF_CHECKITEMS);
+    multi->UpdateContents();
+    EXPECT_EQ(Face(multi), L"None");
+    ClickRow(multi, 1);
+    EXPECT_TRUE(multi->IsPopped()) << "a multiple choice keeps the list open";
+    EXPECT_EQ(Face(multi), L"Italic");
+    ClickRow(multi, 2);
+    EXPECT_EQ(Face(multi), L"Italic + ...");
+}
+
+}  // namespace

@@ -32,6 +32,22 @@ inline void PumpMessages() {
     }
 }
 
+// Pumps a few rounds; the toolkit's deferred actions (which only the panel's
+// windows run) run here as they would there.
+inline void PumpRunningDeferredActions() {
+    MSG msg;
+    for (int round = 0; round < 3; round++) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_USER + 1 && msg.lParam) {
+                reinterpret_cast<FCControl*>(msg.lParam)->ExecuteDeferredAction((unsigned)msg.wParam);
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
 struct RecordingClient : FCControlClient {
     void RefreshRequest(FCControl* c) override {
         refreshes++;

@@ -68,19 +68,7 @@ protected:
         PostMessageA(h, m, w, l);
         Pump();
     }
-    void Pump() {
-        MSG msg;
-        for (int round = 0; round < 3; round++) {
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == FCM_DEFERRED_ACTION && msg.lParam) {
-                    reinterpret_cast<FCControl*>(msg.lParam)->ExecuteDeferredAction((unsigned)msg.wParam);
-                    continue;
-                }
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
-    }
+    void Pump() { PumpRunningDeferredActions(); }
     void ClickAt(HWND h, int x, int y) {
         PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));

@@ -53,19 +53,7 @@ protected:
         AppWindowFixture::TearDown();
     }
     // Pumps; the toolkit's deferred actions run as the panel windows run them.
-    void Pump() {
-        MSG msg;
-        for (int round = 0; round < 3; round++) {
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == FCM_DEFERRED_ACTION && msg.lParam) {
-                    reinterpret_cast<FCControl*>(msg.lParam)->ExecuteDeferredAction((unsigned)msg.wParam);
-                    continue;
-                }
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
-    }
+    void Pump() { PumpRunningDeferredActions(); }
     void ClickView(FCView* v, long x, long y) {
         _FCPoint p = {x, y};
         v->ConvertToWindow(&p);

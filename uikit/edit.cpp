@@ -8,6 +8,7 @@
 
 #include "facet.h"
 #include "geometry.h"
+#include "listbox.h"
 #include "panelprotocol.h"
 #include "pci.h"
 #include "propertydata.h"
@@ -485,7 +486,14 @@ int FCEdit::HasFirstLineChanged() {
 }
 
 void FCEdit::HandleDrop(FCDragRecord* drop, const _FCPoint*) {
-    // Taking the dragged item's text needs the list items; until then the
-    // application hears of the drop and nothing is taken.
-    FCSendToApp(FCA_DROP, drop);
+    if (!FCSendToApp(FCA_DROP, drop)) return;
+    FCDragInfo* info = drop ? drop->info : nullptr;
+    FCTextItem* item = info ? info->item : nullptr;
+    // An item that a list still holds (a refused move) is neither taken nor
+    // freed: the list would free it again.
+    if (!item || (info->flags & FCDI_HELD) || item->next || item->prev) return;
+    SetStringValue(item->GetText(), 1);
+    item->Destroy();
+    info->item = nullptr;
+    MakeFirstResponder();
 }

@@ -4,6 +4,7 @@
 
 #include "controltest.h"
 #include "edit.h"
+#include "listbox.h"
 #include "propertydata.h"
 #include "spin.h"
 #include "unistr.h"
@@ -143,6 +144,37 @@ TEST_F(Edits, WholeNumbersAndDoublesAreShownAsText) {
         EXPECT_EQ(e->GetValue(), c.value) << c.in;
         EXPECT_EQ(Shown(e), c.shown) << c.in;
     }
+}
+
+TEST_F(Edits, ADroppedItemBecomesTheTextUnlessAListStillHoldsIt) {
+    auto* e = Add(1);
+    e->SetStringValue(IntText("before"), 0);
+    PCIList holder;
+    FCTextItem* held = new FCTextItem(1, 0);
+    held->SetText(IntText("held"), 1);
+    holder.Append(held);
+    FCTextItem* spare = new FCTextItem(2, 0);  // a second entry keeps held linked
+    spare->SetText(IntText("spare"), 1);
+    holder.Append(spare);
+    // A refused move: the source list still holds the item.
+    FCDragInfo refused = {0, 1, held, FCDI_HELD};
+    FCDragRecord drop = {&refused, nullptr, 0};
+    e->HandleDrop(&drop, nullptr);
+    EXPECT_EQ(W(e->GetStringValue()), L"before");
+    EXPECT_EQ(holder.count, 2u);
+    EXPECT_EQ(W(held->GetText()), L"held") << "still the list's, not freed";
+    // A copy no list holds is taken and freed.
+    FCTextItem* copy = new FCTextItem(3, 0);
+    copy->SetText(IntText("dropped"), 1);
+    FCDragInfo taken = {0, 1, copy, FCDI_COPY};
+    drop = {&taken, nullptr, 0};
+    e->HandleDrop(&drop, nullptr);
+    EXPECT_EQ(W(e->GetStringValue()), L"dropped");
+    EXPECT_EQ(taken.item, nullptr);
+    int drops = 0;
+    for (auto& m : appMessages) drops += m.first == FCA_DROP;
+    EXPECT_EQ(drops, 2) << "the application hears of both";
+    holder.DestroyList();
 }
 
 TEST_F(Edits, ValuesSetBeforeRealizationAreShownAtIt) {

@@ -99,6 +99,33 @@ CoreStatus CORE_API ListAddEntry(MemHandle list, BOOL prefixed, uint16_t* size, 
     return 0;
 }
 
+CoreStatus CORE_API ListRemoveEntry(MemHandle list, BOOL prefixed, uint16_t* size, uint16_t position)
+{
+    void* locked = OSLockObject(list);
+    if (!locked || !size)
+        return CORE_ERR_BADHANDLE;
+    View v = Read(locked, prefixed);
+    if (position >= v.count) {
+        OSUnlockObject(list);
+        return CORE_ERR_BADARG;
+    }
+    uint8_t* end = v.texts + TextBytes(v);
+    uint32_t before = 0;
+    for (uint16_t i = 0; i < position; i++)
+        before += v.lengths[i];
+    uint16_t length = v.lengths[position];
+    // Close the text's gap, then the length word's.
+    uint8_t* at = v.texts + before;
+    std::memmove(at, at + length, end - at - length);
+    end -= length;
+    std::memmove(v.lengths + position, v.lengths + position + 1, end - (uint8_t*)(v.lengths + position + 1));
+    uint16_t count = (uint16_t)(v.count - 1);
+    std::memcpy(v.base, &count, 2);
+    *size = (uint16_t)(end - 2 - static_cast<uint8_t*>(locked));
+    OSUnlockObject(list);
+    return 0;
+}
+
 CoreStatus CORE_API ListGetText(const void* list, BOOL prefixed, uint16_t index, const char** text, uint16_t* length)
 {
     if (!list)

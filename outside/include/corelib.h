@@ -220,6 +220,9 @@ CoreStatus CORE_API ListAllocate(uint16_t count, uint16_t quota, BOOL prefixed, 
  * before and after. CORE_ERR_TOOBIG when the list would pass 65,535 bytes. */
 CoreStatus CORE_API ListAddEntry(MemHandle list, BOOL prefixed, uint16_t *size, uint16_t position, const char *text,
                                  uint16_t length);
+/* Removes the entry at `position` (below the count); *size is the list's byte
+ * size after. CORE_ERR_BADARG for a position past the end. */
+CoreStatus CORE_API ListRemoveEntry(MemHandle list, BOOL prefixed, uint16_t *size, uint16_t position);
 /* Entry `index` of a locked list: a pointer into the list and its length.
  * CORE_ERR_BADARG for an index past the end. */
 CoreStatus CORE_API ListGetText(const void *list, BOOL prefixed, uint16_t index, const char **text, uint16_t *length);

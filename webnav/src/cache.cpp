@@ -95,7 +95,7 @@ URLEntry* Find(const char* canonical)
 URLEntry* Add(const char* canonical)
 {
     int bucket = URLBucket(canonical);
-    if (bucket < 0 || (!buckets && InitURLCache() != 0))
+    if (bucket < 0 || strlen(canonical) > URL_MAX_LENGTH || (!buckets && InitURLCache() != 0))
         return nullptr;
     if (URLEntry* found = Find(canonical))
         return found;

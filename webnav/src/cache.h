@@ -24,6 +24,10 @@ typedef struct ImageRecord {
 #pragma pack(pop)
 static_assert(sizeof(ImageRecord) == 44, "ImageRecord is 44 bytes");
 
+// The longest canonical URL the cache takes: longer ones are refused (a link
+// to one is written as text), so a page cannot blow up the index.
+enum { URL_MAX_LENGTH = 2048 };
+
 // Image cache limit in KB.
 extern int32_t image_cache_size;
 

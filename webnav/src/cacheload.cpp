@@ -5,6 +5,7 @@
 #include "navlog.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,51 +16,73 @@ struct ScanContext {
     DatabaseHandle db;
 };
 
-CoreStatus ScanLinks(NoteHandle note, const UNIVERSALNOTEID&)
+// Every "$Links" item with the "$URL" item of the same rank: a page with many
+// links keeps them in several pairs of lists.
+CoreStatus ScanLinks(NoteHandle note)
+{
+    BLOCKID linksItem = {}, urlsItem = {};
+    for (int pair = 0;; pair++) {
+        uint16_t type, urlType;
+        BLOCKID value, urlValue;
+        uint32_t length, urlLength;
+        CoreStatus found = pair ? QSFItemInfoNext(note, linksItem, "$Links", 6, &linksItem, &type, &value, &length)
+                                : QSFItemInfo(note, "$Links", 6, &linksItem, &type, &value, &length);
+        if (found)
+            return 0;
+        const uint8_t* links = (const uint8_t*)OSLockBlock(value, nullptr);
+        // The value block begins with the type word, then the list.
+        if (type != OMBRA_TYPE_NOTELINK_LIST || !links || length < 4 || LinkListGetSize(links, TRUE) > length) {
+            NAVLogMessage(13278, 0, "$Links", note);
+            return 13278;
+        }
+        found = pair ? QSFItemInfoNext(note, urlsItem, "$URL", 4, &urlsItem, &urlType, &urlValue, &urlLength)
+                     : QSFItemInfo(note, "$URL", 4, &urlsItem, &urlType, &urlValue, &urlLength);
+        if (found) {
+            NAVLogMessage(13279, 0, "$URL");
+            return 13279;
+        }
+        const uint8_t* urls = (const uint8_t*)OSLockBlock(urlValue, nullptr);
+        uint16_t count = LinkListGetNumEntries(links, TRUE);
+        // The count and the lengths inside the list must agree with its size.
+        if (urlType != OMBRA_TYPE_TEXT_LIST || !urls || urlLength < 4 ||
+            2u + 2u * ListGetNumEntries(urls, TRUE) > urlLength || ListGetSize(urls, TRUE) > urlLength ||
+            ListGetNumEntries(urls, TRUE) != count) {
+            NAVLogMessage(13278, 0, "$URL", note);
+            return 13278;
+        }
+        for (uint16_t i = 0; i < count; i++) {
+            const char* text;
+            uint16_t textLength;
+            NOTELINK link;
+            if (ListGetText(urls, TRUE, i, &text, &textLength) || LinkListGetEntry(links, TRUE, i, &link)) {
+                NAVLogMessage(13278, 0, "$URL", note);
+                return 13278;
+            }
+            std::string url(text, textLength);
+            // A link the cache does not take (too long) cannot be followed; it
+            // does not stop the others.
+            if (url.size() <= URL_MAX_LENGTH && !AddURLInfoToCache(url.c_str(), &dbReplica, &link.note, -1)) {
+                NAVLogMessage(13150, 0, url.c_str());
+                return 13150;
+            }
+        }
+    }
+}
+
+// The whole text of a text item; false when absent.
+bool ItemText(NoteHandle note, const char* name, std::string* text)
 {
     uint16_t type;
     BLOCKID value;
     uint32_t length;
-    if (QSFItemInfo(note, "$Links", 6, nullptr, &type, &value, &length))
-        return 0;
-    const uint8_t* links = (const uint8_t*)OSLockBlock(value, nullptr);
-    // The value block begins with the type word, then the list.
-    if (type != OMBRA_TYPE_NOTELINK_LIST || !links || length < 4 ||
-        LinkListGetSize(links, TRUE) > length) {
-        NAVLogMessage(13278, 0, "$Links", note);
-        return 13278;
-    }
-    uint16_t urlType;
-    BLOCKID urlValue;
-    uint32_t urlLength;
-    if (QSFItemInfo(note, "$URL", 4, nullptr, &urlType, &urlValue, &urlLength)) {
-        NAVLogMessage(13279, 0, "$URL");
-        return 13279;
-    }
-    const uint8_t* urls = (const uint8_t*)OSLockBlock(urlValue, nullptr);
-    uint16_t count = LinkListGetNumEntries(links, TRUE);
-    if (urlType != OMBRA_TYPE_TEXT_LIST || !urls || urlLength < 4 || ListGetNumEntries(urls, TRUE) != count) {
-        NAVLogMessage(13278, 0, "$URL", note);
-        return 13278;
-    }
-    for (uint16_t i = 0; i < count; i++) {
-        const char* text;
-        uint16_t textLength;
-        NOTELINK link;
-        if (ListGetText(urls, TRUE, i, &text, &textLength) || textLength >= 499 ||
-            LinkListGetEntry(links, TRUE, i, &link)) {
-            NAVLogMessage(13278, 0, "$URL", note);
-            return 13278;
-        }
-        char url[499];
-        memcpy(url, text, textLength);
-        url[textLength] = 0;
-        if (!AddURLInfoToCache(url, &dbReplica, &link.note, -1)) {
-            NAVLogMessage(13150, 0, url);
-            return 13150;
-        }
-    }
-    return 0;
+    if (QSFItemInfo(note, name, (uint16_t)strlen(name), nullptr, &type, &value, &length) || length < 2 ||
+        type != OMBRA_TYPE_TEXT)
+        return false;
+    const char* bytes = (const char*)OSLockBlock(value, nullptr);
+    if (!bytes)
+        return false;
+    text->assign(bytes + 2, length - 2);
+    return true;
 }
 
 CoreStatus ScanNote(NoteHandle note)
@@ -71,19 +94,20 @@ CoreStatus ScanNote(NoteHandle note)
         NAVLogMessage(13278, 0, "Stub", note);
         return 13278;
     }
-    if (QSFItemInfo(note, "URL", 3, nullptr, nullptr, nullptr, nullptr)) {
+    std::string url;
+    if (!ItemText(note, "URL", &url)) {
         NAVLogMessage(13279, 0, "URL");
         return 13279;
     }
-    char url[500];
-    QSFItemGetText(note, "URL", url, sizeof url);
+    if (url.size() > URL_MAX_LENGTH)
+        return 0;  // not a page the retriever writes
     UNIVERSALNOTEID unid;
     QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);
-    if (!AddURLInfoToCache(url, &dbReplica, &unid, stub[0] == '0' ? 0 : 1)) {
-        NAVLogMessage(13150, 0, url);
+    if (!AddURLInfoToCache(url.c_str(), &dbReplica, &unid, stub[0] == '0' ? 0 : 1)) {
+        NAVLogMessage(13150, 0, url.c_str());
         return 13150;
     }
-    return ScanLinks(note, unid);
+    return ScanLinks(note);
 }
 
 CoreStatus CORE_API ScanFields(void* param, NoteId id, uint16_t)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const char* raw_html_text;
 
@@ -21,6 +22,7 @@ const int kStyleLevels = 32;
 const uint16_t kOpenStub = 10;
 const uint16_t kUpdateNew = 256;
 const uint32_t kTextSummaryLimit = 16000;
+const size_t kTextPieceMax = 0xFFFF - 2;  // a text item's bytes behind its type word
 const uint32_t kBulletFont = 0x0A000100, kImageTextFont = 0x0A040100, kRuleFont = 0x0A000900;
 const uint32_t kLinkHotspot = 0x1008, kImageHotspot = 0x1000, kIsmapHotspot = 0x3000;
 
@@ -40,19 +42,38 @@ CoreStatus SetText(NoteHandle note, const char* item, const char* text)
     return status;
 }
 
+// One "$URL" text list and its "$Links" doc-link list, entry for entry. A
+// value holds at most 65,535 bytes, so a page with more links than fit
+// writes several such pairs, in document order.
+struct LinkLists {
+    MemHandle urls = 0, links = 0;
+    uint16_t urlsSize = 0;
+    uint32_t linksSize = 0;
+    uint16_t count = 0;
+};
+
+CoreStatus StartLists(LinkLists& l)
+{
+    if (CoreStatus status = ListAllocate(0, 0, TRUE, &l.urls, nullptr, &l.urlsSize))
+        return status;
+    uint16_t type = OMBRA_TYPE_TEXT_LIST;
+    memcpy(OSLockObject(l.urls), &type, sizeof type);
+    OSUnlockObject(l.urls);
+    return LinkListAllocate(0, TRUE, &l.links, nullptr, &l.linksSize);
+}
+
 // Everything one conversion holds open; Close releases what is held.
 struct Conversion {
     DatabaseHandle db = 0;
     NoteHandle note = 0;
     HCOMPOUND compound = 0;
-    MemHandle urls = 0, links = 0;
-    uint16_t urlsSize = 0;
-    uint32_t linksSize = 0;
+    std::vector<LinkLists> lists;
     uint32_t styles[kStyleLevels] = {};
     uint32_t centered = 0;
     TIMEDATE replica{};
     UNIVERSALNOTEID view{}, self{};
-    uint16_t linkCount = 0;
+    uint32_t linkCount = 0;
+    std::string url;  // the page's canonical URL: the note written
 
     void Close()
     {
@@ -62,11 +83,14 @@ struct Conversion {
             QSFNoteClose(note);
         if (db)
             QSFDbClose(db);
-        if (urls)
-            OSMemFree(urls);
-        if (links)
-            OSMemFree(links);
-        compound = 0, note = 0, db = 0, urls = 0, links = 0;
+        for (LinkLists& l : lists) {
+            if (l.urls)
+                OSMemFree(l.urls);
+            if (l.links)
+                OSMemFree(l.links);
+        }
+        lists.clear();
+        compound = 0, note = 0, db = 0;
     }
 
     uint32_t Style(int indent) const { return styles[indent < 0 ? 0 : indent >= kStyleLevels ? kStyleLevels - 1 : indent]; }
@@ -123,25 +147,50 @@ CoreStatus FindView(Conversion& c)
     return QSFNoteGetInfo(c.note, NOTE_INFO_OID, &c.self);
 }
 
-// Records a written doc link in "$URL" and "$Links" at the same index.
+// Records a written doc link in "$URL" and "$Links" at the same index; a
+// full pair of lists is followed by a new one.
 CoreStatus RecordLink(Conversion& c, const char* url, const UNIVERSALNOTEID& target)
 {
     NOTELINK link = {c.replica, c.view, target};
-    if (CoreStatus status = ListAddEntry(c.urls, TRUE, &c.urlsSize, c.linkCount, url, (uint16_t)strnlen(url, 0xFFFF)))
-        return status;
-    if (CoreStatus status = LinkListAddEntry(c.links, TRUE, &c.linksSize, c.linkCount, &link))
-        return status;
-    c.linkCount++;
-    return 0;
+    uint16_t length = (uint16_t)strnlen(url, 0xFFFF);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (attempt || c.lists.empty()) {
+            c.lists.emplace_back();
+            if (CoreStatus status = StartLists(c.lists.back()))
+                return status;
+        }
+        LinkLists& l = c.lists.back();
+        bool full = l.count == 0xFFFF || (uint32_t)l.urlsSize + 2 + length > 0xFFFF;
+        if (full && l.count)
+            continue;
+        if (CoreStatus status = ListAddEntry(l.urls, TRUE, &l.urlsSize, l.count, url, length))
+            return status;
+        if (CoreStatus status = LinkListAddEntry(l.links, TRUE, &l.linksSize, l.count, &link))
+            return status;
+        l.count++;
+        c.linkCount++;
+        return 0;
+    }
+    return CORE_ERR_TOOBIG;
+}
+
+// The note a link leads to; false (logged) when the link cannot be made, and
+// the element is then written without it.
+bool LinkTarget(Conversion& c, const char* url, UNIVERSALNOTEID* target)
+{
+    TIMEDATE replica;
+    if (GetLinkTarget(c.db, url, &c.replica, &replica, target) == 0)
+        return true;
+    NAVLOG_IF(NAVTRACE_CONVERT, 13150, 0, url);
+    return false;
 }
 
 CoreStatus WriteDocLink(Conversion& c, const ElementInfo* e, uint32_t style, uint32_t font, const char* text,
                         size_t length)
 {
-    TIMEDATE replica;
     UNIVERSALNOTEID target;
-    if (CoreStatus status = GetLinkTarget(c.db, e->link, &c.replica, &replica, &target))
-        return status;
+    if (!LinkTarget(c, e->link, &target))
+        return CompoundTextAddText(c.compound, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE, nullptr);
     if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target, e->link, kLinkHotspot,
                                                       0, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE,
                                                       nullptr))
@@ -182,12 +231,9 @@ CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
         if (image && image->file && GetFileAttributesA(image->file) != INVALID_FILE_ATTRIBUTES) {
             if (CoreStatus status = emptyParagraph())
                 return status;
-            if (!e->link)
-                return CompoundTextAssimilateFile(c.compound, image->file, nullptr);
-            TIMEDATE replica;
             UNIVERSALNOTEID target;
-            if (CoreStatus status = GetLinkTarget(c.db, e->link, &c.replica, &replica, &target))
-                return status;
+            if (!e->link || !LinkTarget(c, e->link, &target))
+                return CompoundTextAssimilateFile(c.compound, image->file, nullptr);
             if (CoreStatus status = CompoundTextAddFileHotDocLink(c.compound, &c.replica, &c.view, &target, e->link,
                                                                   image->ismap ? kIsmapHotspot : kImageHotspot,
                                                                   image->file))
@@ -236,7 +282,9 @@ CoreStatus WriteElements(Conversion& c, const ElementInfo* elements)
             pending = true;
         }
         CoreStatus status = WriteElement(c, e, paragraph);
-        NAVLOG_IF(NAVTRACE_LOAD, 13317, 0, e->type, status);
+        // A failure is always logged: it leaves the page unwritten.
+        if (status || NAVTRACE_ON(NAVTRACE_LOAD))
+            NAVLogMessage(13317, status, e->type, status);
         if (status)
             return status;
         if (e->next && e->next->indent != e->indent)
@@ -245,44 +293,46 @@ CoreStatus WriteElements(Conversion& c, const ElementInfo* elements)
     return 0;
 }
 
-CoreStatus StartLists(Conversion& c)
-{
-    if (CoreStatus status = ListAllocate(0, 0, TRUE, &c.urls, nullptr, &c.urlsSize))
-        return status;
-    uint16_t type = OMBRA_TYPE_TEXT_LIST;
-    memcpy(OSLockObject(c.urls), &type, sizeof type);
-    OSUnlockObject(c.urls);
-    return LinkListAllocate(0, TRUE, &c.links, nullptr, &c.linksSize);
-}
-
 // Items of the finished page; the note is then saved and closed.
 CoreStatus FinishNote(Conversion& c, HTMLPage* page)
 {
     if (c.linkCount) {
         QSFItemDeleteByName(c.note, "$URL");
         QSFItemDeleteByName(c.note, "$Links");
-        MemHandle urls = c.urls, links = c.links;
-        c.urls = c.links = 0;  // the note takes the blocks over
-        if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$URL", 4, urls, c.urlsSize)) {
-            OSMemFree(links);
-            return status;
+        for (LinkLists& l : c.lists) {
+            if (!l.count)
+                continue;
+            MemHandle urls = l.urls, links = l.links;
+            l.urls = l.links = 0;  // the note takes the blocks over
+            if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$URL", 4, urls, l.urlsSize)) {
+                OSMemFree(links);
+                return status;
+            }
+            if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$Links", 6, links, l.linksSize))
+                return status;
         }
-        if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$Links", 6, links, c.linksSize))
-            return status;
     }
-    char* made = page->title && *page->title ? nullptr : MakeTitle(cached_url);
+    char* made = page->title && *page->title ? nullptr : MakeTitle(c.url.c_str());
     CoreStatus status = SetText(c.note, "Title", made ? made : page->title ? page->title : "");
     free(made);
-    if (status || (status = SetText(c.note, "URL", cached_url)) ||
+    if (status || (status = SetText(c.note, "URL", c.url.c_str())) ||
         (status = SetText(c.note, "Stub", page->status == 2 ? "0" : "1")))
         return status;
     const char* raw = raw_html_text ? raw_html_text : "";
     size_t rawLength = strlen(raw);
     NAVLOG_IF(NAVTRACE_LOAD, MSG_TRACE_NUMBER, 0, "ConvertToCD", "Raw HTML size is", (int)rawLength);
-    // A value is at most 65,535 bytes; longer pages keep their beginning.
-    uint16_t length = (uint16_t)(rawLength < 0xFFFF ? rawLength : 0xFFFF);
-    status = rawLength < kTextSummaryLimit ? QSFItemSetText(c.note, "HTML_TEXT", raw, length)
-                                           : QSFItemSetTextSummary(c.note, "HTML_TEXT", raw, length, FALSE);
+    // A text value is at most 65,535 bytes: a longer page is kept whole in
+    // several "HTML_TEXT" items, one after another.
+    size_t first = rawLength < kTextPieceMax ? rawLength : kTextPieceMax;
+    status = rawLength < kTextSummaryLimit ? QSFItemSetText(c.note, "HTML_TEXT", raw, (uint16_t)first)
+                                           : QSFItemSetTextSummary(c.note, "HTML_TEXT", raw, (uint16_t)first, FALSE);
+    for (size_t at = first; !status && at < rawLength; at += kTextPieceMax) {
+        size_t piece = rawLength - at < kTextPieceMax ? rawLength - at : kTextPieceMax;
+        status = QSFItemAppend(c.note, 0, "HTML_TEXT", 9, OMBRA_TYPE_TEXT, raw + at, (uint32_t)piece);
+    }
+    if (rawLength > first)
+        NAVLOG_IF(NAVTRACE_LOAD, MSG_TRACE_NUMBER, 0, "ConvertToCD", "Raw HTML items written:",
+                  (int)((rawLength + kTextPieceMax - 1) / kTextPieceMax));
     if (status) {
         NAVLogMessage(13136, status, "HTML_TEXT");
         return status;
@@ -359,21 +409,21 @@ CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, 
     TIMEDATE replica;
     UNIVERSALNOTEID unid;
     int stub;
+    NoteId existing;
     if (IsURLReallyCached(url)) {
         if (!GetURLInfoFromCache(url, &replica, &unid, &stub))
             return fail(13150, 0, url);
         if ((status = QSFNoteOpenByUNID(db, &unid, kOpenStub, &note)))
             return fail(13151, status, nullptr);
-        BLOCKID item;
-        while ((status = QSFItemInfo(note, kItemBody, sizeof kItemBody - 1, &item, nullptr, nullptr, nullptr)) == 0)
-            if ((status = QSFItemDelete(item)))
-                break;
-        if (CORE_ERR(status) != CORE_ERR_NO_ITEM)
-            return fail(13152, status, kItemBody);
+    } else if (GetURLInfoFromCache(url, &replica, &unid, &stub) && !IsZero(&unid, sizeof unid) &&
+               QSFDbGetNoteInfoByUNID(db, &unid, &existing, nullptr, nullptr) == 0) {
+        // A note already made under the URL's id (a retrieval that failed after
+        // the note's first save) is taken again: no second note gets that id.
+        if ((status = QSFNoteOpen(db, existing, 0, &note)))
+            return fail(13151, status, nullptr);
     } else {
         if ((status = QSFNoteCreate(db, &note)))
             return fail(13135, status, nullptr);
-        GetURLInfoFromCache(url, &replica, &unid, &stub);
         if (!IsURLCached(url) || IsZero(&unid, sizeof unid)) {
             if ((status = QSFItemSetText(note, "Form", "HTMLForm", 8)) || (status = QSFNoteUpdate(note, kUpdateNew)))
                 return fail(13135, status, nullptr);
@@ -381,7 +431,8 @@ CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, 
             DBREPLICAINFO info;
             if ((status = QSFDbReplicaInfoGet(db, &info)))
                 return fail(13143, status, path);
-            if (!AddURLInfoToCache(url, &info.ID, &unid, 0))
+            // A stub until the page is written: a failed conversion is retried.
+            if (!AddURLInfoToCache(url, &info.ID, &unid, 1))
                 return fail(13150, 0, url);
         }
         if (!GetURLInfoFromCache(url, &replica, &unid, &stub))
@@ -390,6 +441,12 @@ CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, 
         if ((status = QSFNoteSetInfo(note, NOTE_INFO_OID, &unid)))
             return fail(13135, status, nullptr);
     }
+    BLOCKID item;
+    while ((status = QSFItemInfo(note, kItemBody, sizeof kItemBody - 1, &item, nullptr, nullptr, nullptr)) == 0)
+        if ((status = QSFItemDelete(item)))
+            break;
+    if (CORE_ERR(status) != CORE_ERR_NO_ITEM)
+        return fail(13152, status, kItemBody);
     if ((status = QSFItemSetText(note, "Form", "HTMLForm", 8)))
         return fail(13136, status, "Form");
     TIMEDATE now;
@@ -414,10 +471,21 @@ CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, 
 void ConvertToCD(HTMLPage* page)
 {
     Conversion c;
+    // The page writes its own note only: a BASE tag or a redirect changes how
+    // its links resolve (cached_url), never which note it overwrites.
+    char* self = url_canonicalize(page->address ? page->address : "", "");
+    if (!self || !*self) {
+        free(self);
+        NAVLogMessage(13149, CORE_ERR_BADARG);
+        return;
+    }
+    c.url = self;
+    free(self);
     uint32_t defaultStyle;
-    CoreStatus status = StartLists(c);
+    c.lists.emplace_back();
+    CoreStatus status = StartLists(c.lists.back());
     if (!status)
-        status = HTMLDbPrep(szDbName, cached_url, &c.db, &c.note, &c.compound, &defaultStyle);
+        status = HTMLDbPrep(szDbName, c.url.c_str(), &c.db, &c.note, &c.compound, &defaultStyle);
     if (status) {
         NAVLogMessage(13149, status);
         c.Close();
@@ -448,8 +516,8 @@ void ConvertToCD(HTMLPage* page)
         c.Close();
         return;
     }
-    if (!AddURLInfoToCache(cached_url, &c.replica, &c.self, page->status == 2 ? 0 : 1))
-        NAVLogMessage(13150, 0, cached_url);
+    if (!AddURLInfoToCache(c.url.c_str(), &c.replica, &c.self, page->status == 2 ? 0 : 1))
+        NAVLogMessage(13150, 0, c.url.c_str());
     if ((status = QSFDbClose(c.db)))
         NAVLogMessage(13145, status);
     c.db = 0;

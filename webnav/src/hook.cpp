@@ -14,6 +14,8 @@
 
 // An open-note event of the core that the hook serves like the open by universal id.
 static const uint16_t kEventOpenAlso = 64;
+// "URL %s cannot be accessed": the answer of a lookup that found no note.
+static const CoreStatus kNoNote = 13131;
 
 extern "C" CoreStatus __stdcall EventCallback(EMRECORD* record)
 {
@@ -74,8 +76,13 @@ extern "C" CoreStatus __stdcall GetNoteInfoByURL(const char* url, void*, void*, 
         result = status == HT_UNAUTHORIZED ? 13154 : 0;
     }
     TIMEDATE replica;
-    int stub;
+    int stub = -1;
+    memset(unid, 0, sizeof *unid);
     GetURLInfoFromCache(url, &replica, unid, &stub);
+    // No note holds the URL (refused, never written, or still only a link
+    // target): the caller gets no id to open.
+    if (!result && stub == -1)
+        result = kNoNote;
     return result;
 }
 

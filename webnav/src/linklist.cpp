@@ -58,6 +58,43 @@ CoreStatus LinkListAddEntry(MemHandle handle, BOOL prefixed, uint32_t* size, uin
     return 0;
 }
 
+CoreStatus LinkListRemoveEntry(MemHandle handle, BOOL prefixed, uint32_t* size, uint16_t index)
+{
+    uint8_t* list = (uint8_t*)OSLockObject(handle);
+    if (!list || !size)
+        return CORE_ERR_BADHANDLE;
+    uint16_t count = LinkListGetNumEntries(list, prefixed);
+    if (index >= count) {
+        OSUnlockObject(handle);
+        return ERR_LINK_INDEX;
+    }
+    uint8_t* links = Body(list, prefixed) + sizeof count;
+    memmove(links + index * sizeof(NOTELINK), links + (index + 1) * sizeof(NOTELINK),
+            (count - index - 1) * sizeof(NOTELINK));
+    count--;
+    memcpy(Body(list, prefixed), &count, sizeof count);
+    *size = LinkListGetSize(list, prefixed);
+    OSUnlockObject(handle);
+    return OSMemRealloc(handle, *size);
+}
+
+CoreStatus LinkListRemoveAllEntries(MemHandle handle, BOOL prefixed, uint32_t* size)
+{
+    uint8_t* list = (uint8_t*)OSLockObject(handle);
+    if (!list || !size)
+        return CORE_ERR_BADHANDLE;
+    uint16_t count = 0;
+    memcpy(Body(list, prefixed), &count, sizeof count);
+    *size = LinkListGetSize(list, prefixed);
+    OSUnlockObject(handle);
+    return OSMemRealloc(handle, *size);
+}
+
+CoreStatus LinkListRemoveURLEntry(MemHandle urls, uint16_t* size, uint16_t index)
+{
+    return ListRemoveEntry(urls, TRUE, size, index);
+}
+
 CoreStatus LinkListGetEntry(const void* list, BOOL prefixed, uint16_t index, NOTELINK* link)
 {
     if (index >= LinkListGetNumEntries(list, prefixed))

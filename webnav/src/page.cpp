@@ -174,13 +174,18 @@ int load_document_text(const char* url, const char* base)
         return 0;
     char* text = nullptr;
     int status = LoadURLToBuffer(canonical, &text);
-    std::string page = canonical;
+    std::string page = canonical, linkBase = canonical;
     if (AlternateURL) {
-        // The page is the redirect's target; the URL first asked for is known too.
-        AddURLToCache(canonical);
-        page = AlternateURL;
+        // The URL asked for keeps the page (its stub is the one being opened);
+        // the redirect's target is where its links lead from, and the target's
+        // reply decides whether the page is permanent.
+        linkBase = AlternateURL;
         free(target_anchor);
         target_anchor = url_extract_anchor(AlternateURL);
+        HTParentAnchor* asked = HTAnchor_parent(HTAnchor_findAddress(canonical));
+        HTParentAnchor* reached = HTAnchor_parent(HTAnchor_findAddress(AlternateURL));
+        if (asked && reached)
+            HTAnchor_setStatus(asked, HTAnchor_status(reached));
     }
     free(canonical);
     // Only a page loaded whole becomes permanent: an error page after a 2xx
@@ -198,7 +203,7 @@ int load_document_text(const char* url, const char* base)
         NAVLogMessage(13115, 0, page.c_str());
         free(text);
     } else if (text) {
-        convert_document(page.c_str(), text, base);
+        convert_document(page.c_str(), text, linkBase.c_str());
     } else {
         NAVLOG_IF(NAVTRACE_STARTUP, 13276, 0);
     }
@@ -207,12 +212,11 @@ int load_document_text(const char* url, const char* base)
 
 int convert_document(const char* url, char* text, const char* base)
 {
-    (void)base;  // relative links resolve against the page itself
     const uint32_t plain = FONT_DEFAULT, fixed = 0x0A000004;
     HTMLInitialize(url, plain, fixed, plain, plain, plain, plain, plain, plain, fixed, fixed, fixed);
+    AddURLToCache(url);
     free(cached_url);
-    cached_url = url_canonicalize(url, "");
-    AddURLToCache(cached_url);
+    cached_url = url_canonicalize(base && *base ? base : url, "");
     free(url_base_override);
     url_base_override = nullptr;
     std::string raw = text ? text : "";

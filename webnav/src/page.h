@@ -33,5 +33,6 @@ int open_initial_document();
 // Loads `url` and converts it into its note; the load status (0 when the URL
 // is not canonical and nothing was loaded).
 int load_document_text(const char* url, const char* base);
-// Converts `text` (taken over) into the note of `url`; answers 1.
+// Converts `text` (taken over) into the note of `url`, its relative links
+// resolved against `base` (null or empty: the page itself); answers 1.
 int convert_document(const char* url, char* text, const char* base);

@@ -278,6 +278,29 @@ TEST(TextLists, EntriesGoWhereTheyAreInsertedBehindTheTypeWord)
     OSMemFree(list);
 }
 
+TEST(TextLists, RemovedEntriesCloseTheirGaps)
+{
+    MemHandle list = 0;
+    uint16_t size = 0;
+    ASSERT_EQ(ListAllocate(0, 0, TRUE, &list, nullptr, &size), 0);
+    uint16_t at = 0;
+    for (const char* text : {"one", "", "three", "fo"})
+        ASSERT_EQ(ListAddEntry(list, TRUE, &size, at++, text, (uint16_t)strlen(text)), 0);
+    ASSERT_EQ(ListRemoveEntry(list, TRUE, &size, 2), 0);
+    EXPECT_EQ(Entries(list, TRUE), (std::vector<std::string>{"one", "", "fo"}));
+    ASSERT_EQ(ListRemoveEntry(list, TRUE, &size, 0), 0);
+    EXPECT_EQ(Entries(list, TRUE), (std::vector<std::string>{"", "fo"}));
+    EXPECT_EQ(size, 2 + 2 + 2 * 2 + 2);
+    EXPECT_EQ(ListGetSize(OSLockObject(list), TRUE), size);
+    OSUnlockObject(list);
+    EXPECT_EQ(ListRemoveEntry(list, TRUE, &size, 2), CORE_ERR_BADARG);
+    ASSERT_EQ(ListRemoveEntry(list, TRUE, &size, 1), 0);
+    ASSERT_EQ(ListRemoveEntry(list, TRUE, &size, 0), 0);
+    EXPECT_EQ(Entries(list, TRUE), std::vector<std::string>{});
+    EXPECT_EQ(size, 4);
+    OSMemFree(list);
+}
+
 struct PathCase {
     const char* server;
     const char* file;

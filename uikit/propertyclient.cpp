@@ -8,6 +8,7 @@
 #include "facet.h"
 #include "panelprotocol.h"
 #include "propertydata.h"
+#include "sample.h"
 #include "win/window.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Request {
 // The largest text a host may hand over (bytes).
 const long kMaxHostText = 16 * 1024 * 1024;
 
-bool AskText(Request* r, STRMGR* sm, long includeOptions, void** buf) {
+bool AskText(Request* r, STRMGR* sm, long includeOptions, void** buf, long* bytes = nullptr) {
     PropertyData& d = r->entry;
     *buf = nullptr;
     d.textSize = 0;
@@ -51,15 +52,19 @@ bool AskText(Request* r, STRMGR* sm, long includeOptions, void** buf) {
     r->Send(FCA_GETPROPERTY);
     memset(b + size, 0, term);
     *buf = b;
+    if (bytes) *bytes = size;
     return true;
 }
 
 // Options text; false when the host answered Ignore.
 bool RefreshOptions(FCControl* c, Request* r, STRMGR* sm) {
     void* buf;
-    if (!AskText(r, sm, 1, &buf)) return false;
+    long size = 0;
+    if (!AskText(r, sm, 1, &buf, &size)) return false;
     if (!buf) return true;
-    if (r->entry.status == PD_OK) {
+    // The host's count is not trusted past the bytes it handed over.
+    bool whole = FCBoundOptions(static_cast<BYTE*>(buf), size, sm);
+    if (r->entry.status == PD_OK && whole) {
         c->SetEnabled(1);
         c->SetOptions(buf);
     } else {

@@ -48,6 +48,38 @@ void FCSample::SetItems(PCIList* list, int) {
     items = list;
 }
 
+namespace {
+// Bytes of the entry text at p (terminator included) within avail, or -1.
+long TextBytesWithin(const BYTE* p, long avail, STRMGR* sm) {
+    if (avail < 1) return -1;
+    if (p[0] == 0) return 1;  // no text: a single zero byte
+    if (sm && sm->ClientSet() == RVS_CS_UNICODE) {
+        for (long i = 0; i + 1 < avail; i += 2)
+            if (!p[i] && !p[i + 1]) return i + 2;
+        return -1;
+    }
+    long term = sm ? sm->CliNullTermSize() : 1;
+    for (long i = 0; i < avail; i++)
+        if (!p[i]) return i + term <= avail ? i + term : -1;
+    return -1;
+}
+}  // namespace
+
+bool FCBoundOptions(BYTE* block, long size, STRMGR* sm) {
+    if (!block || size < (long)sizeof(FCOptionsHeader)) return false;
+    FCOptionsHeader* head = reinterpret_cast<FCOptionsHeader*>(block);
+    const long fields = 5 * sizeof(long);
+    long at = sizeof(FCOptionsHeader), whole = 0;
+    while (whole < head->count) {
+        long text = TextBytesWithin(block + at, size - at, sm);
+        if (text < 0 || size - at - text < fields) break;
+        at += text + fields;
+        whole++;
+    }
+    if (head->count > whole) head->count = whole;
+    return true;
+}
+
 void FCSample::SetOptions(void* options) {
     const FCOptionsHeader* head = static_cast<const FCOptionsHeader*>(options);
     if (head->count <= 0) {

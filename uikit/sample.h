@@ -27,6 +27,11 @@ enum { FCOF_OWNBITMAPS = 0x10 };
 // as given) and moves the cursor past it. Null when out of memory.
 FCTextItem* FCReadOptionItem(const BYTE** cursor, long index, int multi, int ownBitmaps);
 
+// Bounds an options block of `size` bytes (texts in sm's client set) before it
+// is read: the count becomes the number of entries that lie wholly inside it.
+// False when not even the head fits.
+bool FCBoundOptions(BYTE* block, long size, STRMGR* sm);
+
 class FCSample : public FCControl, public FCControlClient {
 public:
     explicit FCSample(const _FCRect* frame);

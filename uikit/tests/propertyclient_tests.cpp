@@ -11,6 +11,7 @@
 #include "panelprotocol.h"
 #include "propertyclient.h"
 #include "propertydata.h"
+#include "sample.h"
 
 extern "C" long WINAPI ApptoFC(long message, long data);
 
@@ -208,6 +209,49 @@ TEST_F(PropertyClient, ATextSizeNoBufferCanHoldIsNoText) {
         client.RefreshRequest(text);
         EXPECT_EQ(seen.size(), 1u) << size << ": the text is not asked for";
         EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(text->GetStringValue())), L"kept") << size;
+    }
+}
+
+// An options block: the head claims `count` entries, `entries` follow.
+std::string OptionsBlock(long count, std::initializer_list<const char*> entries) {
+    FCOptionsHeader head = {};
+    head.count = count;
+    std::string b(reinterpret_cast<const char*>(&head), sizeof head);
+    long value = 0;
+    for (const char* t : entries) {
+        b += std::string(t, strlen(t) + 1);
+        long fields[5] = {++value * 10, 0, 0, 0, 1};
+        b += std::string(reinterpret_cast<const char*>(fields), sizeof fields);
+    }
+    return b;
+}
+
+TEST_F(PropertyClient, OptionsAreReadOnlyWithinTheBytesTheHostHandedOver) {
+    _FCRect r = {0, 0, 100, 20};
+    FCSample* sample = new FCSample(&r);
+    page->AddSubview(sample);
+    sample->SetPropertyId(55);
+    sample->SetNeedsOptions(1);
+    struct Case {
+        long claimed;
+        std::vector<const char*> entries;
+        long cut;  // bytes dropped from the end of the block
+        unsigned long expected;
+    } cases[] = {
+        {2, {"one", "two"}, 0, 2},
+        {5, {"one", "two"}, 0, 2},      // more claimed than sent
+        {2, {"one", "two"}, 3, 1},      // the last entry cut short
+        {1, {"a-longer-text"}, 24, 0},  // its fields missing
+    };
+    for (const Case& k : cases) {
+        std::string built = k.entries.size() == 1 ? OptionsBlock(k.claimed, {k.entries[0]})
+                                                    : OptionsBlock(k.claimed, {k.entries[0], k.entries[1]});
+        built.resize(built.size() - k.cut);
+        reply.text = built;
+        reply.forcedSize = (long)built.size();
+        client.RefreshRequest(sample);
+        unsigned long got = sample->Items() ? sample->Items()->count : 0;
+        EXPECT_EQ(got, k.expected) << k.claimed << " claimed, " << k.cut << " cut";
     }
 }
 

@@ -141,6 +141,18 @@ void Facet::Term() {
     palette = nullptr;
 }
 
+static HINSTANCE facetModule = nullptr;
+
+void FacetSetModule(HINSTANCE module) { facetModule = module; }
+
+bool FacetStart() {
+    if (fc) return true;
+    if (!facetModule) return false;
+    fc = &_fc;
+    fc->Init(facetModule);
+    return true;
+}
+
 // At process exit (the library detached with the process ending) the support
 // library may already be gone: nothing outside is called then.
 static bool processEnding = false;

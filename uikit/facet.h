@@ -129,5 +129,12 @@ private:
 extern Facet _fc;
 extern Facet* fc;
 
+// The library's attach only notes its module: loading the support library and
+// starting its services (and any assertion box) must not run under the
+// loader's lock. The first call into the library starts the panel object;
+// false when there is nothing to start it with.
+void FacetSetModule(HINSTANCE module);
+bool FacetStart();
+
 // A 16-bit resource value in the machine's byte order (resources are little-endian).
 inline WORD Swap2Bytes(WORD v) { return v; }

@@ -156,6 +156,7 @@ bool PCIDispatchScope::Active() { return dispatchDepth > 0; }
 // ---------------------------------------------------------------- connection
 
 extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet) {
+    if (!FacetStart()) return nullptr;
     iKELDConnection* c = new (std::nothrow) iKELDConnection;
     if (!c) return nullptr;
     // A connection's record belongs to no task: only SetContext makes it current.

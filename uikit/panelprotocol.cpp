@@ -242,6 +242,7 @@ int FCGetAppsControlInfo(fcControlInfoMsgData_tag* request) {
 }
 
 extern "C" long WINAPI ApptoFC(long message, long data) {
+    if (!FacetStart()) return 0;
     void* p = reinterpret_cast<void*>(data);
     switch (message) {
     case FCM_REGISTER:

@@ -46,6 +46,13 @@ TEST(Assertions, BoxShowsExpressionFileAndLineThenTheProcessEnds) {
     }
 }
 
+TEST(Assertions, TheLibraryStartsWithItsFirstCallNotUnderTheLoaderLock) {
+    testkit::ChildResult r = RunToolkitChild("lazy-start");
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0u) << "3: attach loaded the support library, 4: the first call did not";
+}
+
 TEST(Assertions, MissingSupportLibraryStopsTheStart) {
     std::string dir = testkit::MakeTempDir("uikit_nosupport");
     ASSERT_TRUE(testkit::CopyInto(testkit::ProgramDir(), "uikit_child.exe", dir));

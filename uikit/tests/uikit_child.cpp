@@ -1,5 +1,5 @@
 // Child program of the tests: reaches one path that ends the process.
-// usage: uikit_child.exe assert|decrement-focus|class-limit|no-superview
+// usage: uikit_child.exe assert|decrement-focus|class-limit|no-superview|lazy-start
 #include <windows.h>
 
 #include <cstring>
@@ -12,6 +12,17 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    if (!strcmp(argv[1], "lazy-start")) {
+        // The library as a host loads it: its attach loads nothing; the first
+        // call starts it. Exit 3 or 4 tells which of the two failed.
+        HMODULE m = LoadLibraryA("uikit.dll");
+        if (!m || GetModuleHandleA("rvsupport.dll")) return 3;
+        typedef void*(WINAPI * ConnectProc)(unsigned long, void*, int);
+        ConnectProc connect = reinterpret_cast<ConnectProc>(
+            reinterpret_cast<void*>(GetProcAddress(m, "KELDCONNECT")));
+        if (!connect || !connect(1, nullptr, 0) || !GetModuleHandleA("rvsupport.dll")) return 4;
+        return 0;
+    }
     fc = &_fc;
     fc->Init(GetModuleHandleA(nullptr));
     const char* what = argv[1];

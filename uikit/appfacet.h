@@ -52,6 +52,7 @@ public:
     HBITMAP paletteBitmap = nullptr, customBitmap = nullptr, styledBitmap = nullptr;
     const COLORREF* colorTable = nullptr;
     FCSAPanel* panels = nullptr;
+    long lastPanelId = 0;  // stand-alone panel ids count up and are never reused
     KELDObject* currentObject = nullptr;
     KELDObject* objects = nullptr;
     VXSObject* mem = nullptr;

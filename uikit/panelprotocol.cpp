@@ -7,6 +7,7 @@
 #include <new>
 
 #include "facet.h"
+#include "panelobjects.h"
 #include "panelwindows.h"
 #include "settingsview.h"
 #include "win/platform.h"
@@ -101,6 +102,7 @@ AppFacet* AppFacetCreate(HANDLE task, HWND parent, FCtoAppProc callback, long co
 
 void AppFacetDestroy(AppFacet* a) {
     AppFacetFreeColors(a);
+    FCDeleteSAPanels(a);
     delete a->frame;  // with its window and settings view
     a->frame = nullptr;
     FC_ASSERT(fc->RemoveAppFC(a), "FALSE");
@@ -277,9 +279,29 @@ extern "C" long WINAPI ApptoFC(long message, long data) {
         return AppFacetSetColors(a, static_cast<const fcColorsMsgData_tag*>(p));
     case FCM_TARNSETCOLORS:
         return AppFacetSetTarnsetColors(a, static_cast<const fcTarnsetColorsMsgData_tag*>(p));
+    case FCM_CREATEPANEL:
+        return FCCreateSAPanel(a, static_cast<const fcCreatePanelMsgData_tag*>(p));
+    case FCM_SHOWPANEL:
+        return FCShowSAPanel(a, data);
+    case FCM_REFRESHPANEL:
+        return FCRefreshSAPanel(a, data);
+    case FCM_HIDEPANEL:
+        return FCHideSAPanel(a, data);
+    case FCM_REMOVEPANEL:
+        return FCRemoveSAPanel(a, data);
+    case FCM_ADDOBJECT:
+        return FCAddObjectPage(a, static_cast<const fcAddObjectMsgData_tag*>(p));
+    case FCM_SHOWOBJECT:
+        return FCShowObjectPage(a, static_cast<const fcShowObjectMsgData_tag*>(p));
+    case FCM_DELETEOBJECT:
+        return FCDeleteObjectPage(a, data);
+    case FCM_OBJECTINFO:
+        return FCObjectPageInfo(a, static_cast<fcObjectInfoMsgData_tag*>(p));
+    case FCM_PANELPARENT:
+        return FCSetSAPanelParent(a, static_cast<const fcPanelParentMsgData_tag*>(p));
+    case FCM_CONTROLVALUE:
+        return FCControlWrapper(a, static_cast<fcControlValueMsgData_tag*>(p));
     default:
-        // The panel's windows and pages answer the other messages; with none shown
-        // (flag 2 clear) selection changes and hiding do nothing.
         return 0;
     }
 }

@@ -12,6 +12,12 @@ public:
     // pop-up. Visibility is the realisation's, never the style's.
     FCSAPanelWindow(FCView* owner, HWND parent, unsigned long style);
     HWND ChooseParentWindow() override { return parentWindow; }
+    // The frame is the window's own rectangle.
+    void GetWindowBorders(long* top, long* bottom, long* left, long* right) override {
+        *top = *bottom = *left = *right = 0;
+    }
+    // Used when the window is next made.
+    void SetParentWindow(HWND parent) { parentWindow = parent; }
 
 private:
     HWND parentWindow;

@@ -1,0 +1,136 @@
+// Stand-alone panels and object pages as a host drives them through ApptoFC.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controltest.h"
+#include "pageview.h"
+#include "panelobjects.h"
+#include "propertydata.h"
+#include "popupview.h"
+#include "sapanel.h"
+
+extern "C" long WINAPI ApptoFC(long message, long data);
+
+namespace {
+
+std::vector<long> asked;  // property ids of callback 5
+
+int WINAPI Host(long, int message, void* data) {
+    if (message == FCA_GETPROPERTY) {
+        auto* d = static_cast<PropertyData*>(data);
+        asked.push_back(d->GetPropertyId());
+        d->SetValueLong(0);
+        d->ReturnOk();
+    }
+    return 1;
+}
+
+class PanelObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        asked.clear();
+        fcRegisterMsgData_tag m = {nullptr, Host, 1, 0, 0};
+        ApptoFC(FCM_REGISTER, reinterpret_cast<long>(&m));
+        app = fc->Apps();
+    }
+    void TearDown() override {
+        while (fc->Apps()) AppFacetDestroy(fc->Apps());
+        PumpMessages();
+    }
+    long Create(long page) {
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        fcCreatePanelMsgData_tag m = {nullptr, page, self, self, 0, 20, 30, 400, 200};
+        return ApptoFC(FCM_CREATEPANEL, reinterpret_cast<long>(&m));
+    }
+    AppFacet* app = nullptr;
+};
+
+TEST_F(PanelObjects, StandAlonePanelsAnswerOnlyInTheRightState) {
+    long first = Create(1100), second = Create(1100);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    HWND w = reinterpret_cast<HWND>(ApptoFC(FCM_SHOWPANEL, first));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(ApptoFC(FCM_SHOWPANEL, first), 0) << "already shown";
+    asked.clear();
+    EXPECT_EQ(ApptoFC(FCM_REFRESHPANEL, second), 1) << "refreshed shown or not";
+    EXPECT_EQ(asked, (std::vector<long>{130, 131}));
+    EXPECT_EQ(ApptoFC(FCM_HIDEPANEL, second), 0) << "not shown";
+    EXPECT_EQ(ApptoFC(FCM_REMOVEPANEL, second), 0) << "a hidden panel is kept";
+    fcPanelParentMsgData_tag parent = {nullptr, second};
+    EXPECT_EQ(ApptoFC(FCM_PANELPARENT, reinterpret_cast<long>(&parent)), 1);
+    parent.panelId = first;
+    EXPECT_EQ(ApptoFC(FCM_PANELPARENT, reinterpret_cast<long>(&parent)), 0) << "shown";
+    EXPECT_EQ(ApptoFC(FCM_HIDEPANEL, first), 1);
+    EXPECT_FALSE(IsWindow(w) && IsWindowVisible(w));
+    EXPECT_NE(ApptoFC(FCM_SHOWPANEL, first), 0);
+    EXPECT_EQ(ApptoFC(FCM_REMOVEPANEL, first), 1);
+    for (long m : {FCM_SHOWPANEL, FCM_REFRESHPANEL, FCM_HIDEPANEL, FCM_REMOVEPANEL})
+        EXPECT_EQ(ApptoFC(m, first), 0) << m << ": removed";
+    EXPECT_EQ(Create(1100), 3) << "a removed panel's id is not given again";
+}
+
+TEST_F(PanelObjects, ObjectPagesShowAnswerAndGo) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcAddObjectMsgData_tag add = {600, self, self, nullptr, 9, nullptr, 0};
+    EXPECT_EQ(ApptoFC(FCM_ADDOBJECT, reinterpret_cast<long>(&add)), 1);
+    KELDObject* o = AppFacetFindObject(app, 9);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(app->currentObject, o);
+    EXPECT_EQ(o->state & 1, 1);
+    FCView* frame = o->page->Superview();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->IsRealized()) << "made hidden";
+
+    fcShowObjectMsgData_tag show = {9, 1, 4, 50, 60};
+    EXPECT_EQ(ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show)), 1);
+    ASSERT_TRUE(frame->IsRealized());
+    _FCRect f;
+    frame->GetFrame(&f);
+    RECT wr;
+    GetWindowRect(frame->Window()->WindowHandle(), &wr);
+    EXPECT_EQ(wr.left, 50) << "the page opens where the host said";
+    EXPECT_EQ(wr.top, 60);
+
+    fcObjectInfoMsgData_tag q = {9, 2, 0, 0};
+    ApptoFC(FCM_OBJECTINFO, reinterpret_cast<long>(&q));
+    EXPECT_EQ(q.answer, f.width);
+    q.question = 0;
+    ApptoFC(FCM_OBJECTINFO, reinterpret_cast<long>(&q));
+    EXPECT_EQ(q.answer, static_cast<PageView*>(o->page)->GetPosition().x) << "the description's x";
+
+    struct Case {
+        long size;
+        const char* expected;
+    } cases[] = {{8, "A dialo"}, {64, "A dialog title"}, {1, ""}, {0, "untouched"}, {-3, "untouched"}};
+    for (const Case& c : cases) {
+        char buffer[64];
+        strcpy(buffer, "untouched");
+        fcObjectInfoMsgData_tag t = {9, 4, reinterpret_cast<long>(buffer), c.size};
+        EXPECT_EQ(ApptoFC(FCM_OBJECTINFO, reinterpret_cast<long>(&t)), 1);
+        EXPECT_STREQ(buffer, c.expected) << c.size;
+    }
+
+    show.show = 0;
+    ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
+    EXPECT_FALSE(frame->IsVisible());
+    EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 9), 1);
+    EXPECT_EQ(AppFacetFindObject(app, 9), nullptr);
+    EXPECT_EQ(app->currentObject, nullptr);
+    EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 9), 1) << "an unknown object answers 1";
+}
+
+TEST_F(PanelObjects, APopUpObjectPageLivesInAPopUp) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcAddObjectMsgData_tag add = {605, self, self, nullptr, 11, nullptr, 4};
+    ASSERT_EQ(ApptoFC(FCM_ADDOBJECT, reinterpret_cast<long>(&add)), 1);
+    KELDObject* o = AppFacetFindObject(app, 11);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NE(dynamic_cast<FCPopupView*>(o->page->Superview()), nullptr);
+    EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 11), 1);
+}
+
+}  // namespace

@@ -7,11 +7,16 @@ BOOL qmcConvertFILETIME(const TIMEDATE *value, FILETIME *out)
 {
     if (!out)
         return FALSE;
+    memset(out, 0, sizeof *out);
+    // MAPI's PT_SYSTIME is UTC: the fields are taken in zone 0 without daylight saving.
     TIME t = {};
-    if (!value || (t.GM = *value, TimeGMToLocal(&t))) {
-        memset(out, 0, sizeof *out);
-        return TRUE;
-    }
+    if (!value)
+        return FALSE;
+    t.GM = *value;
+    t.zone = 0;
+    t.dst = 0;
+    if (TimeGMToLocalZone(&t))
+        return FALSE;
     // A value with only a date or only a time has -1 in the other fields.
     SYSTEMTIME st = {};
     st.wYear = (WORD)(t.year < 0 ? 1601 : t.year);
@@ -22,7 +27,10 @@ BOOL qmcConvertFILETIME(const TIMEDATE *value, FILETIME *out)
     st.wMinute = (WORD)(t.minute < 0 ? 0 : t.minute);
     st.wSecond = (WORD)(t.second < 0 ? 0 : t.second);
     st.wMilliseconds = (WORD)(t.hundredth < 0 ? 0 : t.hundredth * 10);
-    return SystemTimeToFileTime(&st, out) ? TRUE : FALSE;
+    if (SystemTimeToFileTime(&st, out))
+        return TRUE;
+    memset(out, 0, sizeof *out);
+    return FALSE;
 }
 
 void qmcConvertOmbraDate(const TIMEDATE *value, qmcDate *out)

@@ -2,6 +2,7 @@
 #include "messages.h"
 
 #include "existing.h"
+#include "headers.h"
 
 #include <string.h>
 
@@ -129,10 +130,8 @@ static StatusWord FillNote(SCB *session, MCB *message, const char *type)
     if (message->mail) {
         core = QSFItemSetText(message->note, "Form", "Memo", 4);
     } else {
-        char text[QMC_NAME_BUFFER];
-        uint16_t length = qmcStringCopy(session->charSetTable, QMC_COPY_IMPORT | QMC_COPY_TERMINATE, type,
-                                        QMC_WHOLE_TEXT, text, sizeof text);
-        core = QSFItemSetTextSummary(message->note, "MessageType", text, length, TRUE);
+        core = qmcAddQSFTextItem(session->charSetTable, message->note, ITEM_SUMMARY, "MessageType", 11, type,
+                                 QMC_WHOLE_TEXT);
     }
     if (!core)
         core = QSFItemSetText(message->note, "DeliveryPriority", "N", 1);

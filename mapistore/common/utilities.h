@@ -33,9 +33,9 @@ void UNIDToString(const UNIVERSALNOTEID *unid, char *output);
 // found gives 2 when `person` is set, else 1.
 int32_t GetColumnIconNumber(const void *value, uint16_t type, uint16_t length, BOOL person);
 
-// A TIMEDATE as a FILETIME of local time. A value the core cannot place in
-// time (any date and time) gives a zero FILETIME and TRUE; FALSE when Windows
-// refuses the fields.
+// A TIMEDATE as a FILETIME of UTC, as MAPI's PT_SYSTIME holds it. A value
+// the core cannot place in time (any date and time), or whose fields Windows
+// refuses, gives a zero FILETIME and FALSE.
 BOOL qmcConvertFILETIME(const TIMEDATE *value, FILETIME *out);
 // A TIMEDATE as local time in a qmcDate; a value the core cannot place gives
 // a zeroed record.

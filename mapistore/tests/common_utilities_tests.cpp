@@ -108,7 +108,9 @@ TEST(Dates, QmcDateComesBackAsTheSameLocalFields)
     EXPECT_FALSE(qmcConvertQMCDate(&bad, &t));
 }
 
-TEST(Dates, FileTimeHoldsTheLocalTimeOfTheValue)
+// MAPI reads PT_SYSTIME as UTC: the sample was made at 14:07 five hours
+// west of GMT.
+TEST(Dates, FileTimeHoldsTheUtcOfTheValue)
 {
     TIMEDATE td = Sample();
     FILETIME ft;
@@ -118,14 +120,14 @@ TEST(Dates, FileTimeHoldsTheLocalTimeOfTheValue)
     EXPECT_EQ(2024, st.wYear);
     EXPECT_EQ(3, st.wMonth);
     EXPECT_EQ(5, st.wDay);
-    EXPECT_EQ(14, st.wHour);
+    EXPECT_EQ(19, st.wHour);
     EXPECT_EQ(7, st.wMinute);
     EXPECT_EQ(9, st.wSecond);
     EXPECT_EQ(250, st.wMilliseconds);
 
     TIMEDATE any = {{TIMEDATE_ANY, TIMEDATE_ANY}};
     ft.dwLowDateTime = ft.dwHighDateTime = 7;
-    EXPECT_TRUE(qmcConvertFILETIME(&any, &ft));
+    EXPECT_FALSE(qmcConvertFILETIME(&any, &ft)) << "a value without a time is no point in time";
     EXPECT_EQ(0u, ft.dwLowDateTime | ft.dwHighDateTime);
 }
 

@@ -112,6 +112,26 @@ uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char* name, uin
     return written;
 }
 
+CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL* isSigned, BOOL* isSealed)
+{
+    BOOL sign = FALSE, seal = FALSE;
+    BLOCKID item;
+    uint16_t type, flags = 0;
+    CoreStatus status = QSFItemInfo(note, nullptr, 0, &item, &type, nullptr, nullptr);
+    for (; !status; status = QSFItemInfoNext(note, item, nullptr, 0, &item, &type, nullptr, nullptr)) {
+        QSFItemQuery(item, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+        sign = sign || type == OMBRA_TYPE_SIGNATURE || (flags & ITEM_SIGN);
+        seal = seal || (flags & ITEM_SEAL);
+    }
+    if (status != CORE_ERR_NO_ITEM)
+        return status;
+    if (isSigned)
+        *isSigned = sign;
+    if (isSealed)
+        *isSealed = seal;
+    return 0;
+}
+
 CoreStatus CORE_API ODSReadItem(const void* pointer, uint16_t odsType, void* record)
 {
     if (!pointer || !record || odsType != ODS_FILEOBJECT)

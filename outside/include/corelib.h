@@ -1065,6 +1065,9 @@ CoreStatus CORE_API QSFItemSetNumber(NoteHandle note, const char *name, const do
 uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char *name, uint16_t index, char *buffer,
                                           uint16_t size);
 
+/* Whether the note carries a signature (an item of OMBRA_TYPE_SIGNATURE or
+ * one flagged ITEM_SIGN) and sealed items (ITEM_SEAL); either may be null. */
+CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL *isSigned, BOOL *isSealed);
 /* An attached file: an item (by custom "$FILE") of type OMBRA_TYPE_OBJECT
  * whose value, after the type word, is this record, the stored name
  * (nameLength bytes) and the file's bytes (fileSize). */

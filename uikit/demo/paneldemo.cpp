@@ -2,7 +2,9 @@
 // A host application and the property panel: the host registers through the
 // panel protocol and shows the panel, which asks it for its pages, reads the
 // compiled page list, opens a page from its compiled description, asks the host
-// for each control's value, and tells it when the user changes one.
+// for each control's value, and tells it when the user changes one; pages handed
+// over by the host run their behaviours and show pop lists. Pictures of the
+// panel and of an open pop list are saved as PNG files in uikit-pictures.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +15,9 @@
 #include "pageview.h"
 #include "panelprotocol.h"
 #include "panelwindows.h"
+#include "picture.h"
+#include "poplist.h"
+#include "popupview.h"
 #include "propertyclient.h"
 #include "propertydata.h"
 #include "settingsview.h"
@@ -65,19 +70,26 @@ int WINAPI Host(long context, int message, void* data) {
         if (d->GetPropertyId() == 130) {
             printf("  host: the panel asks for property 130 (tab width); answering %ld\n", tabWidth);
             d->SetValueLong(tabWidth);
-        } else {
-            printf("  host: the panel asks for property %ld (smart indenting); answering %s\n", d->GetPropertyId(),
+        } else if (d->GetPropertyId() == 131) {
+            printf("  host: the panel asks for property 131 (smart indenting); answering %s\n",
                    smartIndenting ? "1 (on)" : "0 (off)");
             d->SetValueLong(smartIndenting ? 1 : 0);
+        } else {
+            printf("  host: the panel asks for property %ld; answering 0\n", d->GetPropertyId());
+            d->SetValueLong(0);
         }
         d->ReturnOk();
         break;
     }
     case FCA_SETPROPERTY: {
         auto* d = static_cast<PropertyData*>(data);
-        smartIndenting = d->GetValueLong() != 0;
-        printf("  host: property %ld changed to %ld; smart indenting is now %s\n", d->GetPropertyId(),
-               d->GetValueLong(), smartIndenting ? "on" : "off");
+        if (d->GetPropertyId() == 131) {
+            smartIndenting = d->GetValueLong() != 0;
+            printf("  host: property 131 changed to %ld; smart indenting is now %s\n", d->GetValueLong(),
+                   smartIndenting ? "on" : "off");
+        } else {
+            printf("  host: property %ld changed to %ld\n", d->GetPropertyId(), d->GetValueLong());
+        }
         d->ReturnOk();
         break;
     }
@@ -86,6 +98,26 @@ int WINAPI Host(long context, int message, void* data) {
         break;
     }
     return 1;
+}
+
+void Pump() {
+    MSG msg;
+    for (int round = 0; round < 3; round++)
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+}
+
+// Saves what a window shows as a PNG beside the program and says where.
+void Picture(HWND window, const char* name, const char* what) {
+    Pump();
+    CreateDirectoryA("uikit-pictures", nullptr);
+    std::string path = std::string("uikit-pictures\\") + name;
+    char full[MAX_PATH];
+    GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (testkit::SaveWindowPng(window, path)) printf("   picture of %s: %s\n", what, full);
+    else printf("   (no picture of %s)\n", what);
 }
 
 }  // namespace
@@ -130,6 +162,7 @@ int main() {
     }
     FCControl* check = page->GetControl(131);
     printf("   the check box \"Smart &indenting\" shows %s\n", check && check->GetValue() ? "a tick" : "no tick");
+    Picture(window, "panel-basics.png", "the panel on its page \"Basics\"");
 
     printf("4. The host's selection changes (message 2): the page asks for its values again.\n");
     ApptoFC(FCM_SELCHANGED, 0);
@@ -137,7 +170,34 @@ int main() {
     printf("5. The user clears the check box: the host is told (callback 6).\n");
     if (check) check->SetValue(0, 1);
 
-    printf("6. The host unregisters (message 4); the panel keeps its position in the ini file.\n");
+    printf("6. The host hands the panel a page list of its own (message 2 with a list): a page of\n"
+           "   check boxes whose behaviours tie them together, and a page of pop lists.\n");
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcPageEntry_tag entries[3] = {{self, self, 500, nullptr, 0, nullptr, 0, 0},
+                                  {self, self, 604, const_cast<char*>("Switches"), 0, nullptr, 0, 0},
+                                  {self, self, 605, const_cast<char*>("Lists"), 0, nullptr, 0, 0}};
+    fcPageListMsgData_tag list = {3, 1, entries};
+    ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list));
+    if (FCControl* master = settings->GetControl(5)) {
+        master->SetValue(1, 1);
+        FCControl* follower = settings->GetControl(6);
+        printf("   the user ticks \"Master\": its behaviours disable \"Follower\" and set it to %ld\n",
+               follower ? follower->GetValue() : -1);
+    }
+    Picture(window, "panel-switches.png", "the panel on its page \"Switches\"");
+    settings->SetPage(2);
+    Picture(window, "panel-lists.png", "the panel on its page \"Lists\"");
+    if (auto* colours = dynamic_cast<FCPopList*>(settings->GetControl(72))) {
+        colours->Pop();
+        Pump();
+        FCWindow* pw = colours->GetPopup() ? colours->GetPopup()->Window() : nullptr;
+        if (pw) Picture(pw->WindowHandle(), "poplist-open.png", "the pop list open");
+        colours->ExtKeyDown(FCK_END, 0);
+        colours->Unpop(1);
+        printf("   the user chooses with the keys: the pop list shows \"%s\"\n", Narrow(colours->GetText()).c_str());
+    }
+
+    printf("7. The host unregisters (message 4); the panel keeps its position in the ini file.\n");
     _FCRect moved = {120, 80, 10, 10};
     app->frame->SetFrame(&moved);
     ApptoFC(FCM_UNREGISTER, 0);

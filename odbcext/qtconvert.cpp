@@ -355,6 +355,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSetDataConversion(QTObject* qt, LONG column
         qt->columns[c - 1].conversionType = type == -1 ? 0 : type;
         qt->columns[c - 1].flags |= QTCOL_CONVERSION;
     }
+    QTFreeFetchBuffer(qt);  // rows fetched from now on are read in the new types
     _QTSetConnectTimeActivity(qt);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }

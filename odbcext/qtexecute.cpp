@@ -328,11 +328,34 @@ void _QTFreeCacheResultSet(QTObject* qt, int mode)
         qt->flags &= ~(QTF_NODATA | QTF_ENDOFDATA);
     }
 rows:
-    for (QTRow* r = qt->firstRow; r;) {
-        QTRow* next = r->next;
-        _QTMemFree(r);
-        r = next;
+    // The rows go with their segments; the values changed in them have areas of
+    // their own in the object's heap (a text or bytes outside the row).
+    for (QTRow* r = qt->rowsWithOwnValues ? qt->firstRow : nullptr; r; r = r->next) {
+        if (!(r->flags & QTROW_OWNVALUES))
+            continue;
+        const char* start = reinterpret_cast<const char*>(r);
+        const char* end = start + (reinterpret_cast<const QTAreaHeader*>(r) - 1)->size;
+        for (LONG i = 0; i < qt->columnCount; i++) {
+            QTCell& cell = r->cells[i];
+            const char* fetched = static_cast<const char*>(cell.fetched.v.p);
+            bool outOfLine = cell.fetched.type == QT_TEXT || cell.fetched.type == QT_BINARY;
+            if (outOfLine && fetched && (fetched < start || fetched >= end))
+                _QTMemFree(cell.fetched.v.p);
+            if (cell.flags & QTCELL_CHANGED)
+                QTFreeChangedValue(cell);
+        }
     }
+    // The emptied segments serve the next result: the system need not map and
+    // clear their pages again.
+    while (qt->rowSegments) {
+        QTHeapHeader* seg = qt->rowSegments;
+        qt->rowSegments = seg->next;
+        seg->next = qt->spareRowSegments;
+        qt->spareRowSegments = seg;
+    }
+    qt->rowTop = qt->rowLimit = nullptr;
+    qt->rowsWithOwnValues = 0;
+    qt->fetchFailure = 0;
     qt->firstRow = qt->lastCached = qt->current = nullptr;
     qt->addRow = static_cast<QTRow*>(_QTMemFree(qt->addRow));
     qt->directory = static_cast<QTRowDirectory*>(_QTMemFree(qt->directory));

@@ -81,7 +81,8 @@ BOOL CHECKQTLIST(const void* p);
 #pragma pack(push, 1)
 struct QTRow;
 
-// One cell of a cached row; its current value is `changed` when QTCELL_CHANGED.
+// One cell of a cached row; its current value is `changed` when QTCELL_CHANGED,
+// and `changed` means nothing without that flag.
 struct QTCell {
     DWORD flags;              // QTCELL_*
     QTValue fetched;
@@ -101,6 +102,7 @@ struct QTRow {
 };
 #define QTROW_ADDROW 0x1
 #define QTROW_CHANGED 0x2
+#define QTROW_OWNVALUES 0x4     // some cell has a value in an area of its own
 #define QTROW_HEADER 12
 
 // Entry k points at row 32k + 1.
@@ -191,6 +193,22 @@ struct QTObject {
     // Scratch area a row is read into before it gets its own exact-size area.
     char* fetchBuffer;
     LONG fetchBufferSize;
+    // Segments the cached rows are carved from, given back whole with the rows.
+    QTHeapHeader* rowSegments;       // the one rows are carved from first
+    QTHeapHeader* spareRowSegments;  // emptied ones, kept for the next result
+    char* rowTop;                    // where the next row goes, and the end of its segment
+    char* rowLimit;
+    LONG fetchFailure;               // why the last fetch failed, until a move reports it
+    LONG rowsWithOwnValues;   // rows marked QTROW_OWNVALUES
+    // The live objects of the process, most recently checked first.
+    QTObject* nextLive;
+    // The caller's buffers last found writable (value reads come in loops,
+    // a buffer or two per column kind), replaced in turn.
+    struct {
+        const void* p;
+        LONG size;
+    } writable[4];
+    LONG writableNext;
 };
 
 // ---- Status flow and shared services (qtobject.cpp) ---------------------------
@@ -218,6 +236,9 @@ void QTErrorTexts(LONG code, const char** message, const char** explanation);
 void QTStoreErrorTexts(QTErrorRecord* record, char* buffer, const char* message,
                        const char* explanation);
 BOOL QTWritable(const void* p, size_t size);
+// QTWritable for the buffers of a value read, remembering the last ones that
+// passed: a loop over rows hands in the same buffers call after call.
+BOOL QTWritableValueBuffers(QTObject* qt, const void* buffer, LONG size, const void* indicator);
 HINSTANCE QTModule();
 // Loads string `id` of the library; false when missing.
 BOOL QTLoadString(UINT id, char* buffer, int size);
@@ -278,6 +299,10 @@ bool QTSafeIdentifier(const char* s);
 // its fetched values; 500 without doing anything when no cached row is current.
 LONG QTDeleteRow(QTObject* qt, const char* table);
 void QTFreeFetchBuffer(QTObject* qt);
+// Gives the row segments back to the system (the spare ones too).
+void QTFreeRowSegments(QTObject* qt);
+// Releases a changed cell's own copy of its text or bytes.
+void QTFreeChangedValue(QTCell& cell);
 // Column names of a table on the current connection (the parser's lookups).
 LONG QTListTableColumns(QTObject* qt, const char* table, QTLIST** out);
 

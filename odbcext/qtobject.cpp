@@ -13,6 +13,7 @@ namespace {
 struct QTEnvRecord {
     LONG refCount;
     SQLHENV henv;
+    QTObject* live;  // the live query objects, a handle is checked against them
 };
 
 HMODULE g_helper;                 // odbchelp.dll, kept loaded once found
@@ -117,9 +118,67 @@ void QTCopyText(char* to, size_t size, const char* from)
     to[n] = 0;
 }
 
-BOOL QTIsObject(const QTObject* qt) { return QTAreaKind(qt) == QTK_OBJECT; }
+// A handle is valid when it is one of the live objects: no memory is read
+// through a pointer that may be anything. The one found moves to the front, so
+// the calls of a loop on one object find it at once.
+BOOL QTIsObject(const QTObject* qt)
+{
+    if (!qt || !lpDataAccessSysData)
+        return FALSE;
+    QTObject** head = &lpDataAccessSysData->live;
+    if (*head == qt)
+        return TRUE;
+    for (QTObject** link = head; *link; link = &(*link)->nextLive) {
+        QTObject* o = *link;
+        if (o == qt) {
+            *link = o->nextLive;
+            o->nextLive = *head;
+            *head = o;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+namespace {
+
+void Unlive(QTObject* qt)
+{
+    for (QTObject** link = &lpDataAccessSysData->live; *link; link = &(*link)->nextLive)
+        if (*link == qt) {
+            *link = qt->nextLive;
+            return;
+        }
+}
+
+}  // namespace
 
 BOOL QTWritable(const void* p, size_t size) { return p && !IsBadWritePtr((void*)p, size); }
+
+namespace {
+
+BOOL WritableRemembered(QTObject* qt, const void* p, LONG size)
+{
+    for (const auto& w : qt->writable)
+        if (w.p == p && size <= w.size)
+            return TRUE;
+    if (!QTWritable(p, size))
+        return FALSE;
+    auto& slot = qt->writable[qt->writableNext++ & 3];
+    slot.p = p;
+    slot.size = size;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL QTWritableValueBuffers(QTObject* qt, const void* buffer, LONG size, const void* indicator)
+{
+    if (!buffer || size <= 0)
+        return FALSE;
+    return WritableRemembered(qt, buffer, size) &&
+           (!indicator || WritableRemembered(qt, indicator, sizeof(LONG)));
+}
 
 QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code)
 {
@@ -255,6 +314,8 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTCreate(DWORD client, QTClientCallback callb
     qt->henv = lpDataAccessSysData->henv;
     qt->currentRow = -1;
     qt->rowCount = -1;
+    qt->nextLive = lpDataAccessSysData->live;
+    lpDataAccessSysData->live = qt;
     lpDataAccessSysData->refCount++;
     *out = qt;
     return QT_SUCCESS;
@@ -269,7 +330,9 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTDestroy(QTObject* qt)
         return QT_BADP;
     QTDisconnectAll(qt);
     QTFreeStatementState(qt);
+    QTFreeRowSegments(qt);
     QTSQFree(static_cast<QTSQDocument*>(qt->savedQuery));
+    Unlive(qt);
     if (--lpDataAccessSysData->refCount <= 0) {
         QTReleaseEnvironment();
         SQLFreeEnv(lpDataAccessSysData->henv);

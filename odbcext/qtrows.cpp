@@ -10,6 +10,7 @@ namespace {
 const LONG kUnknownSize = 2048;
 const LONG kBlock = 32;
 const LONG kDirectoryGrowth = 256;
+const LONG kRowSegmentSize = 512 * 1024;
 
 bool HasResult(const QTObject* qt) { return qt->columns || (qt->flags & QTF_NODATA); }
 
@@ -57,20 +58,41 @@ SQLSMALLINT CType(LONG type)
     }
 }
 
-bool EnsureFetchBuffer(QTObject* qt)
+// How each column of a result is read, worked out once per result (and again
+// after a conversion type changes): the fetch plan lives in the fetch buffer.
+struct ColumnPlan {
+    LONG type;               // delivery type
+    SQLSMALLINT cType;
+    bool inlineValue;
+    LONG size;               // fetch buffer of an out-of-line value
+};
+struct FetchPlan {
+    LONG columns;
+    LONG maxRowBytes;        // header, cells and every fetch buffer
+    ColumnPlan column[1];
+};
+
+FetchPlan* Plan(QTObject* qt)
 {
-    LONG need = qt->columnCount * sizeof(QTValue);
-    for (LONG i = 0; i < qt->columnCount; i++) {
-        LONG t = DeliveryType(qt->columns[i]);
-        if (!Inline(t))
-            need += BufferSize(qt->columns[i], t);
+    if (qt->fetchBuffer)
+        return reinterpret_cast<FetchPlan*>(qt->fetchBuffer);
+    LONG n = qt->columnCount;
+    auto* plan = static_cast<FetchPlan*>(
+        QTALLOC(qt, (LONG)(offsetof(FetchPlan, column) + n * sizeof(ColumnPlan)), QTK_ROW));
+    if (!plan)
+        return nullptr;
+    plan->columns = n;
+    plan->maxRowBytes = QTROW_HEADER + n * (LONG)sizeof(QTCell);
+    for (LONG i = 0; i < n; i++) {
+        ColumnPlan& c = plan->column[i];
+        c.type = DeliveryType(qt->columns[i]);
+        c.cType = CType(c.type);
+        c.inlineValue = Inline(c.type);
+        c.size = c.inlineValue ? 0 : BufferSize(qt->columns[i], c.type);
+        plan->maxRowBytes += (c.size + 3) & ~3;
     }
-    if (qt->fetchBuffer && qt->fetchBufferSize >= need)
-        return true;
-    qt->fetchBuffer = static_cast<char*>(_QTMemFree(qt->fetchBuffer));
-    qt->fetchBuffer = static_cast<char*>(QTALLOC(qt, need, QTK_ROW));
-    qt->fetchBufferSize = qt->fetchBuffer ? need : 0;
-    return qt->fetchBuffer != nullptr;
+    qt->fetchBuffer = reinterpret_cast<char*>(plan);
+    return plan;
 }
 
 void EndOfResult(QTObject* qt)
@@ -106,107 +128,119 @@ bool EnterInDirectory(QTObject* qt, QTRow* row)
     return true;
 }
 
-// Fetches one row into the cache (the fetch buffer starts with one value
-// record per column, then the out-of-line fetch buffers); 547 at the end of the result.
+// Room for a row of at most `bytes` at the top of the row segments, chaining
+// a spare or new segment when the last one has too little left. Rows are
+// carved one after the other and never freed alone: the segments go whole.
+char* RowRoom(QTObject* qt, LONG bytes)
+{
+    LONG need = (LONG)sizeof(QTAreaHeader) + bytes;
+    if (qt->rowTop && qt->rowLimit - qt->rowTop >= need)
+        return qt->rowTop;
+    QTHeapHeader* seg = qt->spareRowSegments;
+    if (seg && seg->size - (LONG)sizeof(QTHeapHeader) >= need) {
+        qt->spareRowSegments = seg->next;
+    } else {
+        QTHeapHeader* own = _lpQTAreaHeader(qt)->owner;
+        seg = QTHeapCreate(own->callback, own->callbackData, need > kRowSegmentSize ? need : kRowSegmentSize,
+                           QTK_ROW, __FILE__, __LINE__);
+        if (!seg)
+            return nullptr;
+        // Not a heap for other allocations: its free list stays empty.
+        seg->firstFree = nullptr;
+        seg->largestFree = 0;
+    }
+    seg->next = qt->rowSegments;
+    qt->rowSegments = seg;
+    qt->rowTop = reinterpret_cast<char*>(seg + 1);
+    qt->rowLimit = reinterpret_cast<char*>(seg) + seg->size;
+    return qt->rowTop;
+}
+
+// Fetches one row into the cache, every value read straight into its place in
+// the row; 547 at the end of the result.
 LONG FetchRow(QTObject* qt)
 {
     if (qt->rowCount >= 0 || !qt->hstmt || qt->columnCount == 0)
         return QT_EOFD;
     SQLRETURN rc = SQLFetch(qt->hstmt);
-    if (!SQL_SUCCEEDED(rc)) {
+    if (rc == SQL_NO_DATA) {
         EndOfResult(qt);
         return QT_EOFD;
     }
-    if (!EnsureFetchBuffer(qt))
-        return QT_MEMF;
-    // Read every column into the scratch area first, so that the row gets one
-    // area of exactly the size its values need.
-    LONG n = qt->columnCount;
-    LONG dataBytes = 0;
-    QTValue* values = reinterpret_cast<QTValue*>(qt->fetchBuffer);
-    char* scratch = qt->fetchBuffer + n * sizeof(QTValue);
-    for (LONG i = 0; i < n; i++) {
-        const QTColumnInfo& c = qt->columns[i];
-        LONG type = DeliveryType(c);
-        QTValue& v = values[i];
-        memset(&v, 0, sizeof(v));
-        v.type = type;
-        v.indicator = QT_NULL_VALUE;
-        SQLLEN got = 0;
-        if (Inline(type)) {
-            SQLRETURN r = SQLGetData(qt->hstmt, (SQLUSMALLINT)(i + 1), CType(type), v.v.raw,
-                                     sizeof(v.v.raw), &got);
-            if (!SQL_SUCCEEDED(r)) {
-                _QTDebugGetError(qt, SQL_NULL_HDBC, qt->hstmt);
-                v.type = -1;  // unreadable: the cell stays empty
-                continue;
-            }
-            if (got == SQL_NULL_DATA || got == 0) {
-                memset(v.v.raw, 0, sizeof(v.v.raw));
-                continue;
-            }
-            if (type == QT_SHORT || type == QT_BOOL)
-                v.v.l = v.v.s;
-            v.indicator = QT_VALUE_PRESENT;
-            v.length = InlineLength(type);
-            continue;
-        }
-        LONG size = BufferSize(c, type);
-        SQLRETURN r = SQLGetData(qt->hstmt, (SQLUSMALLINT)(i + 1), CType(type), scratch, size, &got);
-        if (!SQL_SUCCEEDED(r)) {
-            _QTDebugGetError(qt, SQL_NULL_HDBC, qt->hstmt);
-            v.type = -1;
-            scratch += size;
-            continue;
-        }
-        if (got != SQL_NULL_DATA && got != 0) {
-            LONG length = got;
-            LONG room = type == QT_BINARY ? size : size - 1;
-            if (got == SQL_NO_TOTAL || got > room)
-                length = room;
-            if (type != QT_BINARY) {
-                scratch[length] = 0;
-                while (length > 0 && scratch[length - 1] == ' ')
-                    scratch[--length] = 0;
-                length++;  // the terminating NUL
-            }
-            v.indicator = QT_VALUE_PRESENT;
-            v.length = length;
-            v.v.p = scratch;
-            dataBytes += (length + 3) & ~3;
-        }
-        scratch += size;
+    if (!SQL_SUCCEEDED(rc)) {
+        // A failed fetch is an error of its own, not the end of the data.
+        _QTDebugGetError(qt, SQL_NULL_HDBC, qt->hstmt);
+        EndOfResult(qt);
+        qt->fetchFailure = QT_ODBC;
+        return QT_ODBC;
     }
-    // Allocating from the last row's segment onward skips the full segments
-    // that hold the rows before it.
-    void* neighbour = qt->lastCached ? static_cast<void*>(qt->lastCached) : static_cast<void*>(qt);
-    LONG bytes = QTROW_HEADER + n * sizeof(QTCell) + dataBytes;
-    QTRow* row = static_cast<QTRow*>(QTHeapMemAlloc((reinterpret_cast<QTAreaHeader*>(neighbour) - 1)->owner,
-                                                    bytes, QTK_ROW, __FILE__, __LINE__));
-    if (!row)
+    FetchPlan* plan = Plan(qt);
+    char* room = plan ? RowRoom(qt, plan->maxRowBytes) : nullptr;
+    if (!room) {
+        qt->fetchFailure = QT_MEMF;
         return QT_MEMF;
+    }
+    QTAreaHeader* area = reinterpret_cast<QTAreaHeader*>(room);
+    QTRow* row = reinterpret_cast<QTRow*>(area + 1);
+    LONG n = plan->columns;
     char* data = reinterpret_cast<char*>(row) + QTROW_HEADER + n * sizeof(QTCell);
     for (LONG i = 0; i < n; i++) {
+        const ColumnPlan& c = plan->column[i];
         QTCell& cell = row->cells[i];
+        QTValue& v = cell.fetched;
         cell.column = &qt->columns[i];
-        QTValue& v = values[i];
-        if (v.type == -1) {
-            cell.fetched.type = DeliveryType(qt->columns[i]);
-            cell.fetched.indicator = QT_NULL_VALUE;
-            cell.flags = QTCELL_NULL;
+        cell.changed.type = c.type;
+        cell.changed.indicator = QT_NULL_VALUE;
+        cell.changed.v.p = nullptr;
+        cell.flags = QTCELL_NULL;
+        v.type = c.type;
+        v.indicator = QT_NULL_VALUE;
+        v.length = 0;
+        memset(v.v.raw, 0, sizeof(v.v.raw));
+        SQLLEN got = 0;
+        char* target = c.inlineValue ? reinterpret_cast<char*>(v.v.raw) : data;
+        SQLLEN space = c.inlineValue ? (SQLLEN)sizeof(v.v.raw) : c.size;
+        SQLRETURN r = SQLGetData(qt->hstmt, (SQLUSMALLINT)(i + 1), c.cType, target, space, &got);
+        if (!SQL_SUCCEEDED(r)) {
+            _QTDebugGetError(qt, SQL_NULL_HDBC, qt->hstmt);  // unreadable: the cell stays empty
+            memset(v.v.raw, 0, sizeof(v.v.raw));
             continue;
         }
-        if (v.indicator == QT_NULL_VALUE)
-            cell.flags = QTCELL_NULL;
-        else if (!Inline(v.type)) {
-            memcpy(data, v.v.p, v.length);
-            v.v.p = data;
-            data += (v.length + 3) & ~3;
+        if (got == SQL_NULL_DATA || got == 0) {
+            memset(v.v.raw, 0, sizeof(v.v.raw));
+            continue;
         }
-        cell.fetched = v;
-        cell.changed.type = v.type;
-        cell.changed.indicator = QT_NULL_VALUE;
+        cell.flags = 0;
+        v.indicator = QT_VALUE_PRESENT;
+        if (c.inlineValue) {
+            if (c.type == QT_SHORT || c.type == QT_BOOL)
+                v.v.l = v.v.s;
+            v.length = InlineLength(c.type);
+            continue;
+        }
+        // A value cut to its buffer reports its whole length: keep what fits.
+        LONG length = got;
+        LONG fits = c.type == QT_BINARY ? c.size : c.size - 1;
+        if (got == SQL_NO_TOTAL || got > fits)
+            length = fits;
+        if (c.type != QT_BINARY) {
+            data[length] = 0;
+            while (length > 0 && data[length - 1] == ' ')
+                data[--length] = 0;
+            length++;  // the terminating NUL
+        }
+        v.length = length;
+        v.v.p = data;
+        data += (length + 3) & ~3;
     }
+    LONG bytes = (LONG)(data - reinterpret_cast<char*>(row));
+    const QTAreaHeader header = {qt->rowSegments, nullptr, __FILE__, 0, nullptr,
+                                 (LONG)sizeof(QTAreaHeader) + bytes, __LINE__, 0, bytes, bytes,
+                                 0, QT_AREA_SIGNATURE, QTK_ROW, 1, 0};
+    *area = header;
+    qt->rowTop += sizeof(QTAreaHeader) + bytes;
+    row->flags = 0;
+    row->next = nullptr;
     row->number = ++qt->lastFetched;
     if (qt->lastCached)
         qt->lastCached->next = row;
@@ -254,6 +288,12 @@ void SetEnd(QTObject* qt, bool on)
 LONG MoveTo(QTObject* qt, LONG n, LONG missing)
 {
     QTRow* row = _QTFindRowData(qt, n);
+    if (!row && qt->fetchFailure) {
+        // The move met a failed fetch: that, not the end of the data, is its answer.
+        LONG failure = qt->fetchFailure;
+        qt->fetchFailure = 0;
+        return failure;
+    }
     if (!row)
         return missing;
     qt->current = row;
@@ -305,18 +345,18 @@ const QTValue& CurrentValue(const QTCell& cell)
 
 LONG ReadValue(QTObject* qt, LONG column, LONG size, void* buffer, LONG* indicator, bool original)
 {
-    if (!buffer || size <= 0 || !QTWritable(buffer, size) ||
-        (indicator && !QTWritable(indicator, sizeof(*indicator))))
+    if (!QTWritableValueBuffers(qt, buffer, size, indicator))
         return QT_BADP;
-    memset(buffer, 0, size);
     if (indicator)
         *indicator = QT_NULL_VALUE;
     QTRow* row = nullptr;
     LONG status = QTReadingRow(qt, &row);
-    if (status != QT_SUCCESS)
+    if (status == QT_SUCCESS && (column < 1 || column > qt->columnCount))
+        status = QT_INVC;
+    if (status != QT_SUCCESS) {
+        memset(buffer, 0, size);
         return status;
-    if (column < 1 || column > qt->columnCount)
-        return QT_INVC;
+    }
     const QTCell& cell = row->cells[column - 1];
     const QTValue& source = original ? cell.fetched : CurrentValue(cell);
     LONG type = DeliveryType(qt->columns[column - 1]);
@@ -328,26 +368,30 @@ LONG ReadValue(QTObject* qt, LONG column, LONG size, void* buffer, LONG* indicat
         value.type = type;
         value.v.p = text;
         status = _QTDataConversion(qt, &value, &source);
-        if (status != QT_SUCCESS)
+        if (status != QT_SUCCESS) {
+            memset(buffer, 0, size);
             return status;
+        }
         result = &value;
     }
-    if (result->indicator == QT_NULL_VALUE)
-        return QT_SUCCESS;
-    if (indicator)
-        *indicator = QT_VALUE_PRESENT;
-    if (Inline(result->type)) {
-        memcpy(buffer, result->v.raw, result->length < size ? result->length : size);
-    } else if (result->type == QT_BINARY) {
-        memcpy(buffer, result->v.p, result->length < size ? result->length : size);
-    } else {
-        // Text: at most size - 1 characters, always terminated inside the buffer.
-        LONG n = result->length > 0 ? result->length - 1 : 0;
-        if (n > size - 1)
-            n = size - 1;
-        memcpy(buffer, result->v.p, n);
-        static_cast<char*>(buffer)[n] = 0;
+    // The buffer ends up cleared wherever the value does not fill it.
+    char* out = static_cast<char*>(buffer);
+    LONG copied = 0;
+    if (result->indicator != QT_NULL_VALUE) {
+        if (indicator)
+            *indicator = QT_VALUE_PRESENT;
+        if (Inline(result->type) || result->type == QT_BINARY) {
+            copied = result->length < size ? result->length : size;
+            memcpy(out, Inline(result->type) ? result->v.raw : result->v.p, copied);
+        } else {
+            // Text: at most size - 1 characters, always terminated inside the buffer.
+            copied = result->length > 0 ? result->length - 1 : 0;
+            if (copied > size - 1)
+                copied = size - 1;
+            memcpy(out, result->v.p, copied);
+        }
     }
+    memset(out + copied, 0, size - copied);
     return QT_SUCCESS;
 }
 
@@ -469,6 +513,12 @@ QTRow* _QTFindRowData(QTObject* qt, LONG n)
     while (row && row->number < n)
         row = row->next;
     return row && row->number == n ? row : nullptr;
+}
+
+void QTFreeRowSegments(QTObject* qt)
+{
+    qt->rowSegments = QTHeapFree(qt->rowSegments);
+    qt->spareRowSegments = QTHeapFree(qt->spareRowSegments);
 }
 
 void QTFreeFetchBuffer(QTObject* qt)

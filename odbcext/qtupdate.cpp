@@ -26,14 +26,6 @@ QTSTATUS Answer(QTObject* qt, LONG status)
 
 bool OutOfLine(LONG type) { return type == QT_TEXT || type == QT_BINARY; }
 
-// Releases a changed value's own copy of its text or bytes.
-void FreeChangedData(QTCell& cell)
-{
-    if (OutOfLine(cell.changed.type) && cell.changed.v.p &&
-        QTAreaKind(cell.changed.v.p) == QTK_CHANGEDVALUE)
-        _QTMemFree(cell.changed.v.p);
-    cell.changed.v.p = nullptr;
-}
 
 // One parameter of a statement; its data stays put until the statement ran.
 struct Parameter {
@@ -270,7 +262,7 @@ void FinishEdit(QTObject* qt, QTRow* row, bool keep)
             cell.flags = v.indicator == QT_NULL_VALUE ? (cell.flags | QTCELL_NULL)
                                                       : (cell.flags & ~QTCELL_NULL);
         } else {
-            FreeChangedData(cell);
+            QTFreeChangedValue(cell);
         }
         cell.changed.type = cell.fetched.type;
         cell.changed.indicator = QT_NULL_VALUE;
@@ -426,7 +418,7 @@ LONG InsertRow(QTObject* qt)
     }
     for (LONG i = 0; i < qt->columnCount; i++) {
         QTCell& cell = row->cells[i];
-        FreeChangedData(cell);
+        QTFreeChangedValue(cell);
         if (OutOfLine(cell.fetched.type) && cell.fetched.v.p &&
             QTAreaKind(cell.fetched.v.p) == QTK_CHANGEDVALUE)
             _QTMemFree(cell.fetched.v.p);
@@ -449,7 +441,7 @@ LONG SetValue(QTObject* qt, LONG column, const QTValue* value)
     if (status != QT_SUCCESS)
         return status;
     QTCell& cell = row->cells[column - 1];
-    FreeChangedData(cell);
+    QTFreeChangedValue(cell);
     cell.changed = *value;
     QTValue& v = cell.changed;
     if (v.indicator == QT_NULL_VALUE) {
@@ -483,10 +475,25 @@ LONG SetValue(QTObject* qt, LONG column, const QTValue* value)
     }
     cell.flags |= QTCELL_CHANGED;
     row->flags |= QTROW_CHANGED;
+    if (!(row->flags & QTROW_OWNVALUES) && row != qt->addRow) {
+        row->flags |= QTROW_OWNVALUES;
+        qt->rowsWithOwnValues++;
+    }
     return QT_SUCCESS;
 }
 
 }  // namespace
+
+void QTFreeChangedValue(QTCell& cell)
+{
+    // Only a changed cell's value is kept up: cached rows leave it unset.
+    if (!(cell.flags & QTCELL_CHANGED))
+        return;
+    if ((cell.changed.type == QT_TEXT || cell.changed.type == QT_BINARY) && cell.changed.v.p &&
+        QTAreaKind(cell.changed.v.p) == QTK_CHANGEDVALUE)
+        _QTMemFree(cell.changed.v.p);
+    cell.changed.v.p = nullptr;
+}
 
 LONG QTDeleteRow(QTObject* qt, const char* table)
 {

@@ -1,8 +1,8 @@
-// usage: odbc_bench [rows] [unix path of the database file]
+// usage: odbc_bench [rows] [unix path of the database file] [rounds]
 // Fetches every row of a ten-column table through the query interface and,
 // in the same process over the same driver and table, through a plain ODBC
-// loop (SQLExecDirect, SQLFetch, SQLGetData), a few times each in turn; prints
-// the best elapsed and processor time of each and the interface's cost over
+// loop (SQLExecDirect, SQLFetch, SQLGetData), round after round in turn; prints
+// the median elapsed and processor time of each and the interface's cost over
 // the plain loop.
 // Exit code 0 unless a run fails or the two read different data.
 #include "querytool.h"
@@ -11,12 +11,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
 const int kColumns = 10;
-const int kRounds = 5;
+const int kDefaultRounds = 15;
 
 double Seconds()
 {
@@ -55,6 +57,13 @@ struct Checksum {
                textBytes == o.textBytes;
     }
 };
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 bool Check(SQLRETURN rc, const char* what)
 {
@@ -166,6 +175,9 @@ int main(int argc, char** argv)
 {
     int rows = argc > 1 ? atoi(argv[1]) : 100000;
     std::string file = argc > 2 ? argv[2] : "/tmp/ombra-odbc-bench.qsf";
+    int rounds = argc > 3 ? atoi(argv[3]) : kDefaultRounds;
+    if (rounds < 1)
+        rounds = 1;
     std::string pairs = "Driver=SQLite3;Database=" + file;
 
     QTObject* qt = nullptr;
@@ -193,41 +205,36 @@ int main(int argc, char** argv)
         !MakeTable(dbc, rows))
         return 1;
 
-    double best[2] = {1e9, 1e9};
-    double bestCpu[2] = {1e9, 1e9};
+    std::vector<double> elapsedOf[2], cpuOf[2];
     Checksum first[2];
-    for (int round = 0; round < kRounds; round++) {
+    for (int round = 0; round < rounds; round++) {
         for (int way = 0; way < 2; way++) {
             Checksum sum;
             double start = Seconds();
             double startCpu = CpuSeconds();
             bool ok = way == 0 ? PlainPass(dbc, &sum) : InterfacePass(qt, &sum);
-            double elapsed = Seconds() - start;
-            double cpu = CpuSeconds() - startCpu;
-            if (cpu < bestCpu[way])
-                bestCpu[way] = cpu;
+            elapsedOf[way].push_back(Seconds() - start);
+            cpuOf[way].push_back(CpuSeconds() - startCpu);
             if (!ok || sum.rows != rows) {
                 fprintf(stderr, "odbc_bench: %s pass read %lld rows\n", way ? "interface" : "plain", sum.rows);
                 return 1;
             }
             if (round == 0)
                 first[way] = sum;
-            if (elapsed < best[way])
-                best[way] = elapsed;
         }
     }
     if (!(first[0] == first[1])) {
         fprintf(stderr, "odbc_bench: the two ways read different data\n");
         return 1;
     }
-    printf("rows %d x %d columns, SQLite3 ODBC driver, best of %d\n", rows, kColumns, kRounds);
+    double elapsed[2] = {Median(elapsedOf[0]), Median(elapsedOf[1])};
+    double cpu[2] = {Median(cpuOf[0]), Median(cpuOf[1])};
+    printf("rows %d x %d columns, SQLite3 ODBC driver, median of %d rounds each\n", rows, kColumns, rounds);
     printf("                   elapsed            processor time\n");
-    printf("plain ODBC loop:   %.3f s            %.3f s  (%.0f rows/s)\n", best[0], bestCpu[0],
-           rows / bestCpu[0]);
-    printf("query interface:   %.3f s            %.3f s  (%.0f rows/s)\n", best[1], bestCpu[1],
-           rows / bestCpu[1]);
-    printf("interface cost:    %+.1f %%            %+.1f %%  over the plain loop (target: at most +25 %%)\n",
-           (best[1] / best[0] - 1) * 100, (bestCpu[1] / bestCpu[0] - 1) * 100);
+    printf("plain ODBC loop:   %.3f s            %.3f s  (%.0f rows/s)\n", elapsed[0], cpu[0], rows / cpu[0]);
+    printf("query interface:   %.3f s            %.3f s  (%.0f rows/s)\n", elapsed[1], cpu[1], rows / cpu[1]);
+    printf("interface cost:    %+.1f %%            %+.1f %%  over the plain loop (target: at most +10 %%)\n",
+           (elapsed[1] / elapsed[0] - 1) * 100, (cpu[1] / cpu[0] - 1) * 100);
 
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);

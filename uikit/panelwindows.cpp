@@ -74,7 +74,9 @@ bool FCPanelPrivateMessage(AppFacet* app, unsigned message, unsigned wParam, lon
         return true;
     case FCM_CONTROL_INFO:
         if (!crossProcess) return false;
-        ApptoFC((long)wParam, lParam);
+        // Any process may send this: it only ever asks the shared question,
+        // never runs another message or reads a pointer of the sender's.
+        if (wParam == FCM_SHAREDCONTROLINFO) ApptoFC(FCM_SHAREDCONTROLINFO, 0);
         return true;
     case FCM_DEFERRED_APP:
         FCSendToApp((int)wParam, reinterpret_cast<void*>(lParam));

@@ -230,8 +230,8 @@ void SettingsView::CloseFocusChain(PageView* page) {
 }
 
 void SettingsView::SetPage(int n) {
-    FC_ASSERT(n < FC_MAX_PAGES, "page < FC_MAX_PAGES");
-    if (n <= 0) return;
+    // n comes from the host: a page outside the table is not shown.
+    if (n <= 0 || n >= FC_MAX_PAGES || n >= table.count) return;
     AppFacet* app = fc->CurrentApp();
     const FCPageEntry& e = table.entries[n];
     if (tabs) tabs->SetValue(n - 1, 0);

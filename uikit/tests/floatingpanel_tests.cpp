@@ -120,6 +120,24 @@ TEST_F(FloatingPanel, UpdateSendsTheValueAndLeavesTheControlReporting) {
     EXPECT_EQ(Count(FCA_SETPROPERTY, 6), 2) << "so the next user change reaches the host";
 }
 
+TEST_F(FloatingPanel, AnotherProcessMayOnlyAskTheSharedQuestion) {
+    // Message 3 (hide) sent through the cross-process message runs nothing.
+    SendMessageA(panel, FCM_CONTROL_INFO, FCM_HIDE, 0);
+    EXPECT_TRUE(app->flags & AF_SHOWN);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    controlInfo->question = 0;
+    controlInfo->which = -1;
+    SendMessageA(panel, FCM_CONTROL_INFO, FCM_SHAREDCONTROLINFO, 0x1234);
+    EXPECT_EQ(controlInfo->which, 1) << "the shared question is answered";
+}
+
+TEST_F(FloatingPanel, APageNumberOutsideTheTableShowsNothing) {
+    for (int n : {-1, 2, 19, 20, 1000}) {
+        settings->SetPage(n);
+        EXPECT_EQ(settings->SelectedPage(), 1) << n;
+    }
+}
+
 TEST_F(FloatingPanel, ExitTellsTheHostAfterTheCurrentMessage) {
     calls.clear();
     FCAExit exit(5);

@@ -241,6 +241,9 @@ TEST_F(PanelProtocol, ColoursAreCopiedFromTheHostAndPalettesDeletedUnlessBorrowe
     EXPECT_NE(GetObjectType(borrowed), 0u) << "a borrowed palette stays the host's";
     EXPECT_EQ(a->customColors, nullptr) << "null: the panel's defaults";
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(a->colorNames[255])), L"colour 255") << "256 names";
+    ApptoFC(FCM_COLORS, reinterpret_cast<long>(&second));
+    EXPECT_NE(GetObjectType(owned), 0u) << "the same palette sent again is kept, not deleted";
+    EXPECT_EQ(a->palette, owned);
 
     fcColorsMsgData_tag third = {nullptr, nullptr, nullptr, 0};
     ApptoFC(FCM_COLORS, reinterpret_cast<long>(&third));

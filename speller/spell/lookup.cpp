@@ -47,15 +47,24 @@ bool ClassThreeOnly(const DicEntry& e, const Settings* s) {
 }
 
 void RecordHomograph(WorkRec* w, const DicEntry& e, uint16_t flags, const Settings* s) {
-    if (w->homCount >= kMaxHomographs) return;
-    w->homClass[w->homCount] = static_cast<uint8_t>(e.cls);
-    w->homMask[w->homCount][0] = e.mask[0];
-    w->homMask[w->homCount][1] = e.mask[1];
-    w->homFlags[w->homCount] = flags;
-    w->homComp[w->homCount] = CompoundFlags(e, s);
-    w->homPos[w->homCount] = e.nattrs ? (e.attrs[e.nattrs - 1] & 0x1F) : 0;
-    w->homClitic[w->homCount] = (s->clitics && e.nattrs >= 3) ? e.attrs[0] : 0;
-    ++w->homCount;
+    int h = w->homCount;
+    if (h >= kMaxHomographs) {
+        // Full ("KA", "Ka", "kA" before "ka"): a lower capitalisation class
+        // accepts more typed forms, so it takes the place of the highest one.
+        h = 0;
+        for (int i = 1; i < kMaxHomographs; ++i)
+            if (w->homClass[i] > w->homClass[h]) h = i;
+        if (w->homClass[h] <= e.cls) return;
+    } else {
+        ++w->homCount;
+    }
+    w->homClass[h] = static_cast<uint8_t>(e.cls);
+    w->homMask[h][0] = e.mask[0];
+    w->homMask[h][1] = e.mask[1];
+    w->homFlags[h] = flags;
+    w->homComp[h] = CompoundFlags(e, s);
+    w->homPos[h] = e.nattrs ? (e.attrs[e.nattrs - 1] & 0x1F) : 0;
+    w->homClitic[h] = (s->clitics && e.nattrs >= 3) ? e.attrs[0] : 0;
 }
 
 // First word of block b (lower case), or false when it cannot be read.

@@ -7,12 +7,16 @@ writes, beside them, what the tests need:
   DIR/varenen1.dic   English (wamerican + wbritish, American/British varieties)
   DIR/varenge1.dic   German (wngerman)
   DIR/varenfr1.dic   French (wfrench)
-  DIR/varenfi1.dic, varenfi1.dc2   Finnish, from small authored lists (no
-                     Finnish word list on the machine), and the data file of
-                     the morphology stand-in
+  DIR/varenfi1.dic, varenfi1.dc2   Finnish: a 30-word sample from authored
+                     lists (Debian ships no Finnish word list) for the
+                     morphology interface, and the data file of its stand-in
+  DIR/varen{it,sp,du,sw,da,ct}1.dic   Italian, Spanish, Dutch, Swedish, Danish
+                     and Catalan, from witalian ... wcatalan
+  DIR/varenno1.dic   Norwegian (bokmaal 0x80, nynorsk 0x40)
+  DIR/varenpo1.dic   Portuguese (portuguese 0x80, brazilian 0x40)
   DIR/<code>-words.txt   every compiled word in the client's character set
-                         (Windows-1252), one per line, English lines prefixed
-                         with their variety (A, B or AB) and a tab
+                         (Windows-1252), one per line, the lines of two-variety
+                         files prefixed with their variety (A, B or AB) and a tab
   DIR/damaged/<case>/varenen1.dic   broken files the open must refuse
   DIR/compound/varenge1.dic   a small German file with compound rules
 
@@ -496,8 +500,15 @@ def decode_dic(data):
 # --- languages ---------------------------------------------------------------
 
 def read_list(path):
-    with open(path, encoding='utf-8') as f:
-        return [w for w in f.read().split('\n') if w]
+    """A word list, one word a line: UTF-8, or Latin-1 for the older lists
+    (Swedish, Norwegian)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    try:
+        text = data.decode('utf-8')
+    except UnicodeDecodeError:
+        text = data.decode('latin-1')
+    return [w for w in text.split('\n') if w]
 
 
 def read_authored(path):
@@ -522,21 +533,28 @@ def usable(word):
     return b
 
 
-def english(args):
-    am = read_list(os.path.join(args.dict_dir, 'american-english'))
-    br = read_list(os.path.join(args.dict_dir, 'british-english'))
+def two_varieties(args, first, second):
+    """One file of two spellings: words of the first list have variety 0x80,
+    of the second 0x40, of both no variety byte. The listing marks each word
+    with A, B or AB."""
     variety = {}
-    for w in am:
+    for w in read_list(os.path.join(args.dict_dir, first)):
         variety[w] = variety.get(w, 0) | 0x80
-    for w in br:
+    for w in read_list(os.path.join(args.dict_dir, second)):
         variety[w] = variety.get(w, 0) | 0x40
-    entries, listing = [], []
+    entries, listing, seen = [], [], set()
     for w, v in sorted(variety.items()):
         b = usable(w)
-        if b is None:
+        if b is None or b in seen:
             continue
+        seen.add(b)
         entries.append(Entry(b, b'' if v == 0xC0 else bytes([0, v])))
         listing.append(({0x80: 'A', 0x40: 'B', 0xC0: 'AB'}[v], w))
+    return entries, listing, variety
+
+
+def english(args):
+    entries, listing, variety = two_varieties(args, 'american-english', 'british-english')
     known = {e.low for e in entries}
     for w in read_authored(os.path.join(args.authored, 'en-abbreviations.txt')):
         b = usable(w)
@@ -551,11 +569,17 @@ def single(args, listname, code):
     words = read_list(os.path.join(args.dict_dir, listname))
     entries, listing, seen = [], [], set()
     for w in words:
-        b = usable(w)
-        if b is None or b in seen:
+        # a phrase is no token the speller is given
+        if ' ' in w:
             continue
-        seen.add(b)
-        entries.append(Entry(b))
+        # an abbreviation listed with its period is stored without it, marked
+        # as wanting one (as the English abbreviations are)
+        abbreviation = len(w) > 1 and w.endswith('.')
+        b = usable(w[:-1] if abbreviation else w)
+        if b is None or (b, abbreviation) in seen:
+            continue
+        seen.add((b, abbreviation))
+        entries.append(Entry(b, bytes([0x40, 0xC0]) if abbreviation else b''))
         listing.append(('', w))
     present = {e.word for e in entries}
     frequent = [usable(w) for w in read_authored(os.path.join(args.authored, code + '-frequent.txt'))]
@@ -695,6 +719,18 @@ LANGS = [
     {'code': 'fr', 'engine': 5, 'varieties': 0x80,
      'build': lambda a: single(a, 'french', 'fr')},
     {'code': 'fi', 'engine': 14, 'varieties': 0x80, 'build': finnish},
+    # The other languages whose word lists Debian ships; their varieties as the
+    # client's language rows give them (Dutch: both rows, one spelling).
+    {'code': 'it', 'engine': 9, 'varieties': 0x80, 'build': lambda a: single(a, 'italian', 'it')},
+    {'code': 'sp', 'engine': 8, 'varieties': 0x80, 'build': lambda a: single(a, 'spanish', 'sp')},
+    {'code': 'du', 'engine': 11, 'varieties': 0xC0, 'build': lambda a: single(a, 'dutch', 'du')},
+    {'code': 'no', 'engine': 13, 'varieties': 0xC0,
+     'build': lambda a: two_varieties(a, 'bokmaal', 'nynorsk')[:2] + ([], [])},
+    {'code': 'sw', 'engine': 7, 'varieties': 0x80, 'build': lambda a: single(a, 'swedish', 'sw')},
+    {'code': 'da', 'engine': 10, 'varieties': 0x80, 'build': lambda a: single(a, 'danish', 'da')},
+    {'code': 'po', 'engine': 12, 'varieties': 0xC0,
+     'build': lambda a: two_varieties(a, 'portuguese', 'brazilian')[:2] + ([], [])},
+    {'code': 'ct', 'engine': 3, 'varieties': 0x80, 'build': lambda a: single(a, 'catalan', 'ct')},
 ]
 
 

@@ -5,6 +5,7 @@
 
 #include "agentlib.h"
 #include "debuggerpane.h"
+#include "utilitiespane.h"
 
 #include <cstring>
 
@@ -77,6 +78,7 @@ uint16_t CRVDDocument::AddScriptObject(CProgrammableObject *object, int global, 
     ide->currentDocument = this;
     if (global) {
         ReplaceGlobalObject(object);
+        MakeCurrent();
         thread->context = (uint32_t)(uintptr_t)object;
         ide->SetGlobalObject(object);
         ide->LoadObject((uint32_t)(uintptr_t)object, 1);
@@ -100,7 +102,20 @@ uint16_t CRVDDocument::AddScriptObject(CProgrammableObject *object, int global, 
     return status;
 }
 
-void CRVDDocument::MakeCurrent() { BecomeIdeCurrent(); }
+void CRVDDocument::MakeCurrent()
+{
+    BecomeIdeCurrent();
+    RVUISetCurrentDebugDoc(this);
+    CDebuggerPaneSubprogram *pane = debugger ? debugger->GetDebuggerPane() : nullptr;
+    CUtilitiesPaneSubprogram *utilities = debugger ? debugger->GetUtilitiesPane() : nullptr;
+    if (pane)
+        pane->SetDebugDoc(this);
+    // The shared panes show this document's panels again.
+    if (docManager && pane)
+        pane->SetContext(docManager->debuggerPanel, docManager);
+    if (docManager && utilities)
+        utilities->SetContext(docManager);
+}
 
 uint16_t CRVDDocument::RunScript(void *textHandle, char *, int16_t, uint16_t)
 {

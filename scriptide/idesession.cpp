@@ -173,7 +173,7 @@ CoreStatus RVESession::CreateThread(RVIThread **thread)
     if (!thread)
         return CORE_ERR_BADARG;
     *thread = nullptr;
-    RVEThread *context = new RVEThread(this, GetDocID());
+    RVEThread *context = new RVEThread(this, currentDocument, GetDocID());
     if (!context)
         return OSLocalGetLastError();
     uint16_t result = context->ThreadInit();
@@ -294,8 +294,8 @@ uint32_t RVESession::ProcessRVECallback(uint16_t command, void *data, void *resu
     }
 }
 
-RVEThread::RVEThread(RVESession *session, uint32_t document)
-    : RVIThread(session), owner(session), documentId(document), firstEvent(1)
+RVEThread::RVEThread(RVESession *session, CRVUIDocument *runFor, uint32_t id)
+    : RVIThread(session), owner(session), document(runFor), documentId(id), firstEvent(1)
 {
 }
 
@@ -318,6 +318,8 @@ uint16_t RVEThread::Run(uint16_t flags)
 uint16_t RVEThread::RaiseEvent(uint32_t object, uint32_t eventId)
 {
     runByte = 0;
+    if (document)
+        document->MakeCurrent();
     MakeCurrent();
     RVUISetLastObjRaiseEvent(reinterpret_cast<CProgrammableObject *>((uintptr_t)object));
     void *target = reinterpret_cast<void *>((uintptr_t)object);

@@ -88,12 +88,14 @@ public:
 // An execution context of the IDE session whose runs may stop in the debugger.
 class RVEThread : public RVIThread, public LocalAllocated {
 public:
-    RVEThread(RVESession *session, uint32_t documentId);
+    RVEThread(RVESession *session, CRVUIDocument *document, uint32_t documentId);
     ~RVEThread() override;
     uint16_t Run(uint16_t flags) override;
+    // Makes its document current first: a pause must be the debugger's business of that document.
     uint16_t RaiseEvent(uint32_t object, uint32_t eventId) override;
 
     RVESession *owner;
+    CRVUIDocument *document; // the document it runs for (it lives no longer than the document)
     uint32_t documentId;
     uint32_t firstEvent; // 1 until a first event has paused in the debugger
 };
@@ -197,6 +199,8 @@ public:
     uint16_t RunScript(void *textHandle, char *name, int16_t a, uint16_t b) override;
     uint16_t Init(uint32_t id) override;
     uint16_t AddScriptObject(CProgrammableObject *object, int global, void *context) override;
+    // Current in the IDE session and as the debug document: the shared
+    // debugger window's commands and panes then serve this document.
     void MakeCurrent() override;
 
     // Debugger command: 0 continue, 1 step over, 2 step into, 3 step exit,

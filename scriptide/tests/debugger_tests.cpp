@@ -5,6 +5,7 @@
 #include "debuggerpane.h"
 #include "ideobjects.h"
 
+using idetest::DebugDocument;
 using idetest::Sessions;
 using idetest::SetScript;
 
@@ -16,39 +17,6 @@ enum { STEP_OVER = 4, CONTINUE = 7 };
 
 using idetest::NewStatuses;
 
-class DebugDocument : public Sessions {
-protected:
-    void SetUp() override
-    {
-        Sessions::SetUp();
-        document = new CRVDDocument(nullptr);
-        ASSERT_EQ(document->Init(500), 0);
-        window = document->debugger->GethWnd();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        delete document;
-        // Nothing of this test may reach the next one's loop.
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
-        Sessions::TearDown();
-    }
-    CProgrammableObject *AddButton(const char *script)
-    {
-        CProgrammableObject *button = new CProgrammableObject("Button1", 1);
-        SetScript(*button, script);
-        EXPECT_EQ(document->AddScriptObject(button, 0, nullptr), 0);
-        return button;
-    }
-    uint16_t Click(CProgrammableObject *button)
-    {
-        return document->thread->RaiseEvent((uint32_t)(uintptr_t)button, UI_EVENT_CLICK);
-    }
-    CRVDDocument *document = nullptr;
-    HWND window = nullptr;
-};
 
 TEST_F(DebugDocument, TheWindowIsMadeHiddenAndNamed)
 {

@@ -19,3 +19,18 @@ echo "French joins articles and pronouns to words: l'homme, qu'il, donne-moi. Th
 echo "speller checks the word behind the clitic and whether the clitic fits it;"
 echo "an elision typed without its apostrophe gets one proposed."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "l'homme qu'il donne-moi donne-t-il donne-il lhomme l'maison" 4 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo
+echo "Main dictionaries of eight more languages come from Debian's word lists"
+echo "(their compound and clitic rules are not built yet). A few words in each,"
+echo "misspellings among them:"
+for lang in "5 Italian:finestra giardino macchina gelatto" "6 Spanish:ventana jardin ciudad perrro" \
+            "8 Dutch:fiets gezellig huis straatt" "9 Norwegian:vindu hage bil huus" \
+            "10 Swedish:bil hus stad hundd" "11 Danish:vindue have bil huuset" \
+            "12 Portuguese:janela cidade carro jardimm" "21 Catalan:finestra ciutat cotxe jardii"; do
+  index=${lang%% *}; rest=${lang#* }
+  echo "  ${rest%%:*}:"
+  $WINERUN speller_demo.exe "Z:$BUILD/dic" "${rest#*:}" "$index" 2>/dev/null | iconv -f CP1252 -t UTF-8 | tr -d "\r" | grep -v -e "^Checking" -e "^$"
+done
+echo
+echo "Finnish (index 13) goes through the morphology library fimorph; its"
+echo "dictionary here is a 30-word sample for that interface, not a word list."

@@ -5,6 +5,7 @@
 #include "drag.h"
 #include "facet.h"
 #include "geometry.h"
+#include "keld.h"
 #include "sample.h"
 #include "unistr.h"
 #include "win/displaycontext.h"
@@ -400,6 +401,17 @@ void FCGrid::ToggleFocus() {
 
 // ---- mouse and keys
 
+namespace {
+enum ListEvent { LE_SELCHANGE, LE_CHANGE };
+// List events go to the wrapper of a list box or combo box only.
+void RaiseList(FCView* v, ListEvent e) {
+    iPCIWindow* w = v->PCI();
+    if (!w || (w->GetInterfaceType() != KI_LISTBOX && w->GetInterfaceType() != KI_COMBOBOX)) return;
+    if (e == LE_SELCHANGE) event_manager.EvListSelChange(w);
+    else event_manager.EvListChange(w);
+}
+}  // namespace
+
 void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
     if (gridFlags & FCGF_NOITEMS) return;
     int forced = 0;
@@ -421,6 +433,7 @@ void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
         if (index >= ItemCount()) return;
         CheckItem(index);
         ToggleFocus();
+        RaiseList(this, LE_SELCHANGE);
         return;
     }
     long start = value;
@@ -464,6 +477,7 @@ void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
     RunBehaviors(FCT_CHOOSING, chosen, GetStringValue());
     SetValue(chosen, 1);
     RunBehaviors(FCT_CHOSEN, chosen, GetStringValue());
+    RaiseList(this, LE_SELCHANGE);
 }
 
 int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {
@@ -479,6 +493,7 @@ int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {
         SetMixed(0);
         if (CheckMode()) {
             CheckItem(focusValue);
+            RaiseList(this, LE_SELCHANGE);
             return 1;
         }
         RunBehaviors(FCT_CHOOSING, focusValue, GetStringValue());
@@ -492,6 +507,7 @@ int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {
         }
         if (MayRunValueBehaviors()) RunBehaviors(FCT_CHOSEN, value, GetStringValue());
         ToggleFocus();
+        RaiseList(this, LE_SELCHANGE);
         return 1;
     case FCK_LEFT:
         if (columns == 1) nr = r > 0 ? r - 1 : r;
@@ -517,6 +533,7 @@ int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {
     default: return FCControl::ExtKeyDown(key, keys);
     }
     if (nr != r || nc != c) {
+        RaiseList(this, LE_CHANGE);
         ToggleFocus();
         RCToFocusValue(nr, nc);
         if (IsRealized() && IsWindowActive()) {

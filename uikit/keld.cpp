@@ -712,7 +712,10 @@ void iPCIWindow::DeleteWindow(iPCIWindow* w) {
     ::operator delete(w);
 }
 
-void PCIViewGone(iPCIWindow* w, int owned) {
+void PCIViewGone(iPCIWindow* w, FCView* dying, int owned) {
+    // A part of a control can report as the control (a combo box's content
+    // list): only the wrapper's own view takes the wrapper along.
+    if (w->view != dying) return;
     w->view = nullptr;
     if (owned) iPCIWindow::DeleteWindow(w);
 }

@@ -372,7 +372,7 @@ public:
 
 // A view with a wrapper is being destroyed: the wrapper forgets it, and a
 // wrapper that the view owns (made by its CreatePCI) goes with it.
-void PCIViewGone(iPCIWindow* w, int owned);
+void PCIViewGone(iPCIWindow* w, FCView* dying, int owned);
 
 // Entry of the control interface: the connection, or null when memory fails.
 extern "C" iKELDConnection* WINAPI KELDConnect(unsigned long cookie, iPCIEvent* handler, int charSet);

@@ -4,6 +4,7 @@
 
 #include "buttons.h"
 #include "facet.h"
+#include "pcicombobox.h"
 #include "pciedit.h"
 #include "pcigroup.h"
 #include "pcilistbox.h"
@@ -137,6 +138,7 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_CUSTOM: w = new (std::nothrow) iPCICustom; break;
     case KW_SAMPLE: w = new (std::nothrow) iPCISample; break;
     case KW_OUTLINE: w = new (std::nothrow) iPCIOutline; break;
+    case KW_COMBOBOX: w = new (std::nothrow) iPCIComboBox; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

@@ -175,3 +175,30 @@ _keldstatus iPCIList::SetMixed(char on) {
     if (current) Current()->Mixed(on);
     return KELD_OK;
 }
+
+_keldstatus PCIEntryValueAt(PCIList* items, unsigned short index, long* value) {
+    if (!items) return KELD_NOELEMENT;
+    if (iPCIList* list = dynamic_cast<iPCIList*>(items)) {
+        _keldstatus status = list->SetCurrent(index);
+        if (status != KELD_OK) return status;
+        // The count as index leaves the list without current entry: no value
+        // to give the control (0 would choose whichever entry has it).
+        if (!list->current) return KELD_NOELEMENT;
+        list->GetItemValue(value);
+        return KELD_OK;
+    }
+    FCItem* item = index < items->count ? static_cast<FCItem*>(items->GetNthItem(index)) : nullptr;
+    if (!item) return KELD_NOELEMENT;
+    *value = item->GetValue();
+    return KELD_OK;
+}
+
+bool PCIPositionOfValue(PCIList* items, long v, unsigned short* at) {
+    unsigned short n = 0;
+    for (PCIListItem* p = items ? items->first : nullptr; p; p = p->next, n++)
+        if (static_cast<FCItem*>(p)->GetValue() == v) {
+            *at = n;
+            return true;
+        }
+    return false;
+}

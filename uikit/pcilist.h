@@ -79,3 +79,10 @@ protected:
     // when memory runs out.
     FCTextItem* MakeItem(const void* text, long value, unsigned short flags);
 };
+
+// The value of the entry at index of a control's list, made current in a
+// caller's list; 5 out of range, at the count (no entry) or without list. Lists of page descriptions
+// have no cursor and are read by position.
+_keldstatus PCIEntryValueAt(PCIList* items, unsigned short index, long* value);
+// The position of the first entry with value v; false when none has it.
+bool PCIPositionOfValue(PCIList* items, long v, unsigned short* at);

@@ -105,32 +105,16 @@ _keldstatus iPCIListBox::SetValue(_PCIDT kind, void* value) {
 }
 
 _keldstatus iPCIListBox::SetCurrent(unsigned short index) {
-    PCIList* items = view ? List()->GetListValue() : nullptr;
-    if (!items) return KELD_NOELEMENT;
     long value = 0;
-    if (iPCIList* list = dynamic_cast<iPCIList*>(items)) {
-        _keldstatus status = list->SetCurrent(index);
-        if (status != KELD_OK) return status;
-        list->GetItemValue(&value);
-    } else {
-        // A page description's list has no cursor of its own.
-        FCItem* item = index < items->count ? static_cast<FCItem*>(items->GetNthItem(index)) : nullptr;
-        if (!item) return KELD_NOELEMENT;
-        value = item->GetValue();
-    }
+    _keldstatus status = PCIEntryValueAt(view ? List()->GetListValue() : nullptr, index, &value);
+    if (status != KELD_OK) return status;
     List()->SetValue(value, 0);
     view->Update();
     return KELD_OK;
 }
 
 _keldstatus iPCIListBox::GetCurrent(unsigned short* out) {
-    PCIList* items = view ? List()->GetListValue() : nullptr;
-    unsigned short n = 0;
-    for (PCIListItem* p = items ? items->first : nullptr; p; p = p->next, n++)
-        if (static_cast<FCItem*>(p)->GetValue() == List()->GetValue()) {
-            *out = n;
-            break;
-        }
+    if (view) PCIPositionOfValue(List()->GetListValue(), List()->GetValue(), out);
     return KELD_OK;
 }
 

@@ -37,7 +37,7 @@ FCView::~FCView() {
         // A view can go before its wrapper (a control moved into a group goes
         // with the group's view): the wrapper must not free it a second time.
         pci = nullptr;
-        PCIViewGone(w, Flag(FCVF_OWNSPCI));
+        PCIViewGone(w, this, Flag(FCVF_OWNSPCI));
     }
 }
 

@@ -311,3 +311,88 @@ TEST(ViewWrappers, ControlsOfAPageMakeTheirWrapperOnRequest) {
 }
 
 }  // namespace
+
+#include "pcicombobox.h"
+#include "poplist.h"
+
+namespace {
+
+// Records list and key events of the windows it hangs on.
+class ListLog : public iPCIListEvent {
+public:
+    _eventgroup GetEventGroup() override { return KEG_LIST; }
+    char IsEventGroup(_eventgroup g) override { return g == KEG_LIST; }
+    _eventstatus Change(iPCIWindow* w) override { return Note("change", w); }
+    _eventstatus SelChange(iPCIWindow* w) override { return Note("select", w); }
+    _eventstatus DoubleClick(iPCIWindow* w) override { return Note("double", w); }
+    _eventstatus Note(const char* what, iPCIWindow* w) {
+        seen.push_back(std::string(what) + " " + std::to_string(w->id));
+        return PCI_EVT_NOTHANDLED;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(Wrappers, ComboBoxesNeedTheirKindOfPopList) {
+    iPCIWindow* w = reinterpret_cast<iPCIWindow*>(1);
+    EXPECT_EQ(panel->CreateChild(&w, KW_COMBOBOX, KI_COMBOBOX, 1, 10, 10, 100, 20, 0, nullptr), KELD_BADTYPE);
+    EXPECT_EQ(w, nullptr) << "no view, no place in the focus ring";
+    iPCIComboBox* combo = static_cast<iPCIComboBox*>(Add(panel, KW_COMBOBOX, 2, 10, 10, 100, 80, PCIC_POPLIST));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_NE(dynamic_cast<FCPopList*>(combo->GetView()), nullptr);
+    EXPECT_EQ(combo->GetInterfaceType(), KI_COMBOBOX);
+    EXPECT_TRUE(combo->IsInterfaceType(KI_CONTROL));
+    EXPECT_FALSE(combo->IsInterfaceType(KI_BUTTON)) << "answers as a control, not as its base";
+    long h = 0;
+    combo->GetHeight(&h);
+    EXPECT_EQ(h, fc->CharHeight() + 4) << "the face";
+
+    EXPECT_EQ(combo->SetItems(nullptr), KELD_NOTEXT);
+    iPCIList* list = List({"red", "green", "blue"});
+    ASSERT_EQ(combo->SetItems(list), KELD_OK);
+    EXPECT_EQ(combo->GetItems(), list);
+    EXPECT_EQ(combo->SetCurrent(1), KELD_OK);
+    long v = -1;
+    combo->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(Text(combo), "green") << "the face shows the chosen entry";
+    unsigned short at = 99;
+    combo->GetCurrent(&at);
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(combo->SetCurrent(3), KELD_NOELEMENT);
+    combo->SetValue(PCIDT_TEXT, (void*)"blue");
+    combo->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 2);
+    WCHAR* internal = nullptr;
+    combo->GetValue(PCIDT_TEXT, &internal);
+    EXPECT_EQ(std::wstring(internal), L"blue");
+    EXPECT_EQ(combo->SetValue(PCIDT_LIST, list), KELD_BADTYPE);
+    combo->SetReadOnly(1);
+    EXPECT_TRUE(static_cast<FCPopList*>(combo->GetView())->GetPopList()->IsReadOnly());
+}
+
+TEST_F(Wrappers, KeysInAListBoxRaiseItsListEvents) {
+    iPCIListBox* lb = static_cast<iPCIListBox*>(Add(panel, KW_LISTBOX, 4, 10, 10, 120, 100));
+    lb->SetItems(List({"one", "two", "three"}));
+    ListLog log;
+    lb->AddEventHandler(&log);
+    ASSERT_EQ(panel->Realize(), KELD_OK);
+    HWND window = nullptr;
+    panel->GetWindowHandle(&window);
+    lb->SetFocus();
+    SendMessageA(window, WM_KEYDOWN, VK_DOWN, 0);    // the focus cell moves
+    SendMessageA(window, WM_KEYDOWN, VK_RETURN, 0);  // and is chosen
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"change 4", "select 4"}));
+    long v = -1;
+    lb->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 1);
+    // A grid that is not a list reports no list events.
+    iPCIWindow* grid = Add(panel, KW_GRID, 5, 10, 150, 100, 20);
+    static_cast<iPCIControl*>(grid)->SetValue(PCIDT_LIST, List({"x", "y"}));
+    grid->AddEventHandler(&log);
+    static_cast<FCControl*>(grid->GetView())->ExtKeyDown(FCK_RIGHT, 0);
+    EXPECT_EQ(log.seen.size(), 2u);
+    lb->RemoveEventHandler(&log);
+    grid->RemoveEventHandler(&log);
+}
+
+}  // namespace

@@ -207,13 +207,16 @@ CoreStatus CNoGuiOLEContainer::CreateNew(BOOL link)
     }
     if (FAILED(hr)) {
         Fail(hr, "object creation");
-        ReleaseAll();
+        DiscardStorage();
         return OLE_ERR_CREATE;
     }
     if (source_) {
         if (displayFormat_ != OLEDF_ICON)
             sink_->OnViewChange(DVASPECT_CONTENT, -1);
-        return Save();
+        if (CoreStatus saved = Save()) {
+            DiscardStorage();
+            return saved;
+        }
     }
     return 0;
 }
@@ -331,9 +334,12 @@ HRESULT CNoGuiOLEContainer::SaveObject()
         return hr;
     hr = OleSave(persist_, child_, TRUE);
     if (FAILED(hr))
-        Fail(hr, "OleSave");  // kept for diagnosis; the save itself goes on
+        Fail(hr, "OleSave");
     persist_->SaveCompleted(nullptr);
     ReleaseInterface(persist_);
+    // A failed save commits nothing: the stored storage stays as it was.
+    if (FAILED(hr))
+        return hr;
     OleStdCommitStorage(root_);
     return S_OK;
 }
@@ -361,6 +367,15 @@ void CNoGuiOLEContainer::ReleaseAll()
     ReleaseInterface(viewObject_);
     ReleaseInterface(persist_);
     state_ = OLES_EMPTY;
+}
+
+void CNoGuiOLEContainer::DiscardStorage()
+{
+    ReleaseAll();
+    // Releasing the storage may have flushed it into the note: an object
+    // never made leaves no file object behind.
+    if (note_ && fileObjectName_)
+        QSFItemDeleteByName(note_, fileObjectName_);
 }
 
 void CNoGuiOLEContainer::Destroy()

@@ -121,6 +121,7 @@ private:
     CoreStatus SetupAdvises();
     void CancelAdvises();
     void ReleaseAll();
+    void DiscardStorage();  // releases everything and drops the file object from the note
     void Fail(HRESULT hr, const char *what);
 
     uint16_t refs_ = 0;

@@ -353,6 +353,55 @@ TEST_F(Ole, ObjectFromAFileIsSavedAtCreation)
     EXPECT_EQ(StoredStream(container_->fileObjectName(), SKETCH_STREAM), "from a file");
 }
 
+// An object whose save fails is not made: no container and no storage left
+// in the note that the rich text and "$OLEOBJINFO" would point at.
+TEST_F(Ole, ObjectThatCannotBeSavedIsNotMade)
+{
+    HANDLE h = CreateFileA(source_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, SKETCH_UNSAVABLE_CONTENT, sizeof SKETCH_UNSAVABLE_CONTENT - 1, &written, nullptr);
+    CloseHandle(h);
+    EXPECT_NE(CreateNewOLEObject(&container_, note_, FALSE, kDescription, "Unsaved", "Body", source_.c_str()), 0);
+    EXPECT_EQ(container_, nullptr);
+    EXPECT_FALSE(QSFNoteHasObjects(note_, nullptr)) << "no storage left in the note";
+}
+
+TEST_F(Ole, FailedSaveAnswersTheSaveFailure)
+{
+    ASSERT_EQ(CreateNewOLEObject(&container_, note_, FALSE, kDescription, "Spoilt", "Body", nullptr), 0);
+    ASSERT_EQ(container_->DoVerb(OLEIVERB_SHOW), 0);
+    ASSERT_EQ(container_->Save(), 0);
+    ASSERT_EQ(container_->DoVerb(SKETCH_VERB_SPOIL), 0);
+    EXPECT_EQ(container_->Save(), OLE_ERR_SAVE);
+    EXPECT_EQ(StoredStream(container_->fileObjectName(), SKETCH_STREAM), SKETCH_NEW_CONTENT)
+        << "the stored storage stays as the last good save left it";
+}
+
+// The storage is an object item of its file object's name: an attached-file
+// record of an OLE host, the name, then the compound file.
+TEST_F(Ole, StorageIsAnOleFileObjectOfTheNote)
+{
+    ASSERT_EQ(CreateNewOLEObject(&container_, note_, FALSE, kDescription, "Kept", "Body", source_.c_str()), 0);
+    std::string name = container_->fileObjectName();
+    BLOCKID item, value;
+    uint16_t type = 0;
+    uint32_t length = 0;
+    ASSERT_EQ(QSFItemInfo(note_, name.c_str(), (uint16_t)name.size(), &item, &type, &value, &length), 0);
+    EXPECT_EQ(type, OMBRA_TYPE_OBJECT);
+    const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, nullptr);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_GT(length, 2 + 36 + name.size());
+    FILEOBJECT record;
+    memcpy(&record, bytes + 2, sizeof record);
+    EXPECT_EQ(record.objectType & OBJECT_TYPE_MASK, OBJECT_FILE);
+    EXPECT_EQ(bytes[2 + 6] | bytes[2 + 7] << 8, (int)name.size()) << "name length in the seventh and eighth bytes";
+    EXPECT_EQ(bytes[2 + 8] | bytes[2 + 9] << 8, HOST_OLE) << "host in the ninth and tenth bytes";
+    EXPECT_EQ(std::string((const char *)bytes + 2 + 36, name.size()), name) << "name from the 37th byte";
+    EXPECT_EQ(record.fileSize, length - 2 - 36 - name.size());
+    OSUnlockBlock(value);
+}
+
 // Wine's OleCreateLinkToFile is a stub (E_NOTIMPL): a link fails cleanly,
 // leaving no container and nothing in the note.
 TEST_F(Ole, FailedLinkLeavesNoContainer)

@@ -1,6 +1,7 @@
 // File objects of a note: names for new ones, and an ILockBytes whose bytes
 // are the value of the note item named after the file object.
 #include "corelib.h"
+#include "internal.h"
 
 #include <windows.h>
 #include <objidl.h>
@@ -26,7 +27,7 @@ public:
         uint16_t type = 0;
         if (QSFItemInfo(note_, name_.c_str(), (uint16_t)name_.size(), nullptr, &type, &value, &length) != 0)
             return 0;  // a new file object starts empty
-        if (type != OMBRA_TYPE_FILE_STORAGE)
+        if (type != OMBRA_TYPE_OBJECT || length < sizeof(uint16_t))
             return CORE_ERR_BADARG;
         uint32_t size = 0;
         const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, &size);
@@ -34,10 +35,13 @@ public:
             return CORE_ERR_BADHANDLE;
         if (length > size)
             length = size;
-        if (length > sizeof(uint16_t))
-            bytes_.assign(bytes + sizeof(uint16_t), bytes + length);
+        FILEOBJECT record;
+        const uint8_t *data = nullptr;
+        bool parsed = core::FileObjectParse(bytes + sizeof(uint16_t), length - sizeof(uint16_t), &record, nullptr, &data);
+        if (parsed)
+            bytes_.assign(data, data + record.fileSize);
         OSUnlockBlock(value);
-        return 0;
+        return parsed ? 0 : CORE_ERR_BADARG;
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
@@ -90,8 +94,8 @@ public:
         while (QSFItemInfo(note_, name_.c_str(), (uint16_t)name_.size(), &item, nullptr, nullptr, nullptr) == 0)
             if (QSFItemDelete(item) != 0)
                 return STG_E_WRITEFAULT;
-        if (QSFItemAppend(note_, 0, name_.c_str(), (uint16_t)name_.size(), OMBRA_TYPE_FILE_STORAGE, bytes_.data(),
-                          (uint32_t)bytes_.size()) != 0)
+        if (core::FileObjectAppend(note_, 0, name_.c_str(), (uint16_t)name_.size(), name_.c_str(), HOST_OLE, 0,
+                                   bytes_.data(), bytes_.size()) != 0)
             return STG_E_WRITEFAULT;
         return S_OK;
     }

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -28,5 +29,20 @@ bool EnvironmentGet(const char* name, std::string& value);
 // The current user's read marks of a database: the ids of the notes read.
 void ReadMarksLoad(DatabaseHandle db, std::set<NoteId>& read);
 CoreStatus ReadMarksStore(DatabaseHandle db, const std::set<NoteId>& read);
+
+// A whole file into `bytes` / `length` bytes into a new file (removed again when the write fails).
+CoreStatus ReadFileBytes(const char* path, std::vector<uint8_t>& bytes);
+CoreStatus WriteFileBytes(const char* path, const void* data, uint32_t length);
+
+// Appends an object item `itemName` holding a file: the attached-file record
+// (host, encoding), the stored name and the bytes.
+CoreStatus FileObjectAppend(NoteHandle note, uint16_t flags, const char* itemName, uint16_t itemNameLength,
+                            const char* storedName, uint16_t host, uint16_t encoding, const uint8_t* data,
+                            size_t size);
+// The record, stored name and file bytes of an object item's value (after
+// its type word); false when the value is no file object or its lengths
+// pass its end.
+bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, const uint8_t** name,
+                     const uint8_t** data);
 
 }  // namespace core

@@ -2,6 +2,7 @@
 // entries, attached files ($FILE objects), and a message body rendered as
 // plain text or as its rich-text records.
 #include "corelib.h"
+#include "internal.h"
 
 #include <cstring>
 #include <string>
@@ -12,36 +13,6 @@ namespace {
 uint16_t NameLength(const char* name)
 {
     return (uint16_t)strnlen(name, 0xFFFF);
-}
-
-CoreStatus WriteFileBytes(const char* path, const void* data, uint32_t length)
-{
-    FileHandle file = 0;
-    if (CoreStatus status = OSFileCreate(path, 1, &file))
-        return status;
-    CoreStatus status = OSFileWrite(file, data, length);
-    OSFileClose(file);
-    if (status)
-        OSFileDelete(path);
-    return status;
-}
-
-CoreStatus ReadFileBytes(const char* path, std::vector<uint8_t>& bytes)
-{
-    FileHandle file = 0;
-    if (CoreStatus status = OSFileOpen(path, 0, &file))
-        return status;
-    uint32_t size = 0;
-    CoreStatus status = OSFileSize(file, &size);
-    if (!status) {
-        bytes.resize(size);
-        uint32_t read = 0;
-        status = size ? OSFileRead(file, bytes.data(), size, &read) : 0;
-        if (!status && read != size)
-            status = CORE_ERR_FILE_OPEN;
-    }
-    OSFileClose(file);
-    return status;
 }
 
 // The value bytes (after the type word) of every item `name` of type `type`, one after another.
@@ -161,62 +132,6 @@ CoreStatus CORE_API OSPathFileName(const char* path, char* directory, char* file
     return 0;
 }
 
-CoreStatus CORE_API QSFNoteAttachFile(NoteHandle note, const char* itemName, uint16_t itemNameLength,
-                                      const char* path, const char* storedName, uint16_t encoding)
-{
-    if (!itemName || !path || !*path)
-        return CORE_ERR_BADARG;
-    std::vector<uint8_t> data;
-    if (CoreStatus status = ReadFileBytes(path, data))
-        return status;
-    const char* name = storedName && *storedName ? storedName : path;
-    if (!storedName || !*storedName)
-        for (const char* p = path; *p; ++p)
-            if (*p == '\\' || *p == '/' || *p == ':')
-                name = p + 1;
-    size_t nameLength = strlen(name);
-    if (nameLength > 0xFFFF || data.size() > 0x7FFFFFFF - sizeof(FILEOBJECT) - nameLength)
-        return CORE_ERR_TOOBIG;
-    FILEOBJECT record = {};
-    record.nameLength = (uint16_t)nameLength;
-    record.compression = encoding;
-    record.fileSize = (uint32_t)data.size();
-    OSCurrentTIMEDATE(&record.created);
-    record.modified = record.created;
-    std::vector<uint8_t> value(sizeof record + nameLength + data.size());
-    memcpy(value.data(), &record, sizeof record);
-    memcpy(value.data() + sizeof record, name, nameLength);
-    if (!data.empty())
-        memcpy(value.data() + sizeof record + nameLength, data.data(), data.size());
-    return QSFItemAppend(note, ITEM_SUMMARY, itemName, itemNameLength, OMBRA_TYPE_OBJECT, value.data(),
-                         (uint32_t)value.size());
-}
-
-CoreStatus CORE_API QSFNoteExtractFile(NoteHandle note, BLOCKID item, const char* path, uint32_t)
-{
-    (void)note;
-    if (!path || !*path)
-        return CORE_ERR_BADARG;
-    uint16_t type;
-    BLOCKID value;
-    uint32_t length;
-    if (CoreStatus status = QSFItemQuery(item, nullptr, 0, nullptr, nullptr, &type, &value, &length))
-        return status;
-    if (type != OMBRA_TYPE_OBJECT || length < 2 + sizeof(FILEOBJECT))
-        return CORE_ERR_BADARG;
-    const uint8_t* p = (const uint8_t*)OSLockBlock(value, nullptr);
-    if (!p)
-        return CORE_ERR_BADARG;
-    FILEOBJECT record;
-    memcpy(&record, p + 2, sizeof record);
-    uint32_t room = length - 2 - sizeof record;
-    CoreStatus status = CORE_ERR_BADARG;
-    if (record.nameLength <= room && record.fileSize <= room - record.nameLength)
-        status = WriteFileBytes(path, p + 2 + sizeof record + record.nameLength, record.fileSize);
-    OSUnlockBlock(value);
-    return status;
-}
-
 CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char* itemName, const char* lineDelim,
                                            uint16_t lineLength, BOOL stripTabs, const char* path, uint32_t* size)
 {
@@ -250,7 +165,7 @@ CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char* itemName
         char plain[0x8000];
         text.assign(plain, QSFItemGetText(note, name, plain, sizeof plain));
     }
-    if (CoreStatus failed = WriteFileBytes(path, text.data(), (uint32_t)text.size()))
+    if (CoreStatus failed = core::WriteFileBytes(path, text.data(), (uint32_t)text.size()))
         return failed;
     if (size)
         *size = (uint32_t)text.size();
@@ -267,7 +182,7 @@ CoreStatus CORE_API MailGetMessageBodyComposite(NoteHandle note, const char* ite
     if (CoreStatus status = ItemValues(note, itemName && *itemName ? itemName : "Body", OMBRA_TYPE_COMPOSITE,
                                        records, &found))
         return status;
-    if (CoreStatus status = WriteFileBytes(path, records.data(), (uint32_t)records.size()))
+    if (CoreStatus status = core::WriteFileBytes(path, records.data(), (uint32_t)records.size()))
         return status;
     if (size)
         *size = (uint32_t)records.size();

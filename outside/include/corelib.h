@@ -828,10 +828,10 @@ CoreStatus CORE_API Abstract(const char *keywords, const char *text, uint32_t le
                              uint16_t *written);
 
 /* ---- File objects (fileobjects.cpp): OLE storage kept in a note ----
- * A file object's bytes are the value of the note item of its name, of type
- * OMBRA_TYPE_FILE_STORAGE; they reach the note when the lock bytes are
- * flushed (a storage's commit) and the note is updated. */
-enum { OMBRA_TYPE_FILE_STORAGE = 0x0A00 };
+ * A file object's bytes are the file of the object item of its name (an
+ * attached-file record with host HOST_OLE, see FILEOBJECT); they reach the
+ * note when the lock bytes are flushed (a storage's commit) and the note is
+ * updated. */
 typedef struct ILockBytes ILockBytes;
 /* Lock bytes over the file object `name` of an open note, holding its bytes
  * (empty for a new one); the caller releases them. CORE_ERR_BADARG. */
@@ -1070,18 +1070,25 @@ uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char *name, uin
 CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL *isSigned, BOOL *isSealed);
 /* An attached file: an item (by custom "$FILE") of type OMBRA_TYPE_OBJECT
  * whose value, after the type word, is this record, the stored name
- * (nameLength bytes) and the file's bytes (fileSize). */
+ * (nameLength bytes, from byte 36 of the record) and the file's bytes
+ * (fileSize). The file objects that hold OLE storage are object items of
+ * the same form with host HOST_OLE, named after the file object. */
 enum { ODS_FILEOBJECT = 58 };
+enum { OBJECT_FILE = 0, OBJECT_TYPE_MASK = 0x3FFF };
+enum { HOST_MSDOS = 0x0000, HOST_OLE = 0x0100, HOST_MAC = 0x0200, HOST_UNKNOWN = 0x0300, HOST_OLELIB = 0x0500,
+       HOST_MASK = 0x0F00 };
 #pragma pack(push, 1)
 typedef struct FILEOBJECT {
+    uint16_t objectType; /* OBJECT_FILE in the low 14 bits */
+    uint32_t reserved;
     uint16_t nameLength;
     uint16_t hostType;
     uint16_t compression; /* the encoding given when attaching */
+    uint16_t attributes;
     uint16_t flags;
     uint32_t fileSize;
     TIMEDATE created;
     TIMEDATE modified;
-    uint32_t reserved[2];
 } FILEOBJECT;
 #pragma pack(pop)
 CORE_STATIC_ASSERT(sizeof(FILEOBJECT) == 36, "FILEOBJECT");

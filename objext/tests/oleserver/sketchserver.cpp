@@ -97,6 +97,10 @@ public:
     {
         if (verb == 99)
             return OLEOBJ_E_NOVERBS;  // a verb the tests use to see a failing verb
+        if (verb == SKETCH_VERB_SPOIL) {
+            content_ = SKETCH_UNSAVABLE_CONTENT;
+            return S_OK;
+        }
         trace_ += "verb:" + std::to_string(verb) + ";";
         return S_OK;
     }
@@ -175,6 +179,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Save(IStorage *storage, BOOL) override
     {
+        if (content_ == SKETCH_UNSAVABLE_CONTENT)
+            return STG_E_WRITEFAULT;
         HRESULT hr = Write(storage, SKETCH_STREAM, content_);
         if (SUCCEEDED(hr))
             hr = Write(storage, L"Trace", trace_);

@@ -8,3 +8,7 @@ static const CLSID CLSID_OmbraSketch = {0x6f1d2a40, 0x8c3b, 0x4e52, {0x9a, 0x61,
 #define SKETCH_STREAM L"Sketch"
 // Text that a new (InitNew) object holds.
 #define SKETCH_NEW_CONTENT "new sketch"
+// Content a sketch refuses to save.
+#define SKETCH_UNSAVABLE_CONTENT "cannot be saved"
+// The verb that gives a sketch that content.
+#define SKETCH_VERB_SPOIL 7

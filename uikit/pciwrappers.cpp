@@ -55,10 +55,17 @@ _keldstatus iPCIGridBase::SetValue(_PCIDT kind, void* value) {
     if (!view) return KELD_OK;
     switch (kind) {
     case PCIDT_LONG: Grid()->SetValue((long)(INT_PTR)value, 0); break;
-    case PCIDT_LIST:
+    case PCIDT_LIST: {
         if (!value) return KELD_NOTEXT;
-        Grid()->SetItems(static_cast<PCIList*>(value), 0);
+        // The cells show the entries, a row each, as wide as the grid.
+        _FCRect f;
+        Grid()->GetFrame(&f);
+        for (PCIListItem* p = static_cast<PCIList*>(value)->first; p; p = p->next)
+            static_cast<FCTextItem*>(p)->SetWidth(f.width);
+        Grid()->SetGridFlag(FCGF_DRAWITEMS, 1);
+        Grid()->SetItems(static_cast<PCIList*>(value), 1);
         break;
+    }
     default: return KELD_BADTYPE;
     }
     view->Invalidate(nullptr);

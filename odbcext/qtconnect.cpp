@@ -238,6 +238,14 @@ void QTReleaseAllConnections(QTObject* qt)
     }
 }
 
+void QTStopDisconnectTimer()
+{
+    if (g_timer) {
+        KillTimer(nullptr, g_timer);
+        g_timer = 0;
+    }
+}
+
 // Closes and drops every connection and stops the timer: called when the last
 // query object goes, so the timer can never fire into an unloaded library.
 void QTReleaseEnvironment()
@@ -247,10 +255,7 @@ void QTReleaseEnvironment()
         CloseOdbc(c);
         DropRecord(c);
     }
-    if (g_timer) {
-        KillTimer(nullptr, g_timer);
-        g_timer = 0;
-    }
+    QTStopDisconnectTimer();
 }
 
 namespace {
@@ -352,8 +357,10 @@ LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTConnectTo(QTObject* qt, QTConnectInfo* ci)
 {
-    if (!QTIsObject(qt) || !ci || IsBadReadPtr(ci, sizeof(*ci)) || IsBadWritePtr(ci, sizeof(*ci)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!ci || IsBadReadPtr(ci, sizeof(*ci)) || IsBadWritePtr(ci, sizeof(*ci)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     qt->flags |= QTF_CHANGED;
     LONG status = QTConnectInternal(qt, ci);
     if (status == QT_SUCCESS) {
@@ -394,8 +401,10 @@ namespace {
 // Copies a text of the current connection, always terminated within the size.
 QTSTATUS CopyConnectionText(QTObject* qt, LONG size, char* buffer, bool user)
 {
-    if (!QTIsObject(qt) || size <= 0 || !QTWritable(buffer, size))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (size <= 0 || !QTWritable(buffer, size))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (!QTConnected(qt))
         return _QTSetInternalErrorCode(qt, QT_NCON);
     QTCopyText(buffer, size, user ? qt->connection->login.userId : qt->connection->dataSource);
@@ -452,9 +461,11 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSetTimeOut(QTObject* qt, QTConnectInfo* ci,
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetTimeOut(QTObject* qt, QTConnectInfo* ci, LONG* disconnect,
                                               LONG* courtesy)
 {
-    if (!QTIsObject(qt) || (disconnect && !QTWritable(disconnect, 4)) ||
-        (courtesy && !QTWritable(courtesy, 4)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if ((disconnect && !QTWritable(disconnect, 4)) ||
+        (courtesy && !QTWritable(courtesy, 4)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTConnection* c = QTConnectionOf(qt, ci);
     if (!c)
         return _QTSetInternalErrorCode(qt, QT_NCON);
@@ -467,8 +478,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetTimeOut(QTObject* qt, QTConnectInfo* ci,
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTIsConnectTimedOut(QTObject* qt, QTConnectInfo* ci, SHORT* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTConnection* c = QTConnectionOf(qt, ci);
     if (!c || c->disconnectTimeOut == 0)
         return _QTSetInternalErrorCode(qt, QT_NCON);
@@ -480,8 +493,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTIsConnectTimedOut(QTObject* qt, QTConnectIn
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTIsCourtesyTimedOut(QTObject* qt, QTConnectInfo* ci, SHORT* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTConnection* c = QTConnectionOf(qt, ci);
     if (!c || c->courtesyTimeOut == 0)
         return _QTSetInternalErrorCode(qt, QT_NCON);
@@ -576,8 +591,10 @@ QTSTATUS SetOption(QTObject* qt, QTConnectInfo* ci, SQLUSMALLINT option, SQLULEN
 // driver's error) when the option cannot be read, else it reads as 0.
 QTSTATUS IsOption(QTObject* qt, QTConnectInfo* ci, SQLUSMALLINT option, SHORT* out, bool strict)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTConnection* c = OptionConnection(qt, ci);
     if (!c)
         return _QTSetInternalErrorCode(qt, QT_NCON);

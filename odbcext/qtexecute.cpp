@@ -386,38 +386,48 @@ LONG QTValueType(LONG sqlType, LONG* typeFlags)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetSQL(QTObject* qt, const char* text, LONG length)
 {
-    if (!QTIsObject(qt) || (text && IsBadReadPtr(text, 1)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if ((text && IsBadReadPtr(text, 1)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     return SetText(qt, text, length, false);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetNativeSQL(QTObject* qt, const char* text, LONG length)
 {
-    if (!QTIsObject(qt) || !text || IsBadReadPtr(text, 1))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!text || IsBadReadPtr(text, 1))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     return SetText(qt, text, length, true);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTNumParameters(QTObject* qt, LONG* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = QTListCountItems(qt->paramNames);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetParameterNamePtr(QTObject* qt, LONG n, char** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = QTListGetItemPtr(qt->paramNames, n - 1);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetParameterValue(QTObject* qt, LONG n, char** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = QTListGetItemPtr(qt->paramValues, n - 1);
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
@@ -438,8 +448,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTExecute(QTObject* qt) { return QTExecuteStm
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTExecuteStmt(QTObject* qt, const char* text, LONG length)
 {
-    if (!QTIsObject(qt) || (text && IsBadReadPtr(text, 1)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if ((text && IsBadReadPtr(text, 1)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (!QTConnected(qt))
         return _QTSetInternalErrorCode(qt, QT_NCON);
     bool params = QTListCountItems(qt->paramNames) > 0;
@@ -510,8 +522,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTExecuteStmt(QTObject* qt, const char* text,
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTColumns(QTObject* qt, LONG* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = qt->columnCount;
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
@@ -526,8 +540,10 @@ LONG QTFindFieldIdInternal(QTObject* qt, const char* name)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTFindFieldId(QTObject* qt, const char* name, LONG* out)
 {
-    if (!QTIsObject(qt) || !name || IsBadReadPtr(name, 1) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!name || IsBadReadPtr(name, 1) || !QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = QTFindFieldIdInternal(qt, name);
     return _QTSetInternalErrorCode(qt, *out ? QT_SUCCESS : QT_INVC);
 }
@@ -711,8 +727,10 @@ LONG ColumnValues(QTObject* qt, QTConnectInfo* ci, LONG order, SHORT distinct, b
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTListFields(QTObject* qt, QTConnectInfo* ci, QTLIST** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)) || (ci && !ReadableRecord(ci)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)) || (ci && !ReadableRecord(ci)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = nullptr;
     LONG status = QT_SUCCESS;
     if (!ci || !ci->table[0]) {
@@ -747,8 +765,10 @@ namespace {
 
 QTSTATUS ListByRecord(QTObject* qt, QTConnectInfo* ci, Catalogue what, QTLIST** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)) || (ci && !ReadableRecord(ci)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)) || (ci && !ReadableRecord(ci)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = nullptr;
     _QTSetWaitCursor(qt);
     LONG status;
@@ -779,8 +799,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTListProcedures(QTObject* qt, QTConnectInfo*
 extern "C" QTEXPORT QTSTATUS QTAPI QTFetchColumn(QTObject* qt, QTConnectInfo* ci, LONG order,
                                                SHORT distinct, QTLIST** out)
 {
-    if (!QTIsObject(qt) || !ReadableRecord(ci) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!ReadableRecord(ci) || !QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = nullptr;
     return _QTSetInternalErrorCode(qt, ColumnValues(qt, ci, order, distinct, false, out));
 }
@@ -788,8 +810,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTFetchColumn(QTObject* qt, QTConnectInfo* ci
 extern "C" QTEXPORT QTSTATUS QTAPI QTFirstValue(QTObject* qt, QTConnectInfo* ci, LONG order,
                                               SHORT distinct, QTLIST** out)
 {
-    if (!QTIsObject(qt) || !ReadableRecord(ci) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!ReadableRecord(ci) || !QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = nullptr;
     return _QTSetInternalErrorCode(qt, ColumnValues(qt, ci, order, distinct, true, out));
 }
@@ -797,8 +821,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTFirstValue(QTObject* qt, QTConnectInfo* ci,
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetFieldInfo(QTObject* qt, QTConnectInfo* ci, LONG column,
                                                 QTColumnInfo* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)) || (ci && !ReadableRecord(ci)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)) || (ci && !ReadableRecord(ci)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (column < 1)
         return _QTSetInternalErrorCode(qt, QT_INVC);
     if (!ci || !ci->table[0]) {

@@ -264,6 +264,8 @@ LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci);
 // Connection a record designates, or the current one for null.
 QTConnection* QTConnectionOf(QTObject* qt, QTConnectInfo* ci);
 SQLHENV QTEnvironment();
+// Stops the disconnect timer (the library is going, or no object is left).
+void QTStopDisconnectTimer();
 // The process list of connections, most recent first.
 QTConnection* QTFirstConnection();
 

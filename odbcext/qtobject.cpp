@@ -16,6 +16,7 @@ struct QTEnvRecord {
     QTObject* live;  // the live query objects, a handle is checked against them
 };
 
+LONG cProcessesAttached;
 HMODULE g_helper;                 // odbchelp.dll, kept loaded once found
 QTHeapHeader* g_shared;           // shared segment
 QTEnvRecord* lpDataAccessSysData;
@@ -103,6 +104,26 @@ void DestroyObject(QTObject* qt)
 }  // namespace
 
 HINSTANCE QTModule() { return hMyInstance; }
+
+// Attach loads the wait cursor; the last detach destroys it, stops the timer
+// (it must not fire into the unloaded library) and lets the helper library go,
+// unless the process is ending, when no outside code may be called.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH && cProcessesAttached++ == 0) {
+        g_waitCursor = LoadCursor(nullptr, IDC_WAIT);
+        g_waiting = false;
+    } else if (reason == DLL_PROCESS_DETACH && --cProcessesAttached == 0 && !reserved) {
+        QTStopDisconnectTimer();
+        if (g_waitCursor)
+            DestroyCursor(g_waitCursor);
+        g_waitCursor = nullptr;
+        if (g_helper)
+            FreeLibrary(g_helper);
+        g_helper = nullptr;
+    }
+    return TRUE;
+}
 
 SQLHENV QTEnvironment() { return lpDataAccessSysData ? lpDataAccessSysData->henv : SQL_NULL_HENV; }
 
@@ -286,7 +307,6 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTCreate(DWORD client, QTClientCallback callb
         g_helper = helper;
     }
     if (!g_shared) {
-        g_waitCursor = LoadCursor(nullptr, IDC_WAIT);
         g_shared = QTHeapCreate(callback, data, QT_HEAP_SIZE, QTK_OBJECT, __FILE__, __LINE__);
         if (!g_shared)
             return QT_MEMF;
@@ -396,6 +416,8 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSetErrorCode(QTObject* qt, LONG code, LONG 
     if (code == 0 || code == QT_SUCCESS || code == QT_CANCELLED)
         return (QTSTATUS)code;
     qt->error.nativeCode = nativeCode;
+    if (!message && !explanation)
+        QTErrorTexts(code, &message, &explanation);  // the code's own texts
     StoreTexts(qt, message, explanation);
     qt->flags |= QTF_ERRORPENDING;
     return QT_FAIL;
@@ -414,8 +436,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI _QTShowAllErrors(QTObject* qt, SHORT on)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetStatus(QTObject* qt, DWORD* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     DWORD s = 0;
     if (QTConnected(qt)) {
         s |= QTST_CONNECTED;
@@ -438,8 +462,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetStatus(QTObject* qt, DWORD* out)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetOptions(QTObject* qt, DWORD* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = qt->options;
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
@@ -454,8 +480,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSetOptions(QTObject* qt, DWORD options)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTIsSupported(QTObject* qt, DWORD* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (!QTConnected(qt))
         return _QTSetInternalErrorCode(qt, QT_NCON);
     SQLHDBC hdbc = qt->connection->hdbc;
@@ -482,9 +510,11 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTIsSupported(QTObject* qt, DWORD* out)
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetTableInfo(QTObject* qt, QTConnectInfo* ci, LONG size,
                                                 char* buffer)
 {
-    if (!QTIsObject(qt) || !ci || IsBadWritePtr(ci, sizeof(*ci)) || size <= 0 ||
-        !QTWritable(buffer, size))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!ci || IsBadWritePtr(ci, sizeof(*ci)) || size <= 0 ||
+        !QTWritable(buffer, size))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (_QTSetSelectRef(ci) != QT_SUCCESS)
         return _QTSetInternalErrorCode(qt, QT_BADP);
     QTCopyText(buffer, size, "Created: 01-01-93 Updated 06-03-93");

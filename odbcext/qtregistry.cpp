@@ -495,8 +495,10 @@ namespace {
 
 QTSTATUS TypeNames(QTObject* qt, QTLIST** out, bool installedOnly)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = nullptr;
     if (BuildTypeTable() != QT_SUCCESS || TypeTable().empty())
         return _QTSetInternalErrorCode(qt, QT_BADP);
@@ -561,8 +563,10 @@ const DataSourceType* KnownType(const char* name)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTListServers(QTObject* qt, const char* typeName, QTLIST** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = QTListCreate(qt, 0);
     if (!*out)
         return _QTSetInternalErrorCode(qt, QT_MEMF);
@@ -592,8 +596,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTListServers(QTObject* qt, const char* typeN
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTIsBrowsingSupported(QTObject* qt, const char* typeName, SHORT* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     const DataSourceType* type = KnownType(typeName);
     *out = type && (type->code >> 16 & kServerClass) && !SourcesOfType(*type).empty();
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
@@ -601,8 +607,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTIsBrowsingSupported(QTObject* qt, const cha
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetRegistrationInfo(QTObject* qt, const char* name, char** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)) || !name || !*name)
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)) || !name || !*name)
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = nullptr;
     char driver[256];
     GetPrivateProfileStringA(name, "Driver", "", driver, sizeof(driver), kOdbcIni);

@@ -462,9 +462,11 @@ LONG RowMatches(QTObject* qt, QTRow* row, LONG count, const QTCriterion* criteri
 
 QTSTATUS Locate(QTObject* qt, LONG count, const QTCriterion* criteria, bool next)
 {
-    if (!QTIsObject(qt) || count < 0 || (count && (!criteria ||
-        IsBadReadPtr(criteria, count * sizeof(QTCriterion)))))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (count < 0 || (count && (!criteria ||
+        IsBadReadPtr(criteria, count * sizeof(QTCriterion)))))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (!HasResult(qt))
         return Answer(qt, QT_NOEX);
     LONG n = qt->currentRow < 1 ? 1 : qt->currentRow + (next ? 1 : 0);
@@ -606,8 +608,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTPosRow(QTObject* qt, LONG row)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTCurrentRow(QTObject* qt, LONG* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (!HasResult(qt))
         return Answer(qt, QT_NOEX);
     if ((qt->flags & QTF_NODATA) || qt->columnCount == 0)
@@ -618,8 +622,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTCurrentRow(QTObject* qt, LONG* out)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTRows(QTObject* qt, LONG* out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (!HasResult(qt))
         return Answer(qt, QT_NOEX);
     if (qt->rowCount < 0)
@@ -663,8 +669,10 @@ namespace {
 
 QTSTATUS GetSetting(QTObject* qt, LONG* out, LONG value)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     *out = value;
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }
@@ -746,8 +754,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTFetchOriginalData(QTObject* qt, LONG column
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTFetchAllocate(QTObject* qt, LONG column, QTValue* value)
 {
-    if (!QTIsObject(qt) || !QTWritable(value, sizeof(*value)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(value, sizeof(*value)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTRow* row = nullptr;
     LONG status = QTReadingRow(qt, &row);
     if (status == QT_SUCCESS && (column < 1 || column > qt->columnCount))

@@ -664,8 +664,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSQSetEntryList(QTSQDocument* doc, const cha
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTUpdateSavedQuery(QTObject* qt, QTSQDocument* doc)
 {
-    if (!QTIsObject(qt) || !IsDocument(doc))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!IsDocument(doc))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     SetEntry(doc, "Connect", nullptr, nullptr, SQ_DELETESECTION);
     // Only this client's connections: another client's sources are not its to save.
     for (QTConnection* c = QTFirstConnection(); c; c = c->next)
@@ -680,8 +682,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTUpdateSavedQuery(QTObject* qt, QTSQDocument
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetSavedQueryPtr(QTObject* qt, QTSQDocument** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTSQDocument* doc = static_cast<QTSQDocument*>(qt->savedQuery);
     if (!IsDocument(doc)) {
         QTHeapHeader* own = _lpQTAreaHeader(qt)->owner;
@@ -699,8 +703,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetSavedQueryPtr(QTObject* qt, QTSQDocument
 extern "C" QTEXPORT QTSTATUS QTAPI QTGetSavedQueryDoc(QTObject* qt, char* buffer, LONG size,
                                                     char** out)
 {
-    if (!QTIsObject(qt) || !QTWritable(out, sizeof(*out)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(out, sizeof(*out)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     QTSQDocument* doc = nullptr;
     QTSTATUS status = QTGetSavedQueryPtr(qt, &doc);
     if (status != QT_SUCCESS)
@@ -713,8 +719,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTGetSavedQueryDoc(QTObject* qt, char* buffer
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSubmitQuery(QTObject* qt, QTSQDocument* doc)
 {
-    if (!QTIsObject(qt) || !IsDocument(doc))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!IsDocument(doc))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     if (qt->savedQuery != doc)
         QTSQFree(static_cast<QTSQDocument*>(qt->savedQuery));
     qt->savedQuery = doc;

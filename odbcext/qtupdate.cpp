@@ -526,15 +526,19 @@ LONG QTDeleteRow(QTObject* qt, const char* table)
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetValue(QTObject* qt, LONG column, const QTValue* value)
 {
-    if (!QTIsObject(qt) || !value || IsBadReadPtr(value, sizeof(*value)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!value || IsBadReadPtr(value, sizeof(*value)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     return Answer(qt, SetValue(qt, column, value));
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTHasRowChanged(QTObject* qt, LONG row, SHORT* changed)
 {
-    if (!QTIsObject(qt) || !QTWritable(changed, sizeof(*changed)))
+    if (!QTIsObject(qt))
         return QT_BADP;
+    if (!QTWritable(changed, sizeof(*changed)))
+        return _QTSetInternalErrorCode(qt, QT_BADP);
     LONG status = Ready(qt);
     QTRow* r = status == QT_SUCCESS ? RowOf(qt, row) : nullptr;
     if (status == QT_SUCCESS && (!r || r == qt->addRow))

@@ -77,6 +77,24 @@ TEST_F(StatusTest, SetErrorCodeRecordsTheCodeWithItsTextsAndAnswers501)
     EXPECT_EQ(r.message, nullptr);
 }
 
+TEST_F(StatusTest, AValidObjectAnswers501AndRecordsWhatWasWrong)
+{
+    EXPECT_EQ(QTGetStatus(qt, nullptr), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_BADP);
+    EXPECT_EQ(LastMessage(qt), "Bad parameter");
+    DWORD status = 0;
+    EXPECT_EQ(QTGetStatus(qt, &status), QT_SUCCESS);
+    EXPECT_EQ(status & QTST_ERRORPENDING, QTST_ERRORPENDING);
+    EXPECT_EQ(LastCode(qt), QT_SUCCESS);
+    EXPECT_EQ(QTGetOptions(qt, reinterpret_cast<DWORD*>(0x10)), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_BADP);
+    // Without texts of its own a code gets those of its resource.
+    EXPECT_EQ(QTSetErrorCode(qt, 626, 0, nullptr, nullptr), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), 626);
+    EXPECT_EQ(LastMessage(qt), "Read Only. Data cannot be updated.");
+    EXPECT_EQ(LastExplanation(qt), "The column, table, or data source is Read Only.");
+}
+
 struct TextCase {
     LONG code;
     LONG answer;

@@ -3,7 +3,8 @@
 //   nohelper  QTCreate's status as the exit code (run where odbchelp.dll is not)
 //   unload    arms the disconnect timer, destroys the last object, unloads the
 //             library and keeps dispatching messages past the timer's period;
-//             exit code 0 when nothing fired into the unloaded library
+//             exit code 0 when the helper library went with it and nothing
+//             fired into the unloaded library
 #include "querytool.h"
 
 #include <string.h>
@@ -23,9 +24,13 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
+    // The library is loaded by name, never imported, so that it can be unloaded.
     if (strcmp(argv[1], "nohelper") == 0) {
+        HMODULE m = LoadLibraryA("odbcext.dll");
+        if (!m)
+            return 3;
         QTObject* qt = nullptr;
-        return QTCreate(1, nullptr, nullptr, &qt);
+        return Proc<CreateFn>(m, "QTCreate")(1, nullptr, nullptr, &qt);
     }
     if (strcmp(argv[1], "unload") == 0 && argc >= 3) {
         HMODULE m = LoadLibraryA("odbcext.dll");
@@ -44,7 +49,11 @@ int main(int argc, char** argv)
         if (Proc<TimeOutFn>(m, "QTSetTimeOut")(qt, nullptr, 1, 0) != QT_SUCCESS)
             return 6;
         Proc<DestroyFn>(m, "QTDestroy")(qt);
+        if (!GetModuleHandleA("odbchelp.dll"))
+            return 7;  // loaded by the first QTCreate and kept
         FreeLibrary(m);
+        if (GetModuleHandleA("odbchelp.dll"))
+            return 8;  // the library let it go
         DWORD until = GetTickCount() + 6500;
         while (GetTickCount() < until) {
             MSG msg;

@@ -139,6 +139,7 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_SAMPLE: w = new (std::nothrow) iPCISample; break;
     case KW_OUTLINE: w = new (std::nothrow) iPCIOutline; break;
     case KW_COMBOBOX: w = new (std::nothrow) iPCIComboBox; break;
+    case KW_POPPER: w = new (std::nothrow) iPCIPopper; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

@@ -157,3 +157,15 @@ _keldstatus iPCISample::SetValue(_PCIDT kind, void* value) {
     view->Invalidate(nullptr);
     return KELD_OK;
 }
+
+// ---------------------------------------------------------------- popper
+
+char iPCIPopper::IsInterfaceType(_eInterface t) { return t == KI_POPPER || iPCIControl::IsInterfaceType(t); }
+_eInterface iPCIPopper::GetInterfaceType() { return KI_POPPER; }
+
+_keldstatus iPCIPopper::Initialize(iPCIWindow* parent, _eWindowType t, int, long, long, long, long, unsigned long,
+                                   void*) {
+    FCView* root = nullptr;
+    _keldstatus status = Begin(parent, t, t == KW_POPPER, &root);
+    return status != KELD_OK ? status : KELD_BADTYPE;
+}

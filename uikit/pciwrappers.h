@@ -73,3 +73,14 @@ public:
     // The sample owns the list from then on (a list it had is destroyed); 9 null.
     virtual _keldstatus SetItems(iPCIList* list);
 };
+
+// The popper's interface (a button kind). Its initialisation makes no view,
+// so a popper would have nothing to show and no place in the focus ring: the
+// creation is refused with 2, as for types without interface.
+class iPCIPopper : public iPCIButton {
+public:
+    char IsInterfaceType(_eInterface t) override;
+    _eInterface GetInterfaceType() override;
+    _keldstatus Initialize(iPCIWindow* parent, _eWindowType type, int id, long x, long y, long width, long height,
+                           unsigned long flags, void* data) override;
+};

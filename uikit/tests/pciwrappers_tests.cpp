@@ -334,6 +334,9 @@ public:
 
 TEST_F(Wrappers, ComboBoxesNeedTheirKindOfPopList) {
     iPCIWindow* w = reinterpret_cast<iPCIWindow*>(1);
+    EXPECT_EQ(panel->CreateChild(&w, KW_POPPER, KI_POPPER, 1, 10, 10, 100, 20, 0, nullptr), KELD_BADTYPE);
+    EXPECT_EQ(w, nullptr) << "a popper has no view either";
+    w = reinterpret_cast<iPCIWindow*>(1);
     EXPECT_EQ(panel->CreateChild(&w, KW_COMBOBOX, KI_COMBOBOX, 1, 10, 10, 100, 20, 0, nullptr), KELD_BADTYPE);
     EXPECT_EQ(w, nullptr) << "no view, no place in the focus ring";
     iPCIComboBox* combo = static_cast<iPCIComboBox*>(Add(panel, KW_COMBOBOX, 2, 10, 10, 100, 80, PCIC_POPLIST));
@@ -366,6 +369,12 @@ TEST_F(Wrappers, ComboBoxesNeedTheirKindOfPopList) {
     combo->GetValue(PCIDT_TEXT, &internal);
     EXPECT_EQ(std::wstring(internal), L"blue");
     EXPECT_EQ(combo->SetValue(PCIDT_LIST, list), KELD_BADTYPE);
+    // Moves in its content list are reported as the combo box's.
+    ListLog log;
+    combo->AddEventHandler(&log);
+    static_cast<FCPopList*>(combo->GetView())->GetPopList()->ExtKeyDown(FCK_UP, 0);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"change 2"}));
+    combo->RemoveEventHandler(&log);
     combo->SetReadOnly(1);
     EXPECT_TRUE(static_cast<FCPopList*>(combo->GetView())->GetPopList()->IsReadOnly());
 }

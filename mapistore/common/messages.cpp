@@ -3,6 +3,7 @@
 
 #include "existing.h"
 #include "headers.h"
+#include "recipients.h"
 
 #include <string.h>
 
@@ -199,6 +200,36 @@ void qmcAutoAbortMessage(void *entry)
         qmcKillOrCloseNewMessage(message, handle, TRUE);
 }
 
+// Saves a locked message being composed as a draft. A failure before the
+// note is written leaves the message open (unlocked); a failure writing it
+// drops the message. A draft needs no recipients yet.
+static StatusWord SaveDraft(MCB *message, MemHandle handle)
+{
+    qmcRouterRecord record = {};
+    StatusWord status = message->hasRecipients ? qmcBuildMessageRecipients(message, nullptr, nullptr, &record)
+                                               : (StatusWord)QMC_OK;
+    if (!status)
+        status = qmcAddCategories(message);
+    if (status) {
+        qmcFreeRouterRecord(&record);
+        qmcUnlockMCB(message);
+        return status;
+    }
+    CoreStatus core = 0;
+    if (message->body) {
+        core = CompoundTextClose(message->body);
+        message->body = 0;
+    }
+    if (!core)
+        core = QSFNoteUpdate(message->note, 0);
+    qmcFreeRouterRecord(&record);
+    if (core) {
+        qmcKillOrCloseNewMessage(message, handle, FALSE);
+        return QMC_STATUS(QMC_ERR_DRAFT, core);
+    }
+    return QMC_OK;
+}
+
 StatusWord CloseMessage(MemHandle handle)
 {
     OutputDebugStringA("CloseMessage\n");
@@ -210,8 +241,9 @@ StatusWord CloseMessage(MemHandle handle)
     if (status)
         return status;
     if (message->saveOnClose) {
-        qmcUnlockMCB(message);
-        return QMC_ERR_DRAFT;
+        status = SaveDraft(message, handle);
+        if (status)
+            return status;
     }
     return qmcKillOrCloseNewMessage(message, handle, FALSE);
 }

@@ -77,6 +77,9 @@ StatusWord qmcKillOrCloseNewMessage(MCB *message, MemHandle handle, BOOL automat
 // The close routine of the session's list: drops the message in the entry.
 void qmcAutoAbortMessage(void *entry);
 // Closes an open message (see qmcCloseExistingMessage), or a message being
-// composed by dropping it; 10 for another kind of block. One that asks to be saved as a draft stays open with 117: drafts
-// need the recipient items, which this build does not write yet.
+// composed: one marked for saving is saved as a draft first (its recipients
+// resolved when it has any, its categories and body written). 10 for
+// another kind of block; a failure to resolve or write the items leaves the
+// message open with its status; a failure to write the note (117 with the
+// core error) drops it.
 StatusWord CloseMessage(MemHandle message);

@@ -106,7 +106,13 @@ TEST_F(Composing, GatewayMessagesHaveNoLookupLists)
     qmcUnlockMCB(message);
 }
 
-TEST_F(Composing, RefusedCreationsAndADraftThatCannotBeSaved)
+CoreStatus CORE_API CountDocument(void *param, NoteId, uint16_t)
+{
+    ++*(int *)param;
+    return 0;
+}
+
+TEST_F(Composing, RefusedCreationsAndADraftWithoutRecipients)
 {
     Open(FALSE);
     MemHandle handle = 1;
@@ -119,9 +125,15 @@ TEST_F(Composing, RefusedCreationsAndADraftThatCannotBeSaved)
     ASSERT_EQ(QMC_OK, qmcLockMCB(handle, &message));
     message->saveOnClose = 1;
     qmcUnlockMCB(message);
-    // Never dropped silently: the message stays open.
-    EXPECT_EQ(117u, CloseMessage(handle));
-    EXPECT_EQ(1u, Composed());
+    // A draft is kept before anyone is addressed.
+    EXPECT_EQ(QMC_OK, CloseMessage(handle));
+    EXPECT_EQ(0u, Composed());
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
+    int documents = 0;
+    QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CountDocument, &documents);
+    EXPECT_EQ(1, documents);
+    QSFDbClose(db);
 }
 
 TEST(ComposingWithoutDatabase, AnAddressBookSessionCannotCompose)

@@ -45,4 +45,11 @@ CoreStatus FileObjectAppend(NoteHandle note, uint16_t flags, const char* itemNam
 bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, const uint8_t** name,
                      const uint8_t** data);
 
+// The entries of every text and text-list item `name` of an open note.
+std::vector<std::string> MailTextEntries(NoteHandle note, const char* name);
+// Stores a copy of the note, posted now, as a new note of the database at `path`.
+CoreStatus MailDeposit(NoteHandle note, const std::string& path);
+// A hierarchical name in its abbreviated form; a flat name as it is.
+std::string MailAbbreviated(const std::string& name);
+
 }  // namespace core

@@ -46,7 +46,12 @@ CoreStatus CORE_API ListAllocate(uint16_t count, uint16_t quota, BOOL prefixed, 
     CoreStatus status = OSMemAlloc(0, bytes + quota, list);
     if (status)
         return status;
-    auto* base = static_cast<uint8_t*>(OSLockObject(*list)) + (prefixed ? 2 : 0);
+    auto* start = static_cast<uint8_t*>(OSLockObject(*list));
+    if (prefixed) {
+        uint16_t type = OMBRA_TYPE_TEXT_LIST;
+        std::memcpy(start, &type, 2);
+    }
+    auto* base = start + (prefixed ? 2 : 0);
     std::memcpy(base, &count, 2);
     OSUnlockObject(*list);
     if (size)

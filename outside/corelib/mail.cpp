@@ -1,6 +1,7 @@
 // Mail: a note mailed is deposited as a new note in the mail database of
 // each recipient, found by full name in the first address book.
 #include "corelib.h"
+#include "internal.h"
 
 #include <windows.h>
 
@@ -174,3 +175,22 @@ CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
 }
 
 }  // extern "C"
+
+namespace core {
+
+std::vector<std::string> MailTextEntries(NoteHandle note, const char* name)
+{
+    return TextEntries(note, name);
+}
+
+CoreStatus MailDeposit(NoteHandle note, const std::string& path)
+{
+    return Deposit(note, path);
+}
+
+std::string MailAbbreviated(const std::string& name)
+{
+    return Abbreviated(name);
+}
+
+}  // namespace core

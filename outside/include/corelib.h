@@ -212,8 +212,9 @@ CORE_STATIC_ASSERT(sizeof(RANGE) == 4, "RANGE");
 /* A text list: [u16 type word when prefixed] u16 entry count, one u16 length
  * per entry, then the entries' bytes one after another (no terminators).
  * Lists live in memory handles; readers take the locked pointer. */
-/* A list of `count` empty entries (with room for `quota` bytes of text); its
- * byte size goes to *size. `zero` is not used. */
+/* A list of `count` empty entries (with room for `quota` bytes of text),
+ * prefixed by the type word OMBRA_TYPE_TEXT_LIST when asked; its byte size
+ * goes to *size. `zero` is not used. */
 CoreStatus CORE_API ListAllocate(uint16_t count, uint16_t quota, BOOL prefixed, MemHandle *list, void *zero,
                                  uint16_t *size);
 /* Inserts an entry at `position` (0 to count); *size is the list's byte size
@@ -1115,6 +1116,49 @@ CoreStatus CORE_API MailGetMessageBodyText(NoteHandle note, const char *itemName
  * rich-text file at `path`; its size to *size (may be null). */
 CoreStatus CORE_API MailGetMessageBodyComposite(NoteHandle note, const char *itemName, const char *path,
                                                 uint32_t *size);
+
+/* ---- Mail submission (mailrouter.cpp) ----
+ *
+ * A client gathers recipients in two records of the caller's memory,
+ * zero-filled: a name-lookup record (MAIL_LOOKUP_SIZE bytes) and a router
+ * record (MAIL_ROUTER_SIZE bytes). The fields named here are the ones a
+ * caller may read or set; the rest are the core's. Routing arrays are
+ * prefixed text lists (OSDArrayAlloc). */
+enum {
+    MAIL_LOOKUP_SIZE = 24,
+    MAIL_LOOKUP_UNRESOLVED = 6,     /* u16: names wait for MailLookupNames */
+    MAIL_ROUTER_SIZE = 826,
+    MAIL_ROUTER_ARRAY_COUNT = 4,    /* u16: routing arrays in use */
+    MAIL_ROUTER_ARRAYS = 10,        /* u32 handles: the routing arrays */
+    MAIL_ROUTER_EXPANDED = 812,     /* u32: text list of the groups expanded (0: none) */
+    MAIL_ROUTER_EXPANDED_SIZE = 816,/* u16: its size */
+    MAIL_ROUTER_SECURE = 818        /* u32: deliver encrypted */
+};
+/* An empty routing array (the sizes asked for are not used); its locked
+ * address to *pointer (may be null). The caller frees it with OSMemFree. */
+CoreStatus CORE_API OSDArrayAlloc(uint16_t a, uint16_t b, uint16_t c, uint16_t d, MemHandle *array, void **pointer);
+/* A copy of a text list. */
+CoreStatus CORE_API ListDuplicate(MemHandle list, BOOL prefixed, MemHandle *copy);
+/* Enters the names of a text list (after its type word) or of a text in the
+ * router record's first routing array and marks them for lookup. */
+CoreStatus CORE_API AddRecipients(void *lookup, void *router, const void *list, uint16_t size, uint16_t type);
+/* Enters an address that needs no lookup in the first routing array. */
+CoreStatus CORE_API AddAddress(void *router, const char *text, uint16_t length, uint32_t zero1, uint32_t zero2);
+/* Resolves the names of `count` prefixed text lists through the first address
+ * book of `server` (null or empty: this machine): a person's name becomes its
+ * first "FullName", a group ("ListName") its "Members", recorded in the
+ * router record's expanded list; a name not found stays as it is. The lists
+ * are replaced (new handles and sizes), and so is the first routing array. */
+CoreStatus CORE_API MailLookupNames(void *lookup, void *router, const char *server, const char *user,
+                                    uint16_t count, const char *const *items, MemHandle *lists, uint16_t *sizes,
+                                    uint32_t flags, uint16_t *cancel, uint32_t r1, uint32_t r2, uint32_t r3,
+                                    uint32_t r4);
+/* Deposits a copy of the note in the router's "mail.box" (of `server`, or of
+ * this machine), its "Recipients" the names of the routing array. Signed or
+ * sealed mail is refused with CORE_ERR_BADARG; an empty array gives
+ * CORE_ERR_NO_SEND_TO. */
+CoreStatus CORE_API MailSubmitMessage(NoteHandle note, BOOL sign, BOOL seal, uint32_t zero, MemHandle routing,
+                                      const char *server, uint32_t r1, uint32_t r2, uint32_t r3, uint32_t r4);
 
 /* ---- Selection formulas, searches and read marks (mailsearch.cpp) ---- */
 

@@ -189,9 +189,6 @@ private:
         uint16_t size = 0;
         if (!Check("ListAllocate", ListAllocate(0, 0, TRUE, &list, nullptr, &size)))
             return false;
-        uint16_t type = OMBRA_TYPE_TEXT_LIST;
-        memcpy(OSLockObject(list), &type, sizeof type);
-        OSUnlockObject(list);
         for (size_t i = 0; i < entries.size(); ++i) {
             CoreStatus status = ListAddEntry(list, TRUE, &size, (uint16_t)i, entries[i].data(),
                                              (uint16_t)entries[i].size());

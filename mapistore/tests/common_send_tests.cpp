@@ -1,0 +1,376 @@
+// Recipients of messages being composed, resolved through the address book
+// when the message is saved or sent; sending through the router's mail.box
+// and the gateway's; forwarding; reading recipients back row by row.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common_mailfile_fixture.h"
+#include "existing.h"
+#include "recipients.h"
+#include "send.h"
+
+namespace {
+
+const char kMail[] =
+    "database names.qsf\n"
+    "document\n Form: Person\n Type: Person\n FullName[]: CN=Bo Ek/O=Acme; Bo Ek\n MailFile: bo.qsf\nend\n"
+    "document\n Form: Group\n Type: Group\n ListName: Sales\n Members[]: CN=Cy Dahl/O=Acme; CN=Di Fox/O=Acme\nend\n"
+    "database mail.box\n"
+    "database mail.qsf\n"
+    "view ($VIM256)\n"                                                                         // 1
+    "document\n Form: Memo\n Subject: Three\n SendTo[]: A One; B Two; C Three\n CopyTo: Solo\n"  // 2
+    " IntendedRecipient: Ann\n FailureReason: No such user\n Body~: Original text\nend\n";
+
+qmcRecipient Recipient(const char *name, const char *address = "")
+{
+    qmcRecipient r = {};
+    r.nameKind = QMC_NAME_KIND;
+    strcpy(r.name, name);
+    r.addressKind = QMC_NAME_KIND;
+    strcpy(r.address, address);
+    return r;
+}
+
+CoreStatus CORE_API CollectId(void *param, NoteId id, uint16_t)
+{
+    ((std::vector<NoteId> *)param)->push_back(id);
+    return 0;
+}
+
+class Sending : public MailFileTest {
+protected:
+    void SetUp() override
+    {
+        dll_ = LoadLibraryA("mapistore.dll");  // the forward header's labels
+        Open(kMail);
+    }
+    void TearDown() override
+    {
+        MailFileTest::TearDown();
+        if (dll_)
+            FreeLibrary(dll_);
+    }
+    MemHandle Compose()
+    {
+        MemHandle message = 0;
+        EXPECT_EQ(QMC_OK, CreateMessage(session_, "VIM_MAIL", &message));
+        EXPECT_EQ(QMC_OK, SetMessageHeader(message, 91, 1, 5, "Hello"));
+        return message;
+    }
+    // The texts of an item of a note.
+    static std::vector<std::string> Entries(NoteHandle note, const char *item)
+    {
+        std::vector<std::string> entries;
+        for (uint16_t i = 0; i < myQSFItemGetTextListEntries(note, item); i++) {
+            char text[256];
+            QSFItemGetTextListEntry(note, item, i, text, sizeof text);
+            entries.push_back(text);
+        }
+        return entries;
+    }
+    // Calls `check` with each document of a database.
+    template <class Check>
+    void EachDocument(const char *path, Check check)
+    {
+        DatabaseHandle db = 0;
+        ASSERT_EQ(0, QSFDbOpen(path, &db));
+        std::vector<NoteId> ids;
+        QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CollectId, &ids);
+        for (NoteId id : ids) {
+            NoteHandle note = 0;
+            ASSERT_EQ(0, QSFNoteOpen(db, id, 0, &note));
+            check(note);
+            QSFNoteClose(note);
+        }
+        QSFDbClose(db);
+    }
+    HMODULE dll_ = nullptr;
+};
+
+TEST_F(Sending, RecipientsGoToTheListsTheirFormSays)
+{
+    MemHandle message = Compose();
+    qmcRecipient named = Recipient("Bo Ek"), addressed = Recipient("Zed", "zed@example.org");
+    EXPECT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_TO, &named));
+    EXPECT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_COPY, &addressed));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    EXPECT_EQ(1, mcb->lookupCounts[0]) << "a name alone is looked up";
+    EXPECT_EQ(0, mcb->directCounts[0]);
+    EXPECT_EQ(1, mcb->directCounts[1]) << "an address is taken as it is";
+    EXPECT_EQ(1, mcb->routing.count) << "and routed";
+    EXPECT_EQ(1, mcb->hasRecipients);
+    qmcUnlockMCB(mcb);
+    qmcRecipient badKind = Recipient("X");
+    badKind.nameKind = 1;
+    qmcRecipient empty = Recipient("");
+    qmcRecipient badAddress = Recipient("X", "x@y");
+    badAddress.addressKind = 0;
+    for (const qmcRecipient *r : {&badKind, &empty, &badAddress})
+        EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER, SetMessageRecipient(message, QMC_CLASS_TO, r));
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER, SetMessageRecipient(message, QMC_CLASS_GATEWAY_TO, &named))
+        << "gateway classes belong to gateway sessions";
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER, SetMessageRecipient(message, 5, &named));
+    EXPECT_EQ(QMC_OK, CloseMessage(message));
+}
+
+TEST_F(Sending, SendingResolvesNamesAndDepositsInTheRoutersBox)
+{
+    MemHandle message = Compose();
+    qmcRecipient bo = Recipient("Bo Ek"), sales = Recipient("Sales"), zed = Recipient("Zed", "zed@example.org");
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_TO, &bo));
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_COPY, &sales));
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_COPY, &zed));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    ASSERT_EQ(QMC_OK, qmcSendMessage(mcb, nullptr, nullptr));
+    qmcUnlockMCB(mcb);
+    OSMemFree(message);
+    int boxed = 0;
+    EachDocument("mail.box", [&](NoteHandle note) {
+        boxed++;
+        EXPECT_EQ(std::vector<std::string>({"CN=Bo Ek/O=Acme"}), Entries(note, "SendTo"));
+        EXPECT_EQ(std::vector<std::string>({"CN=Cy Dahl/O=Acme", "CN=Di Fox/O=Acme", "zed@example.org"}),
+                  Entries(note, "CopyTo"));
+        EXPECT_EQ(std::vector<std::string>({"Sales"}), Entries(note, "RecipientGroupsExpanded"));
+        EXPECT_EQ(std::vector<std::string>({"CN=Bo Ek/O=Acme", "CN=Cy Dahl/O=Acme", "CN=Di Fox/O=Acme",
+                                            "zed@example.org"}),
+                  Entries(note, "Recipients"));
+        EXPECT_TRUE(Entries(note, "BlindCopyTo").empty());
+    });
+    EXPECT_EQ(1, boxed);
+    int kept = 0;
+    EachDocument("mail.qsf", [&](NoteHandle note) { kept += Entries(note, "Subject") == std::vector<std::string>{"Hello"}; });
+    EXPECT_EQ(1, kept) << "the sent copy is kept";
+    SCB *scb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockSCB(session_, (void **)&scb));
+    EXPECT_EQ(0u, scb->composing.total);
+    qmcUnlockSCB(scb);
+}
+
+TEST_F(Sending, WithoutKeepingACopyNothingStaysInTheMailFile)
+{
+    MemHandle message = Compose();
+    qmcRecipient bo = Recipient("Bo Ek");
+    uint16_t no = 0;
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_BLIND, &bo));
+    ASSERT_EQ(QMC_OK, SetMessageHeader(message, 81, 1, 2, &no));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    ASSERT_EQ(QMC_OK, qmcSendMessage(mcb, nullptr, nullptr));
+    qmcUnlockMCB(mcb);
+    OSMemFree(message);
+    int kept = 0;
+    EachDocument("mail.qsf", [&](NoteHandle note) { kept += Entries(note, "Subject") == std::vector<std::string>{"Hello"}; });
+    EXPECT_EQ(0, kept);
+}
+
+TEST_F(Sending, AMessageWithoutRecipientsIsNotSent)
+{
+    MemHandle message = Compose();
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    EXPECT_EQ((StatusWord)QMC_ERR_NO_RECIPIENTS, qmcSendMessage(mcb, nullptr, nullptr));
+    qmcUnlockMCB(mcb);
+    EXPECT_EQ(QMC_OK, CloseMessage(message)) << "it stays open";
+}
+
+TEST_F(Sending, ADraftWithRecipientsIsSavedWithThem)
+{
+    MemHandle message = Compose();
+    qmcRecipient bo = Recipient("Bo Ek");
+    uint16_t yes = 1;
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_TO, &bo));
+    ASSERT_EQ(QMC_OK, SetMessageHeader(message, 23, 1, 2, &yes));
+    ASSERT_EQ(QMC_OK, CloseMessage(message));
+    int drafts = 0;
+    EachDocument("mail.qsf", [&](NoteHandle note) {
+        if (Entries(note, "Subject") == std::vector<std::string>{"Hello"}) {
+            drafts++;
+            EXPECT_EQ(std::vector<std::string>({"CN=Bo Ek/O=Acme"}), Entries(note, "SendTo"));
+        }
+    });
+    EXPECT_EQ(1, drafts);
+}
+
+TEST_F(Sending, ForwardingAppendsTheHeaderAndTheBody)
+{
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
+    NoteHandle original = 0;
+    ASSERT_EQ(0, QSFNoteOpen(db, 2, 0, &original));
+    MemHandle message = Compose();
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    mcb->forwarding[3] = original;
+    ASSERT_EQ(QMC_OK, qmcForwardMessage(mcb, TRUE));
+    ASSERT_EQ(0, CompoundTextClose(mcb->body));
+    mcb->body = 0;
+    char path[MAX_PATH];
+    ASSERT_EQ(0, OSCreateTempFile("fw", path, sizeof path));
+    ASSERT_EQ(0, MailGetMessageBodyText(mcb->note, nullptr, "\r\n", 0xFFFF, FALSE, path, nullptr));
+    mcb->forwarding[3] = 0;
+    qmcUnlockMCB(mcb);
+    FILE *f = fopen(path, "rb");
+    char text[1024] = "";
+    text[fread(text, 1, sizeof text - 1, f)] = 0;
+    fclose(f);
+    OSFileDelete(path);
+    EXPECT_STREQ("To:\tA One, B Two, C Three\r\ncc:\tSolo\r\nbcc:\t\r\nSubject:\tThree\r\n\r\nOriginal text", text);
+    EXPECT_EQ(QMC_OK, CloseMessage(message));
+    QSFNoteClose(original);
+    QSFDbClose(db);
+}
+
+TEST_F(Sending, AForwardedListLongerThanTheWorkBlockIsCut)
+{
+    NoteHandle original = 0;
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
+    ASSERT_EQ(0, QSFNoteCreate(db, &original));
+    MemHandle list = 0;
+    uint16_t size = 0;
+    ASSERT_EQ(0, ListAllocate(0, 0, TRUE, &list, nullptr, &size));
+    std::string entry(250, 'n');
+    uint16_t added = 0;
+    while (ListAddEntry(list, TRUE, &size, added, entry.data(), (uint16_t)entry.size()) == 0)
+        added++;
+    ASSERT_EQ(0, QSFItemAppendByHANDLE(original, 0, "SendTo", 6, list, size));
+    HCOMPOUND body = 0;
+    ASSERT_EQ(0, CompoundTextCreate(original, "Body", &body));
+    ASSERT_EQ(0, CompoundTextAddText(body, 0, 0, "text", 4, "\r\n", 0, nullptr));
+    ASSERT_EQ(0, CompoundTextClose(body));
+    MemHandle message = Compose();
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    mcb->forwarding[3] = original;
+    EXPECT_EQ(QMC_OK, qmcForwardMessage(mcb, TRUE)) << added << " entries";
+    mcb->forwarding[3] = 0;
+    qmcUnlockMCB(mcb);
+    EXPECT_EQ(QMC_OK, CloseMessage(message));
+    QSFNoteClose(original);
+    QSFDbClose(db);
+}
+
+TEST_F(Sending, RecipientsReadBackRowByRow)
+{
+    MemHandle message = 0;
+    ASSERT_EQ(QMC_OK, OpenMessage(container_, 2, 0, 0, &message));
+    char names[3][64];
+    uint32_t ones[3];
+    qmcAttrDesc requests[2] = {{53, sizeof names[0], names}, {29, 4, ones}};
+    qmcRecipientPosition position = {};
+    uint16_t rows = 2, more = 0;
+    ASSERT_EQ(QMC_OK, EnumerateMessageRecipients(message, QMC_CLASS_TO, &position, -1, 2, requests, &rows, &more));
+    EXPECT_EQ(2, rows);
+    EXPECT_STREQ("C Three", names[0]);
+    EXPECT_STREQ("B Two", names[1]);
+    EXPECT_EQ(1u, ones[1]);
+    EXPECT_EQ(2u, position.next);
+    EXPECT_EQ(1, more);
+
+    position = {};
+    rows = 5;
+    ASSERT_EQ(QMC_OK, EnumerateMessageRecipients(message, QMC_CLASS_COPY, &position, 1, 2, requests, &rows, &more));
+    EXPECT_EQ(1, rows) << "a single text is one row";
+    EXPECT_EQ(1u, position.next);
+    EXPECT_EQ(0, more);
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER,
+              EnumerateMessageRecipients(message, QMC_CLASS_COPY, &position, 1, 2, requests, &rows, &more));
+
+    char reasons[2][64];
+    qmcAttrDesc reason = {30, sizeof reasons[0], reasons};
+    position = {};
+    rows = 1;
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_PARAMETER,
+              EnumerateMessageRecipients(message, QMC_CLASS_REPORT_ALT, &position, 1, 1, &reason, &rows, &more));
+    ASSERT_EQ(QMC_OK, EnumerateMessageRecipients(message, QMC_CLASS_REPORT, &position, 1, 1, &reason, &rows, &more));
+    EXPECT_STREQ("No such user", reasons[0]);
+    qmcRecipient row;
+    qmcAttrDesc record = {75, sizeof row, &row};
+    position = {};
+    rows = 1;
+    ASSERT_EQ(QMC_OK, EnumerateMessageRecipients(message, QMC_CLASS_TO, &position, 1, 1, &record, &rows, &more));
+    EXPECT_STREQ("A One", row.name);
+    EXPECT_EQ((uint32_t)QMC_RECIPIENT_TAG, row.tag);
+    EXPECT_EQ(QMC_OK, CloseMessage(message));
+}
+
+// A gateway session stores what it sends in its own mail.box.
+class GatewaySending : public Sending {
+protected:
+    void SetUp() override
+    {
+        Sending::SetUp();
+        ASSERT_EQ(QMC_OK, qmcSessionCreate(TRUE, nullptr, nullptr, nullptr, 0, 0x2C, QMC_SESSION_MAIL, &gateway_));
+    }
+    void TearDown() override
+    {
+        if (gateway_) {
+            EXPECT_EQ(QMC_OK, qmcCloseSession(gateway_));
+        }
+        Sending::TearDown();
+    }
+    MemHandle gateway_ = 0;
+};
+
+TEST_F(GatewaySending, OnlyBlindCopiesGiveOnlyTheirItem)
+{
+    MemHandle message = 0;
+    ASSERT_EQ(QMC_OK, CreateMessage(gateway_, "VIM_MAIL", &message));
+    qmcRecipient hidden = Recipient("Hidden One", "hidden@example.org");
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_BLIND, &hidden));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    ASSERT_EQ(QMC_OK, qmcSendMessageGateway(mcb));
+    qmcUnlockMCB(mcb);
+    OSMemFree(message);
+    int boxed = 0;
+    EachDocument("mail.box", [&](NoteHandle note) {
+        boxed++;
+        EXPECT_EQ(std::vector<std::string>({"hidden@example.org"}), Entries(note, "BlindCopyTo"));
+        EXPECT_EQ(std::vector<std::string>({"hidden@example.org"}), Entries(note, "Recipients"));
+        EXPECT_EQ(QSFItemInfo(note, "SendTo", 6, nullptr, nullptr, nullptr, nullptr), CORE_ERR_NO_ITEM);
+        EXPECT_EQ(QSFItemInfo(note, "CopyTo", 6, nullptr, nullptr, nullptr, nullptr), CORE_ERR_NO_ITEM);
+    });
+    EXPECT_EQ(1, boxed);
+}
+
+TEST_F(GatewaySending, GatewayOnlyRecipientsAreNoRecipients)
+{
+    MemHandle message = 0;
+    ASSERT_EQ(QMC_OK, CreateMessage(gateway_, "VIM_MAIL", &message));
+    qmcRecipient copy = Recipient("Cy", "cy@example.org");
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_GATEWAY_COPY, &copy));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    qmcRouterRecord record = {};
+    EXPECT_EQ((StatusWord)QMC_ERR_NO_RECIPIENTS, qmcBuildMessageRecipients(mcb, nullptr, nullptr, &record));
+    qmcUnlockMCB(mcb);
+    EXPECT_EQ(QMC_OK, CloseMessage(message));
+}
+
+TEST_F(GatewaySending, AFailedStoreLeavesTheMessageOpenForItsHolder)
+{
+    MemHandle message = 0;
+    ASSERT_EQ(QMC_OK, CreateMessage(gateway_, "VIM_MAIL", &message));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    MemHandle routing = mcb->routing.list;
+    mcb->routing.list = 0xDEAD;  // a list the note cannot take
+    EXPECT_NE(QMC_OK, qmcSendMessageGateway(mcb));
+    EXPECT_EQ(0, QSFItemInfo(mcb->note, "Form", 4, nullptr, nullptr, nullptr, nullptr)) << "the note is still open";
+    mcb->routing.list = routing;
+    qmcUnlockMCB(mcb);
+    EXPECT_EQ(QMC_OK, CloseMessage(message));
+    SCB *scb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockSCB(gateway_, (void **)&scb));
+    EXPECT_EQ(0u, scb->composing.total);
+    qmcUnlockSCB(scb);
+}
+
+}  // namespace

@@ -41,6 +41,11 @@ int FCDrag::Process(_FCPoint* out, int* clamped) {
     return 1;
 }
 
+static bool IsInputMessage(UINT m) {
+    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+           (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
 static short ButtonOfMessage(UINT m) {
     return m == WM_LBUTTONUP ? FCB_LEFT : m == WM_RBUTTONUP ? FCB_RIGHT : FCB_MIDDLE;
 }
@@ -50,10 +55,16 @@ int FCDrag::GetPoint(_FCPoint* out, int* clamped) {
     MSG msg;
     for (;;) {
         if (!IsWindow(hwnd)) return 0;
+        // Capture taken away (another window, a system menu, a message box): the
+        // button-up will never come here.
+        if (GetCapture() != hwnd) return 0;
         if (!PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) {
             // The quit message belongs to the thread, not the window: it ends the
-            // drag and the caller's loop sees no quit either.
-            if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return 0;
+            // drag and goes back on the queue for the caller's loop.
+            if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+                PostQuitMessage((int)msg.wParam);
+                return 0;
+            }
             WaitMessage();
             continue;
         }
@@ -93,7 +104,16 @@ int FCDrag::GetPoint(_FCPoint* out, int* clamped) {
             if (FCControl* c = FCControl::FromDeferred(msg.lParam)) c->ExecuteDeferredAction((unsigned)msg.wParam);
             return 0;
         case FCM_DEFERRED_PANEL: PS_DeferFCMsg(hwnd, msg.wParam, msg.lParam); return 0;
-        default: UpdateCursor(); break;
+        case WM_CANCELMODE: return 0;
+        case WM_QUIT:
+            PostQuitMessage((int)msg.wParam);
+            return 0;
+        default:
+            UpdateCursor();
+            // Input waits for the drag's end; anything else (painting above all,
+            // which would come back at once and starve the timer) is handled.
+            if (!IsInputMessage(msg.message)) DispatchMessageA(&msg);
+            break;
         }
     }
 }

@@ -84,6 +84,9 @@ public:
     void SetTextLoc(long flags) { textFlags = flags; }
     long GetTextLoc() const { return textFlags; }
     void SetBitmapOwner(HINSTANCE module) { bitmapOwner = module; }
+    // The bitmap given by handle becomes the button's (identifier -1): it
+    // unloads it when done.
+    void OwnBitmap() { bitmapId = bitmap ? -1 : bitmapId; }
     void SetButtonOwner(FCButtonOwner* o) { buttonOwner = o; }
     FCButtonOwner* ButtonOwner() const { return buttonOwner; }
     unsigned long ButtonState() const { return state; }

@@ -104,9 +104,8 @@ _keldstatus iPCIButton::SetText(const void* text) {
 
 _keldstatus iPCIButton::SetBitmap(HBITMAP bitmap, char noIdentifier) {
     if (!view) return KELD_OK;
-    // The identifier goes first: changing it later would forget this bitmap.
-    if (noIdentifier) Button()->SetBitmapID(-1);
     Button()->SetBitmap(bitmap);
+    if (noIdentifier) Button()->OwnBitmap();
     return KELD_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "buttons.h"
 #include "control.h"
 #include "facet.h"
 #include "pcicontrol.h"
@@ -242,6 +243,107 @@ TEST_F(Windows, ACloseHandlerThatDeletesItsDialogLetsTheCloseFinishFirst) {
             connection = nullptr;
         }
     }
+}
+
+TEST_F(Windows, StatesColoursAndHandles) {
+    iPCIWindow* b = Add(KW_PUSHBUTTON, 1, "b");
+    struct Flag {
+        _keldstatus (iPCIWindow::*set)(char);
+        _keldstatus (iPCIWindow::*get)(char*);
+        int (FCView::*view)();
+    } flags[] = {
+        {&iPCIWindow::SetEnabled, &iPCIWindow::GetEnabled, &FCView::IsEnabled},
+        {&iPCIWindow::SetReadOnly, &iPCIWindow::GetReadOnly, &FCView::IsReadOnly},
+        {&iPCIWindow::SetVisible, &iPCIWindow::GetVisible, &FCView::IsVisible},
+    };
+    for (const Flag& f : flags) {
+        for (char on : {0, 1}) {
+            char got = 9;
+            (b->*f.set)(on);
+            (b->*f.get)(&got);
+            EXPECT_EQ(got, on);
+            EXPECT_EQ((b->GetView()->*f.view)() != 0, on != 0);
+        }
+    }
+    b->SetBackColor(0x123456);
+    unsigned long colour = 0;
+    b->GetBackColor(&colour);
+    EXPECT_EQ(colour, 0x123456u);
+    int pointer = 77;
+    EXPECT_EQ(b->GetMousePointer(&pointer), KELD_OK);
+    EXPECT_EQ(pointer, 77) << "left untouched";
+
+    iPCIButton* button = static_cast<iPCIButton*>(b);
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, nullptr);
+    button->SetBitmap(42ul, GetModuleHandleA(nullptr));
+    EXPECT_EQ(static_cast<FCButton*>(b->GetView())->BitmapId(), 42);
+    button->SetBitmap(bitmap, 1);
+    EXPECT_EQ(static_cast<FCButton*>(b->GetView())->BitmapId(), -1);
+    EXPECT_EQ(static_cast<FCButton*>(b->GetView())->GetBitmap(), bitmap);
+
+    ASSERT_EQ(panel->Realize(), KELD_OK);
+    HWND own = nullptr, parentOfButton = nullptr;
+    panel->GetWindowHandle(&own);
+    b->GetParentWindowHandle(&parentOfButton);
+    EXPECT_TRUE(IsWindow(own));
+    EXPECT_EQ(parentOfButton, own);
+    EXPECT_TRUE(IsWindowVisible(own));
+    EXPECT_EQ(b->SetFocus(), KELD_OK);
+    char mine = 0;
+    b->HaveFocus(&mine);
+    EXPECT_EQ(mine, 1);
+    iPCIWindow* focused = nullptr;
+    panel->GetFocus(&focused);
+    EXPECT_EQ(focused, b);
+    panel->Minimize();
+    EXPECT_TRUE(IsIconic(own));
+    panel->Maximize();
+    EXPECT_TRUE(IsZoomed(own));
+}
+
+TEST_F(Windows, AHiddenContainerIsRealisedHidden) {
+    iPCIContainer* hidden = nullptr;
+    ASSERT_EQ(connection->CreateContainer(&hidden, KW_PANEL, nullptr, 2, 0, 0, 100, 80, KELD_HIDDEN), KELD_OK);
+    ASSERT_EQ(hidden->Realize(), KELD_OK);
+    HWND w = nullptr;
+    hidden->GetWindowHandle(&w);
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_FALSE(IsWindowVisible(w));
+}
+
+TEST_F(Windows, KeyStateWordHasShiftAltAndControl) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    BYTE saved[256];
+    memcpy(saved, keys, sizeof keys);
+    keys[VK_SHIFT] = keys[VK_CONTROL] = 0x80;
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    short state = panel->GetKeyState();
+    SetKeyboardState(saved);
+    EXPECT_EQ(state & 0x7, 0x5);
+}
+
+TEST_F(Windows, AProxyContainersTextIsItsWindowsText) {
+    HWND w = CreateWindowA("STATIC", "caller", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(IsWindow(w));
+    iPCIContainer* proxy = nullptr;
+    ASSERT_EQ(connection->CreateContainerProxy(&proxy, KW_PROXY, w, 3), KELD_OK);
+    char buf[16];
+    int size = sizeof buf;
+    EXPECT_EQ(proxy->GetText(buf, &size), KELD_OK);
+    EXPECT_STREQ(buf, "caller");
+    EXPECT_EQ(size, 6);
+    int n = 0;
+    proxy->GetTextLen(&n);
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(proxy->SetText("renamed"), KELD_OK);
+    GetWindowTextA(w, buf, sizeof buf);
+    EXPECT_STREQ(buf, "renamed");
+    iPCIWindow* child = reinterpret_cast<iPCIWindow*>(1);
+    EXPECT_EQ(proxy->CreateChild(&child, KW_PUSHBUTTON, KI_BUTTON, 1, 0, 0, 10, 10, 0, nullptr), KELD_UNSUPPORTED)
+        << "a caller's window has no view tree for controls";
+    DestroyWindow(w);
 }
 
 }  // namespace

@@ -413,6 +413,8 @@ void CDebuggerPaneSubprogram::Notify(uint16_t control, uint16_t code)
                 const char *name = RVIStringText(manager->RVIInst(), section);
                 currentEvent = (int16_t)SelectByName(GetDlgItem(window, PANE_EVENTS), name);
                 currentObject = chosen;
+                if (section)
+                    RVIStringDeref(manager->RVIInst(), section);
             }
         }
         break;
@@ -423,7 +425,9 @@ void CDebuggerPaneSubprogram::Notify(uint16_t control, uint16_t code)
                 char text[128] = "";
                 if (SendDlgItemMessageA(window, PANE_EVENTS, CB_GETLBTEXTLEN, chosen, 0) < (LRESULT)sizeof text)
                     SendDlgItemMessageA(window, PANE_EVENTS, CB_GETLBTEXT, chosen, (LPARAM)text);
-                uint32_t result = manager->EvSectionSetCurrent(RVIStringCreate(manager->RVIInst(), text, 0xFFFF, 2));
+                uint32_t section = RVIStringCreate(manager->RVIInst(), text, 0xFFFF, 2);
+                uint32_t result = manager->EvSectionSetCurrent(section);
+                RVIStringDeref(manager->RVIInst(), section);
                 if (result)
                     QEMDisplayError(RVMapRVEError(result));
                 currentEvent = chosen;

@@ -84,12 +84,13 @@ CDebuggerPaneSubprogram *PaneOf(CRVDDocument *document)
 }
 } // namespace
 
-// Without an object the sections go to the debugger pane's event list. An
-// object's own list of script events is the client's (its programmable
-// objects here keep none), so an object's sections are not listed.
-uint32_t OmbraDocManager::EnumerateSectionItem(uint32_t, const char *name, void *object)
+// An object's sections become its script events; without an object they go
+// to the debugger pane's event list.
+uint32_t OmbraDocManager::EnumerateSectionItem(uint32_t flags, const char *name, void *object)
 {
-    if (!object && PaneOf(debugDocument))
+    if (object)
+        static_cast<CProgrammableObject *>(object)->AddScriptEvent(name, flags & 2);
+    else if (PaneOf(debugDocument))
         PaneOf(debugDocument)->AddEventText(name);
     return 0;
 }
@@ -127,6 +128,7 @@ uint32_t OmbraDocManager::SetCurrentSection(const char *name)
         uint32_t string = RVIStringCreate(RVIInst(), name, 0xFFFF, 2);
         pane->SelectEventList(name);
         EvSectionSetCurrent(string);
+        RVIStringDeref(RVIInst(), string);
     }
     return 1;
 }

@@ -8,7 +8,16 @@ ScriptEntry *EntryOf(LOCAL_queue *link) { return reinterpret_cast<ScriptEntry *>
 
 CRVEDocument::CRVEDocument(CSubprogram *owner) : CRVUIDocument(owner) {}
 
-CRVEDocument::~CRVEDocument() { LeaveIdeSession(); }
+CRVEDocument::~CRVEDocument()
+{
+    // The editing managers of this document go with it, or they would keep its stale windows.
+    if (OmbraIM *manager = RVUIQueryInterfaceManager()) {
+        OmbraDocManager *found = nullptr;
+        while (manager->FindDocManager(documentId, &found) && found->mode != IDE_MODE_DEBUG)
+            manager->RemoveDocManager(found);
+    }
+    LeaveIdeSession();
+}
 
 uint16_t CRVEDocument::Init(uint32_t id)
 {

@@ -45,8 +45,15 @@ int OmbraIndexedItemList::InsertItem(const char *text, int index)
         if (c == '\t')
             c = ' ';
     auto insert = (flags & LIST_IS_LISTBOX) ? QEMListboxInsertItem : QEMComboboxInsertItem;
-    insert(window, dataId, index, "0");
+    int data = insert(window, dataId, index, "0");
+    if (data < 0)
+        return -1;
     int at = insert(window, visibleId, index, shown.c_str());
+    if (at < 0) {
+        // The two lists stay in step: the data item goes again.
+        Send(dataId, LB_DELETESTRING, CB_DELETESTRING, (WPARAM)data, 0);
+        return -1;
+    }
     if (flags & LIST_SELECT_INSERTED)
         Send(visibleId, LB_SETCURSEL, CB_SETCURSEL, (WPARAM)at, 0);
     return at;
@@ -60,10 +67,14 @@ void OmbraIndexedItemList::RemoveItem(int index)
     Send(dataId, LB_DELETESTRING, CB_DELETESTRING, (WPARAM)index, 0);
 }
 
+// A new text for the item; its data stays.
 void OmbraIndexedItemList::ChangeItem(const char *text, int index)
 {
+    uint32_t data = ItemData(index);
     RemoveItem(index);
-    InsertItem(text, index);
+    int at = InsertItem(text, index);
+    if (at >= 0)
+        SetItemData(data, at);
 }
 
 short OmbraIndexedItemList::ChangeInProgress() { return (flags & LIST_CHANGING) ? 1 : 0; }

@@ -126,8 +126,12 @@ public:
     int reentry;
 
 private:
-    // The line's text without its carriage return, as an engine string.
+    // The line's text without its carriage return, as an engine string and as text.
     uint32_t LineString(uint16_t line);
+    std::string LineText(uint16_t line);
+    // Offset of the line's first character in the control's text (lines end in one carriage return).
+    uint32_t TEditLineOffset(uint16_t line);
+    void Release(uint32_t first, uint32_t second = 0);
 };
 
 // Breakpoint marks of the debugger's script lines (item-mark ids of the client's list box).

@@ -315,6 +315,8 @@ void OmbraVariablesOutline::OnItemModify(OmbraDocManager *, uint16_t index)
         value[n - 1] = 0;
     unsigned position = 0;
     uint32_t parent = FindParent(entry, &position);
-    EvVariableValueTextSet(parent, position, RVIStringCreate(RVIInst(), value, 0xFFFF, 2));
+    uint32_t string = RVIStringCreate(RVIInst(), value, 0xFFFF, 2);
+    EvVariableValueTextSet(parent, position, string);
+    RVIStringDeref(RVIInst(), string);
     Invalidate(1);
 }

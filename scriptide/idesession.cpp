@@ -251,8 +251,8 @@ uint32_t RVESession::ProcessRVECallback(uint16_t command, void *data, void *resu
         if (global->GetName(name, sizeof name))
             return 0;
         size_t length = strlen(name);
-        // Only a text at least as long as the name can begin with it.
-        if (strnlen(text, length) == length && Cmemeql(text, name, (uint32_t)length))
+        // Only a text at least as long as the name can begin with it; an unnamed object names nothing.
+        if (length && strnlen(text, length) == length && Cmemeql(text, name, (uint32_t)length))
             *static_cast<CProgrammableObject **>(result) = global;
         return 0;
     }

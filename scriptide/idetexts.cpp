@@ -198,14 +198,7 @@ OmbraScriptEditor::OmbraScriptEditor(RVEsIntMgrSess *session, uint32_t document)
 }
 OmbraScriptEditor::~OmbraScriptEditor() {}
 
-uint32_t OmbraScriptEditor::LineString(uint16_t line)
-{
-    uint16_t length = TEditGetLineLength(edit, line);
-    std::string text((size_t)length + 1, '\0');
-    TEditGetLineText(edit, line, &text[0], (uint16_t)(length + 1));
-    text.resize(strcspn(text.c_str(), "\r"));
-    return EngineString(text);
-}
+uint32_t OmbraScriptEditor::LineString(uint16_t line) { return EngineString(LineText(line)); }
 
 uint32_t OmbraScriptEditor::FlushChanges()
 {
@@ -214,9 +207,19 @@ uint32_t OmbraScriptEditor::FlushChanges()
     SetModified(0);
     uint16_t line = CurrentLine();
     reentry++;
-    uint32_t result = EvModifyLine(line, LineString(line));
+    uint32_t text = LineString(line);
+    uint32_t result = EvModifyLine(line, text);
+    Release(text);
     reentry--;
     return result;
+}
+
+// The engine copies what an event brings; the strings are ours to release.
+void OmbraScriptEditor::Release(uint32_t first, uint32_t second)
+{
+    for (uint32_t string : {first, second})
+        if (string)
+            RVIStringDeref(RVIInst(), string);
 }
 
 // The editor keeps no breakpoints of its own.
@@ -254,7 +257,9 @@ int OmbraScriptEditor::OnLineJoin()
     if (lines == 1) {
         EvDeleteLines(line, line);
     } else if (line > 0 && (column != 0 || TEditGetLineLength(edit, line) != 1)) {
-        EvJoinLines((uint16_t)(line - 1), LineString((uint16_t)(line - 1)), LineString(line));
+        uint32_t above = LineString((uint16_t)(line - 1)), here = LineString(line);
+        EvJoinLines((uint16_t)(line - 1), above, here);
+        Release(above, here);
         result = 1;
     } else {
         EvDeleteLines(line, line);
@@ -278,7 +283,9 @@ int OmbraScriptEditor::OnLineJoinDel()
     if (lines == 1) {
         EvDeleteLines(line, line);
     } else if (column != 0) {
-        EvJoinLines(line, LineString(line), LineString((uint16_t)(line + 1)));
+        uint32_t here = LineString(line), below = LineString((uint16_t)(line + 1));
+        EvJoinLines(line, here, below);
+        Release(here, below);
         result = 1;
     } else {
         EvDeleteLines(line, line);
@@ -291,14 +298,13 @@ int OmbraScriptEditor::OnLineSplit()
 {
     uint16_t line = 0, column = 0;
     GetCursor(&line, &column);
-    uint16_t length = TEditGetLineLength(edit, line);
-    std::string text((size_t)length + 1, '\0');
-    TEditGetLineText(edit, line, &text[0], (uint16_t)(length + 1));
-    text.resize(strcspn(text.c_str(), "\r"));
+    std::string text = LineText(line);
     size_t at = std::min<size_t>(column, text.size());
     SetModified(0);
     reentry++;
-    EvSplitLine(line, EngineString(text.substr(0, at)), EngineString(text.substr(at)));
+    uint32_t before = EngineString(text.substr(0, at)), after = EngineString(text.substr(at));
+    EvSplitLine(line, before, after);
+    Release(before, after);
     reentry--;
     return 0;
 }
@@ -317,9 +323,61 @@ int OmbraScriptEditor::OnEmptyLine()
     return 0;
 }
 
-// The pasted text arrives through the client's paste notification, which this
-// client does not send; nothing to tell the engine.
-int OmbraScriptEditor::OnMultiLinePaste() { return 1; }
+// The paste replaces the selection (or goes in at the cursor): the engine
+// gets the first line as it will read (up to the selection, then the pasted
+// text) and what follows the selection on its last line.
+int OmbraScriptEditor::OnMultiLinePaste()
+{
+    HGLOBAL pasted = TEditGetPastedTextHandle(edit);
+    if (!pasted)
+        return 1;
+    const char *bytes = static_cast<const char *>(GlobalLock(pasted));
+    std::string text = bytes ? bytes : "";
+    GlobalUnlock(pasted);
+    GlobalFree(pasted);
+    for (char &c : text)
+        if (c == '\r')
+            c = '\n';
+    uint32_t start = 0, end = 0;
+    TEditGetSelection(edit, &start, &end);
+    uint16_t first = TEditGetLineFromOffset(edit, start), last = TEditGetLineFromOffset(edit, end);
+    uint16_t line = 0, column = 0;
+    GetCursor(&line, &column);
+    // Columns of the selection's ends on their lines.
+    uint32_t firstColumn = start - TEditLineOffset(first), lastColumn = end - TEditLineOffset(last);
+    if (start == end) {
+        first = last = line;
+        firstColumn = lastColumn = column;
+    }
+    std::string firstLine = LineText(first), lastLine = LineText(last);
+    std::string head = firstLine.substr(0, std::min<size_t>(firstColumn, firstLine.size())) + text;
+    std::string tail = lastLine.substr(std::min<size_t>(lastColumn, lastLine.size()));
+    SetModified(0);
+    reentry++;
+    uint32_t headString = EngineString(head), tailString = EngineString(tail);
+    if (headString && tailString)
+        EvReplaceLines(first, last, headString, tailString);
+    Release(headString, tailString);
+    reentry--;
+    return 1;
+}
+
+std::string OmbraScriptEditor::LineText(uint16_t line)
+{
+    uint16_t length = TEditGetLineLength(edit, line);
+    std::string text((size_t)length + 1, '\0');
+    TEditGetLineText(edit, line, &text[0], (uint16_t)(length + 1));
+    text.resize(strcspn(text.c_str(), "\r"));
+    return text;
+}
+
+uint32_t OmbraScriptEditor::TEditLineOffset(uint16_t line)
+{
+    uint32_t offset = 0;
+    for (uint16_t i = 0; i < line; i++)
+        offset += (uint32_t)LineText(i).size() + 1; // the line's carriage return
+    return offset;
+}
 
 OmbraScriptDebugger::OmbraScriptDebugger(RVEsIntMgrSess *session, uint32_t document)
     : TEXT_BASES(session, document), RVEIcClScriptDebugger(session, document),

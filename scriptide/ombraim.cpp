@@ -35,14 +35,19 @@ RVEIcClDocumentManager *OmbraIM::CreateDocumentManager(uint32_t document, uint32
         return current;
     }
     current = new OmbraDocManager(Session(), document, mode);
+    if (!current)
+        return nullptr;
+    // Only listed managers are handed out: an unlisted one could never be removed.
     ManagerEntry *entry = nullptr;
     CoreStatus status = OSLocalAlloc(sizeof(ManagerEntry), reinterpret_cast<void **>(&entry));
     if (status) {
         QEMDisplayError(status);
-    } else {
-        entry->manager = current;
-        QueueAppend(&managers, &entry->links);
+        delete current;
+        current = nullptr;
+        return nullptr;
     }
+    entry->manager = current;
+    QueueAppend(&managers, &entry->links);
     return current;
 }
 

@@ -28,6 +28,16 @@ uint16_t ReadScript(CProgrammableObject *object, bool objectCode, uint32_t lengt
     return status;
 }
 
+// The IDE session and the event bookkeeping must not keep an object its document let go.
+void ForgetObject(CProgrammableObject *object, bool deleted)
+{
+    RVESession *ide = RVUIGetRVESession();
+    if (ide && ide->globalObject == object)
+        ide->SetGlobalObject(nullptr);
+    if (deleted && RVUIGetLastObjRaiseEvent() == object)
+        RVUISetLastObjRaiseEvent(nullptr);
+}
+
 } // namespace
 
 CRVUIDocument::CRVUIDocument(CSubprogram *owner)
@@ -124,8 +134,10 @@ void CRVUIDocument::ReplaceGlobalObject(CProgrammableObject *object)
 {
     if (globalObject) {
         AssertFailed("m_pGlobalObj == 0", IDE_MODULE_DOCUMENT);
-        if (globalObject != object)
+        if (globalObject != object) {
+            ForgetObject(globalObject, true);
             delete globalObject;
+        }
     }
     globalObject = object;
 }
@@ -174,39 +186,45 @@ uint16_t CRVUIDocument::AddScriptObject(CProgrammableObject *object, int global,
         if (status)
             return status;
     }
+    // A module made for this call goes again when the object cannot be loaded.
+    auto Failed = [&](uint16_t failure) {
+        if (!listed && module)
+            session->DestroyModule(module);
+        return failure;
+    };
     thread->context = (uint32_t)(uintptr_t)object;
     RVUISetLastObjRaiseEvent(object);
 
     uint32_t length = 0;
     status = object->GetCommonProperty(CLIENT_PROP_OBJCODE_LENGTH, &length, sizeof length);
     if (status)
-        return status;
+        return Failed(status);
     bool objectCode = length != 0;
     if (!objectCode) {
         status = object->GetCommonProperty(CLIENT_PROP_SOURCE_LENGTH, &length, sizeof length);
         if (status)
-            return status;
+            return Failed(status);
     }
     if (length) {
         MemHandle handle = 0;
         status = ReadScript(object, objectCode, length, &handle);
         if (status)
-            return status;
+            return Failed(status);
         void *text = OSLockObject(handle);
         status = objectCode ? module->LoadObject(static_cast<const uint8_t *>(text), length, listed)
                             : module->CompileScript(static_cast<const char *>(text), length, 1);
         OSUnlockObject(handle);
         OSMemFree(handle);
         if (status)
-            return status;
+            return Failed(status);
         if ((status = SetRunContext(context, 0)) != 0)
-            return status;
+            return Failed(status);
         thread->SetModule(module);
         if ((status = thread->SetProc("BINDEVENTS__")) != 0 || (status = thread->RunToCompletion(0)) != 0)
-            return status;
+            return Failed(status);
         thread->SetProc(nullptr);
         if ((status = thread->RunToCompletion(0)) != 0)
-            return status;
+            return Failed(status);
         if (!global) {
             uint16_t procedure = 0;
             uint16_t result = RVIModuleProcFind(session->instance, module->handle, "BindEvents", &procedure, 2);
@@ -220,7 +238,7 @@ uint16_t CRVUIDocument::AddScriptObject(CProgrammableObject *object, int global,
                 RVIStringDeref(session->instance, text);
             }
             if (result)
-                return RVMapRVIError(result);
+                return Failed(RVMapRVIError(result));
         }
     }
     if (global) {
@@ -230,13 +248,17 @@ uint16_t CRVUIDocument::AddScriptObject(CProgrammableObject *object, int global,
         globalModule = module;
         return 0;
     }
-    return listed ? 0 : AppendEntry(object, module);
+    if (listed)
+        return 0;
+    status = AppendEntry(object, module);
+    return status ? Failed(status) : 0;
 }
 
 uint16_t CRVUIDocument::RemoveScriptObject(CProgrammableObject *object, int destroy)
 {
     if (object && object == globalObject) {
         globalObject = nullptr;
+        ForgetObject(object, destroy != 0);
     } else {
         ScriptEntry *entry = FindEntry(object);
         if (!entry)
@@ -244,6 +266,8 @@ uint16_t CRVUIDocument::RemoveScriptObject(CProgrammableObject *object, int dest
         if (entry->module && session)
             session->DestroyModule(entry->module);
         FreeEntry(entry);
+        if (destroy)
+            ForgetObject(object, true);
     }
     if (destroy)
         delete object;

@@ -20,6 +20,7 @@ CSubprogram *currentSubprogram;
 CSelectableObject *currentSelection;
 
 using Properties = std::map<uint16_t, std::string>;
+using ScriptEvents = std::vector<std::pair<std::string, uint32_t>>;
 
 Properties &Props(void *p) { return *static_cast<Properties *>(p); }
 
@@ -258,14 +259,14 @@ uint32_t CSelectableObject::CommonPropertySize(uint16_t id)
 }
 
 CProgrammableObject::CProgrammableObject(const char *objectText, int ownedByDocument)
-    : owned(ownedByDocument), saves(0)
+    : owned(ownedByDocument), saves(0), scriptEvents(nullptr)
 {
     Copy(name, sizeof name, objectText);
     uint32_t zero = 0;
     SetCommonProperty(CLIENT_PROP_OBJCODE_LENGTH, &zero, 4);
     SetCommonProperty(CLIENT_PROP_SOURCE_LENGTH, &zero, 4);
 }
-CProgrammableObject::~CProgrammableObject() {}
+CProgrammableObject::~CProgrammableObject() { delete static_cast<ScriptEvents *>(scriptEvents); }
 void CProgrammableObject::FillObjectInfo(void *record)
 {
     if (record)
@@ -284,6 +285,35 @@ uint16_t CProgrammableObject::GetName(char *buffer, uint16_t size)
     return 0;
 }
 int CProgrammableObject::IsOwnedByDocument() { return owned; }
+
+void CProgrammableObject::AddScriptEvent(const char *event, uint32_t eventFlags)
+{
+    if (!event)
+        return;
+    if (!scriptEvents)
+        scriptEvents = new ScriptEvents;
+    ScriptEvents &events = *static_cast<ScriptEvents *>(scriptEvents);
+    for (auto &e : events)
+        if (e.first == event)
+            return;
+    events.push_back({event, eventFlags});
+}
+
+uint32_t CProgrammableObject::ScriptEventCount()
+{
+    return scriptEvents ? (uint32_t) static_cast<ScriptEvents *>(scriptEvents)->size() : 0;
+}
+
+BOOL CProgrammableObject::ScriptEventName(uint32_t index, char *buffer, uint32_t size, uint32_t *eventFlags)
+{
+    if (index >= ScriptEventCount())
+        return FALSE;
+    auto &event = (*static_cast<ScriptEvents *>(scriptEvents))[index];
+    Copy(buffer, size, event.first.c_str());
+    if (eventFlags)
+        *eventFlags = event.second;
+    return TRUE;
+}
 
 CLIENT_API_FN void WINAPI QEMEnableWaitCursor(void)
 {

@@ -130,9 +130,17 @@ public:
     virtual uint16_t GetName(char *buffer, uint16_t size);
     virtual int IsOwnedByDocument();
 
+    // The object's script events as the IDE lists them (flags bit 1: it has a
+    // script); a name listed already is not added twice.
+    void AddScriptEvent(const char *event, uint32_t flags);
+    uint32_t ScriptEventCount();
+    // Event `index`: its name (cut to size - 1) and flags; FALSE past the end.
+    BOOL ScriptEventName(uint32_t index, char *buffer, uint32_t size, uint32_t *flags);
+
     char name[80];
     int owned;
-    uint32_t saves; // how often SaveScript ran
+    uint32_t saves;     // how often SaveScript ran
+    void *scriptEvents; // owned by the library
 };
 
 enum { CLIENT_PROP_OBJCODE = 143, CLIENT_PROP_OBJCODE_LENGTH = 144, CLIENT_PROP_SOURCE = 32130,

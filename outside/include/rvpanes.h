@@ -73,4 +73,6 @@ RVE_IMPORT uint32_t RVE_CALL RVEDebugStop(RVEsInstance *instance, uint32_t docum
 RVE_IMPORT const char *RVE_CALL RVEProductName(RVEsInstance *instance);
 RVE_IMPORT RVEsIntMgrSess *RVE_CALL RVESessionOf(RVEsInstance *instance);
 RVE_IMPORT uint32_t RVE_CALL RVELoadedCount(RVEsInstance *instance, uint32_t document);
+// For tests: how often the document's objects were unloaded (RVEObjectUnloadAll).
+RVE_IMPORT uint32_t RVE_CALL RVEUnloadCount(RVEsInstance *instance, uint32_t document);
 }

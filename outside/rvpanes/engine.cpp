@@ -240,10 +240,10 @@ RVE_IMPORT uint32_t RVE_CALL RVEObjectRaiseEvent(RVEsInstance *in, uint32_t docu
     return Start(in, document, object, eventId, nullptr, mode);
 }
 
-RVE_IMPORT uint32_t RVE_CALL RVEObjectUnloadAll(RVEsInstance *in, uint32_t document)
+namespace {
+// Ends the document's run and drops its objects.
+void DropObjects(RVEsInstance *in, uint32_t document)
 {
-    if (!in)
-        return RVIERR_BAD_API_ARG;
     EndRun(in, document);
     for (auto it = in->modules.begin(); it != in->modules.end();) {
         if (it->first.first == document) {
@@ -254,12 +254,29 @@ RVE_IMPORT uint32_t RVE_CALL RVEObjectUnloadAll(RVEsInstance *in, uint32_t docum
             ++it;
         }
     }
+}
+} // namespace
+
+RVE_IMPORT uint32_t RVE_CALL RVEObjectUnloadAll(RVEsInstance *in, uint32_t document)
+{
+    if (!in)
+        return RVIERR_BAD_API_ARG;
+    in->unloads[document]++;
+    DropObjects(in, document);
     return 0;
 }
 
 RVE_IMPORT uint32_t RVE_CALL RVEObjectDeleteAll(RVEsInstance *in, uint32_t document)
 {
-    return RVEObjectUnloadAll(in, document);
+    if (!in)
+        return RVIERR_BAD_API_ARG;
+    DropObjects(in, document);
+    return 0;
+}
+
+RVE_IMPORT uint32_t RVE_CALL RVEUnloadCount(RVEsInstance *in, uint32_t document)
+{
+    return in && in->unloads.count(document) ? in->unloads[document] : 0;
 }
 
 RVE_IMPORT uint32_t RVE_CALL RVEDebugContinue(RVEsInstance *in, uint32_t document)

@@ -31,6 +31,7 @@ struct RVEsInstance {
     std::map<std::pair<uint32_t, void *>, uint32_t> modules;    // (document, object) -> run-time module
     std::map<std::pair<uint32_t, void *>, std::string> sources; // (document, object) -> its script text
     std::map<uint32_t, PausedRun> paused;                       // document -> paused run
+    std::map<uint32_t, uint32_t> unloads;                       // document -> RVEObjectUnloadAll calls
 };
 
 // Fills the document's debugger panels for its paused run: script lines with

@@ -231,6 +231,37 @@ TEST_F(DebuggerPane, ADebuggingManagerBindsThePaneAndItsCommands)
 
 namespace {
 
+TEST_F(DebuggerPane, ChoosingASectionReleasesItsString)
+{
+    OmbraDocManager *manager =
+        static_cast<OmbraDocManager *>(RVUIGetInterfaceManager()->CreateDocumentManager(500, 0, IDE_MODE_DEBUG));
+    manager->EnumerateSectionItem(0, "Click", nullptr);
+    RVsApiInstance *engine = RVUIGetRVESession()->instance;
+    uint32_t strings = RVIStringCount(engine);
+    EXPECT_EQ(manager->SetCurrentSection("Click"), 1u);
+    EXPECT_EQ(RVIStringCount(engine), strings);
+}
+
+TEST_F(DebugDocument, TheClientIsEnabledAgainWheneverTheDebuggerGoes)
+{
+    // Another window of the client, disabled while the debugger is made.
+    HWND other = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    QEMDisableEnableSubprograms(1, window);
+    ASSERT_FALSE(IsWindowEnabled(other));
+    // A run that ends on a step hides the debugger.
+    CProgrammableObject *button = AddButton("Sub Click\nPrint one\nEnd Sub\n");
+    PostMessageA(window, WM_COMMAND, DebugCommand(STEP_OVER), 0);
+    EXPECT_EQ(Click(button), 0);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_TRUE(IsWindowEnabled(other)) << "after the run ended";
+    // A debugger that goes with its document.
+    QEMDisableEnableSubprograms(1, window);
+    delete document;
+    document = nullptr;
+    EXPECT_TRUE(IsWindowEnabled(other)) << "after the debugger went";
+    DestroyWindow(other);
+}
+
 TEST_F(DebuggerPane, TheEngineChoosesSectionsThroughTheManager)
 {
     CProgrammableObject *button = AddButton("Sub Click\nEnd Sub\n");

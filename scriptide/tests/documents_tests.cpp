@@ -138,6 +138,22 @@ TEST_F(RunTimeDocument, ScriptFailuresComeBackAsStatuses)
     delete huge;
 }
 
+TEST_F(RunTimeDocument, AFailedAddLeavesNoModuleBehind)
+{
+    RVsApiInstance *engine = RVUIGetRVISession()->instance;
+    uint32_t modules = RVIModuleCount(engine);
+    CProgrammableObject broken("Button1", 1);
+    SetScript(broken, "Sub Click\nNot a statement\nEnd Sub\n");
+    EXPECT_NE(document->AddScriptObject(&broken, 0, nullptr), 0);
+    EXPECT_NE(document->AddScriptObject(&broken, 1, nullptr), 0);
+    EXPECT_EQ(RVIModuleCount(engine), modules);
+    EXPECT_EQ(document->GetObjectCount(), 0);
+    SetScript(broken, "Sub Click\nEnd Sub\n");
+    EXPECT_EQ(document->AddScriptObject(&broken, 0, nullptr), 0) << "mended, it is added";
+    EXPECT_EQ(RVIModuleCount(engine), modules + 1);
+    document->RemoveScriptObject(&broken, 0);
+}
+
 TEST_F(RunTimeDocument, ASecondGlobalObjectIsReportedAndReplacesTheFirst)
 {
     CProgrammableObject *first = new CProgrammableObject("First", 1);
@@ -206,6 +222,33 @@ TEST_F(EditDocument, SaveAsksTheGlobalObjectFirstAndClearKeepsTheObjects)
     document->ClearObjects();
     EXPECT_EQ(document->GetObjectCount(), 1) << "only the global object is left";
     EXPECT_STREQ(button.name, "Button1");
+}
+
+TEST_F(EditDocument, ARemovedGlobalObjectIsNotTheSessionsAnyMore)
+{
+    RVESession *ide = RVUIGetRVESession();
+    for (int destroy : {0, 1}) {
+        CProgrammableObject *global = new CProgrammableObject("Globals", 1);
+        ASSERT_EQ(document->AddScriptObject(global, 1, nullptr), 0);
+        ASSERT_EQ(ide->globalObject, global);
+        RVUISetLastObjRaiseEvent(global);
+        EXPECT_EQ(document->RemoveScriptObject(global, destroy), 0);
+        EXPECT_EQ(ide->globalObject, nullptr) << "destroy " << destroy;
+        EXPECT_EQ(RVUIGetLastObjRaiseEvent(), destroy ? nullptr : global) << "destroy " << destroy;
+        if (!destroy)
+            delete global;
+    }
+}
+
+TEST_F(EditDocument, ItsEditingManagersGoWithIt)
+{
+    OmbraIM *manager = RVUIGetInterfaceManager();
+    manager->CreateDocumentManager(300, 0, IDE_MODE_EDIT);
+    manager->CreateDocumentManager(300, 0, IDE_MODE_EDIT);
+    delete document;
+    document = nullptr;
+    OmbraDocManager *found = nullptr;
+    EXPECT_EQ(manager->FindDocManager(300, &found), 0);
 }
 
 TEST_F(Sessions, AGoneEditDocumentIsNotTheSessionsDocumentAnyMore)

@@ -154,6 +154,63 @@ TEST_F(Controls, EditorEditsBecomeEngineEvents)
     EXPECT_EQ(text.Modified(), 0);
 }
 
+TEST_F(Controls, AChangedItemKeepsItsDataAndAFailedInsertLeavesNoData)
+{
+    OmbraErrorList list(session, 1);
+    list.SetContext(host, 10, 11, 1);
+    list.Clear();
+    list.AppendItem("first");
+    list.SetItemData(42, 0);
+    list.ChangeItem("renamed", 0);
+    EXPECT_EQ(list.ItemData(0), 42u);
+    // An insert the visible list refuses (past its end) takes its data item away again.
+    list.Clear();
+    SendDlgItemMessageA(host, 11, LB_ADDSTRING, 0, (LPARAM) "7");
+    EXPECT_EQ(list.InsertItem("refused", 1), -1);
+    EXPECT_EQ(SendDlgItemMessageA(host, 11, LB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(Controls, EditorEventsReleaseTheirStrings)
+{
+    OmbraScriptEditor text(session, 1);
+    text.SetContext(edit);
+    text.SetText("Sub Click\nPrint one\nPrint two\nEnd Sub");
+    RVsApiInstance *engine = RVUIGetRVESession()->instance;
+    uint32_t strings = RVIStringCount(engine);
+    for (int i = 0; i < 100; i++) {
+        text.SetCursor(1, 5);
+        text.OnLineSplit();
+    }
+    text.SetCursor(1, 3);
+    text.OnLineJoinDel();
+    text.SetCursor(2, 3);
+    text.OnLineJoin();
+    text.SetModified(1);
+    text.FlushChanges();
+    EXPECT_EQ(RVIStringCount(engine), strings);
+}
+
+TEST_F(Controls, AMultiLinePasteReplacesTheSelectedLines)
+{
+    OmbraScriptEditor text(session, 1);
+    text.SetContext(edit);
+    text.SetText("Sub Click\nPrint one\nPrint two\nEnd Sub");
+    ASSERT_TRUE(OpenClipboard(host));
+    EmptyClipboard();
+    HGLOBAL clip = GlobalAlloc(GMEM_MOVEABLE, 16);
+    strcpy(static_cast<char *>(GlobalLock(clip)), "Beep\r\nBeep");
+    GlobalUnlock(clip);
+    SetClipboardData(CF_TEXT, clip);
+    CloseClipboard();
+    // "Print one" from column 6 to "Print two" column 6 is selected (offsets count one end per line).
+    TEditSetSelection(edit, 10 + 6, 20 + 6);
+    RVsApiInstance *engine = RVUIGetRVESession()->instance;
+    uint32_t strings = RVIStringCount(engine);
+    EXPECT_EQ(text.OnMultiLinePaste(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"EvReplaceLines 1 2 [Print Beep\nBeep] [two]"}));
+    EXPECT_EQ(RVIStringCount(engine), strings);
+}
+
 TEST_F(Controls, ReplacingWithinOneLineSendsNothing)
 {
     OmbraScriptEditor text(session, 1);

@@ -134,9 +134,14 @@ TEST_F(InterfaceManager, TheDebuggedGlobalObjectIsDeletedWithoutUnloading)
     EXPECT_EQ(RVELoadedCount(engine, 10), 1u);
     OmbraDocManager *debug = Create(10, IDE_MODE_DEBUG);
     manager->SetDefaultObject(global);
+    uint32_t unloads = RVEUnloadCount(engine, 10);
     manager->RemoveDocManager(debug);
     EXPECT_EQ(RVELoadedCount(engine, 10), 0u) << "deleted all the same";
+    EXPECT_EQ(RVEUnloadCount(engine, 10), unloads) << "not unloaded first";
+    // Any other default object: unloaded, then deleted.
     manager->SetDefaultObject(nullptr);
+    manager->RemoveDocManager(Create(10, IDE_MODE_DEBUG));
+    EXPECT_EQ(RVEUnloadCount(engine, 10), unloads + 1);
     delete document;
 }
 
@@ -145,6 +150,23 @@ TEST_F(InterfaceManager, TheDebuggedGlobalObjectIsDeletedWithoutUnloading)
 #include "actionpane.h"
 
 namespace {
+
+TEST_F(InterfaceManager, AnObjectsSectionsBecomeItsScriptEvents)
+{
+    OmbraDocManager *edit = Create(12, IDE_MODE_EDIT);
+    CProgrammableObject button("Button1", 1);
+    edit->EnumerateSectionItem(3, "Click", &button);
+    edit->EnumerateSectionItem(1, "Exiting", &button);
+    edit->EnumerateSectionItem(3, "Click", &button);
+    ASSERT_EQ(button.ScriptEventCount(), 2u);
+    char name[16];
+    uint32_t flags = 0;
+    EXPECT_TRUE(button.ScriptEventName(0, name, sizeof name, &flags));
+    EXPECT_STREQ(name, "Click");
+    EXPECT_EQ(flags, 2u) << "only the has-a-script flag passes";
+    EXPECT_TRUE(button.ScriptEventName(1, name, sizeof name, &flags));
+    EXPECT_EQ(flags, 0u);
+}
 
 TEST_F(InterfaceManager, EditingSectionsGoToTheActionPane)
 {

@@ -199,6 +199,19 @@ TEST_F(IdeCallbacks, GlobalObjectFoundByTheStartOfAText)
     Call(8, nullptr, &name);
 }
 
+TEST_F(IdeCallbacks, AnUnnamedGlobalObjectMatchesNoText)
+{
+    CRVEDocument document(nullptr);
+    ASSERT_EQ(document.Init(6), 0);
+    CProgrammableObject *global = new CProgrammableObject("", 1);
+    ASSERT_EQ(document.AddScriptObject(global, 1, nullptr), 0);
+    for (const char *text : {"", "Anything"}) {
+        CProgrammableObject *found = nullptr;
+        Call(10, (void *)text, &found);
+        EXPECT_EQ(found, nullptr) << "'" << text << "'";
+    }
+}
+
 TEST_F(IdeCallbacks, MessagesAndFixedAnswers)
 {
     uint32_t result = 9;

@@ -8,6 +8,7 @@
 
 #include "facet.h"
 #include "geometry.h"
+#include "keld.h"
 #include "listbox.h"
 #include "panelprotocol.h"
 #include "pci.h"
@@ -384,11 +385,13 @@ WCHAR* FCEdit::CopyText() {
     return t;
 }
 
-// Bytes of t in the internal form or the current connection's set; releases t.
+// Bytes of t in the internal form or the client set (that of the edit's
+// control-interface connection when it has one, else the current record's);
+// releases t.
 long FCEdit::ByteCountOf(WCHAR* t, int client) {
     if (!t) return 0;
     long bytes = 0;
-    AppFacet* app = fc->CurrentApp();
+    AppFacet* app = pci ? pci->App() : fc->CurrentApp();
     if (!client) {
         bytes = Strings()->IntByteCount(t);
     } else if (app) {

@@ -120,6 +120,18 @@ TEST_F(EditField, OptionsAndLimits) {
     EXPECT_EQ(limit, 12);
 }
 
+TEST_F(EditField, ByteCountsAreInItsOwnConnectionsSet) {
+    Make(PCIE_MULTILINE, L"one\r\ntwo", RVS_CS_UNICODE);
+    iKELDConnection* other = KELDConnect(4, nullptr, 0);
+    other->SetContext();  // an 8-bit caller's record is current
+    int n = 0;
+    edit->GetTextByteCount(&n);
+    EXPECT_EQ(n, 16);
+    edit->GetLineByteCount(1, &n);
+    EXPECT_EQ(n, 6);
+    other->Disconnect();
+}
+
 TEST_F(EditField, NoSuchLineGivesAnEmptyTextInTwoByteSetsToo) {
     Make(PCIE_MULTILINE, L"one\r\ntwo", RVS_CS_UNICODE);
     WCHAR buf[8];

@@ -41,7 +41,8 @@ struct SCB {
     uint32_t charSet;             // character-set code given at creation
     uint32_t mode;                // QMC_SESSION_NO_DATABASE or QMC_SESSION_MAIL
     MemHandle charSetTable;       // 0: text stays in the product set
-    uint32_t previousHandler;     // signal-9 handler before this session's
+    uint32_t previousHandler;     // not used: the handler is installed once for all sessions
+    char password[256];           // given at creation, product set; wiped at close
     DatabaseHandle database;      // 0 in QMC_SESSION_NO_DATABASE
     uint32_t creatorThread;
     uint32_t creatorProcess;
@@ -109,10 +110,11 @@ StatusWord qmcOpenSession(const char *name, const char *userName, const char *pa
 // database cannot be read; 8 no memory. A failure leaves nothing behind.
 StatusWord qmcSessionCreate(BOOL gateway, const char *name, const char *userName, const char *password,
                             uint32_t version, uint32_t charSet, uint32_t mode, MemHandle *session);
-// Closes the session's lists, its database and table, restores the previous
-// signal-9 handler, gives the ID back, wipes the session password and frees
-// the block. 10 when the handle is not a session.
+// Closes the session's lists, its database and table, gives the ID back,
+// wipes the session's password and frees the block; the last session open
+// restores the signal-9 handler that was there before the first. 10 when the handle is not a session.
 StatusWord qmcCloseSession(MemHandle session);
 // The signal-9 handler: answers the core's password request with the
-// session password.
+// password of the session the calling thread is creating, else of the
+// newest session open.
 void CORE_API qmcSpecialCallback(KFMPROMPT *prompt);

@@ -2,20 +2,63 @@
 // the mail database.
 #include <string.h>
 
+#include <vector>
+
+#include "containers.h"
 #include "messages.h"
 #include "session.h"
 #include "text.h"
 
 namespace {
 
-// The password given at creation, in the product set, kept only to answer
-// the core's password request (signal 9); wiped when a session closes or its
-// creation fails.
-char gSessionPassword[256];
+// Each session keeps the password given at creation (product set) only to
+// answer the core's password request (signal 9), and wipes it when it
+// closes. The handler is installed once for all sessions of the process and
+// the previous one restored when the last closes; a request is answered
+// with the password of the session this thread is creating, else of the
+// newest session still open.
+struct PasswordSessions {
+    CRITICAL_SECTION lock;
+    std::vector<MemHandle> open;  // oldest first
+    OSSIGNALPROC previous = nullptr;
+    PasswordSessions() { InitializeCriticalSection(&lock); }
+};
 
-void WipePassword()
+PasswordSessions &Sessions()
 {
-    SecureZeroMemory(gSessionPassword, sizeof gSessionPassword);
+    static PasswordSessions sessions;
+    return sessions;
+}
+
+thread_local MemHandle tCreating = 0;
+
+void Register(MemHandle handle)
+{
+    PasswordSessions &s = Sessions();
+    EnterCriticalSection(&s.lock);
+    if (s.open.empty())
+        s.previous = OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, qmcSpecialCallback);
+    s.open.push_back(handle);
+    LeaveCriticalSection(&s.lock);
+}
+
+void Unregister(MemHandle handle)
+{
+    PasswordSessions &s = Sessions();
+    EnterCriticalSection(&s.lock);
+    for (auto it = s.open.begin(); it != s.open.end(); ++it)
+        if (*it == handle) {
+            s.open.erase(it);
+            if (s.open.empty())
+                OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, s.previous);
+            break;
+        }
+    LeaveCriticalSection(&s.lock);
+}
+
+void WipePassword(SCB *scb)
+{
+    SecureZeroMemory(scb->password, sizeof scb->password);
 }
 
 struct CharSetTable {
@@ -80,14 +123,14 @@ void Abandon(MemHandle handle, SCB *scb, bool handlerSet, bool idTaken)
     if (idTaken)
         SECKFMUserInfo(SECKFM_INFO_RELEASE, nullptr, nullptr);
     if (handlerSet)
-        OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, (OSSIGNALPROC)scb->previousHandler);
+        Unregister(handle);
     if (scb->charSetTable)
         OSMemFree(scb->charSetTable);
     qmcListClose(&scb->composing, nullptr);
     qmcListClose(&scb->containers, nullptr);
     qmcListClose(&scb->addressBooks, nullptr);
     qmcSlotsClose(scb);
-    WipePassword();
+    WipePassword(scb);
     OSUnlockObject(handle);
     OSMemFree(handle);
 }
@@ -98,8 +141,15 @@ void CORE_API qmcSpecialCallback(KFMPROMPT *prompt)
 {
     if (!prompt)
         return;
-    prompt->result = (uint16_t)KFMSetPasswordFromPrompt(prompt, gSessionPassword,
-                                                        (uint16_t)strlen(gSessionPassword));
+    PasswordSessions &s = Sessions();
+    EnterCriticalSection(&s.lock);
+    MemHandle session = tCreating ? tCreating : s.open.empty() ? 0 : s.open.back();
+    SCB *scb = session ? (SCB *)OSLockObject(session) : nullptr;
+    const char *password = scb ? scb->password : "";
+    prompt->result = (uint16_t)KFMSetPasswordFromPrompt(prompt, password, (uint16_t)strlen(password));
+    if (scb)
+        OSUnlockObject(session);
+    LeaveCriticalSection(&s.lock);
 }
 
 StatusWord qmcOpenSession(const char *name, const char *userName, const char *password, uint32_t version,
@@ -159,7 +209,7 @@ StatusWord qmcSessionCreate(BOOL gateway, const char *name, const char *userName
     if (!status && !hasPassword && given)
         status = QMC_ERR_BAD_PASSWORD;
     // A longer password would be cut into another one.
-    if (!status && given && strlen(password) >= sizeof gSessionPassword)
+    if (!status && given && strlen(password) >= sizeof scb->password)
         status = QMC_ERR_BAD_PASSWORD;
     if (status) {
         Abandon(handle, scb, false, false);
@@ -167,9 +217,12 @@ StatusWord qmcSessionCreate(BOOL gateway, const char *name, const char *userName
     }
     if (given)
         qmcStringCopy(scb->charSetTable, QMC_COPY_IMPORT | QMC_COPY_TERMINATE, password, QMC_WHOLE_TEXT,
-                      gSessionPassword, sizeof gSessionPassword);
-    scb->previousHandler = (uint32_t)OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, qmcSpecialCallback);
-    if (SECKFMUserInfo(SECKFM_INFO_TAKE, nullptr, nullptr)) {
+                      scb->password, sizeof scb->password);
+    Register(handle);
+    tCreating = handle;
+    CoreStatus taken = SECKFMUserInfo(SECKFM_INFO_TAKE, nullptr, nullptr);
+    tCreating = 0;
+    if (taken) {
         SECKFMAccess(SECKFM_ACCESS_FORGET, 0, nullptr, 0);
         Abandon(handle, scb, true, false);
         return QMC_ERR_BAD_PASSWORD;
@@ -207,15 +260,15 @@ StatusWord qmcCloseSession(MemHandle session)
         return status;
     qmcListClose(&scb->addressBooks, nullptr);
     qmcListClose(&scb->composing, qmcAutoAbortMessage);
-    qmcListClose(&scb->containers, nullptr);
+    qmcListClose(&scb->containers, qmcAutoCloseContainer);
     if (scb->database)
         QSFDbClose(scb->database);
     if (scb->charSetTable)
         OSMemFree(scb->charSetTable);
-    OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, (OSSIGNALPROC)scb->previousHandler);
+    Unregister(session);
     SECKFMUserInfo(SECKFM_INFO_RELEASE, nullptr, nullptr);
     qmcSlotsClose(scb);
-    WipePassword();
+    WipePassword(scb);
     qmcUnlockSCB(scb);
     OSMemFree(session);
     return QMC_OK;

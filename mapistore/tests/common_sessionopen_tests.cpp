@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "containers.h"
 #include "session.h"
 #include "statustext.h"
 #include "testkit.h"
@@ -170,6 +171,52 @@ TEST_F(Sessions, StatusTextsOfTheOwnNumberAndTheCoreError)
     EXPECT_STREQ("", own);
     ASSERT_EQ(QMC_OK, qmcCloseSession(session_));
     EXPECT_EQ((StatusWord)QMC_ERR_INVALID_HANDLE, GetStatusText(texts, session_, status, sizeof own, own, 0, nullptr));
+}
+
+// Each session answers the core's password requests with its own password,
+// so closing one leaves the others able to answer.
+TEST_F(Sessions, ClosingOneSessionLeavesTheOthersPassword)
+{
+    ASSERT_EQ(0, OSSetEnvironmentVariable("IDPasswordDigest", kSecretDigest));
+    MemHandle first = 0, second = 0;
+    ASSERT_EQ(QMC_OK, qmcSessionCreate(FALSE, nullptr, nullptr, "secret", 0, 0x10, QMC_SESSION_MAIL, &first));
+    ASSERT_EQ(QMC_OK, qmcSessionCreate(FALSE, nullptr, nullptr, "secret", 0, 0x10, QMC_SESSION_MAIL, &second));
+    ASSERT_EQ(QMC_OK, qmcCloseSession(first));
+    SECKFMAccess(SECKFM_ACCESS_FORGET, 0, nullptr, 0);
+    EXPECT_EQ(0, SECKFMUserInfo(SECKFM_INFO_TAKE, nullptr, nullptr)) << "the open session still answers";
+    ASSERT_EQ(QMC_OK, qmcCloseSession(second));
+    EXPECT_EQ((OSSIGNALPROC)OtherHandler, OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, OtherHandler))
+        << "the last close hands the first handler back";
+    ASSERT_EQ(0, OSSetEnvironmentVariable("IDPasswordDigest", ""));
+}
+
+// A session closed with its container open closes it too.
+TEST_F(Sessions, ClosingASessionClosesItsContainers)
+{
+    ASSERT_EQ(QMC_OK, Create(nullptr));
+    DatabaseHandle own = 0;
+    {
+        DatabaseHandle db = 0;
+        ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
+        NoteHandle view = 0;
+        uint16_t viewClass = NOTE_CLASS_VIEW;
+        ASSERT_EQ(0, QSFNoteCreate(db, &view));
+        QSFNoteSetInfo(view, NOTE_INFO_CLASS, &viewClass);
+        QSFItemSetText(view, "$TITLE", "($VIM256)", 9);
+        ASSERT_EQ(0, QSFNoteUpdate(view, 0));
+        QSFNoteClose(view);
+        QSFDbClose(db);
+    }
+    MemHandle container = 0;
+    ASSERT_EQ(QMC_OK, qmcOpenMessageContainer(session_, nullptr, GetModuleHandleA(nullptr), &container));
+    MCCB *mccb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCCB(container, &mccb));
+    own = mccb->database;
+    qmcUnlockMCCB(mccb);
+    ASSERT_EQ(QMC_OK, qmcCloseSession(session_));
+    char path[256];
+    EXPECT_NE(0, QSFDbPathGet(own, path, nullptr));
+    EXPECT_EQ((StatusWord)QMC_ERR_INVALID_HANDLE, qmcCloseTheContainer(container, FALSE));
 }
 
 }  // namespace

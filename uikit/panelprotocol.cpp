@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "caption.h"
 #include "facet.h"
 #include "panelobjects.h"
 #include "panelwindows.h"
@@ -14,7 +15,7 @@
 
 namespace {
 enum { DEFAULT_X = 2, DEFAULT_Y = 110, PAGE_WIDTH = 281, PAGE_HEIGHT = 126, SELPANE_UNITS = 22 };
-enum { QUESTION_CONTROLS = 0, ALL_CONTROLS = -1 };
+enum { QUESTION_CONTROLS = 0, QUESTION_SYSMENU = 1, QUESTION_HELP = 2, QUESTION_TAB = 3, ALL_CONTROLS = -1 };
 // Requests through the shared section wait this long for one another.
 enum { SHARED_WAIT_MS = 10000 };
 }  // namespace
@@ -153,6 +154,35 @@ long ControlInfo(fcControlInfoMsgData_tag* q) {
     if (!a || !q) return 0;
     SettingsView* s = SettingsOf(a);
     PageView* page = s ? s->ShownPage() : nullptr;
+    if (q->question == QUESTION_SYSMENU || q->question == QUESTION_HELP) {
+        auto* caption = s ? dynamic_cast<FCCaptionView*>(s->GetSelPage()) : nullptr;
+        FCView* c = !caption ? nullptr
+                    : q->question == QUESTION_SYSMENU ? static_cast<FCView*>(caption->SysMenu())
+                                                      : static_cast<FCView*>(caption->HelpButton());
+        if (c) {
+            _FCRect r, origin;
+            c->GetFrame(&r);
+            caption->GetFrame(&origin);
+            q->info.x = r.x + origin.x;
+            q->info.y = r.y + origin.y;
+            q->info.width = r.width;
+            q->info.height = r.height;
+        }
+        return 1;
+    }
+    if (q->question == QUESTION_TAB) {
+        FCTabs* tabs = s ? s->Tabs() : nullptr;
+        long n = q->info.id;
+        if (tabs && n >= 1 && n <= tabs->TabCount()) {
+            _FCRect r;
+            tabs->GetTabRect((int)n - 1, &r);
+            q->info.x = r.x;
+            q->info.y = r.y;
+            q->info.width = r.width;
+            q->info.height = r.height;
+        }
+        return 1;
+    }
     if (q->question != QUESTION_CONTROLS) return 1;
     if (q->which == ALL_CONTROLS) {
         FCControl* first = page ? page->GetFirstControl() : nullptr;

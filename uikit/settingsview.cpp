@@ -2,6 +2,8 @@
 // the focus chain through selection pane, tab strip and page, and page keys.
 #include "settingsview.h"
 
+#include "caption.h"
+
 #include <cstring>
 #include <new>
 
@@ -185,8 +187,8 @@ void SettingsView::ShowSelectionPane() {
     }
     AppFacet* app = fc->CurrentApp();
     _FCRect r = {0, 0, app ? app->selWidth : 0, app ? app->selHeight : 0};
-    // The selection pane is a page of the caption kind.
-    pages[0] = new (std::nothrow) PageView(&r, e.pageId, e.pageModule, e.bitmapModule, FCCC_CAPTION);
+    // The selection pane is the panel's caption bar.
+    pages[0] = new (std::nothrow) FCCaptionView(&r, e.pageId, e.pageModule, e.bitmapModule);
     if (!pages[0]) return;
     if (app) {
         _FCRect f;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "actions.h"
+#include "listbox.h"
+#include "caption.h"
 #include "controltest.h"
 #include "panelprotocol.h"
 #include "panelwindows.h"
@@ -136,6 +138,80 @@ TEST_F(FloatingPanel, APageNumberOutsideTheTableShowsNothing) {
         settings->SetPage(n);
         EXPECT_EQ(settings->SelectedPage(), 1) << n;
     }
+}
+
+TEST_F(FloatingPanel, TheCaptionBarAnswersWhereItsMenuAndHelpButtonAre) {
+    auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
+    ASSERT_NE(caption, nullptr) << "the selection pane is the caption bar";
+    fcControlInfoMsgData_tag q = {};
+    q.question = 1;
+    ASSERT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 1);
+    EXPECT_EQ(q.info.x, 3);
+    EXPECT_EQ(q.info.width, 15) << "the system menu is narrowed to 15 pixels";
+    q.question = 2;
+    ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q));
+    _FCRect b;
+    caption->GetBounds(&b);
+    EXPECT_EQ(q.info.x, b.width - 18);
+    EXPECT_EQ(q.info.height, 14);
+    q.question = 3;
+    q.info.id = 1;
+    ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q));
+    _FCRect tab;
+    settings->Tabs()->GetTabRect(0, &tab);
+    EXPECT_EQ(q.info.width, tab.width);
+}
+
+TEST_F(FloatingPanel, DoubleClickingTheCaptionRollsThePanelUpAndDown) {
+    FCView* caption = settings->GetSelPage();
+    long full = app->panelHeight;
+    _FCPoint p = {100, 5};
+    caption->ConvertToWindow(&p);
+    PostMessageA(panel, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+    EXPECT_TRUE(settings->RolledUp());
+    _FCRect t;
+    settings->Tabs()->GetFrame(&t);
+    EXPECT_EQ(app->panelHeight, app->selHeight + t.height);
+    PostMessageA(panel, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+    EXPECT_FALSE(settings->RolledUp());
+    EXPECT_EQ(app->panelHeight, full);
+}
+
+TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {
+    auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
+    ASSERT_NE(caption, nullptr);
+    FCSysMenu* menu = caption->SysMenu();
+    calls.clear();
+    Click(menu);
+    ASSERT_TRUE(menu->IsPopped());
+    FCListBox* list = menu->GetPopList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetListValue()->count, 2u);
+    _FCRect cell;
+    list->RCToRect(&cell, 1, 0);
+    _FCPoint p = {cell.x + 5, cell.y + cell.height / 2};
+    list->ConvertToWindow(&p);
+    HWND popup = list->Window()->WindowHandle();
+    PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+    PumpMessages();
+    EXPECT_FALSE(menu->IsPopped());
+    EXPECT_EQ(Count(FCA_CLOSING), 1) << "Close asked the host to end the panel";
+}
+
+TEST_F(FloatingPanel, DoubleClickingTheSystemMenuEndsThePanel) {
+    auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
+    ASSERT_NE(caption, nullptr);
+    calls.clear();
+    _FCPoint p = {5, 5};
+    caption->SysMenu()->ConvertToWindow(&p);
+    PostMessageA(panel, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+    PumpMessages();
+    EXPECT_EQ(Count(FCA_CLOSING), 1);
 }
 
 TEST_F(FloatingPanel, ExitTellsTheHostAfterTheCurrentMessage) {

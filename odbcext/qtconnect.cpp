@@ -11,12 +11,7 @@ namespace {
 QTConnection* g_connections;     // process list, most recent first
 UINT_PTR g_timer;
 
-// The activity clock, in seconds. Only idle times are computed from it, so the
-// tick count serves (its wrap after 49 days makes one idle time negative, which
-// only delays a disconnect); it is read on every call of the interface, and the
-// calendar clock (time(), GetSystemTimeAsFileTime) costs a system call or more
-// each time under Wine, the tick count nothing.
-LONG Now() { return (LONG)(GetTickCount() / 1000); }
+LONG Now() { return QTActivityClock(); }
 
 const QTLogin* FirstLogin(const QTConnectInfo* ci)
 {
@@ -140,11 +135,7 @@ QTConnection* QTFirstConnection() { return g_connections; }
 
 BOOL QTConnected(const QTObject* qt) { return qt->connection && qt->connection->hdbc; }
 
-void _QTSetConnectTimeActivity(QTObject* qt)
-{
-    if (qt->connection)
-        qt->connection->lastActivity = Now();
-}
+void _QTSetConnectTimeActivity(QTObject* qt) { QTStampActivity(qt); }
 
 QTConnection* QTConnectionOf(QTObject* qt, QTConnectInfo* ci)
 {

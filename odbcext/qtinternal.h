@@ -202,13 +202,6 @@ struct QTObject {
     LONG rowsWithOwnValues;   // rows marked QTROW_OWNVALUES
     // The live objects of the process, most recently checked first.
     QTObject* nextLive;
-    // The caller's buffers last found writable (value reads come in loops,
-    // a buffer or two per column kind), replaced in turn.
-    struct {
-        const void* p;
-        LONG size;
-    } writable[4];
-    LONG writableNext;
 };
 
 // ---- Status flow and shared services (qtobject.cpp) ---------------------------
@@ -236,9 +229,6 @@ void QTErrorTexts(LONG code, const char** message, const char** explanation);
 void QTStoreErrorTexts(QTErrorRecord* record, char* buffer, const char* message,
                        const char* explanation);
 BOOL QTWritable(const void* p, size_t size);
-// QTWritable for the buffers of a value read, remembering the last ones that
-// passed: a loop over rows hands in the same buffers call after call.
-BOOL QTWritableValueBuffers(QTObject* qt, const void* buffer, LONG size, const void* indicator);
 HINSTANCE QTModule();
 // Loads string `id` of the library; false when missing.
 BOOL QTLoadString(UINT id, char* buffer, int size);
@@ -246,7 +236,30 @@ BOOL QTLoadString(UINT id, char* buffer, int size);
 // Bounded copy that always terminates (size > 0).
 void QTCopyText(char* to, size_t size, const char* from);
 
+// _QTSetInternalErrorCode, with its most frequent case (success on a clean
+// record) answered in place: row loops make millions of calls.
+inline QTSTATUS QTAnswer(QTObject* qt, LONG status)
+{
+    if (status == QT_SUCCESS && qt->error.code == QT_SUCCESS && !(qt->flags & QTF_ERRORPENDING))
+        return QT_SUCCESS;
+    return _QTSetInternalErrorCode(qt, status);
+}
+
 // ---- Connections (qtconnect.cpp) ---------------------------------------------
+
+// The activity clock, in seconds. Only idle times are computed from it, so the
+// tick count serves (its wrap after 49 days makes one idle time negative, which
+// only delays a disconnect); it is read on every call of the interface, and the
+// calendar clock (time(), GetSystemTimeAsFileTime) costs a system call or more
+// each time under Wine, the tick count nothing.
+inline LONG QTActivityClock() { return (LONG)(GetTickCount() / 1000); }
+
+// _QTSetConnectTimeActivity in place, for the calls of row loops.
+inline void QTStampActivity(QTObject* qt)
+{
+    if (qt->connection)
+        qt->connection->lastActivity = QTActivityClock();
+}
 
 BOOL QTConnected(const QTObject* qt);
 void _QTSetConnectTimeActivity(QTObject* qt);

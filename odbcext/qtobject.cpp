@@ -176,31 +176,6 @@ void Unlive(QTObject* qt)
 
 BOOL QTWritable(const void* p, size_t size) { return p && !IsBadWritePtr((void*)p, size); }
 
-namespace {
-
-BOOL WritableRemembered(QTObject* qt, const void* p, LONG size)
-{
-    for (const auto& w : qt->writable)
-        if (w.p == p && size <= w.size)
-            return TRUE;
-    if (!QTWritable(p, size))
-        return FALSE;
-    auto& slot = qt->writable[qt->writableNext++ & 3];
-    slot.p = p;
-    slot.size = size;
-    return TRUE;
-}
-
-}  // namespace
-
-BOOL QTWritableValueBuffers(QTObject* qt, const void* buffer, LONG size, const void* indicator)
-{
-    if (!buffer || size <= 0)
-        return FALSE;
-    return WritableRemembered(qt, buffer, size) &&
-           (!indicator || WritableRemembered(qt, indicator, sizeof(LONG)));
-}
-
 QTSTATUS _QTSetInternalErrorCode(QTObject* qt, LONG code)
 {
     if (code == QT_SUCCESS) {

@@ -3,6 +3,7 @@
 // and the add-row.
 #include "qtinternal.h"
 
+#include <intrin.h>
 #include <string.h>
 
 namespace {
@@ -65,6 +66,11 @@ struct ColumnPlan {
     SQLSMALLINT cType;
     bool inlineValue;
     LONG size;               // fetch buffer of an out-of-line value
+    // The caller's buffers last found writable for this column: a loop over
+    // the rows hands in the same ones call after call.
+    const void* buffer;
+    LONG bufferSize;
+    const void* indicator;
 };
 struct FetchPlan {
     LONG columns;
@@ -85,6 +91,8 @@ FetchPlan* Plan(QTObject* qt)
     plan->maxRowBytes = QTROW_HEADER + n * (LONG)sizeof(QTCell);
     for (LONG i = 0; i < n; i++) {
         ColumnPlan& c = plan->column[i];
+        c.buffer = c.indicator = nullptr;
+        c.bufferSize = 0;
         c.type = DeliveryType(qt->columns[i]);
         c.cType = CType(c.type);
         c.inlineValue = Inline(c.type);
@@ -312,8 +320,8 @@ LONG NextRow(QTObject* qt)
 
 QTSTATUS Answer(QTObject* qt, LONG status)
 {
-    _QTSetConnectTimeActivity(qt);
-    return _QTSetInternalErrorCode(qt, status);
+    QTStampActivity(qt);
+    return QTAnswer(qt, status);
 }
 
 }  // namespace
@@ -343,9 +351,30 @@ const QTValue& CurrentValue(const QTCell& cell)
     return (cell.flags & QTCELL_CHANGED) ? cell.changed : cell.fetched;
 }
 
+// Whether the caller's buffers for a read of `column` may be written.
+bool WritableBuffers(QTObject* qt, LONG column, LONG size, const void* buffer, const LONG* indicator)
+{
+    ColumnPlan* c = qt->fetchBuffer && column >= 1 && column <= qt->columnCount
+                        ? &reinterpret_cast<FetchPlan*>(qt->fetchBuffer)->column[column - 1]
+                        : nullptr;
+    if (size <= 0)
+        return false;
+    if (c && buffer == c->buffer && size <= c->bufferSize && indicator == c->indicator)
+        return true;
+    if (!buffer || !QTWritable(buffer, size) ||
+        (indicator && !QTWritable(indicator, sizeof(*indicator))))
+        return false;
+    if (c) {
+        c->buffer = buffer;
+        c->bufferSize = size;
+        c->indicator = indicator;
+    }
+    return true;
+}
+
 LONG ReadValue(QTObject* qt, LONG column, LONG size, void* buffer, LONG* indicator, bool original)
 {
-    if (!QTWritableValueBuffers(qt, buffer, size, indicator))
+    if (!WritableBuffers(qt, column, size, buffer, indicator))
         return QT_BADP;
     if (indicator)
         *indicator = QT_NULL_VALUE;
@@ -391,7 +420,8 @@ LONG ReadValue(QTObject* qt, LONG column, LONG size, void* buffer, LONG* indicat
             memcpy(out, result->v.p, copied);
         }
     }
-    memset(out + copied, 0, size - copied);
+    // Inline string store: the calls of a fetch loop clear far more than they copy.
+    __stosb(reinterpret_cast<unsigned char*>(out + copied), 0, (size_t)(size - copied));
     return QT_SUCCESS;
 }
 

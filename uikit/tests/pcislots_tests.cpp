@@ -168,4 +168,24 @@ TEST_F(Slots, GroupTabsAndSampleSlots) {
     EXPECT_EQ((Slot<int, void*>(sample, 70, List(11))), KELD_OK);
 }
 
+TEST_F(Slots, EditSlots) {
+    // iPCIEdit: 70 GetTextCharCount, 71 GetTextByteCount, 81 GetTextLine,
+    // 83 GetLineCount, 107 GetLineCharCount, 108 GetLineByteCount.
+    void* edit = Child(KW_EDIT, 1, 0x1000000, "ab\r\ncde");
+    Slot<int>(panel, 22);  // Realize: the field's text lives in its native window
+    int n = 0;
+    Slot<int, int*>(edit, 70, &n);
+    EXPECT_EQ(n, 7);
+    Slot<int, int*>(edit, 83, &n);
+    EXPECT_EQ(n, 2);
+    char buf[8];
+    int size = sizeof buf;
+    EXPECT_EQ((Slot<int, int, void*, int*>(edit, 81, 1, buf, &size)), KELD_OK);
+    EXPECT_STREQ(buf, "cde");
+    Slot<int, int, int*>(edit, 107, 1, &n);
+    EXPECT_EQ(n, 3);
+    Slot<int, int, int*>(edit, 108, 0, &n);
+    EXPECT_EQ(n, 2);
+}
+
 }  // namespace

@@ -81,6 +81,18 @@ TEST_F(SuffixMap, SuffixFileEntriesWinOverBuiltInOnes)
     EXPECT_EQ(-1, HTLoadExtensionsConfigFile("missing.ext"));
 }
 
+TEST_F(SuffixMap, OnlyPlainSuffixesAreTaken)
+{
+    FILE* f = fopen("custom.ext", "w");
+    ASSERT_TRUE(f);
+    fputs("image/gif gif&calc x.y ok2 caf\xE9\n", f);
+    fclose(f);
+    EXPECT_EQ(1, HTLoadExtensionsConfigFile("custom.ext"));
+    EXPECT_EQ("image/gif", Format("a.ok2"));
+    EXPECT_EQ("text/plain", Format("a.gif&calc"));
+    EXPECT_EQ("text/plain", Format("a.x.y"));
+}
+
 TEST_F(SuffixMap, InitReadsTheMapFileOfTheCurrentDirectory)
 {
     FILE* f = fopen("mimetype.ext", "w");

@@ -102,11 +102,30 @@ TEST(Presentations, InternalReferenceNamesTheSavedFile)
     DeleteFileA(file.c_str());
 }
 
-TEST(Presentations, ViewerCommandRunsAndDeletesTheFile)
+TEST(Presentations, NoViewerCommandRunsOnWhatAServerSends)
 {
-    // "wingif" is not installed here: the command fails, the " | del " part still runs.
+    // A "viewer" that would leave a mark if anything started it.
+    FILE* viewer = fopen("wingif.cmd", "w");
+    ASSERT_TRUE(viewer);
+    fputs("@echo started > viewer-ran.txt\r\n", viewer);
+    fclose(viewer);
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    auto saved = [&dir] {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((std::string(dir) + "nav*.gif").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE)
+            FindClose(h);
+        return h != INVALID_HANDLE_VALUE;
+    };
+    bool before = saved();
     std::string text = ThroughMime("Content-Type: image/gif\r\n\r\nGIF89a");
     EXPECT_EQ("<access-override>", text);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("viewer-ran.txt")) << "the viewer never ran";
+    if (!before)
+        EXPECT_FALSE(saved()) << "the saved data went";
+    remove("wingif.cmd");
+    remove("viewer-ran.txt");
 }
 
 TEST(Presentations, DumpToFileWritesTheBodyToTheGivenFile)

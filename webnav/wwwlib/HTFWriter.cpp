@@ -1,5 +1,5 @@
-// Presentations: the file writer saves a body to a file and, for a format with
-// an outside viewer, hands the file to the viewer command.
+// Presentations: the file writer saves a body to a file; a format with an
+// outside viewer is saved and dropped, never handed to a command.
 #include "www.h"
 
 #include "../src/htext.h"
@@ -68,14 +68,17 @@ void Free(HTStream* s)
             remove(me->name.c_str());
             HTStatus(0, "Insufficient temporary disk space; could not transfer data.");
         } else if (!me->dump) {
-            const std::string& command = me->endCommand;
-            bool reference = command.find("internal-reference") != std::string::npos;
-            if (command.find("internal-dump") == std::string::npos && !reference) {
-                HTStatus(0, "Spawning external viewer.");
-                system(command.c_str());
+            // A server decides what it labels a page, so no command ever runs on
+            // what it sent: every viewer is taken as "internal-dump", and the
+            // file, which nobody will open, goes.
+            bool reference = me->endCommand.find("internal-reference") != std::string::npos;
+            if (!reference) {
+                if (me->endCommand.find("internal-dump") == std::string::npos)
+                    HTStatus(0, "No external viewer is started: the data is not shown.");
+                remove(me->name.c_str());
             }
             if (HText* text = HText_new()) {
-                HText_appendText(text, reference ? command.c_str() : "<access-override>");
+                HText_appendText(text, reference ? me->endCommand.c_str() : "<access-override>");
                 HText_endAppend(text);
             }
         }
@@ -117,36 +120,18 @@ std::string TemporaryName(const char* suffix)
     return name;
 }
 
-// The command that runs after the file is complete.
+// What the presentation does with the complete file: its reference for
+// "internal-reference", else the viewer command (kept for the trace only).
 std::string EndCommand(const char* command, const std::string& file)
 {
-    std::string result;
     if (!command)
-        command = "internal-dump";
-    char buffer[2048];
+        return "internal-dump";
     if (strstr(command, "internal-reference")) {
+        char buffer[2048];
         snprintf(buffer, sizeof buffer, "<%s \"%s\">\n", "internal-reference", file.c_str());
         return buffer;
     }
-    if (strstr(command, "%s") || strstr(command, "internal")) {
-        // Every conversion of the command is a "%s"; anything else is written as it is.
-        std::string formatted;
-        int uses = 0;
-        for (const char* p = command; *p; p++) {
-            if (p[0] == '%' && p[1] == 's' && uses < 3) {
-                formatted += file;
-                uses++;
-                p++;
-            } else if (p[0] == '%' && p[1] == '%') {
-                formatted += '%';
-                p++;
-            } else {
-                formatted += *p;
-            }
-        }
-        return formatted + " | del " + file;
-    }
-    return "type " + file + " | " + command + " | del " + file;
+    return command;
 }
 
 }  // namespace

@@ -151,6 +151,14 @@ int HTLoadExtensionsConfigFile(const char* filename)
         char* type = HTNextField(&cursor);
         if (type && *type != '#') {
             while (char* field = HTNextField(&cursor)) {
+                // A suffix ends up in temporary file names: letters and digits only.
+                bool plain = *field != 0;
+                for (const char* p = field; *p; p++)
+                    plain = plain && isalnum((unsigned char)*p) && (unsigned char)*p < 0x80;
+                if (!plain) {
+                    NAVTRACE(NAVTRACE_URL, "HTLoadExtensions: Suffix %s refused\n", field);
+                    continue;
+                }
                 char suffix[260];
                 snprintf(suffix, sizeof suffix, ".%s", field);
                 for (char* p = suffix; *p; p++)

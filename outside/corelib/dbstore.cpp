@@ -438,6 +438,20 @@ CoreStatus CloseDbHandle(DatabaseHandle handle)
     return 0;
 }
 
+CoreStatus DbReplicaId(DatabaseHandle db, TIMEDATE* id)
+{
+    DbFile* file = DbHandleFile(db);
+    if (!file)
+        return CORE_ERR_BAD_DBHANDLE;
+    if (!file->loaded) {
+        DbLock lock(file);
+        if (lock.status())
+            return lock.status();
+    }
+    *id = file->image.replica.ID;
+    return 0;
+}
+
 DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath, std::string* fullPath)
 {
     DbHandles& all = Handles();

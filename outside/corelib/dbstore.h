@@ -78,6 +78,11 @@ CoreStatus CloseDbHandle(DatabaseHandle handle);
 // The handle's file (null for an unknown handle) and the path it was opened with.
 DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath = nullptr, std::string* fullPath = nullptr);
 
+// The replica id of an open database. It never changes for a database file,
+// so the image already read serves without the file's lock; the first call
+// reads it under the lock. CORE_ERR_BAD_DBHANDLE.
+CoreStatus DbReplicaId(DatabaseHandle db, TIMEDATE* id);
+
 // A new unique TIMEDATE of this process (the current time, never repeated).
 TIMEDATE UniqueTimeDate();
 

@@ -101,10 +101,9 @@ CoreStatus CORE_API QSFDbGenerateOID(DatabaseHandle db, UNIVERSALNOTEID* oid)
 {
     if (!oid)
         return CORE_ERR_BADARG;
-    DbLock lock(db);
-    if (lock.status())
-        return lock.status();
-    oid->file = lock.image().replica.ID;
+    // Called once per new link of a page: the replica id needs no file read.
+    if (CoreStatus status = core::DbReplicaId(db, &oid->file))
+        return status;
     oid->note = core::UniqueTimeDate();
     return 0;
 }

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 int32_t image_cache_size = 2048;
 
@@ -51,6 +53,12 @@ struct ImageHolder {
 VPoolHandle pool;
 VPOOLLOCK poolLock;
 Bucket* buckets;
+// Indexes beside the buckets: the bucket formula reads ten bytes of a URL, so
+// the URLs of one site crowd into a few buckets; these keep every lookup, by
+// URL or by note, independent of how many URLs the cache holds. Entries never
+// move (the pool stays locked), so they are held by address.
+std::unordered_map<std::string, URLEntry*>* byUrl;
+std::unordered_map<std::string, URLEntry*>* byNote;
 
 // The image list.
 ImageHolder** slots;
@@ -80,16 +88,34 @@ bool IsZero(const void* p, size_t n)
 // The entry of a canonical URL, null when absent.
 URLEntry* Find(const char* canonical)
 {
-    int bucket = URLBucket(canonical);
-    if (bucket < 0 || !buckets)
+    if (!byUrl || !*canonical)
         return nullptr;
-    VBlock head = buckets[bucket].head;
-    for (VBlock b = At<QueueHead>(head)->next; b != head; b = At<URLEntry>(b)->next) {
-        URLEntry* e = At<URLEntry>(b);
-        if (strcmp(UrlOf(e), canonical) == 0)
-            return e;
-    }
-    return nullptr;
+    auto found = byUrl->find(canonical);
+    return found == byUrl->end() ? nullptr : found->second;
+}
+
+std::string NoteKey(const TIMEDATE& replica, const UNIVERSALNOTEID& unid)
+{
+    std::string key((const char*)&replica, sizeof replica);
+    key.append((const char*)&unid, sizeof unid);
+    return key;
+}
+
+// Runs `change` on the entry's ids and keeps the note index in step: the
+// first entry to name a note is the one found by it.
+template <typename Change>
+void ChangeIds(URLEntry* e, Change change)
+{
+    std::string before = NoteKey(e->replica, e->unid);
+    change();
+    std::string after = NoteKey(e->replica, e->unid);
+    if (before == after)
+        return;
+    auto old = byNote->find(before);
+    if (old != byNote->end() && old->second == e)
+        byNote->erase(old);
+    if (!IsZero(&e->unid, sizeof e->unid))
+        byNote->emplace(after, e);
 }
 
 URLEntry* Add(const char* canonical)
@@ -125,6 +151,7 @@ URLEntry* Add(const char* canonical)
         At<URLEntry>(h->prev)->next = block;
     h->prev = block;
     buckets[bucket].count++;
+    byUrl->emplace(canonical, e);
     return e;
 }
 
@@ -146,10 +173,19 @@ URLEntry* Scan(Match match)
 
 URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool known)
 {
-    return Scan([&](URLEntry* e) {
+    auto match = [&](URLEntry* e) {
         return memcmp(&e->unid, unid, sizeof *unid) == 0 && TimeDateCollate(&e->replica, replica) == 0 &&
                (!known || e->stub != -1);
-    });
+    };
+    if (byNote && !IsZero(unid, sizeof *unid)) {
+        auto found = byNote->find(NoteKey(*replica, *unid));
+        if (found == byNote->end())
+            return nullptr;
+        if (match(found->second))
+            return found->second;
+    }
+    // Rare: an all-zero id, or a second entry naming the same note.
+    return Scan(match);
 }
 
 // Canonical form of an argument; empty (never cached) when it has none.
@@ -254,8 +290,15 @@ CoreStatus InitURLCache()
     if (status != 0)
         return CORE_ERR(status);
     Bucket* made = (Bucket*)calloc(kBuckets, sizeof(Bucket));
-    if (!made)
+    byUrl = new (std::nothrow) std::unordered_map<std::string, URLEntry*>();
+    byNote = new (std::nothrow) std::unordered_map<std::string, URLEntry*>();
+    if (!made || !byUrl || !byNote) {
+        free(made);
+        delete byUrl;
+        delete byNote;
+        byUrl = byNote = nullptr;
         return CORE_ERR_NOMEMORY;
+    }
     for (int i = 0; i < kBuckets; i++) {
         if ((status = OSAllocVBlock(&poolLock, sizeof(QueueHead), &made[i].head)) != 0) {
             free(made);
@@ -326,16 +369,18 @@ int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALN
     URLEntry* e = Add(canonical.get());
     if (!e)
         return 0;
-    if (replica && !IsZero(replica, sizeof *replica)) {
-        if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
-            xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", canonical.get());
-        e->replica = *replica;
-    }
-    if (unid && !IsZero(unid, sizeof *unid)) {
-        if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
-            xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", canonical.get());
-        e->unid = *unid;
-    }
+    ChangeIds(e, [&] {
+        if (replica && !IsZero(replica, sizeof *replica)) {
+            if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
+                xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", canonical.get());
+            e->replica = *replica;
+        }
+        if (unid && !IsZero(unid, sizeof *unid)) {
+            if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
+                xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", canonical.get());
+            e->unid = *unid;
+        }
+    });
     if (stub != -1) {
         if (e->stub != -1 && e->stub != stub)
             xprintf("\n\nAUTIC: Conflicting Stub values for URL %s %d/%d\n\n", canonical.get(), e->stub, stub);

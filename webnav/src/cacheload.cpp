@@ -1,6 +1,7 @@
 // The URL cache loaded from the web database: every page note and the link
 // targets it names.
 #include "cache.h"
+#include "guard.h"
 #include "linklist.h"
 #include "navlog.h"
 
@@ -118,7 +119,8 @@ CoreStatus CORE_API ScanFields(void* param, NoteId id, uint16_t)
         return 0;
     if (status)
         return status;
-    status = ScanNote(note);
+    // Called by the core: nothing may be thrown through it.
+    status = NoThrow("InitGlobalCache", CORE_ERR_NOMEMORY, [note] { return ScanNote(note); });
     QSFNoteClose(note);
     return status;
 }

@@ -75,6 +75,9 @@ struct Conversion {
     uint32_t linkCount = 0;
     std::string url;  // the page's canonical URL: the note written
 
+    // Whatever ends the conversion (an exception too) releases what it holds.
+    ~Conversion() { Close(); }
+
     void Close()
     {
         if (compound)
@@ -359,14 +362,9 @@ CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* rep
                          UNIVERSALNOTEID* target)
 {
     int stub;
-    if (IsURLCached(url)) {
-        if (!GetURLInfoFromCache(url, targetReplica, target, &stub)) {
-            NAVLogMessage(13150, 0, url);
-            return 13150;
-        }
-        if (!IsZero(target, sizeof *target))
-            return 0;
-    }
+    // One lookup: a URL without an entry is a new link target.
+    if (GetURLInfoFromCache(url, targetReplica, target, &stub) && !IsZero(target, sizeof *target))
+        return 0;
     UNIVERSALNOTEID oid;
     for (int attempt = 0;; attempt++) {
         if (CoreStatus status = QSFDbGenerateOID(db, &oid))

@@ -1,5 +1,6 @@
 // The extension's entry: the library start and the retriever's start-up.
 #include "cache.h"
+#include "guard.h"
 #include "hook.h"
 #include "navglobals.h"
 #include "navlog.h"
@@ -23,7 +24,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     return TRUE;
 }
 
-extern "C" CoreStatus __stdcall InitWEBNAV()
+static CoreStatus StartUp()
 {
     CoreStatus status = OSStaticMemBeginInit(0, kStaticBlockId, 2, &NAVGlobal);
     if (status == 0)
@@ -51,6 +52,11 @@ extern "C" CoreStatus __stdcall InitWEBNAV()
         return status;
     static HEMREGISTRATION registration;
     return EMRegister(EM_NOTEOPENBYUNID, EM_REG_BEFORE, EventCallback, recursion, &registration);
+}
+
+extern "C" CoreStatus __stdcall InitWEBNAV()
+{
+    return NoThrow("InitWEBNAV", CORE_ERR_NOMEMORY, StartUp);
 }
 
 // The core's add-in entry: only starts the retriever.

@@ -6,11 +6,13 @@
 #include "edit.h"
 #include "listbox.h"
 #include "outline.h"
+#include "pcicombobox.h"
 #include "pcicontrol.h"
 #include "pciedit.h"
 #include "pcilistbox.h"
 #include "pcioutline.h"
 #include "pcitabs.h"
+#include "poplist.h"
 #include "tabs.h"
 
 namespace {
@@ -41,3 +43,10 @@ int FCEditText::CreatePCI() { return Bind<iPCIEdit>(this, KW_EDIT); }
 int FCTabs::CreatePCI() { return Bind<iPCITabs>(this, KW_TABS); }
 int FCListBox::CreatePCI() { return Bind<iPCIListBox>(this, KW_LISTBOX); }
 int FCOutline::CreatePCI() { return Bind<iPCIOutline>(this, KW_OUTLINE); }
+
+int FCPopList::CreatePCI() {
+    if (!Bind<iPCIComboBox>(this, KW_COMBOBOX)) return 0;
+    // Choices in the content list are the combo box's.
+    if (list && !list->PCI()) list->SetPCI(pci, 0);
+    return 1;
+}

@@ -18,6 +18,8 @@ class FCPopList : public FCPopButton {
 public:
     FCPopList(const _FCRect* frame, long faceHeight, unsigned long id);
     ~FCPopList() override;
+    // A combo box's wrapper (pcicreate.cpp).
+    int CreatePCI() override;
 
     FCControl* CreatePopupControl() override;
     void Refresh() override;

@@ -17,6 +17,7 @@
 #include "pcilistbox.h"
 #include "pciwrappers.h"
 #include "popbutton.h"
+#include "poplist.h"
 #include "sample.h"
 #include "outline.h"
 #include "tabs.h"
@@ -278,6 +279,7 @@ TEST(ViewWrappers, ControlsOfAPageMakeTheirWrapperOnRequest) {
         {new FCTabs(&r, 4), KI_TABS, KW_TABS},
         {new FCListBox(1, 1, &r, &cell, nullptr, 0), KI_LISTBOX, KW_LISTBOX},
         {new FCOutline(&r, &cell, nullptr), KI_OUTLINE, KW_OUTLINE},
+        {new FCPopList(&r, 16, 5), KI_COMBOBOX, KW_COMBOBOX},
     };
     for (const Case& k : cases) {
         ASSERT_EQ(k.view->CreatePCI(), 1) << k.kind;

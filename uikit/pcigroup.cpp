@@ -45,7 +45,10 @@ _keldstatus iPCIGroup::CreateChild(iPCIWindow** out, _eWindowType t, _eInterface
 _keldstatus iPCIGroup::AddControl(iPCIWindow* w) {
     if (!w) return KELD_NOTEXT;
     FCView* v = PCIPlacedView(w);
-    if (!v || !view || v == view) return KELD_NOELEMENT;
+    if (!v || !view) return KELD_NOELEMENT;
+    // The group itself or a view that holds it would end up inside itself.
+    for (FCView* up = view; up; up = up->Superview())
+        if (up == v) return KELD_BADTYPE;
     _FCRect f;
     v->GetFrame(&f);
     if (FCView* from = v->Superview()) {

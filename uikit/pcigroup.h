@@ -17,7 +17,7 @@ public:
     _keldstatus Initialize(iPCIWindow* parent, _eWindowType type, int id, long x, long y, long width, long height,
                            unsigned long flags, void* data) override;
     // Moves the window's view into the group, where it stays on screen; 5 for a
-    // window without view, 9 for none.
+    // window without view, 9 for none, 2 for the group or a window holding it.
     virtual _keldstatus AddControl(iPCIWindow* window);
     // Takes the control's view out of the group (the window stays the caller's);
     // 5 when the group has no control with that identifier.

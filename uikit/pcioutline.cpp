@@ -15,6 +15,13 @@ _keldstatus iPCIOutline::Initialize(iPCIWindow* parent, _eWindowType t, int iden
     return InitializeList(parent, t, KW_OUTLINE, ident, x, y, width, height, f);
 }
 
+_keldstatus iPCIOutline::SetItems(iPCIList* list) {
+    if (!list) return KELD_NOTEXT;
+    // The outline reads its entries as outline entries.
+    if (!dynamic_cast<iPCIOutlineList*>(list)) return KELD_BADTYPE;
+    return iPCIListBox::SetItems(list);
+}
+
 _keldstatus iPCIOutline::SetCurrentOutline(unsigned short index) {
     iPCIOutlineList* list = Entries();
     if (!list) return KELD_NOELEMENT;

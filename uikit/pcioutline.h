@@ -13,6 +13,8 @@ public:
     _eInterface GetInterfaceType() override;
     _keldstatus Initialize(iPCIWindow* parent, _eWindowType type, int id, long x, long y, long width, long height,
                            unsigned long flags, void* data) override;
+    // Only an outline list (CreateOutlineList) can be shown: 2 for a flat one.
+    _keldstatus SetItems(iPCIList* list) override;
     // The entry at that position of the visible walk becomes the list's current
     // outline entry and its value the control's; 5 without such an entry.
     virtual _keldstatus SetCurrentOutline(unsigned short index);

@@ -139,6 +139,10 @@ TEST_F(OutlineLists, TheOutlineControlShowsExpandsAndChoosesEntries) {
     EXPECT_TRUE(w->IsInterfaceType(KI_CONTROL));
     EXPECT_FALSE(w->IsInterfaceType(KI_LISTBOX)) << "answers as a control, not as its base";
     ASSERT_NE(dynamic_cast<FCOutline*>(w->GetView()), nullptr);
+    iPCIList* flat = connection->CreateList(0);
+    flat->AddItem("flat", 0, PCIA_CONVERT);
+    EXPECT_EQ(outline->SetItems(flat), KELD_BADTYPE) << "its entries are no outline entries";
+    FCDestroyItemList(flat);
     ASSERT_EQ(outline->SetItems(list), KELD_OK);
     iPCIOutlineList* shown = list;
     list = connection->CreateOutlineList(0);  // the control owns the first one now

@@ -206,6 +206,10 @@ TEST_F(Wrappers, GroupHoldsItsChildrenWhereTheCallerPutsThem) {
     EXPECT_EQ(found, outside);
     EXPECT_EQ(outside->GetView()->Superview(), nullptr);
     EXPECT_EQ(group->RemoveControl(52, &found), KELD_NOELEMENT);
+    // Neither the group nor what holds it can go inside it.
+    EXPECT_EQ(group->AddControl(group), KELD_BADTYPE);
+    EXPECT_EQ(group->AddControl(panel), KELD_BADTYPE);
+    EXPECT_EQ(group->GetView()->Superview(), panel->GetView());
 }
 
 TEST_F(Wrappers, AViewGoneWithItsGroupIsNotFreedAgain) {

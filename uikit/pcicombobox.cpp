@@ -31,6 +31,7 @@ _keldstatus iPCIComboBox::Initialize(iPCIWindow* parent, _eWindowType t, int ide
 _keldstatus iPCIComboBox::SetItems(iPCIList* list) {
     if (!list) return KELD_NOTEXT;
     if (!view) return KELD_OK;
+    if (!PCIHandOver(list, view)) return KELD_BADTYPE;
     FCPopList* p = PopList();
     p->SetItemList(list);
     p->SetMultiSelectOptions(list->IsMultipleSel());

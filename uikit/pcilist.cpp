@@ -202,3 +202,9 @@ bool PCIPositionOfValue(PCIList* items, long v, unsigned short* at) {
         }
     return false;
 }
+
+bool PCIHandOver(iPCIList* list, FCView* v) {
+    if (list->heldBy && list->heldBy != v) return false;
+    list->heldBy = v;
+    return true;
+}

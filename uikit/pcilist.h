@@ -69,6 +69,9 @@ public:
     PCIListItem* current = nullptr;
     unsigned short listFlags;
     AppFacet* app;
+    // The control that owns the list once it was handed over (it destroys the
+    // list with itself, so the pointer never outlives it).
+    FCView* heldBy = nullptr;
 
     AppFacet* App() const;
 
@@ -86,3 +89,7 @@ protected:
 _keldstatus PCIEntryValueAt(PCIList* items, unsigned short index, long* value);
 // The position of the first entry with value v; false when none has it.
 bool PCIPositionOfValue(PCIList* items, long v, unsigned short* at);
+
+// Hands `list` to the control `v`; false when another control holds it already
+// (two owners would destroy it twice).
+bool PCIHandOver(iPCIList* list, FCView* v);

@@ -52,6 +52,7 @@ void iPCIListBox::Relayout() {
 _keldstatus iPCIListBox::SetItems(iPCIList* list) {
     if (!list) return KELD_NOTEXT;
     if (!view) return KELD_OK;
+    if (!PCIHandOver(list, view)) return KELD_BADTYPE;
     FCListBox* lb = List();
     bool multi = list->IsMultipleSel() != 0;
     bool had = lb->GetListValue() != nullptr;

@@ -57,6 +57,8 @@ _keldstatus iPCIGridBase::SetValue(_PCIDT kind, void* value) {
     case PCIDT_LONG: Grid()->SetValue((long)(INT_PTR)value, 0); break;
     case PCIDT_LIST: {
         if (!value) return KELD_NOTEXT;
+        iPCIList* given = dynamic_cast<iPCIList*>(static_cast<PCIList*>(value));
+        if (given && !PCIHandOver(given, view)) return KELD_BADTYPE;
         // The cells show the entries, a row each, as wide as the grid.
         _FCRect f;
         Grid()->GetFrame(&f);
@@ -138,6 +140,7 @@ _keldstatus iPCISample::Initialize(iPCIWindow* parent, _eWindowType t, int , lon
 _keldstatus iPCISample::SetItems(iPCIList* list) {
     if (!list) return KELD_NOTEXT;
     if (!view) return KELD_OK;
+    if (!PCIHandOver(list, view)) return KELD_BADTYPE;
     static_cast<FCSample*>(view)->SetItems(list, 0);
     view->Invalidate(nullptr);
     return KELD_OK;

@@ -145,6 +145,12 @@ TEST_F(Wrappers, ListBoxShowsTheCallersListAndReadsItBack) {
     EXPECT_EQ(at, 99) << "no entry has the value: left unwritten";
     EXPECT_EQ(lb->SetValue((_PCIDT)5, nullptr), KELD_BADTYPE);
 
+    // A list that a control owns goes to no second one.
+    iPCIListBox* other = static_cast<iPCIListBox*>(Add(panel, KW_LISTBOX, 8, 200, 30, 120, 100));
+    EXPECT_EQ(other->SetItems(list), KELD_BADTYPE);
+    EXPECT_EQ(other->GetItems(), nullptr);
+    EXPECT_EQ(lb->SetItems(list), KELD_OK) << "its own owner may give it again";
+
     // A multi-select list makes the list box a check list.
     lb->SetItems(List({"a", "b"}, PCIL_MULTI));
     EXPECT_TRUE(view->GridFlags() & FCGF_CHECKITEMS);

@@ -77,11 +77,11 @@ uint16_t CBrowserSubprogram::InstanceInit()
         return OSLocalGetLastError();
     char paste[32];
     OSLoadString(0, 12109, paste, sizeof paste);
-    if (!CreatePaneControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, BROWSER_CATEGORIES) ||
-        !CreatePaneControl(window, "COMBOBOX", "", CBS_DROPDOWNLIST, BROWSER_CATEGORY_DATA) ||
-        !outline->Create(window, BROWSER_OUTLINE) ||
-        !CreatePaneControl(window, "BUTTON", paste, BS_PUSHBUTTON, BROWSER_PASTE))
+    if (!QEMCreateWindow("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 10, 10, window, BROWSER_CATEGORIES) ||
+        !QEMCreateWindow("COMBOBOX", "", CBS_DROPDOWNLIST, 0, 0, 10, 10, window, BROWSER_CATEGORY_DATA) ||
+        !outline->Create(window, BROWSER_OUTLINE) || !BmpButtonCreate(window, BROWSER_PASTE, paste, nullptr, 0))
         return IDE_ERR_NO_WINDOW;
+    SendDlgItemMessageA(window, BROWSER_CATEGORIES, CB_SETCURSEL, (WPARAM)-1, 0);
     ShowWindow(GetDlgItem(window, BROWSER_CATEGORY_DATA), SW_HIDE);
     RVUIRavelInit();
     OmbraIM *im = RVUIQueryInterfaceManager();
@@ -114,14 +114,23 @@ void CBrowserSubprogram::Layout()
     int line = QEMGetGlobalInfo()->fontHeight > 0 ? QEMGetGlobalInfo()->fontHeight : 13;
     char paste[32] = "";
     GetWindowTextA(GetDlgItem(window, BROWSER_PASTE), paste, sizeof paste);
-    int buttonWidth = (int)strlen(paste) * line / 2 + 26, buttonHeight = line + 6;
-    MoveWindow(GetDlgItem(window, BROWSER_CATEGORIES), 3, 3, client.right - 6, line * 6, FALSE);
-    int top = 3 + line + 10;
+    // The Paste button: its text plus 26 wide, the text height plus 6 tall.
+    SIZE text = {0, line};
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    GetTextExtentPoint32A(dc, paste, (int)strlen(paste), &text);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    int buttonWidth = text.cx + 26, buttonHeight = text.cy + 6;
+    MoveWindow(GetDlgItem(window, BROWSER_CATEGORIES), 3, 3, client.right - 6, line * 6, TRUE);
+    RECT combo = {0, 0, 0, line + 8};
+    GetWindowRect(GetDlgItem(window, BROWSER_CATEGORIES), &combo);
+    int top = 3 + (combo.bottom - combo.top) + 6;
     int outlineHeight = client.bottom - top - buttonHeight - 12;
     if (outline && outline->window)
-        MoveWindow(outline->window, 3, top, client.right - 6, outlineHeight > 1 ? outlineHeight : 1, FALSE);
+        MoveWindow(outline->window, 4, top, client.right - 8, outlineHeight > 1 ? outlineHeight : 1, TRUE);
     MoveWindow(GetDlgItem(window, BROWSER_PASTE), (client.right - buttonWidth) / 2, client.bottom - buttonHeight - 4,
-               buttonWidth, buttonHeight, FALSE);
+               buttonWidth, buttonHeight, TRUE);
 }
 
 int CBrowserSubprogram::ItemSelected() { return outline && outline->GetSelection() != 0xFFFF; }
@@ -181,15 +190,16 @@ LRESULT CBrowserSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wparam, 
     case WM_SIZE:
         Layout();
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(w, &paint);
-        HBRUSH brush = CreateSolidBrush(QEMGetGlobalInfo()->background);
-        FillRect(dc, &paint.rcPaint, brush);
-        DeleteObject(brush);
-        EndPaint(w, &paint);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintPane(w, [this, w](HDC dc) {
+            RECT client;
+            GetClientRect(w, &client);
+            QEMFillRectWithBackgroundColor(dc, &client);
+            if (outline)
+                outline->Paint3DBorder(dc);
+        });
+    case WM_ERASEBKGND:
+        return 1;
     case WM_COMMAND:
         Notify(LOWORD(wparam), HIWORD(wparam));
         return 0;
@@ -211,10 +221,51 @@ LRESULT CBrowserSubprogram::SubMessageProc(HWND w, UINT message, WPARAM wparam, 
 
 int CBrowserSubprogram::TranslateChildMessage(MSG *message)
 {
-    if (!message || message->message != WM_KEYDOWN || !outline || GetFocus() != outline->window)
+    if (!message || !outline)
         return 0;
-    outline->ProcessKey((UINT)message->wParam);
-    return 1;
+    bool outlineFocused = outline->window && GetFocus() == outline->window;
+    if (message->message == QEM_MSG_KEY) {
+        const QEMKEYRECORD *key = reinterpret_cast<const QEMKEYRECORD *>(message->lParam);
+        if (key && ChildKey(key))
+            return 1;
+        if (key && outlineFocused)
+            return outline->ProcessKey(key->key), 1;
+        return 0;
+    }
+    if (!outlineFocused)
+        return 0;
+    if (message->message == WM_KEYDOWN) {
+        outline->ProcessKey((UINT)message->wParam);
+        return 1;
+    }
+    if (message->message == QEM_MSG_CHILD_KEY) {
+        outline->ProcessKeyCharacter((UINT)message->wParam);
+        return 1;
+    }
+    return 0;
+}
+
+int CBrowserSubprogram::ChildKey(const QEMKEYRECORD *key)
+{
+    HWND categories = GetDlgItem(window, BROWSER_CATEGORIES), paste = GetDlgItem(window, BROWSER_PASTE);
+    HWND focus = key->window ? key->window : GetFocus(); // where the key went
+    if (key->key == VK_F1) {
+        QEMProcessHelp(nullptr, 7);
+        return 1;
+    }
+    if (key->key != VK_TAB)
+        return 0;
+    if (focus == categories || IsChild(categories, focus)) {
+        if (outline->GetSelection() == 0xFFFF && outline->GetCount())
+            outline->SelectItem(1, 1);
+        SetFocus(outline->window);
+        return 1;
+    }
+    if (focus == outline->window) {
+        SetFocus(IsWindowEnabled(paste) ? paste : categories);
+        return 1;
+    }
+    return 0;
 }
 
 void CBrowserSubprogram::FocusNotification(int got, int save, void *)
@@ -227,4 +278,31 @@ void CBrowserSubprogram::FocusNotification(int got, int save, void *)
     }
 }
 
-void CBrowserSubprogram::FillInHelpContext(void *) {}
+// The help topic: the category's text with underscores for its spaces, one
+// space, then the outline's topic for its selection, in 256 characters; the
+// context gets kind 7 and the first 32 characters.
+void CBrowserSubprogram::FillInHelpContext(void *context)
+{
+    QEMHELPCONTEXT *help = static_cast<QEMHELPCONTEXT *>(context);
+    OmbraBrowserPanel *panel = manager ? manager->browserPanel : nullptr;
+    if (!help || !panel || !panel->browserList || !panel->browserOutline)
+        return;
+    enum { TOPIC_ROOM = 256, CONTEXT_TOPIC = 32 };
+    char text[TOPIC_ROOM] = "";
+    panel->browserList->GetItemText(panel->browserList->CurrentItem(), text, 256);
+    for (char *c = text; *c; c++)
+        if (*c == ' ')
+            *c = '_';
+    size_t used = strlen(text);
+    if (used + 1 >= TOPIC_ROOM - 1)
+        used = TOPIC_ROOM - 2;
+    text[used++] = ' ';
+    text[used] = 0;
+    uint16_t length = 0;
+    panel->browserOutline->GetHelpTopic(manager, text + used, (uint16_t)(TOPIC_ROOM - used), &length);
+    if (!text[used])
+        return;
+    help->kind = 7;
+    memcpy(help->topic, text, CONTEXT_TOPIC);
+    help->topic[CONTEXT_TOPIC] = 0;
+}

@@ -46,6 +46,8 @@ public:
 private:
     void UpdatePasteButton();
     void Layout();
+    // Tab and F1 in a client key record from a child; 1 when taken.
+    int ChildKey(const QEMKEYRECORD *key);
 };
 
 enum { BROWSER_CATEGORIES = 100, BROWSER_CATEGORY_DATA = 101, BROWSER_OUTLINE = 102, BROWSER_PASTE = 103 };

@@ -285,6 +285,27 @@ TEST_F(DebuggerPane, TheEngineChoosesSectionsThroughTheManager)
 
 namespace {
 
+TEST_F(DebugDocument, ClientKeyRecordsCycleTheFocusAndAStopKeyClosesAfterAsking)
+{
+    DebuggerRecord *record = RVDebuggerRecord();
+    QEMKEYRECORD f6 = {VK_F6, 0, window, 0};
+    EXPECT_EQ(SendMessageA(window, QEM_MSG_KEY, 0, (LPARAM)&f6), 1);
+    EXPECT_EQ(record->focusedPane, 1003u);
+    QEMKEYRECORD shifted = {VK_F6, QEM_KEY_SHIFT, window, 0};
+    EXPECT_EQ(SendMessageA(window, QEM_MSG_KEY, 0, (LPARAM)&shifted), 0);
+    EXPECT_EQ(record->focusedPane, 1003u) << "Shift+F6 is not the pane key";
+    MSG child = {record->debuggerPane->window, QEM_MSG_KEY, 0, (LPARAM)&f6, 0, {0, 0}};
+    EXPECT_EQ(document->debugger->TranslateChildMessage(&child), 1);
+    EXPECT_EQ(record->focusedPane, 1002u);
+    testkit::BoxWatcher watcher([](const testkit::Box &) { return IDNO; });
+    MSG stop = {record->debuggerPane->window, QEM_MSG_CHILD_KEY, 0, QEM_KEY_STOP, 0, {0, 0}};
+    EXPECT_EQ(document->debugger->TranslateChildMessage(&stop), 1);
+    auto boxes = watcher.Stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Do you wish to stop?"), std::string::npos);
+    EXPECT_TRUE(IsWindow(window)) << "answered No: the window stays";
+}
+
 TEST_F(DebugDocument, F6MovesTheFocusBetweenThePanes)
 {
     DebuggerRecord *record = RVDebuggerRecord();

@@ -256,6 +256,50 @@ TEST_F(BrowserPane, PasteFollowsTheSelectedEntry)
     EXPECT_EQ(idetest::ClipboardText(), "Beep");
 }
 
+TEST_F(BrowserPane, TabMovesThroughItsControlsAndF1AsksForTheSelectionsHelp)
+{
+    ShowWindow(host, SW_SHOW);
+    SetForegroundWindow(host);
+    SetActiveWindow(host);
+    OmbraBrowserList *categories = manager->browserPanel->browserList;
+    categories->AppendItem("Language Functions");
+    categories->SetCurrentItem(0);
+    HWND combo = GetDlgItem(pane->window, BROWSER_CATEGORIES);
+    auto Key = [&](UINT key, HWND from) {
+        QEMKEYRECORD record = {(uint16_t)key, 0, from, 0};
+        MSG message = {from, QEM_MSG_KEY, 0, (LPARAM)&record, 0, {0, 0}};
+        return pane->TranslateChildMessage(&message);
+    };
+    EXPECT_EQ(Key(VK_TAB, combo), 1);
+    EXPECT_EQ(GetFocus(), pane->outline->window);
+    EXPECT_EQ(pane->outline->GetSelection(), 1) << "the first entry is chosen on the way in";
+    EXPECT_EQ(Key(VK_TAB, pane->outline->window), 1);
+    // Back to the category combo (whose focus the pane takes): the Paste button is disabled for a container.
+    EXPECT_TRUE(GetFocus() == combo || GetFocus() == pane->window);
+    EXPECT_EQ(Key('A', combo), 0) << "other keys outside the outline are not the pane's";
+    QEMSetCurrentSubprogram(pane);
+    QEMHELPCONTEXT help = {};
+    uint32_t asked = QEMHelpCount(nullptr);
+    EXPECT_EQ(Key(VK_F1, combo), 1);
+    EXPECT_EQ(QEMHelpCount(&help), asked + 1);
+    EXPECT_EQ(help.kind, 7);
+    EXPECT_STREQ(help.topic, "Language_Functions Functions");
+    QEMSetCurrentSubprogram(nullptr);
+}
+
+TEST_F(BrowserPane, ALongHelpTopicIsCutToTheContextsRoom)
+{
+    OmbraBrowserList *categories = manager->browserPanel->browserList;
+    categories->AppendItem("Category With A Long Name Here");
+    categories->SetCurrentItem(0);
+    pane->outline->SelectItem(1, 0);
+    QEMHELPCONTEXT help = {};
+    help.topic[32] = 'z';
+    pane->FillInHelpContext(&help);
+    EXPECT_EQ(help.kind, 7);
+    EXPECT_STREQ(help.topic, "Category_With_A_Long_Name_Here F") << "32 characters, terminated";
+}
+
 TEST_F(Sessions, WithoutADocumentManagerTheBrowserOpensEmpty)
 {
     HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);

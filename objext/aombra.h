@@ -106,6 +106,9 @@ public:
     // counting it): a number, a time as a local Date, a text, or a user id's
     // text; other types leave `target` untouched.
     void AOValueToArray(uint16_t type, const void* value, uint32_t length, RVsValue* target);
+    // A 0-based array of objects of class `classNo` (null elements are
+    // Nothing) assigned to `target`; false when the engine refuses it.
+    bool AOObjectArray(uint16_t classNo, AOmbra* const* objects, size_t count, RVsValue* target);
 
     uint16_t refCount = 0;
     RVsApiInstance* instance;

@@ -117,4 +117,19 @@ void AOmbra::AOValueToArray(uint16_t type, const void* value, uint32_t length, R
     }
 }
 
+bool AOmbra::AOObjectArray(uint16_t objectClass, AOmbra* const* objects, size_t count, RVsValue* target)
+{
+    if (count == 0 || count > 0xFFFF)
+        return false;
+    RVsArray array = NewArray(instance, RVDECL_OBJECT_OF(objectClass), (uint16_t)count);
+    if (!array)
+        return false;
+    auto* refs = static_cast<RVsObjRef*>(array->elements);
+    for (size_t i = 0; i < count; i++)
+        if (objects[i])
+            Call(instance, &RVsApiServicesOps::ObjectReference, static_cast<void*>(objects[i]),
+                 kClassIds[objects[i]->classNo], &refs[i]);
+    return Call(instance, &RVsApiServicesOps::ArrayAssign, &array, target, 0u) == 0;
+}
+
 }  // namespace objext

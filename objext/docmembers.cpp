@@ -4,6 +4,7 @@
 #include "document.h"
 
 #include "database.h"
+#include "embedded.h"
 #include "errors.h"
 #include "item.h"
 #include "rtitem.h"
@@ -24,6 +25,7 @@ enum : uint32_t {
     DOC_ITEMS = 1150,
     DOC_HASEMBEDDED = 1151,
     DOC_PARENTDOCUMENTUNID = 1154,
+    DOC_EMBEDDEDOBJECTS = 1160,
     DOC_ENCRYPTONSEND = 1155,
     DOC_SIGNONSEND = 1156,
     DOC_SAVEMESSAGEONSEND = 1157,
@@ -125,19 +127,10 @@ void AONote::ItemObjects(RVsValue* target)
         found.push_back(at);
     if (found.empty())
         return;
-    RVsArrayDesc desc = {RVDECL_OBJECT_OF(CLASS_ITEM), 1, 0, (uint16_t)(found.size() - 1)};
-    RVsArray array = nullptr;
-    if (found.size() > 0xFFFF || Call(instance, &RVsApiServicesOps::ArrayCreate, static_cast<const RVsArrayDesc*>(&desc),
-                                      static_cast<const GUID* const*>(kClassIds), &array)) {
-        AORaiseError(MSG_NO_ITEM_ARRAY);
-        return;
-    }
-    auto* refs = static_cast<RVsObjRef*>(array->elements);
-    for (size_t i = 0; i < found.size(); i++)
-        if (AOItem* item = AONFindOrCreateItem(nullptr, found[i]))
-            Call(instance, &RVsApiServicesOps::ObjectReference, static_cast<void*>(item), kClassIds[item->classNo],
-                 &refs[i]);
-    if (Call(instance, &RVsApiServicesOps::ArrayAssign, &array, target, 0u))
+    std::vector<AOmbra*> objects;
+    for (const BLOCKID& block : found)
+        objects.push_back(AONFindOrCreateItem(nullptr, block));
+    if (!AOObjectArray(CLASS_ITEM, objects.data(), objects.size(), target))
         AORaiseError(MSG_NO_ITEM_ARRAY);
 }
 
@@ -284,6 +277,9 @@ bool AONote::AONGetMore(tag_AdtMsgProp* prop)
         return true;
     case DOC_ITEMS:
         ItemObjects(target);
+        return true;
+    case DOC_EMBEDDEDOBJECTS:
+        EmbeddedObjectArray(this, target);
         return true;
     case DOC_HASEMBEDDED:
         SetBoolean(target, AONOpenNote(true) == 0 && QSFNoteHasObjects(note, nullptr));

@@ -2,6 +2,7 @@
 #include "document.h"
 
 #include "database.h"
+#include "embedded.h"
 #include "errors.h"
 #include "item.h"
 #include "pool.h"
@@ -86,6 +87,8 @@ AONote::AONote(AODatabase* parent, NoteId id)
 
 AONote::~AONote()
 {
+    AODeleteList(embedded);  // their containers hold the note
+    embedded = nullptr;
     AODeleteList(items);
     items = nullptr;
     if (note)
@@ -96,12 +99,12 @@ AONote::~AONote()
 
 void AONote::AONAddToList(AOmbra* object)
 {
-    AOLinkAtHead(items, object);
+    AOLinkAtHead(object->classNo == CLASS_EMBEDDED ? embedded : items, object);
 }
 
 void AONote::AONRemoveFromList(AOmbra* object)
 {
-    AOUnlink(items, object);
+    AOUnlink(object->classNo == CLASS_EMBEDDED ? embedded : items, object);
 }
 
 CoreStatus AONote::AONOpenNote(bool raise)
@@ -138,7 +141,7 @@ bool AONote::AONFlushRichText()
     for (ListNode* node = items; node; node = node->next)
         if (static_cast<AOmbra*>(node)->classNo == CLASS_RTITEM && !static_cast<AORTItem*>(node)->AORTUpdate())
             return false;
-    return true;
+    return AONSaveEmbeddedObjects(this);
 }
 
 AOItem* AONote::AONFindItem(const char* itemName, AOItem* previous)

@@ -57,7 +57,8 @@ public:
     COLLECTIONPOSITION position{};  // last tumbler word kUnknownPosition until known
     AODatabase* database;
     uint16_t modified = 0;
-    AOmbra* items = nullptr;  // AOItem objects, newest first
+    AOmbra* items = nullptr;     // AOItem objects, newest first
+    AOmbra* embedded = nullptr;  // AOEmbedded objects, owned
     char* boundName = nullptr;
     NoteId noteId;
     NoteHandle note = 0;

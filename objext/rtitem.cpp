@@ -3,10 +3,15 @@
 
 #include "database.h"
 #include "document.h"
+#include "embedded.h"
 #include "errors.h"
+#include "olestorage.h"
+#include "services.h"
 #include "session.h"
 #include "values.h"
 #include "view.h"
+
+#include <windows.h>
 
 #include <cstring>
 #include <string>
@@ -37,8 +42,11 @@ enum : uint16_t {
     MSG_NOT_RICH_TEXT = 4075,
     MSG_ITEM_CREATE_FAILED = 4078,
     MSG_ADD_TEXT_FAILED = 4177,
+    MSG_INVALID_EMBEDDING = 4223,
+    MSG_EMBED_FAILED = 4256,
     MSG_RENDER_FAILED = 4230,
-    MSG_DOCLINK_TARGET = 4239
+    MSG_DOCLINK_TARGET = 4239,
+    MSG_NO_EMBEDDED_ARRAY = 4226
 };
 
 const uint32_t kFontPlain = 0x0A000001;
@@ -70,6 +78,9 @@ AORTItem::AORTItem(AONote* owner, const char* itemName, BLOCKID block) : AOItem(
 AORTItem::~AORTItem()
 {
     AORTCloseCD(true);
+    for (ListNode* node = document->embedded; node; node = node->next)
+        if (static_cast<AOEmbedded*>(node)->richText == this)
+            static_cast<AOEmbedded*>(node)->richText = nullptr;
 }
 
 bool AORTItem::AORTCreate()
@@ -264,6 +275,77 @@ void AORTItem::GetFormattedText(RVsValue* result, bool stripTabs, int16_t lineLe
     SetString(instance, result, joined.c_str());
 }
 
+void AORTItem::EmbedObject(RVsValue* result, int16_t type, const RVsValue* classArgument,
+                           const RVsValue* sourceArgument, const RVsValue* nameArgument)
+{
+    SetObject(result, nullptr, CLASS_EMBEDDED);
+    if (type != EMBED_OBJECTLINK && type != EMBED_OBJECT && type != EMBED_ATTACHMENT) {
+        AORaiseError(MSG_INVALID_EMBEDDING);
+        return;
+    }
+    ArgumentText className(instance, classArgument), source(instance, sourceArgument), objectName(instance, nameArgument);
+    // A restricted agent on a server may not read the server's files into a document.
+    if (!source.empty() && document->database->session->AOSCheckRestricted(AGENT_PERMIT_DISK))
+        return;
+    if (!AORTInitCD())
+        return;
+    AOEmbedded* object = new (instance) AOEmbedded(this, (uint16_t)type, className.get(), source.get(), objectName.get());
+    if (!object)
+        return;
+    const char* insert = !objectName.empty() ? objectName.get() : source.get() ? source.get() : "";
+    if (type == EMBED_ATTACHMENT) {
+        if (uint16_t message = object->AOEOAttachFile()) {
+            delete object;
+            AORaiseError(message, insert);
+            return;
+        }
+    } else if (CoreStatus status = object->AOEOEmbed(compound, type == EMBED_OBJECTLINK)) {
+        delete object;
+        if (status == OLE_ERR_CLASS_NOT_FOUND)
+            AORaiseError(OLE_ERR_CLASS_NOT_FOUND, insert);
+        else
+            AORaiseCore(status, MSG_EMBED_FAILED, insert, insert);
+        return;
+    }
+    if (!object->Made()) {
+        delete object;  // its missing source is raised already
+        return;
+    }
+    SetObject(result, object, CLASS_EMBEDDED);
+}
+
+std::vector<AOEmbedded*> AORTItem::OwnEmbeddedObjects()
+{
+    std::vector<AOEmbedded*> own;
+    for (ListNode* node = document->embedded; node; node = node->next)
+        if (static_cast<AOEmbedded*>(node)->richText == this)
+            own.push_back(static_cast<AOEmbedded*>(node));
+    return own;
+}
+
+void AORTItem::EmbeddedObjects(RVsValue* target)
+{
+    std::vector<AOEmbedded*> own = OwnEmbeddedObjects();
+    if (own.empty())
+        return;  // EMPTY
+    std::vector<AOmbra*> objects(own.begin(), own.end());
+    if (!AOObjectArray(CLASS_EMBEDDED, objects.data(), objects.size(), target))
+        AORaiseError(MSG_NO_EMBEDDED_ARRAY);
+}
+
+void AORTItem::GetEmbeddedObject(RVsValue* result, const RVsValue* nameArgument)
+{
+    SetObject(result, nullptr, CLASS_EMBEDDED);
+    ArgumentText wanted(instance, nameArgument);
+    if (wanted.empty())
+        return;
+    for (AOEmbedded* object : OwnEmbeddedObjects())
+        if (object->name && lstrcmpiA(object->name, wanted.get()) == 0) {
+            SetObject(result, object, CLASS_EMBEDDED);
+            return;
+        }
+}
+
 void AORTItem::AOIGetVariantValue(RVsValue* target)
 {
     SetString(instance, target, AOIText().c_str());
@@ -271,8 +353,10 @@ void AORTItem::AOIGetVariantValue(RVsValue* target)
 
 void AORTItem::AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop)
 {
-    if (prop->memberId == RT_EMBEDDEDOBJECTS)
-        return;  // answers nothing
+    if (prop->memberId == RT_EMBEDDEDOBJECTS) {
+        EmbeddedObjects(prop->value);
+        return;
+    }
     AOItem::AOGetProp(desc, prop);
 }
 
@@ -288,8 +372,13 @@ uint16_t AORTItem::AODispatchMethod(tag_AdtMsgMethod* method)
     RVsValue* values = method->values;
     switch (method->memberId) {
     case RT_NEW:
-    case RT_GETEMBEDDEDOBJECT:
         return 0;
+    case RT_GETEMBEDDEDOBJECT:
+        GetEmbeddedObject(&values[0], &values[1]);
+        return 0;
+    case RT_EMBEDOBJECT:
+        EmbedObject(&values[0], IntegerArgument(&values[1]), &values[2], &values[3], &values[4]);
+        break;
     case RT_ADDNEWLINE:
         AddSpecial(IntegerArgument(&values[0]), "\r\n", 2);
         break;

@@ -4,7 +4,11 @@
 
 #include "item.h"
 
+#include <vector>
+
 namespace objext {
+
+class AOEmbedded;
 
 class AORTItem : public AOItem {
 public:
@@ -37,6 +41,11 @@ private:
     void AppendRTFile(const RVsValue* path);
     void AppendDocLink(const RVsValue* target, const RVsValue* comment);
     void GetFormattedText(RVsValue* result, bool stripTabs, int16_t lineLength);
+    void EmbedObject(RVsValue* result, int16_t type, const RVsValue* className, const RVsValue* source,
+                     const RVsValue* name);
+    std::vector<AOEmbedded*> OwnEmbeddedObjects();
+    void EmbeddedObjects(RVsValue* target);
+    void GetEmbeddedObject(RVsValue* result, const RVsValue* name);
 };
 
 }  // namespace objext

@@ -13,58 +13,20 @@
 #include "corelib.h"
 #include "olecontainer.h"
 #include "olestorage.h"
-#include "oleserver/sketchserver.h"
+#include "oleserver/sketchregistry.h"
 #include "testkit.h"
 
 namespace {
 
-const char kProgId[] = "OmbraTest.Sketch";
-const char kDescription[] = "Ombra Test Sketch";
-const char kPlainProgId[] = "OmbraTest.Plain";  // registered without verbs
-const char kPlainDescription[] = "Ombra Test Plain";
-
-void SetKey(const std::string &key, const std::string &value)
-{
-    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), (DWORD)value.size()),
-              ERROR_SUCCESS)
-        << key;
-}
-
-std::string ClassIdText()
-{
-    wchar_t wide[64];
-    StringFromGUID2(CLSID_OmbraSketch, wide, 64);
-    char text[64];
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-    return text;
-}
-
-// Registers the sketch server once per process.
-void RegisterServer()
-{
-    std::string clsid = ClassIdText();
-    std::string dll = testkit::ProgramDir() + "\\sketchserver.dll";
-    SetKey("CLSID\\" + clsid, kDescription);
-    SetKey("CLSID\\" + clsid + "\\InprocServer32", dll);
-    SetKey("CLSID\\" + clsid + "\\ProgID", kProgId);
-    SetKey(kProgId, kDescription);
-    SetKey(std::string(kProgId) + "\\CLSID", clsid);
-    SetKey(std::string(kProgId) + "\\protocol\\StdFileEditing\\verb\\0", "&Open");
-    SetKey(std::string(kProgId) + "\\protocol\\StdFileEditing\\verb\\1", "&Print");
-    // An object made from a file gets the class of the file's type.
-    SetKey(".skt", kProgId);
-    SetKey(kPlainProgId, kPlainDescription);
-    SetKey(std::string(kPlainProgId) + "\\CLSID", clsid);
-    // Verbs an interrupted earlier run may have left on the class without verbs.
-    for (int n = 0; n < 5; ++n)
-        RegDeleteKeyA(HKEY_CLASSES_ROOT,
-                      (std::string(kPlainProgId) + "\\protocol\\StdFileEditing\\verb\\" + std::to_string(n)).c_str());
-}
+using sketch::kDescription;
+using sketch::kPlainDescription;
+using sketch::kPlainProgId;
+using sketch::kProgId;
 
 // One note of a fresh database per test, OLE initialised on the thread.
 class Ole : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterServer(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(sketch::RegisterServer()); }
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
@@ -179,8 +141,8 @@ TEST_F(Ole, ClassLookupGoesPastKeyNamesTooLongForItsBuffer)
 {
     // A key whose name does not fit the lookup's buffer sorts before the class.
     std::string longName = "AAAA" + std::string(200, 'L');
-    SetKey(longName, "Long Named");
-    SetKey("AAAB.Found", "Found Behind A Long Name");
+    ASSERT_TRUE(sketch::SetKey(longName, "Long Named"));
+    ASSERT_TRUE(sketch::SetKey("AAAB.Found", "Found Behind A Long Name"));
     char name[128];
     EXPECT_EQ(OleClassFromDescription("Found Behind A Long Name", name, sizeof name), 10);
     EXPECT_STREQ(name, "AAAB.Found");
@@ -220,7 +182,7 @@ TEST_F(Ole, VerbReadsStopAtTheirByteBudget)
 {
     std::string key = std::string(kPlainProgId) + "\\protocol\\StdFileEditing\\verb\\";
     for (int n = 0; n < 5; ++n)
-        SetKey(key + std::to_string(n), std::string(100, (char)('a' + n)));
+        ASSERT_TRUE(sketch::SetKey(key + std::to_string(n), std::string(100, (char)('a' + n))));
     MemHandle list = 0;
     ASSERT_EQ(GetOLEObjectVerbs(kPlainProgId, &list, TRUE), 0);
     const void *p = OSLockObject(list);

@@ -7,6 +7,7 @@
 #include "corelib.h"
 #include "database.h"
 #include "document.h"
+#include "embedded.h"
 #include "log.h"
 #include "rtitem.h"
 #include "pool.h"
@@ -128,6 +129,48 @@ TEST_F(Restricted, RichTextTakesNoServerFileWithoutDiskAccess)
     session_->permissions = objext::AGENT_PERMIT_DISK;
     EXPECT_EQ(body->AODispatchMethod(&method), 0);
     EXPECT_NE(body->compound, 0u) << "read once the agent may use the disk";
+    delete doc;
+}
+
+TEST_F(Restricted, AttachmentsTakeAndGiveNoServerFileWithoutDiskAccess)
+{
+    ASSERT_EQ(QSFDbCreate("attach.qsf", 0xFF01, FALSE), 0);
+    std::string source = dir_ + "\\secret.txt";
+    FILE* f = fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("secret", f);
+    fclose(f);
+    objext::AODatabase* db = session_->AOSNewDatabase(nullptr, "attach.qsf", false);
+    ASSERT_TRUE(db && db->OpenPath());
+    objext::AONote* doc = new (RVEInstanceOf(engine_)) objext::AONote(db, 0);
+    objext::AORTItem* body = new (RVEInstanceOf(engine_)) objext::AORTItem(doc, "Body", BLOCKID{});
+    ASSERT_TRUE(body->AORTCreate());
+    RVsValue values[5] = {RVEEmpty(), RVEInteger(objext::EMBED_ATTACHMENT), RVEEmpty(), RVEEmpty(), RVEEmpty()};
+    for (int i = 2; i < 5; i++) {
+        values[i].type = RVTYPE_STRING;
+        values[i].v.p = (void*)"";
+    }
+    values[3].v.p = (void*)source.c_str();
+    tag_AdtMsgMethod embed = {values, 0, 1361};
+    EXPECT_EQ(body->AODispatchMethod(&embed), 0);
+    EXPECT_EQ(Raised(), 4179);
+    EXPECT_EQ(values[0].v.obj.handle, nullptr);
+    EXPECT_FALSE(QSFNoteHasObjects(doc->note, nullptr)) << "nothing was attached";
+
+    session_->permissions = objext::AGENT_PERMIT_DISK;
+    EXPECT_EQ(body->AODispatchMethod(&embed), 0);
+    ASSERT_NE(values[0].v.obj.handle, nullptr) << "attached once the agent may use the disk";
+    auto* attached = static_cast<objext::AOEmbedded*>(values[0].v.obj.handle);
+
+    session_->permissions = 0;
+    std::string target = dir_ + "\\copy.txt";
+    RVsValue path = RVEEmpty();
+    path.type = RVTYPE_STRING;
+    path.v.p = (void*)target.c_str();
+    tag_AdtMsgMethod extract = {&path, 0, 1449};
+    EXPECT_EQ(attached->AODispatchMethod(&extract), 0);
+    EXPECT_EQ(Raised(), 4179);
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was written";
     delete doc;
 }
 

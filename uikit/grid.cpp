@@ -2,7 +2,10 @@
 // drawing with the selection and the focus, choosing by mouse and keys.
 #include "grid.h"
 
+#include <new>
+
 #include "drag.h"
+#include "itemdrag.h"
 #include "facet.h"
 #include "geometry.h"
 #include "keld.h"
@@ -464,13 +467,20 @@ void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
         if (client) client->ValueChanging(this);
         RunBehaviors(FCT_TRACKING, focusValue, GetStringValue());
     };
-    {
-        FCDrag drag(this, &area, 0);
-        track(&at, 0);
-        int clamped = 0;
-        while (drag.GetPoint(&at, &clamped)) track(&at, clamped);
-    }
+    FCDrag* drag = NewTrackingDrag(&area);
+    if (!drag) return;
+    track(&at, 0);
+    int clamped = 0;
+    while (drag->GetPoint(&at, &clamped)) track(&at, clamped);
+    auto* itemDrag = dynamic_cast<FCItemDrag*>(drag);
+    bool carried = itemDrag && itemDrag->CarriesItem();
+    delete drag;  // an item drag drops here
     ToggleFocus();
+    if (carried) {
+        // The press moved an item: it chose nothing.
+        value = focusValue = start;
+        return;
+    }
     if (outside && (gridFlags & FCGF_REVERTOUTSIDE)) return;
     long chosen = focusValue;
     value = start;
@@ -479,6 +489,8 @@ void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
     RunBehaviors(FCT_CHOSEN, chosen, GetStringValue());
     RaiseList(this, LE_SELCHANGE);
 }
+
+FCDrag* FCGrid::NewTrackingDrag(const _FCRect* area) { return new (std::nothrow) FCDrag(this, area, 0); }
 
 int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {
     if ((keys & FCKS_CTRL) || (!items && !GetBitmap())) return FCControl::ExtKeyDown(key, keys);

@@ -6,6 +6,8 @@
 
 #include "items.h"
 
+class FCDrag;
+
 // Grid flags.
 enum : unsigned long {
     FCGF_SHOWSELECT = 0x1,
@@ -43,6 +45,8 @@ public:
     long GetPropertyId() override;
 
     virtual HBITMAP GetBitmap();
+    // The drag that follows a press (the caller deletes it).
+    virtual FCDrag* NewTrackingDrag(const _FCRect* area);
     virtual void ValueToRC(long* row, long* column);
     virtual void FocusValueToRC(long* row, long* column);
     virtual void RCToValue(long row, long column);

@@ -2,7 +2,10 @@
 // and dropped into a list with the application's consent.
 #include "listbox.h"
 
+#include <new>
+
 #include "facet.h"
+#include "itemdrag.h"
 #include "geometry.h"
 #include "panelprotocol.h"
 #include "unistr.h"
@@ -95,6 +98,17 @@ void FCListBox::Relayout() {
     UpdateItemWidth();
     SetItems(items, 1);
     if (scroll) scroll->Invalidate(nullptr);
+}
+
+void FCListBox::TakeBack(FCTextItem* item) {
+    if (!items || !item || Holds(item)) return;
+    items->InsertItem(item, PCIList::AFTER, items->last);
+    Relayout();
+}
+
+FCDrag* FCListBox::NewTrackingDrag(const _FCRect* area) {
+    if (!SupportsDrag()) return FCGrid::NewTrackingDrag(area);
+    return new (std::nothrow) FCItemDrag(this, area, 0);
 }
 
 int FCListBox::Holds(const PCIListItem* item) const {

@@ -79,6 +79,13 @@ public:
     // The grid's; the outline counts its rows from the visible walk.
     virtual void SetItems(PCIList* list, int resize) { FCGrid::SetItems(list, resize); }
 
+    int Contains(const PCIListItem* item) const { return Holds(item); }
+    // A moved item whose drop was refused comes back at the end.
+    void TakeBack(FCTextItem* item);
+    // Presses track the selection and, when the list supports dragging, carry
+    // the item under the pointer out of it.
+    FCDrag* NewTrackingDrag(const _FCRect* area) override;
+
     FCScrollList* ScrollList() const { return scroll; }
     void SetAlwaysCopy(int on) { lbFlags = on ? (lbFlags | FCLBF_ALWAYSCOPY) : (lbFlags & ~FCLBF_ALWAYSCOPY); }
     int AlwaysCopies() const { return (lbFlags & FCLBF_ALWAYSCOPY) != 0; }

@@ -234,6 +234,99 @@ TEST_F(ListBoxes, ADropOnAnEmptyListBecomesItsOnlyItem) {
     EXPECT_EQ(drop.target, nullptr);
 }
 
+// A press on a row of one list, moves, and the release on a row of another.
+struct MouseDrag {
+    FCListBox* from;
+    long fromRow;
+    FCListBox* to;
+    long toRow;
+};
+
+class MouseDrags : public ListBoxes {
+protected:
+    void Drag(const MouseDrag& d) {
+        // Each list has a native window of its own; the mouse stays with the
+        // source's while the button is down.
+        HWND source = d.from->Window()->WindowHandle(), target = d.to->Window()->WindowHandle();
+        _FCPoint a = RowPoint(d.from, d.fromRow, 3), b = RowPoint(d.to, d.toRow, 3);
+        POINT over = {b.x, b.y};
+        MapWindowPoints(target, source, &over, 1);
+        PostMessageA(source, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a.x, a.y));
+        PostMessageA(source, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(a.x + 2, a.y + 1));
+        PostMessageA(source, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+        PostMessageA(source, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+        PumpMessages();
+    }
+    int Count(int message) {
+        int n = 0;
+        for (const AppCall& c : calls) n += c.message == message;
+        return n;
+    }
+    void TwoLists() {
+        from = Add({"a", "b", "c"}, 10, 1);
+        to = Add({"x", "y"}, 150, 2);
+        from->SetSupportsDrag(1);
+        to->SetSupportsDrop(1);
+        to->ScrollList()->SetSupportsDrop(1);
+        calls.clear();
+    }
+    FCListBox* from = nullptr;
+    FCListBox* to = nullptr;
+};
+
+TEST_F(MouseDrags, AnItemDraggedByTheMouseMovesToTheOtherList) {
+    TwoLists();
+    Drag({from, 1, to, 1});
+    EXPECT_EQ(Texts(from), "a,c");
+    EXPECT_EQ(Texts(to), "x,b,y") << "in the upper half of y: before it";
+    ASSERT_EQ(Count(FCA_LISTDRAGOFF), 1);
+    EXPECT_EQ(calls[0].drag.sourceId, 1u);
+    EXPECT_EQ(calls[0].drag.targetId, 2u);
+    EXPECT_EQ(Count(FCA_LISTDROP), 1);
+}
+
+TEST_F(MouseDrags, AnAlwaysCopyingListKeepsItsItem) {
+    TwoLists();
+    from->SetAlwaysCopy(1);
+    Drag({from, 0, to, 0});
+    EXPECT_EQ(Texts(from), "a,b,c");
+    EXPECT_EQ(Texts(to), "a,x,y");
+    EXPECT_EQ(calls[0].drag.flags & FCDI_COPY, FCDI_COPY);
+}
+
+TEST_F(MouseDrags, ARefusedDragOffDropsNothing) {
+    TwoLists();
+    answer = 0;
+    Drag({from, 0, to, 0});
+    EXPECT_EQ(Texts(from), "a,b,c");
+    EXPECT_EQ(Texts(to), "x,y");
+    EXPECT_EQ(Count(FCA_LISTDROP), 0) << "the target never hears of a refused drag";
+}
+
+TEST_F(MouseDrags, ARefusedDropGivesAMoveBackToItsList) {
+    TwoLists();
+    struct Answers {
+        static int WINAPI Drop(long, int message, void* data) {
+            AppCall c{message, {}, {}};
+            calls.push_back(c);
+            (void)data;
+            return message == FCA_LISTDROP ? 0 : 1;
+        }
+    };
+    app.callback = Answers::Drop;
+    Drag({from, 0, to, 0});
+    EXPECT_EQ(Texts(to), "x,y");
+    EXPECT_EQ(Texts(from), "b,c,a") << "not lost";
+}
+
+TEST_F(MouseDrags, AListWithoutDragsOnlyChooses) {
+    TwoLists();
+    from->SetSupportsDrag(0);
+    Drag({from, 1, to, 0});
+    EXPECT_EQ(Texts(from), "a,b,c");
+    EXPECT_EQ(Count(FCA_LISTDRAGOFF), 0);
+}
+
 TEST_F(ListBoxes, TheScrollListDrawsASunkenBorder) {
     FCListBox* lb = Add({"a"});
     HWND sw = lb->ScrollList()->Window()->WindowHandle();

@@ -5,7 +5,13 @@
 #include "facet.h"
 #include "pcitext.h"
 
-AppFacet* iPCIList::App() const { return app ? app : fc->CurrentApp(); }
+AppFacet* iPCIList::App() const {
+    // A list the caller kept past its connection's Disconnect has lost that
+    // record: it then converts with the current one.
+    for (AppFacet* a = app ? fc->Apps() : nullptr; a; a = a->next)
+        if (a == app) return app;
+    return fc->CurrentApp();
+}
 
 FCTextItem* iPCIList::MakeItem(const void* text, long value, unsigned short) {
     PCITextIn in(App(), text);

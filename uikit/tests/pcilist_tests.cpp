@@ -239,4 +239,17 @@ TEST_F(ListTest, TextsUseTheListsConnectionWhateverRecordIsCurrent) {
     EXPECT_EQ(size, 8);
 }
 
+TEST_F(ListTest, AListKeptPastItsConnectionUsesTheCurrentRecord) {
+    iKELDConnection* own = KELDConnect(2, nullptr, RVS_CS_UNICODE);
+    iPCIList* kept = own->CreateList(0);
+    kept->AddItem(L"kept", 0, 0);
+    own->Disconnect();
+    connection->SetContext();  // set 0
+    char buf[8];
+    unsigned short size = sizeof buf;
+    EXPECT_EQ(kept->GetItemText(buf, &size), KELD_OK);
+    EXPECT_STREQ(buf, "kept");
+    FCDestroyItemList(kept);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The interface tables as a caller compiled from the interface description sees
-// them: selected operations called by their slot number, without the toolkit's
-// headers' declarations, so a slot that moved shows here.
+// them: the library loaded as a script engine loads it, KELDCONNECT found by
+// name, and selected operations called by their slot number without the
+// toolkit's declarations, so a slot that moved shows here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,10 +18,22 @@ R Slot(void* obj, int n, A... a) {
     return reinterpret_cast<Fn>((*static_cast<void***>(obj))[n])(obj, a...);
 }
 
+typedef void*(WINAPI* ConnectProc)(unsigned long, void*, int);
+
 class Slots : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        library = LoadLibraryA("uikit.dll");
+        if (library) connect = reinterpret_cast<ConnectProc>(reinterpret_cast<void*>(GetProcAddress(library, "KELDCONNECT")));
+    }
+    static void TearDownTestSuite() {
+        if (library) FreeLibrary(library);
+        library = nullptr;
+        connect = nullptr;
+    }
     void SetUp() override {
-        connection = KELDConnect(1, nullptr, 0);
+        ASSERT_NE(connect, nullptr);
+        connection = connect(1, nullptr, 0);
         ASSERT_NE(connection, nullptr);
         // iKELDConnection: 7 Disconnect, 8 CreateContainer, 9 CreateContainerProxy,
         // 10 DeleteContainer, 11 CreateList, 12 CreateOutlineList, 13 SetContext.
@@ -47,9 +60,14 @@ protected:
         return buf;
     }
 
-    iKELDConnection* connection = nullptr;
+    static HMODULE library;
+    static ConnectProc connect;
+    void* connection = nullptr;
     void* panel = nullptr;
 };
+
+HMODULE Slots::library = nullptr;
+ConnectProc Slots::connect = nullptr;
 
 TEST_F(Slots, WindowAndControlSlots) {
     void* b = Child(KW_PUSHBUTTON, 1, 0, "Go");

@@ -662,6 +662,42 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSQSetEntryList(QTSQDocument* doc, const cha
 
 // ---- Query objects and documents ---------------------------------------------
 
+namespace {
+
+// SQL as a raw section can hold it: a line starting with "[" (a bracketed name
+// such as [Order Details]) would read back as the next section's header, so it
+// is joined to the line before it, which is the same SQL; after a "--"
+// comment, that would comment it out, so an empty comment goes in front instead.
+std::string RawSafeSQL(const char* sql)
+{
+    std::string out;
+    const char* line = sql;
+    while (*line) {
+        const char* end = strchr(line, '\n');
+        size_t length = end ? (size_t)(end - line + 1) : strlen(line);
+        std::string text(line, length);
+        size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos && text[first] == '[' && !out.empty()) {
+            size_t lineStart = out.find_last_of('\n', out.size() - 2);
+            std::string previous = out.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+            if (previous.find("--") == std::string::npos) {
+                while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+                    out.pop_back();
+                out += ' ';
+            } else {
+                text.insert(first, "/**/");
+            }
+        } else if (first != std::string::npos && text[first] == '[') {
+            text.insert(first, "/**/");
+        }
+        out += text;
+        line += length;
+    }
+    return out;
+}
+
+}  // namespace
+
 extern "C" QTEXPORT QTSTATUS QTAPI QTUpdateSavedQuery(QTObject* qt, QTSQDocument* doc)
 {
     if (!QTIsObject(qt))
@@ -675,7 +711,7 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTUpdateSavedQuery(QTObject* qt, QTSQDocument
             SetEntry(doc, "Connect", "DataSource", c->dataSource, SQ_CREATE | SQ_ANOTHER | SQ_ADD);
     if (qt->sql) {
         SetEntry(doc, "SQL", nullptr, nullptr, SQ_DELETESECTION);
-        SetEntry(doc, "SQL", nullptr, qt->sql, SQ_CREATE | SQ_ADD);
+        SetEntry(doc, "SQL", nullptr, RawSafeSQL(qt->sql).c_str(), SQ_CREATE | SQ_ADD);
     }
     return _QTSetInternalErrorCode(qt, QT_SUCCESS);
 }

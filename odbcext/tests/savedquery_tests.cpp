@@ -158,4 +158,29 @@ TEST_F(SqliteTest, SavesAndSubmitsQueries)
     QTDestroy(other);
 }
 
+TEST_F(SqliteTest, SavedSQLWithBracketedNamesReadsBackWhole)
+{
+    Run({"create table [Order Details] (a integer)", "insert into [Order Details] values (7)"});
+    const char* queries[] = {
+        "select a\r\nfrom\r\n[Order Details]",
+        "select a from -- the details\n[Order Details]",
+    };
+    for (const char* sql : queries) {
+        ASSERT_EQ(QTSetSQL(qt, sql, 0), QT_SUCCESS) << sql;
+        char* text = nullptr;
+        ASSERT_EQ(QTGetSavedQueryDoc(qt, nullptr, 0, &text), QT_SUCCESS);
+        std::string saved = text;
+        QTFree(text);
+        QTObject* other = nullptr;
+        ASSERT_EQ(QTCreate(1, nullptr, nullptr, &other), QT_SUCCESS);
+        EXPECT_EQ(QTSubmitDoc(other, saved.c_str()), QT_SUCCESS) << saved;
+        ASSERT_EQ(QTExecute(other), QT_SUCCESS) << saved;
+        ASSERT_EQ(QTFirstRow(other), QT_SUCCESS);
+        LONG a = 0;
+        EXPECT_EQ(QTFetch(other, 1, sizeof(a), &a, nullptr), QT_SUCCESS);
+        EXPECT_EQ(a, 7) << saved;
+        QTDestroy(other);
+    }
+}
+
 }  // namespace

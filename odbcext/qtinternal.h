@@ -93,6 +93,17 @@ static_assert(sizeof(QTCell) == 64, "a cell is 64 bytes");
 #define QTCELL_NULL 0x1
 #define QTCELL_CHANGED 0x2
 
+// What a fetched text keeps, beside its pointer, in the spare bytes of its
+// value: how many trailing blanks were removed, whether a null one was an
+// empty text at the source, and whether it was cut to its fetch buffer. The
+// conditions that find the row again need the stored value, not the cached one.
+inline LONG& QTTrimmedBlanks(QTValue& v) { return *reinterpret_cast<LONG*>(v.v.raw + 8); }
+inline LONG QTTrimmedBlanks(const QTValue& v) { return *reinterpret_cast<const LONG*>(v.v.raw + 8); }
+inline BYTE& QTEmptyText(QTValue& v) { return v.v.raw[12]; }
+inline BYTE QTEmptyText(const QTValue& v) { return v.v.raw[12]; }
+inline BYTE& QTCutText(QTValue& v) { return v.v.raw[13]; }
+inline BYTE QTCutText(const QTValue& v) { return v.v.raw[13]; }
+
 // A cached row: header, one cell per column, then the text and binary data.
 struct QTRow {
     DWORD flags;              // QTROW_*

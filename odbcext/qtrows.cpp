@@ -216,6 +216,8 @@ LONG FetchRow(QTObject* qt)
         }
         if (got == SQL_NULL_DATA || got == 0) {
             memset(v.v.raw, 0, sizeof(v.v.raw));
+            if (got == 0 && c.type == QT_TEXT)
+                QTEmptyText(v) = 1;
             continue;
         }
         cell.flags = 0;
@@ -229,16 +231,22 @@ LONG FetchRow(QTObject* qt)
         // A value cut to its buffer reports its whole length: keep what fits.
         LONG length = got;
         LONG fits = c.type == QT_BINARY ? c.size : c.size - 1;
-        if (got == SQL_NO_TOTAL || got > fits)
+        bool cut = got == SQL_NO_TOTAL || got > fits;
+        if (cut)
             length = fits;
+        LONG blanks = 0;
         if (c.type != QT_BINARY) {
             data[length] = 0;
-            while (length > 0 && data[length - 1] == ' ')
+            while (length > 0 && data[length - 1] == ' ') {
                 data[--length] = 0;
+                blanks++;
+            }
             length++;  // the terminating NUL
         }
         v.length = length;
         v.v.p = data;
+        QTTrimmedBlanks(v) = blanks;
+        QTCutText(v) = cut;
         data += (length + 3) & ~3;
     }
     LONG bytes = (LONG)(data - reinterpret_cast<char*>(row));

@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct Parameter {
 struct Generated {
     std::string text;
     std::vector<Parameter> parameters;
+    std::list<std::string> values;  // texts made for markers; they stay put until the statement ran
 };
 
 // Quotes a column name with the data source's identifier quote (doubled
@@ -129,12 +131,25 @@ LONG AddCondition(QTObject* qt, Generated& g, LONG i, const QTCell& cell)
 {
     const QTColumnInfo& c = qt->columns[i];
     g.text += QuoteName(qt, c.name);
-    if (cell.fetched.indicator == QT_NULL_VALUE) {
+    const QTValue& fetched = cell.fetched;
+    bool text = fetched.type == QT_TEXT;
+    if (fetched.indicator == QT_NULL_VALUE && !(text && QTEmptyText(fetched))) {
         g.text += " IS NULL";
         return QT_SUCCESS;
     }
     g.text += " = ";
-    return AddParameter(g, c, cell.fetched);
+    if (!text || (fetched.indicator != QT_NULL_VALUE && QTTrimmedBlanks(fetched) == 0))
+        return AddParameter(g, c, fetched);
+    // The text as the source holds it: empty, or with its trailing blanks.
+    QTValue stored = fetched;
+    stored.indicator = QT_VALUE_PRESENT;
+    g.values.push_back(fetched.indicator == QT_NULL_VALUE
+                           ? std::string()
+                           : std::string(static_cast<const char*>(fetched.v.p)) +
+                                 std::string((size_t)QTTrimmedBlanks(fetched), ' '));
+    stored.v.p = const_cast<char*>(g.values.back().c_str());
+    stored.length = (LONG)g.values.back().size() + 1;
+    return AddParameter(g, c, stored);
 }
 
 // Appends " where " and the conditions of every identifying column of `table`
@@ -148,8 +163,8 @@ LONG AddConditions(QTObject* qt, Generated& g, const QTRow* row, const char* tab
         const QTColumnInfo& c = qt->columns[i];
         if (!c.table[0] || (table && _stricmp(c.table, table) != 0))
             continue;
-        if (!Identifies(c, row->cells[i].fetched.type, skipLong))
-            continue;
+        if (!Identifies(c, row->cells[i].fetched.type, skipLong) || QTCutText(row->cells[i].fetched))
+            continue;  // a value cut to its buffer no longer says what the row holds
         g.text += first ? where : joint;
         first = false;
         LONG status = AddCondition(qt, g, i, row->cells[i]);
@@ -513,12 +528,32 @@ LONG QTDeleteRow(QTObject* qt, const char* table)
     status = TableName(table, &name);
     if (status != QT_SUCCESS)
         return status;
-    g.text = "DELETE FROM " + name;
-    status = AddConditions(qt, g, row, table, " WHERE ", " AND ", false);
+    // Only a condition that finds this one row may delete: counted first.
+    Generated count;
+    count.text = "SELECT COUNT(*) FROM " + name;
+    status = AddConditions(qt, count, row, table, " WHERE ", " AND ", false);
     if (status != QT_SUCCESS)
         return status;
     SQLHSTMT hstmt;
     SQLRETURN rc;
+    status = Run(qt, count, false, &hstmt, &rc);
+    SQLINTEGER matching = 0;
+    SQLLEN got = 0;
+    if (status == QT_SUCCESS &&
+        (!SQL_SUCCEEDED(SQLFetch(hstmt)) ||
+         !SQL_SUCCEEDED(SQLGetData(hstmt, 1, SQL_C_SLONG, &matching, 0, &got)))) {
+        _QTDebugGetError(qt, SQL_NULL_HDBC, hstmt);
+        status = QT_NOEX;
+    }
+    Drop(hstmt);
+    if (status != QT_SUCCESS)
+        return status;
+    if (matching != 1)
+        return matching == 0 ? QT_RCHG : QT_NUNQ;
+    g.text = "DELETE FROM " + name;
+    status = AddConditions(qt, g, row, table, " WHERE ", " AND ", false);
+    if (status != QT_SUCCESS)
+        return status;
     status = Run(qt, g, false, &hstmt, &rc);
     Drop(hstmt);
     return status;

@@ -88,6 +88,18 @@ protected:
         return o;
     }
 
+    // A ResultSet on the Connection that `conn` receives, both on the source
+    // of a connected DataAccess object.
+    RVsValue SharedResultSet(RVsValue* conn)
+    {
+        Connected(New("DataAccess"));
+        *conn = New("Connection");
+        EXPECT_TRUE(True(Call(*conn, "ConnectTo", {Str(source.info.dataSource)}))) << Raised();
+        RVsValue rs = New("ResultSet");
+        EXPECT_EQ(RVESetProperty(engine, &rs, "Connection", conn), 0);
+        return rs;
+    }
+
     RVEngine* engine = nullptr;
     std::vector<RVsValue> objects;
     Source source{""};
@@ -391,11 +403,8 @@ TEST_F(ScriptTest, ListsBecomeStringArrays)
 
 TEST_F(ScriptTest, ResultSetSharesAConnectionAndChangesRows)
 {
-    Connected(New("DataAccess"));
-    RVsValue conn = New("Connection");
-    ASSERT_TRUE(True(Call(conn, "ConnectTo", {Str(source.info.dataSource)}))) << Raised();
-    RVsValue rs = New("ResultSet");
-    ASSERT_EQ(RVESetProperty(engine, &rs, "Connection", &conn), 0);
+    RVsValue conn;
+    RVsValue rs = SharedResultSet(&conn);
     EXPECT_TRUE(True(Call(rs, "Execute", {Str("SELECT id, name FROM t ORDER BY id")}))) << Raised();
     EXPECT_TRUE(True(Call(rs, "LocateRow", {Str("name"), Str("two")})));
     EXPECT_EQ(Call(rs, "GetValue", {Str("id")}).v.l, 2);
@@ -415,6 +424,28 @@ TEST_F(ScriptTest, ResultSetSharesAConnectionAndChangesRows)
     EXPECT_TRUE(True(Call(rs, "FirstRow")));
     EXPECT_FALSE(True(Call(rs, "DeleteRow", {Str("other")})));
     EXPECT_EQ(Raised(), QT_BADP);
+}
+
+TEST_F(ScriptTest, DeleteRowDeletesOnlyARowItsValuesFindAlone)
+{
+    RVsValue conn;
+    RVsValue rs = SharedResultSet(&conn);
+    ASSERT_TRUE(True(Call(rs, "Execute", {Str("create table twins (name varchar(10))")}))) << Raised();
+    ASSERT_TRUE(True(Call(rs, "Execute", {Str("insert into twins values ('same')")})));
+    ASSERT_TRUE(True(Call(rs, "Execute", {Str("insert into twins values ('same')")})));
+    ASSERT_TRUE(True(Call(rs, "Execute", {Str("insert into twins values ('alone  ')")})));
+    ASSERT_TRUE(True(Call(rs, "Execute", {Str("SELECT name FROM twins ORDER BY name DESC")}))) << Raised();
+    EXPECT_TRUE(True(Call(rs, "FirstRow")));
+    EXPECT_FALSE(True(Call(rs, "DeleteRow", {Str("twins")})));  // 'same' finds both
+    EXPECT_EQ(Raised(), QT_NUNQ);
+    EXPECT_TRUE(True(Call(rs, "LastRow")));
+    EXPECT_TRUE(True(Call(rs, "DeleteRow", {Str("twins")}))) << Raised();  // found with its blanks
+
+    RVsValue check = New("ResultSet");
+    ASSERT_EQ(RVESetProperty(engine, &check, "Connection", &conn), 0);
+    EXPECT_TRUE(True(Call(check, "Execute", {Str("SELECT count(*) FROM twins")})));
+    EXPECT_TRUE(True(Call(check, "NextRow")));
+    EXPECT_EQ(Call(check, "GetValue", {RVEInteger(1)}).v.l, 2);
 }
 
 TEST_F(ScriptTest, ResultSetTakesOnAQueryThatOutlivesIt)

@@ -241,6 +241,22 @@ TEST_F(SqliteUpdateTest, AFailedWriteDropsTheChanges)
     EXPECT_EQ(LastCode(qt), QT_RUNC);
 }
 
+TEST_F(SqliteUpdateTest, RowsWithTrailingBlanksOrEmptyTextsAreFoundAgain)
+{
+    Run({"create table pad_t (id integer, code varchar(10), note varchar(10))",
+         "insert into pad_t values (1, 'abc  ', 'x')", "insert into pad_t values (2, '', 'y')"});
+    Select("select id, code, note from pad_t order by id");
+    EXPECT_EQ(Text(2), "abc");  // the cache keeps the text without its blanks
+    Set(3, TextValue("one"));
+    ASSERT_EQ(QTUpdateRow(qt, 1), QT_SUCCESS) << LastCode(qt) << LastExplanation(qt);
+    ASSERT_EQ(QTNextRow(qt), QT_SUCCESS);
+    EXPECT_EQ(Text(2), "<null>");  // and an empty text as null
+    Set(3, TextValue("two"));
+    ASSERT_EQ(QTUpdateRow(qt, 2), QT_SUCCESS) << LastCode(qt) << LastExplanation(qt);
+    Other other(source);
+    EXPECT_EQ(other.Rows("select note from pad_t order by id"), (Rows{"one", "two"}));
+}
+
 TEST_F(SqliteUpdateTest, ValuesLongerThanTheColumnAreNotBound)
 {
     Run({"create table short_t (id integer, code varchar(3))", "insert into short_t values (1, 'abc')"});

@@ -346,4 +346,36 @@ TEST_F(Windows, AProxyContainersTextIsItsWindowsText) {
     DestroyWindow(w);
 }
 
+TEST_F(Windows, GeometrySettersKeepTheVisibility) {
+    iPCIWindow* shown = Add(KW_PUSHBUTTON, 1, "a");
+    iPCIWindow* hidden = Add(KW_PUSHBUTTON, 2, "b");
+    hidden->SetVisible(0);
+    struct Field {
+        _keldstatus (iPCIWindow::*set)(long);
+        _keldstatus (iPCIWindow::*get)(long*);
+        long value;
+    } fields[] = {
+        {&iPCIWindow::SetLeft, &iPCIWindow::GetLeft, 33},
+        {&iPCIWindow::SetTop, &iPCIWindow::GetTop, -4},
+        {&iPCIWindow::SetWidth, &iPCIWindow::GetWidth, 70},
+        {&iPCIWindow::SetHeight, &iPCIWindow::GetHeight, 0x10019},  // the low 16 bits count
+    };
+    for (const Field& f : fields) {
+        for (iPCIWindow* w : {shown, hidden}) {
+            (w->*f.set)(f.value);
+            long got = 0;
+            (w->*f.get)(&got);
+            EXPECT_EQ(got, (short)f.value);
+        }
+        EXPECT_TRUE(shown->GetView()->IsVisible());
+        EXPECT_FALSE(hidden->GetView()->IsVisible());
+    }
+    shown->Move(5, 6, 40, 30);
+    _FCRect r;
+    shown->GetView()->GetFrame(&r);
+    EXPECT_EQ(r.x, 5);
+    EXPECT_EQ(r.height, 30);
+    EXPECT_TRUE(shown->GetView()->IsVisible());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "addressbooks.h"
 #include "containers.h"
 #include "messages.h"
 #include "session.h"
@@ -258,7 +259,7 @@ StatusWord qmcCloseSession(MemHandle session)
     StatusWord status = qmcLockSCB(session, (void **)&scb);
     if (status)
         return status;
-    qmcListClose(&scb->addressBooks, nullptr);
+    qmcListClose(&scb->addressBooks, qmcAutoCloseAddressBook);
     qmcListClose(&scb->composing, qmcAutoAbortMessage);
     qmcListClose(&scb->containers, qmcAutoCloseContainer);
     if (scb->database)

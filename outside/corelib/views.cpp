@@ -350,4 +350,47 @@ CoreStatus CORE_API QIFUpdateFilters(CollectionHandle handle, uint16_t)
     return Refresh(handle, true);
 }
 
+CoreStatus CORE_API QIFFindByName(CollectionHandle handle, const char* name, uint16_t, COLLECTIONPOSITION* position,
+                                  uint32_t* count)
+{
+    if (!name || !position)
+        return CORE_ERR_BADARG;
+    Collection copy;
+    {
+        CollectionTable& table = Collections();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto it = table.collections.find(handle);
+        if (it == table.collections.end())
+            return CORE_ERR_BADARG;
+        copy = it->second;
+    }
+    if (copy.sortItem.empty())
+        return CORE_ERR_NOT_IN_VIEW;
+    std::string wanted = Lower(name);
+    uint32_t first = 0, matches = 0;
+    for (size_t i = 0; i < copy.entries.size(); i++) {
+        NoteHandle note;
+        if (QSFNoteOpen(copy.db, copy.entries[i], 0, &note))
+            continue;
+        // Each entry of the sort item is a key of the document.
+        std::string keys = Lower(ItemText(note, copy.sortItem.c_str()));
+        QSFNoteClose(note);
+        bool match = false;
+        for (size_t at = 0; !match && at <= keys.size();) {
+            size_t next = keys.find(';', at);
+            match = keys.substr(at, next == std::string::npos ? std::string::npos : next - at) == wanted;
+            at = next == std::string::npos ? keys.size() + 1 : next + 1;
+        }
+        if (match && !matches++)
+            first = (uint32_t)i + 1;
+    }
+    if (!matches)
+        return CORE_ERR_NOT_IN_VIEW;
+    std::memset(position, 0, sizeof *position);
+    position->tumbler[0] = first;
+    if (count)
+        *count = matches;
+    return 0;
+}
+
 }  // extern "C"

@@ -900,6 +900,13 @@ CoreStatus CORE_API QIFReadEntries(CollectionHandle collection, COLLECTIONPOSITI
                                    uint32_t skipCount, uint16_t returnNavigator, uint32_t returnCount, uint32_t mask,
                                    MemHandle *buffer, uint16_t *bufferLength, uint32_t *skipped, uint32_t *returned,
                                    uint16_t *signal);
+/* The position of the first document whose sort item (any of its entries)
+ * is `name`, compared without case, and the number of such documents.
+ * CORE_ERR_NOT_IN_VIEW when there is none or the view is not sorted.
+ * `flags` is not used. */
+enum { CORE_ERR_NOT_IN_VIEW = 1028 /* "Entry not found in index" */ };
+CoreStatus CORE_API QIFFindByName(CollectionHandle collection, const char *name, uint16_t flags,
+                                  COLLECTIONPOSITION *position, uint32_t *count);
 /* The position of the note in the collection. CORE_ERR_NOTE_MISSING. */
 CoreStatus CORE_API QIFLocateNote(CollectionHandle collection, COLLECTIONPOSITION *position, NoteId id);
 

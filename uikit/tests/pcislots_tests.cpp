@@ -24,7 +24,8 @@ class Slots : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         library = LoadLibraryA("uikit.dll");
-        if (library) connect = reinterpret_cast<ConnectProc>(reinterpret_cast<void*>(GetProcAddress(library, "KELDCONNECT")));
+        if (!library) return;
+        connect = reinterpret_cast<ConnectProc>(reinterpret_cast<void*>(GetProcAddress(library, "KELDCONNECT")));
     }
     static void TearDownTestSuite() {
         if (library) FreeLibrary(library);

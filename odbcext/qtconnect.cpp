@@ -334,7 +334,7 @@ LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name)
         SecureZeroMemory(password, sizeof(password));
     }
     c->lastActivity = Now();
-    c->busy = 0;
+    c->busy = c->manualCommit;
     if (!QTTakeConnection(qt, c))
         status = QT_MEMF;
     if (status != QT_SUCCESS && c->refCount == 0)
@@ -504,6 +504,20 @@ extern "C" QTEXPORT void CALLBACK QTDisconnectTimerProc(HWND, UINT, UINT_PTR, DW
             CloseOdbc(c);
 }
 
+namespace {
+
+// Commits or rolls back the current connection's transaction; a refusal (a
+// COMMIT the server turns down) is the driver's error, never success.
+LONG EndTransaction(QTObject* qt, LONG kind)
+{
+    SQLHDBC hdbc = qt->connection->hdbc;
+    if (!SQL_SUCCEEDED(SQLTransact(QTEnvironment(), hdbc, kind == DB_COMMIT ? SQL_COMMIT : SQL_ROLLBACK)))
+        return _QTDebugGetError(qt, hdbc, SQL_NULL_HSTMT);
+    return QT_SUCCESS;
+}
+
+}  // namespace
+
 extern "C" QTEXPORT QTSTATUS QTAPI QTTransactions(QTObject* qt, LONG kind)
 {
     if (!QTIsObject(qt))
@@ -513,9 +527,10 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTTransactions(QTObject* qt, LONG kind)
     _QTSetConnectTimeActivity(qt);
     if (kind == DB_COMMIT || kind == DB_ROLLBACK) {
         _QTSetWaitCursor(qt);
-        SQLTransact(QTEnvironment(), qt->connection->hdbc,
-                    kind == DB_COMMIT ? SQL_COMMIT : SQL_ROLLBACK);
+        LONG status = EndTransaction(qt, kind);
         _QTRestoreClientCursor(qt);
+        if (status != QT_SUCCESS)
+            return _QTSetInternalErrorCode(qt, status);
     } else if (kind == DB_CANCELADDROW) {
         if (qt->addRow) {
             if (qt->currentRow == DB_POSADDROW) {
@@ -539,14 +554,12 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTClose(QTObject* qt, LONG kind)
     _QTSetConnectTimeActivity(qt);
     if (kind != DB_COMMIT && kind != DB_ROLLBACK && kind != DB_CLOSE)
         return _QTSetInternalErrorCode(qt, QT_BADP);
-    if (kind != DB_CLOSE)
-        SQLTransact(QTEnvironment(), qt->connection->hdbc,
-                    kind == DB_COMMIT ? SQL_COMMIT : SQL_ROLLBACK);
+    LONG status = kind == DB_CLOSE ? (LONG)QT_SUCCESS : EndTransaction(qt, kind);
     _QTSetWaitCursor(qt);
     _QTFreeCacheResultSet(qt, 3);
     qt->flags &= ~QTF_PREPARED;
     _QTRestoreClientCursor(qt);
-    return _QTSetInternalErrorCode(qt, QT_SUCCESS);
+    return _QTSetInternalErrorCode(qt, status);
 }
 
 namespace {
@@ -602,7 +615,14 @@ QTSTATUS IsOption(QTObject* qt, QTConnectInfo* ci, SQLUSMALLINT option, SHORT* o
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTSetAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT value)
 {
-    return SetOption(qt, ci, SQL_AUTOCOMMIT, (SQLULEN)(USHORT)value, [] {});
+    // Without auto-commit a transaction may be open at any time: the idle timer
+    // must not close the connection under it.
+    return SetOption(qt, ci, SQL_AUTOCOMMIT, (SQLULEN)(USHORT)value, [&] {
+        if (QTConnection* c = OptionConnection(qt, ci)) {
+            c->manualCommit = value == 0;
+            c->busy = c->manualCommit;
+        }
+    });
 }
 
 extern "C" QTEXPORT QTSTATUS QTAPI QTIsAutoCommit(QTObject* qt, QTConnectInfo* ci, SHORT* out)

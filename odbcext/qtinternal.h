@@ -134,10 +134,11 @@ struct QTConnection {
     DWORD typeCode;
     QTLogin login;            // what it was opened with
     SQLHDBC hdbc;             // null while disconnected
-    LONG busy;
+    LONG busy;                // the timer leaves a busy connection open
     LONG lastActivity;        // seconds of the activity clock (Now in qtconnect.cpp)
     LONG disconnectTimeOut;   // seconds, 0 = none
     LONG courtesyTimeOut;
+    BOOL manualCommit;        // auto-commit switched off: kept busy for the timer
     BOOL tempSource;          // its source was registered for it: removed with the record
     BOOL sqlServer;           // ... and has a win.ini [SQLSERVER] entry
 };

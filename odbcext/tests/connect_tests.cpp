@@ -205,6 +205,22 @@ TEST_F(SharingTest, AnIdleConnectionIsClosedByTheTimerAndReopenedOnTheNextConnec
     EXPECT_EQ(QTExecuteStmt(b, "select 1", 0), QT_SUCCESS);
 }
 
+TEST_F(SharingTest, TheTimerLeavesAConnectionWithoutAutoCommitOpen)
+{
+    QTObject* a = Connected(1, source);
+    ASSERT_EQ(QTSetAutoCommit(a, nullptr, 0), QT_SUCCESS);
+    ASSERT_EQ(QTExecuteStmt(a, "create table pending (a integer)", 0), QT_SUCCESS);
+    ASSERT_EQ(QTSetTimeOut(a, nullptr, 1, 0), QT_SUCCESS);
+    Sleep(2100);
+    DisconnectTimer()(nullptr, WM_TIMER, 1, 0);
+    EXPECT_NE(a->connection->hdbc, nullptr);  // its transaction may still be open
+    EXPECT_EQ(QTTransactions(a, DB_COMMIT), QT_SUCCESS);
+    ASSERT_EQ(QTSetAutoCommit(a, nullptr, 1), QT_SUCCESS);
+    Sleep(2100);
+    DisconnectTimer()(nullptr, WM_TIMER, 1, 0);
+    EXPECT_EQ(a->connection->hdbc, nullptr);
+}
+
 TEST_F(SharingTest, IsConnectTimedOutDisconnectsAnIdleConnection)
 {
     QTObject* a = Connected(1, source);

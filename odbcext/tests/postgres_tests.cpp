@@ -67,6 +67,22 @@ TEST_F(PostgresTest, WithoutLoginASourceThatNeedsAPasswordIsRefused)
     QTDestroy(other);
 }
 
+TEST_F(PostgresTest, ACommitTheServerRefusesIsReportedAsTheServersError)
+{
+    Run({"create table deferred_u (a integer unique deferrable initially deferred)"});
+    ASSERT_EQ(QTSetAutoCommit(qt, nullptr, 0), QT_SUCCESS);
+    Run({"insert into deferred_u values (1)", "insert into deferred_u values (1)"});
+    EXPECT_EQ(QTTransactions(qt, DB_COMMIT), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_ODBC);
+    EXPECT_NE(LastExplanation(qt).find("duplicate"), std::string::npos) << LastExplanation(qt);
+    QTTransactions(qt, DB_ROLLBACK);
+    Run({"insert into deferred_u values (2)", "insert into deferred_u values (2)"});
+    EXPECT_EQ(QTClose(qt, DB_COMMIT), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_ODBC);
+    QTTransactions(qt, DB_ROLLBACK);
+    ASSERT_EQ(QTSetAutoCommit(qt, nullptr, 1), QT_SUCCESS);
+}
+
 TEST_F(PostgresTest, RollbackUndoesAndCommitKeeps)
 {
     Run({"create table tx (a integer)"});

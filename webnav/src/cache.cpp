@@ -5,6 +5,8 @@
 #include "navlog.h"
 #include "page.h"
 
+#include "../wwwlib/www.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -189,8 +191,15 @@ URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool kn
 }
 
 // Canonical form of an argument; empty (never cached) when it has none.
+// Passwords are no part of it: the cache names pages as they are stored.
 struct Canonical {
-    explicit Canonical(const char* url) : text(url ? url_canonicalize(url, "") : nullptr) {}
+    explicit Canonical(const char* url) : text(url ? url_canonicalize(url, "") : nullptr)
+    {
+        if (text && strchr(text, '@')) {
+            std::string bare = HTWithoutPassword(text);
+            memcpy(text, bare.c_str(), bare.size() + 1);
+        }
+    }
     ~Canonical() { free(text); }
     const char* get() const { return text ? text : ""; }
     char* text;

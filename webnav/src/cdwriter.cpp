@@ -6,6 +6,8 @@
 #include "navlog.h"
 #include "page.h"
 
+#include "../wwwlib/www.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,9 +154,11 @@ CoreStatus FindView(Conversion& c)
 
 // Records a written doc link in "$URL" and "$Links" at the same index; a
 // full pair of lists is followed by a new one.
-CoreStatus RecordLink(Conversion& c, const char* url, const UNIVERSALNOTEID& target)
+CoreStatus RecordLink(Conversion& c, const char* link_url, const UNIVERSALNOTEID& target)
 {
     NOTELINK link = {c.replica, c.view, target};
+    std::string stored = HTWithoutPassword(link_url);
+    const char* url = stored.c_str();
     uint16_t length = (uint16_t)strnlen(url, 0xFFFF);
     for (int attempt = 0; attempt < 2; attempt++) {
         if (attempt || c.lists.empty()) {
@@ -194,7 +198,8 @@ CoreStatus WriteDocLink(Conversion& c, const ElementInfo* e, uint32_t style, uin
     UNIVERSALNOTEID target;
     if (!LinkTarget(c, e->link, &target))
         return CompoundTextAddText(c.compound, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE, nullptr);
-    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target, e->link, kLinkHotspot,
+    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target,
+                                                      HTWithoutPassword(e->link).c_str(), kLinkHotspot,
                                                       0, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE,
                                                       nullptr))
         return status;
@@ -237,7 +242,8 @@ CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
             UNIVERSALNOTEID target;
             if (!e->link || !LinkTarget(c, e->link, &target))
                 return CompoundTextAssimilateFile(c.compound, image->file, nullptr);
-            if (CoreStatus status = CompoundTextAddFileHotDocLink(c.compound, &c.replica, &c.view, &target, e->link,
+            if (CoreStatus status = CompoundTextAddFileHotDocLink(c.compound, &c.replica, &c.view, &target,
+                                                                  HTWithoutPassword(e->link).c_str(),
                                                                   image->ismap ? kIsmapHotspot : kImageHotspot,
                                                                   image->file))
                 return status;
@@ -477,7 +483,7 @@ void ConvertToCD(HTMLPage* page)
         NAVLogMessage(13149, CORE_ERR_BADARG);
         return;
     }
-    c.url = self;
+    c.url = HTWithoutPassword(self);  // a password is never stored
     free(self);
     uint32_t defaultStyle;
     c.lists.emplace_back();

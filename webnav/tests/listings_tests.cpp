@@ -21,7 +21,7 @@ using namespace webdb;
 
 // The stored page of `url`, with its rich text and link list.
 struct StoredPage {
-    std::string stub, urls;
+    std::string stub, urls, title, url;
     std::vector<Record> records;
 };
 
@@ -39,6 +39,8 @@ StoredPage ReadPage(const char* database, const std::string& url)
     if (QSFDbGetNoteInfoByUNID(db, &unid, &id, nullptr, nullptr) == 0 && QSFNoteOpen(db, id, 0, &note) == 0) {
         page.stub = Item(note, "Stub");
         page.urls = Item(note, "$URL");
+        page.title = Item(note, "Title");
+        page.url = Item(note, "URL");
         page.records = RichText(note, "CD_TEXT");
         QSFNoteClose(note);
     }
@@ -89,6 +91,31 @@ TEST_F(Listings, AnFtpDirectoryIsStoredWithIconsAndEscapedNames)
     EXPECT_NE(std::string::npos, page.urls.find(base + "/pub/my%20notes.txt")) << page.urls;
     EXPECT_NE(std::string::npos, page.urls.find(base + "/pub/sub")) << page.urls;
     EXPECT_EQ(std::string::npos, page.urls.find("x.gif\"")) << page.urls;
+}
+
+TEST_F(Listings, APasswordInTheUrlLogsInButIsNeitherStoredNorLogged)
+{
+    peers::FtpServer server({}, {{"/pub", "-rw-r--r--   1 ftp ftp   7 Jan 01 10:00 a.txt\r\n"}});
+    std::string url = server.Url("ftp", "/pub");
+    url.insert(url.find("//") + 2, "anna:s3cret@");
+    peers::ClearLog();
+    uint16_t savedFlags = DebugFlag;
+    DebugFlag = 0xFFFF;  // every trace and log line too
+    StoredPage page = Store("webpassword.qsf", url);
+    DebugFlag = savedFlags;
+    bool sent = false;
+    for (const std::string& c : server.commands())
+        sent = sent || c == "PASS s3cret";
+    EXPECT_TRUE(sent) << "the login uses it";
+    std::string bare = server.Url("ftp", "/pub");
+    bare.insert(bare.find("//") + 2, "anna@");
+    EXPECT_EQ(bare, page.url);
+    for (const std::string* stored : {&page.url, &page.title, &page.urls})
+        EXPECT_EQ(std::string::npos, stored->find("s3cret")) << *stored;
+    EXPECT_EQ(std::string::npos, AllText(page.records).find("s3cret"));
+    for (const Record& r : page.records)
+        EXPECT_EQ(std::string::npos, r.body.find("s3cret")) << "no doc-link comment keeps it";
+    EXPECT_EQ(std::string::npos, peers::ReadLog().find("s3cret")) << peers::ReadLog();
 }
 
 TEST_F(Listings, AGopherMenuIsStoredWithIconsAndEscapedTexts)

@@ -66,7 +66,7 @@ static int HTLoad(const char* address, HTFormat output, HTStream* sink)
     if (!HTSACopy(&current, address))
         return HT_ERROR;
     for (int redirects = 0;; redirects++) {
-        NAVLOG_IF(NAVTRACE_LOAD, 13314, 0, current);
+        NAVLOG_IF(NAVTRACE_LOAD, 13314, 0, HTWithoutPassword(current).c_str());
         HTParentAnchor* anchor = HTAnchor_parent(HTAnchor_findAddress(current));
         if (!anchor) {
             free(current);
@@ -79,11 +79,12 @@ static int HTLoad(const char* address, HTFormat output, HTStream* sink)
             status = HTAnchor_protocol(anchor)->load(HTAnchor_physical(anchor), anchor, output, sink);
         }
         if (status == HT_LOADED) {
-            NAVLOG_IF(NAVTRACE_CONVERT, 13315, 0, current);
+            NAVLOG_IF(NAVTRACE_CONVERT, 13315, 0, HTWithoutPassword(current).c_str());
         } else if (status == HT_REDIRECT && HTRedirectTarget && *HTRedirectTarget) {
-            NAVLOG_IF(NAVTRACE_LOAD, 13316, 0, current, HTRedirectTarget);
+            NAVLOG_IF(NAVTRACE_LOAD, 13316, 0, HTWithoutPassword(current).c_str(),
+                      HTWithoutPassword(HTRedirectTarget).c_str());
             if (redirects + 1 >= HT_MAX_REDIRECTS) {
-                NAVLOG_IF(NAVTRACE_CONVERT, 13131, 0, current);
+                NAVLOG_IF(NAVTRACE_CONVERT, 13131, 0, HTWithoutPassword(current).c_str());
                 free(current);
                 return HT_TOO_MANY_REDIRECTS;
             }
@@ -99,16 +100,16 @@ static int HTLoad(const char* address, HTFormat output, HTStream* sink)
             continue;
         } else if (status == HT_REDIRECT) {
             // A redirect without a target cannot be followed.
-            NAVLOG_IF(NAVTRACE_CONVERT, 13131, 0, current);
+            NAVLOG_IF(NAVTRACE_CONVERT, 13131, 0, HTWithoutPassword(current).c_str());
             status = HT_NOT_LOADED;
         } else if (status == HT_INTERRUPTED) {
             NAVLOG_IF(NAVTRACE_LOAD, 13270, 0);
         } else if (status == HT_NO_DATA) {
-            NAVLOG_IF(NAVTRACE_CONVERT, 13130, 0, current);
+            NAVLOG_IF(NAVTRACE_CONVERT, 13130, 0, HTWithoutPassword(current).c_str());
         } else if (status < 0) {
-            NAVLOG_IF(NAVTRACE_CONVERT, 13131, 0, current);
+            NAVLOG_IF(NAVTRACE_CONVERT, 13131, 0, HTWithoutPassword(current).c_str());
         } else if (status != 4 && status != HT_PARTIAL) {
-            NAVLOG_IF(NAVTRACE_CONVERT, 13132, 0, status, current);
+            NAVLOG_IF(NAVTRACE_CONVERT, 13132, 0, status, HTWithoutPassword(current).c_str());
         }
         free(current);
         return status;

@@ -164,7 +164,8 @@ char* HTParse(const char* name, const char* related, int wanted)
         result += given.anchor;
     }
 
-    NAVLOG_IF(NAVTRACE_URL, 13307, 0, "HTParse", "name", name ? name : "", "related", related ? related : "");
+    NAVLOG_IF(NAVTRACE_URL, 13307, 0, "HTParse", "name", HTWithoutPassword(name).c_str(), "related",
+              HTWithoutPassword(related).c_str());
     return NewText(result, "HTParse");
 }
 
@@ -218,6 +219,23 @@ char* HTRelative(const char* name, const char* base)
             result += "../";
     result += name + lastSlash;
     return NewText(result, "HTRelative");
+}
+
+std::string HTWithoutPassword(const char* address)
+{
+    std::string text = address ? address : "";
+    size_t slashes = text.find("//");
+    if (slashes == std::string::npos)
+        return text;
+    size_t hostStart = slashes + 2;
+    size_t hostEnd = text.find_first_of("/?#", hostStart);
+    size_t at = text.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+    if (at == std::string::npos || at < hostStart)
+        return text;
+    size_t colon = text.find(':', hostStart);
+    if (colon == std::string::npos || colon > at)
+        return text;
+    return text.erase(colon, at - colon);
 }
 
 char* HTEscape(const char* text, unsigned char mask)

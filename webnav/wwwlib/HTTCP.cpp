@@ -104,7 +104,7 @@ int HTDoConnect(const char* url, const char* protocol, int default_port, SOCKET*
     bool connected = connect(sock, (struct sockaddr*)&sin, sizeof sin) == 0;
     int error = connected ? 0 : WSAGetLastError();
     if (!connected && (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS)) {
-        NAVLOG_IF(NAVTRACE_NET, 13219, 0, "HTDoConnect", url, error);
+        NAVLOG_IF(NAVTRACE_NET, 13219, 0, "HTDoConnect", HTWithoutPassword(url).c_str(), error);
         for (int tries = 1; tries <= kConnectTries; tries++) {
             fd_set writable, failed;
             FD_ZERO(&writable);
@@ -118,9 +118,16 @@ int HTDoConnect(const char* url, const char* protocol, int default_port, SOCKET*
                 break;
             NAVLOG_IF(NAVTRACE_URL, MSG_TRACE_NUMBER, 0, "HTDoConnect", "Retrying select(), number", tries);
         }
-        connected = connect(sock, (struct sockaddr*)&sin, sizeof sin) == 0;
-        error = connected ? 0 : WSAGetLastError();
-        connected = connected || error == WSAEISCONN || error == WSAEINVAL;
+        // The socket's own error says how the connect ended: a second connect's
+        // WSAEINVAL can mean one still pending or one that failed.
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(sock, &writable);
+        struct timeval now = {0, 0};
+        int soError = 0, size = sizeof soError;
+        connected = select(0, nullptr, &writable, nullptr, &now) > 0 &&
+                    getsockopt(sock, SOL_SOCKET, SO_ERROR, (char*)&soError, &size) == 0 && soError == 0;
+        error = connected ? 0 : soError ? soError : WSAETIMEDOUT;
     }
     if (!connected) {
         NAVLOG_IF(NAVTRACE_NET, MSG_TRACE_NUMBER, 0, "HTDoConnect", "Connection failed or was interrupted.", error);

@@ -71,6 +71,9 @@ enum { URL_XALPHAS = 1, URL_XPALPHAS = 2, URL_PATH = 4 };
 char* HTParse(const char* name, const char* related, int wanted);
 // Removes each step that a following ".." cancels, in place.
 char* HTSimplify(char* path);
+// The address without the password of its "user:password@host" part: the
+// form that is stored, shown and logged.
+std::string HTWithoutPassword(const char* address);
 // Shortest relative form of name against base; a new text.
 char* HTRelative(const char* name, const char* base);
 // Every byte not acceptable for mask becomes "%XX"; a new text.

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "colorview.h"
 #include "edit.h"
 #include "facet.h"
 #include "listbox.h"
@@ -14,7 +15,10 @@
 namespace {
 enum : unsigned long {
     STYLE_BORDER = 0x40,
+    STYLE_PICKER = 0x1000,
     STYLE_COMBO = 0x2000,
+    STYLE_COLORVIEW = 0x40000,
+    STYLE_16COLORS = 0x1000000,
     STYLE_MULTI = 0x8000,
     STYLE_BITMASK = 0x40000,
     STYLE_SORTED = 0x80000,
@@ -153,4 +157,19 @@ FCControl* PCMakePopList(const PCItemRecord& r, PageView* page, PCIList* items) 
     if (items) p->SetItemList(items);
     if (r.style & STYLE_SORTED) p->SetPopListFlag(FCPLF_SORTUP, 1);
     return PCPlaceControl(p, r, page, combo ? FCCT_EDITPOPLIST : FCCT_POPLIST);
+}
+
+FCControl* PCMakeColorControl(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps) {
+    _FCRect rect = r.rect;
+    if (r.style & STYLE_PICKER) {
+        FCDestroyItemList(items);
+        FCColorPicker* p = new (std::nothrow) FCColorPicker(&rect, r.controlId);
+        if (p) p->SetUse16Colors((r.style & STYLE_16COLORS) != 0);
+        return PCPlaceControl(p, r, page, FCCT_COLOR);
+    }
+    if (r.style & STYLE_COLORVIEW) {
+        FCDestroyItemList(items);
+        return PCPlaceControl(new (std::nothrow) FCColorView(&rect, r.controlId, 0), r, page, FCCT_COLOR);
+    }
+    return PCMakePalette(r, page, items, bitmaps);
 }

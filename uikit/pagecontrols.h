@@ -38,6 +38,8 @@ PCIList* PCMakeItemList(const PCItemRecord& r, HINSTANCE bitmaps);
 // page's client and value type, is added to the page (a list box through its
 // scroll list) and takes over `items` (destroyed when no control is made).
 FCControl* PCMakeListBox(const PCItemRecord& r, PageView* page, PCIList* items);
+// Kind 49: a colour picker (style 0x1000), a colour view (0x40000), else a palette.
+FCControl* PCMakeColorControl(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps);
 FCControl* PCMakePalette(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps);
 FCControl* PCMakePopList(const PCItemRecord& r, PageView* page, PCIList* items);
 FCControl* PCMakeSample(const PCItemRecord& r, PageView* page, PCIList* items);

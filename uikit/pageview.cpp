@@ -134,7 +134,7 @@ private:
         case KIND_POPLIST:
             return PCMakePopList(r, page, PCMakeItemList(r, bitmaps));
         case KIND_COLOR:
-            return PCMakePalette(r, page, PCMakeItemList(r, bitmaps), bitmaps);
+            return PCMakeColorControl(r, page, PCMakeItemList(r, bitmaps), bitmaps);
         case KIND_SAMPLE:
             return PCMakeSample(r, page, PCMakeItemList(r, bitmaps));
         case KIND_CUSTOM:

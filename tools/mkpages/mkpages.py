@@ -230,6 +230,8 @@ def descriptions():
              items=[("Red", 10, None), ("Green", 20, None), ("Blue", 30, None)]),
         item(0x1, OTHER, 73, (4, 80, 240, 120), 0x8000, "", POPLIST, prop=73,
              items=[("Bold", 1, None), ("Italic", 2, None), ("Underline", 4, None)]),
+        item(0, OTHER, 74, (4, 110, 120, 28), 0x1000, "", COLOR, prop=74),
+        item(0, OTHER, 75, (130, 110, 160, 80), 0x40000, "", COLOR, prop=75),
     ])
     return d
 

@@ -48,6 +48,17 @@ inline void PumpRunningDeferredActions() {
     }
 }
 
+// A click at (x, y) of a view, posted to the native window it draws in, then
+// the pump above.
+inline void ClickViewAt(FCView* v, long x, long y) {
+    _FCPoint p = {x, y};
+    v->ConvertToWindow(&p);
+    HWND h = v->Window()->WindowHandle();
+    PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    PumpRunningDeferredActions();
+}
+
 struct RecordingClient : FCControlClient {
     void RefreshRequest(FCControl* c) override {
         refreshes++;

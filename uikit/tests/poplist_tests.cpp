@@ -54,14 +54,7 @@ protected:
     }
     // Pumps; the toolkit's deferred actions run as the panel windows run them.
     void Pump() { PumpRunningDeferredActions(); }
-    void ClickView(FCView* v, long x, long y) {
-        _FCPoint p = {x, y};
-        v->ConvertToWindow(&p);
-        HWND h = v->Window()->WindowHandle();
-        PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-        Pump();
-    }
+    void ClickView(FCView* v, long x, long y) { ClickViewAt(v, x, y); }
     void ClickRow(FCPopList* p, long row) {
         FCListBox* lb = p->GetPopList();
         _FCRect cell;

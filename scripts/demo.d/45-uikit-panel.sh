@@ -2,7 +2,8 @@
 # protocol, the panel reads the host's compiled page list and opens a page from
 # its compiled description, asks the host for the controls' values, and tells it
 # when the user changes one; pages the host hands over run their behaviours and
-# show pop lists. PNG pictures of the panel and an open pop list are saved in
+# show pop lists and a colour picker. PNG pictures of the panel, an open pop
+# list and the open colour picker are saved in
 # uikit-pictures beside the program (the demo says where).
 echo "== uikit: a host and its property panel =="
 $WINERUN paneldemo.exe

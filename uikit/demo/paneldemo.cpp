@@ -16,6 +16,7 @@
 #include "panelprotocol.h"
 #include "panelwindows.h"
 #include "picture.h"
+#include "colorview.h"
 #include "poplist.h"
 #include "popupview.h"
 #include "propertyclient.h"
@@ -195,6 +196,18 @@ int main() {
         colours->ExtKeyDown(FCK_END, 0);
         colours->Unpop(1);
         printf("   the user chooses with the keys: the pop list shows \"%s\"\n", Narrow(colours->GetText()).c_str());
+    }
+    if (auto* picker = dynamic_cast<FCColorPicker*>(settings->GetControl(74))) {
+        picker->Pop();
+        Pump();
+        FCWindow* pw = picker->GetPopup() ? picker->GetPopup()->Window() : nullptr;
+        if (pw) Picture(pw->WindowHandle(), "colorpicker-open.png", "the colour picker open");
+        if (FCColorView* view = picker->View()) {
+            view->Grid(FCCV_PALETTE)->SetValue(37, 1);
+            printf("   the user picks palette colour %ld; the picker's face shows it\n", picker->GetValue());
+        }
+        picker->Unpop(1);
+        Picture(window, "panel-colour.png", "the panel with the chosen colour");
     }
 
     printf("7. The host unregisters (message 4); the panel keeps its position in the ini file.\n");

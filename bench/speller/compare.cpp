@@ -16,16 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "spellerdll.h"
 
 namespace {
-
-double Now() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 std::vector<std::string> Lines(const char* path) {
     std::vector<std::string> out;

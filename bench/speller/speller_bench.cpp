@@ -11,16 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "spellerdll.h"
 
 namespace {
-
-double Now() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // Working set: what the process holds, dictionary view included.
 size_t PeakBytes() {

@@ -559,11 +559,13 @@ void Method(const Call& c, uint32_t member, RVsValue* values)
     case 44:
         c.Evented(53, 54, result, [&] {
             QTValue value;
-            if (!DAToQueryValue(c.instance, &args[1], &value, scratch, sizeof scratch, &owned)) {
+            LONG column = DAColumnOf(qt, c.instance, &args[0]);
+            LONG columnType = column >= 1 && column <= qt->columnCount ? qt->columns[column - 1].valueType : 0;
+            if (!DAToQueryValue(c.instance, &args[1], &value, scratch, sizeof scratch, &owned, columnType)) {
                 value = QTValue{};
                 value.indicator = QT_NULL_VALUE;
             }
-            QTSTATUS status = QTSetValue(qt, DAColumnOf(qt, c.instance, &args[0]), &value);
+            QTSTATUS status = QTSetValue(qt, column, &value);
             DAFreeText(c.instance, owned);
             return status;
         });

@@ -37,10 +37,11 @@ const RVsValue* DAArgument(const RVsValue* arg);
 // with DAFreeText. Null for a value without text.
 const char* DAValueText(RVsApiInstance* instance, const RVsValue* arg, char* scratch, size_t size, char** owned);
 void DAFreeText(RVsApiInstance* instance, char* owned);
-// A script value as a query value (SetValue); text points into the argument
+// A script value as a query value (SetValue) for a column of `columnType` (0
+// when unknown: a Date then gives its date); text points into the argument
 // or `scratch`/`owned` as with DAValueText. False for a left-out argument.
 bool DAToQueryValue(RVsApiInstance* instance, const RVsValue* arg, QTValue* out, char* scratch, size_t size,
-                    char** owned);
+                    char** owned, LONG columnType);
 // The query value type a script variable asks for (0: the column's own).
 LONG DAQueryTypeOf(const RVsValue* variable);
 // A query value as a script value (text becomes a script string).

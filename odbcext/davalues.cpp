@@ -110,7 +110,7 @@ void DADateOfDayCount(LONG days, int* year, int* month, int* day)
 }
 
 bool DAToQueryValue(RVsApiInstance* instance, const RVsValue* arg, QTValue* out, char* scratch, size_t size,
-                    char** owned)
+                    char** owned, LONG columnType)
 {
     *owned = nullptr;
     memset(out, 0, sizeof *out);
@@ -147,12 +147,35 @@ bool DAToQueryValue(RVsApiInstance* instance, const RVsValue* arg, QTValue* out,
         break;
     }
     case RVTYPE_DATE: {
+        // The day count and, as the fraction of the day, the time: a time or
+        // timestamp column keeps the time, a date column the date.
+        double day = floor(v->v.d);
+        LONG seconds = static_cast<LONG>(llround((v->v.d - day) * 86400.0));
+        if (seconds >= 86400) {
+            seconds -= 86400;
+            day += 1;
+        }
         int y, m, d;
-        DADateOfDayCount(static_cast<LONG>(floor(v->v.d)), &y, &m, &d);
-        out->type = QT_DATE;
-        out->v.date.year = static_cast<SQLSMALLINT>(y);
-        out->v.date.month = static_cast<SQLUSMALLINT>(m);
-        out->v.date.day = static_cast<SQLUSMALLINT>(d);
+        DADateOfDayCount(static_cast<LONG>(day), &y, &m, &d);
+        if (columnType == QT_TIME) {
+            out->type = QT_TIME;
+            out->v.time.hour = static_cast<SQLUSMALLINT>(seconds / 3600);
+            out->v.time.minute = static_cast<SQLUSMALLINT>(seconds / 60 % 60);
+            out->v.time.second = static_cast<SQLUSMALLINT>(seconds % 60);
+        } else if (columnType == QT_TIMESTAMP || columnType == QT_DATETIME) {
+            out->type = QT_TIMESTAMP;
+            out->v.ts.year = static_cast<SQLSMALLINT>(y);
+            out->v.ts.month = static_cast<SQLUSMALLINT>(m);
+            out->v.ts.day = static_cast<SQLUSMALLINT>(d);
+            out->v.ts.hour = static_cast<SQLUSMALLINT>(seconds / 3600);
+            out->v.ts.minute = static_cast<SQLUSMALLINT>(seconds / 60 % 60);
+            out->v.ts.second = static_cast<SQLUSMALLINT>(seconds % 60);
+        } else {
+            out->type = QT_DATE;
+            out->v.date.year = static_cast<SQLSMALLINT>(y);
+            out->v.date.month = static_cast<SQLUSMALLINT>(m);
+            out->v.date.day = static_cast<SQLUSMALLINT>(d);
+        }
         break;
     }
     case RVTYPE_STRING: {
@@ -221,15 +244,24 @@ void DAToScriptValue(RVsApiInstance* instance, const QTValue* value, RVsValue* o
         out->type = RVTYPE_DATE;
         out->v.d = null ? 0 : DADayCount(value->v.date.year, value->v.date.month, value->v.date.day);
         break;
-    case QT_DATETIME: {
+    case QT_DATETIME:
+    case QT_TIMESTAMP: {
         // The time of day is kept as the fraction of the day.
         const TIMESTAMP_STRUCT& ts = value->v.ts;
         out->type = RVTYPE_DATE;
         out->v.d = null ? 0
                         : DADayCount(ts.year, ts.month, ts.day) +
-                              (ts.hour * 3600.0 + ts.minute * 60.0 + ts.second) / 86400.0;
+                              (ts.hour * 3600.0 + ts.minute * 60.0 + ts.second + ts.fraction / 1e9) /
+                                  86400.0;
         break;
     }
+    case QT_TIME:
+        // A time alone is the fraction of day 0.
+        out->type = RVTYPE_DATE;
+        out->v.d = null ? 0
+                        : (value->v.time.hour * 3600.0 + value->v.time.minute * 60.0 + value->v.time.second) /
+                              86400.0;
+        break;
     case 0:
         out->type = RVTYPE_NULL;
         break;

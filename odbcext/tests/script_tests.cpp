@@ -495,6 +495,29 @@ TEST_F(ScriptTest, AddRowWritesScriptValuesOfEachType)
     EXPECT_EQ(Text(Call(da, "GetValue", {RVEInteger(3), Str("")})), "2000-03-01");
 }
 
+TEST_F(ScriptTest, TimestampsAndTimesAreDatesWithTheTimeAsTheFractionOfTheDay)
+{
+    RVsValue da = Connected(New("DataAccess"));
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("CREATE TABLE stamps (id INTEGER PRIMARY KEY, ts TIMESTAMP, tm TIME)")})));
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("INSERT INTO stamps VALUES (1, '2001-02-03 06:00:00', '18:00:00')")})));
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("SELECT id, ts, tm FROM stamps")}))) << Raised();
+    EXPECT_TRUE(True(Call(da, "NextRow")));
+    RVsValue ts = Call(da, "GetValue", {Str("ts")});
+    ASSERT_EQ(RVEBaseType(&ts), RVTYPE_DATE);
+    EXPECT_DOUBLE_EQ(ts.v.d, 36925.25);  // 3 Feb 2001, a quarter of the day gone
+    RVsValue tm = Call(da, "GetValue", {Str("tm")});
+    ASSERT_EQ(RVEBaseType(&tm), RVTYPE_DATE);
+    EXPECT_DOUBLE_EQ(tm.v.d, 0.75);
+    // Written back, the time stays.
+    EXPECT_TRUE(True(Call(da, "SetValue", {Str("ts"), RVEDate(36926.5)})));
+    EXPECT_TRUE(True(Call(da, "SetValue", {Str("tm"), RVEDate(0.5)})));
+    EXPECT_TRUE(True(Call(da, "UpdateRow"))) << Raised();
+    EXPECT_TRUE(True(Call(da, "Execute", {Str("SELECT ts, tm FROM stamps")})));
+    EXPECT_TRUE(True(Call(da, "NextRow")));
+    EXPECT_DOUBLE_EQ(Call(da, "GetValue", {RVEInteger(1)}).v.d, 36926.5);
+    EXPECT_DOUBLE_EQ(Call(da, "GetValue", {RVEInteger(2)}).v.d, 0.5);
+}
+
 TEST_F(ScriptTest, OptionsAndTransactions)
 {
     RVsValue da = Connected(New("DataAccess"));

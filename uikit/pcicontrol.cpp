@@ -4,6 +4,7 @@
 
 #include "buttons.h"
 #include "facet.h"
+#include "pcicolorpicker.h"
 #include "pcicombobox.h"
 #include "pciedit.h"
 #include "pcigroup.h"
@@ -45,6 +46,21 @@ void iPCIControl::Attach(FCView* root, FCView* v, FCView* added) {
 }
 
 FCControl* iPCIControl::Control() const { return static_cast<FCControl*>(view); }
+
+_keldstatus iPCIControl::NumberOut(_PCIDT kind, void* out) {
+    if (!out) return KELD_NOTEXT;
+    if (kind != PCIDT_LONG) return KELD_BADTYPE;
+    if (view) *static_cast<long*>(out) = Control()->GetValue();
+    return KELD_OK;
+}
+
+_keldstatus iPCIControl::NumberIn(_PCIDT kind, void* value) {
+    if (kind != PCIDT_LONG) return KELD_BADTYPE;
+    if (!view) return KELD_OK;
+    Control()->SetValue((long)(INT_PTR)value, 0);
+    view->Invalidate(nullptr);
+    return KELD_OK;
+}
 
 // ---------------------------------------------------------------- buttons
 
@@ -139,6 +155,7 @@ iPCIWindow* PCINewControl(_eWindowType type, _keldstatus* status) {
     case KW_OUTLINE: w = new (std::nothrow) iPCIOutline; break;
     case KW_COMBOBOX: w = new (std::nothrow) iPCIComboBox; break;
     case KW_POPPER: w = new (std::nothrow) iPCIPopper; break;
+    case KW_COLORPICKER: w = new (std::nothrow) iPCIColorPicker; break;
     default: *status = KELD_BADTYPE; return nullptr;
     }
     *status = w ? KELD_OK : KELD_NOMEMORY;

@@ -47,6 +47,9 @@ protected:
     // Puts `v` (already framed) in `root` and links it to this object.
     void Attach(FCView* root, FCView* v, FCView* added);
     FCControl* Control() const;
+    // Typed values of controls that hold a number only (type 0; others 2).
+    _keldstatus NumberOut(_PCIDT kind, void* out);
+    _keldstatus NumberIn(_PCIDT kind, void* value);
 };
 
 // Push and radio buttons, check boxes, static texts and bitmap buttons.

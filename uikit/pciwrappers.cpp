@@ -146,20 +146,9 @@ _keldstatus iPCISample::SetItems(iPCIList* list) {
     return KELD_OK;
 }
 
-_keldstatus iPCISample::GetValue(_PCIDT kind, void* out) {
-    if (!out) return KELD_NOTEXT;
-    if (kind != PCIDT_LONG) return KELD_BADTYPE;
-    if (view) *static_cast<long*>(out) = Control()->GetValue();
-    return KELD_OK;
-}
+_keldstatus iPCISample::GetValue(_PCIDT kind, void* out) { return NumberOut(kind, out); }
 
-_keldstatus iPCISample::SetValue(_PCIDT kind, void* value) {
-    if (kind != PCIDT_LONG) return KELD_BADTYPE;
-    if (!view) return KELD_OK;
-    Control()->SetValue((long)(INT_PTR)value, 0);
-    view->Invalidate(nullptr);
-    return KELD_OK;
-}
+_keldstatus iPCISample::SetValue(_PCIDT kind, void* value) { return NumberIn(kind, value); }
 
 // ---------------------------------------------------------------- popper
 

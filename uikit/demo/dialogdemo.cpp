@@ -138,6 +138,7 @@ int main() {
     combo->SetItems(Fill(c, {"red", "green", "blue"}));
     combo->SetCurrent(2);
     Make(panel, KW_POPBUTTON, 32, 410, 40, 100, 20, "More...");
+    static_cast<iPCIControl*>(Make(panel, KW_COLORPICKER, 37, 410, 70, 60, 20))->SetValue(PCIDT_LONG, (void*)12);
     // A rectangle as a rule between the two halves.
     Make(panel, KW_RECTANGLE, 21, 10, 192, 500, 2)->SetBackColor(0x808080);
     iPCIWindow* grid = Make(panel, KW_GRID, 33, 230, 105, 40, 80);

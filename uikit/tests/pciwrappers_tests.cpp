@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "buttons.h"
+#include "colorview.h"
 #include "edit.h"
 #include "facet.h"
 #include "grid.h"
@@ -70,6 +71,7 @@ TEST_F(Wrappers, EachKindMakesItsViewInTheContainer) {
         {KW_PALETTE, KI_PALETTE, [](FCView* v) { return dynamic_cast<FCPalette*>(v) != nullptr; }},
         {KW_CUSTOM, KI_CUSTOM, [](FCView* v) { return dynamic_cast<FCCustomCtrl*>(v) != nullptr; }},
         {KW_SAMPLE, KI_SAMPLE, [](FCView* v) { return dynamic_cast<FCSample*>(v) != nullptr; }},
+        {KW_COLORPICKER, KI_COLORPICKER, [](FCView* v) { return dynamic_cast<FCColorPicker*>(v) != nullptr; }},
     };
     int id = 1;
     for (const Case& k : cases) {
@@ -98,7 +100,7 @@ TEST_F(Wrappers, EachKindMakesItsViewInTheContainer) {
         inRing++;
         c = c->GetNextControl();
     } while (c != first && inRing < 20);
-    EXPECT_EQ(inRing, 8);
+    EXPECT_EQ(inRing, 9);
 }
 
 TEST_F(Wrappers, ListBoxShowsTheCallersListAndReadsItBack) {
@@ -255,6 +257,18 @@ TEST_F(Wrappers, GridsPalettesAndSamplesTakeValues) {
     EXPECT_EQ(static_cast<FCSample*>(sample->GetView())->Items(), shown);
     sample->SetValue(PCIDT_LONG, (void*)1);
     EXPECT_EQ(static_cast<FCControl*>(sample->GetView())->GetValue(), 1);
+}
+
+TEST_F(Wrappers, ColourPickersHoldTheChosenColour) {
+    iPCIWindow* w = Add(panel, KW_COLORPICKER, 1, 10, 10, 60, 20);
+    iPCIControl* picker = static_cast<iPCIControl*>(w);
+    EXPECT_FALSE(w->IsInterfaceType(KI_BUTTON)) << "answers as a control, not as its base";
+    EXPECT_EQ(picker->SetValue(PCIDT_LONG, (void*)12), KELD_OK);
+    long v = 0;
+    picker->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(static_cast<FCControl*>(w->GetView())->GetValue(), 12);
+    EXPECT_EQ(picker->SetValue(PCIDT_TEXT, (void*)"red"), KELD_BADTYPE);
 }
 
 TEST_F(Wrappers, PopButtonsShowTheirCaptionAndCustomControlsTheirWindow) {

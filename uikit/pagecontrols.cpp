@@ -10,6 +10,7 @@
 #include "palette.h"
 #include "pcilist.h"
 #include "poplist.h"
+#include "popper.h"
 #include "sample.h"
 
 namespace {
@@ -172,4 +173,26 @@ FCControl* PCMakeColorControl(const PCItemRecord& r, PageView* page, PCIList* it
         return PCPlaceControl(new (std::nothrow) FCColorView(&rect, r.controlId, 0), r, page, FCCT_COLOR);
     }
     return PCMakePalette(r, page, items, bitmaps);
+}
+
+FCControl* PCMakePopper(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps) {
+    _FCRect rect = r.rect;
+    FCPopper* p = new (std::nothrow) FCPopper(&rect, r.faceHeight);
+    if (!p) {
+        FCDestroyItemList(items);
+        return nullptr;
+    }
+    p->SetId(r.controlId);
+    p->SetPopupRowsCols(r.popRows, r.popColumns);
+    p->SetGridBitmap(bitmaps, r.bitmapId);
+    if (items) p->SetItemList(items);
+    if (r.style & 0x20) p->SetPopperFlag(FCPOP_HEIGHTLIMITED, 1);
+    // Later style bits win.
+    const struct {
+        unsigned long bit;
+        long location;
+    } places[] = {{0x4000, FCPL_ABOVE}, {0x8000, FCPL_BELOW}, {0x10000, FCPL_LEFT}, {0x20000, FCPL_RIGHT}};
+    for (const auto& at : places)
+        if (r.style & at.bit) p->SetPopupLoc(at.location);
+    return PCPlaceControl(p, r, page, FCCT_POPPER);
 }

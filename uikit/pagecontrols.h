@@ -42,5 +42,6 @@ FCControl* PCMakeListBox(const PCItemRecord& r, PageView* page, PCIList* items);
 FCControl* PCMakeColorControl(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps);
 FCControl* PCMakePalette(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps);
 FCControl* PCMakePopList(const PCItemRecord& r, PageView* page, PCIList* items);
+FCControl* PCMakePopper(const PCItemRecord& r, PageView* page, PCIList* items, HINSTANCE bitmaps);
 FCControl* PCMakeSample(const PCItemRecord& r, PageView* page, PCIList* items);
 FCControl* PCMakeCustomControl(const PCItemRecord& r, PageView* page);

@@ -135,6 +135,8 @@ private:
             return PCMakePopList(r, page, PCMakeItemList(r, bitmaps));
         case KIND_COLOR:
             return PCMakeColorControl(r, page, PCMakeItemList(r, bitmaps), bitmaps);
+        case KIND_POPPER:
+            return PCMakePopper(r, page, PCMakeItemList(r, bitmaps), bitmaps);
         case KIND_SAMPLE:
             return PCMakeSample(r, page, PCMakeItemList(r, bitmaps));
         case KIND_CUSTOM:

@@ -10,6 +10,7 @@
 #include "pageview.h"
 #include "panelprotocol.h"
 #include "poplist.h"
+#include "popper.h"
 #include "popupview.h"
 #include "propertyclient.h"
 #include "propertydata.h"
@@ -125,6 +126,51 @@ TEST_F(PopLists, CheckItemsNameTheirMarksOnTheFaceAndStayOpen) {
     EXPECT_EQ(Face(multi), L"Italic");
     ClickRow(multi, 2);
     EXPECT_EQ(Face(multi), L"Italic + ...");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopLists, APopperChoosesACellOfItsGrid) {
+    auto* popper = dynamic_cast<FCPopper*>(page->GetControl(76));
+    ASSERT_NE(popper, nullptr);
+    EXPECT_EQ(popper->ControlType(), 5);
+    EXPECT_EQ(popper->GetPopupLoc(), FCPL_BELOW) << "style 0x8000";
+    EXPECT_EQ(popper->GetValue(), -1);
+    ClickView(popper, 5, 5);
+    ASSERT_TRUE(popper->IsPopped());
+    FCGrid* grid = popper->GetPopupGrid();
+    ASSERT_NE(grid, nullptr);
+    long rows = 0, columns = 0;
+    grid->GetRowsColumns(&rows, &columns);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(columns, 2);
+    _FCRect cell;
+    grid->RCToRect(&cell, 1, 0);
+    ClickView(grid, cell.x + cell.width / 2, cell.y + cell.height / 2);
+    EXPECT_EQ(popper->GetValue(), 3) << "the third item's value";
+    ASSERT_NE(popper->ChoiceText(), nullptr);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(popper->ChoiceText())), L"C");
+    EXPECT_FALSE(popper->IsPopped());
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(76L, 3L));
+}
+
+TEST_F(PopLists, ADialogsPopperTakesItsRowsColumnsAndPlace) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    _FCRect r = {0, 0, 300, 200};
+    auto* dialog = new PageView(&r, 600, self, self, FCCC_DIALOG);
+    content->AddSubview(dialog);
+    auto* popper = dynamic_cast<FCPopper*>(dialog->GetControl(50));
+    ASSERT_NE(popper, nullptr);
+    EXPECT_EQ(popper->GetPopupLoc(), FCPL_BELOW);
+    popper->Refresh();
+    ASSERT_NE(popper->GetPopupGrid(), nullptr);
+    long rows = 0, columns = 0;
+    popper->GetPopupGrid()->GetRowsColumns(&rows, &columns);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 4);
 }
 
 }  // namespace

@@ -601,7 +601,14 @@ void Destroy(QTObject* qt)
 }
 
 void DestroyObject(void* object) { Destroy(static_cast<QTObject*>(object)); }
-void FreeColumn(void* column) { _QTMemFree(column); }
+// A DBMSColumn has a small segment of its own: it outlives the query object
+// it was made for as long as the script holds it.
+void FreeColumn(void* column)
+{
+    QTAreaHeader* h = _lpQTAreaHeader(column);
+    if (h)
+        QTHeapFree(h->owner);
+}
 
 // The engine's delete, add-reference and release messages for an object whose
 // count lives in its area header: true when `message` was one of them.
@@ -706,8 +713,9 @@ extern "C" uint16_t __stdcall ResultSetClassControl(RVsApiInstance* instance, ui
     return DataAccessClassControl(instance, message, desc, param);
 }
 
-// DBMSColumn: a column description in the heap of the query object the
-// descriptor names at creation; its area header holds the engine instance.
+// DBMSColumn: a column description made for the query object the descriptor
+// names at creation (with that object's client callback); its area header
+// holds the engine instance.
 extern "C" uint16_t __stdcall FieldObjectClassControl(RVsApiInstance* instance, uint32_t message,
                                                       tag_AdtInstDesc* desc, tag_AdtMsgParam param)
 {
@@ -718,7 +726,15 @@ extern "C" uint16_t __stdcall FieldObjectClassControl(RVsApiInstance* instance, 
         desc->object = nullptr;
         if (!QTIsObject(owner))
             return 0;
-        auto* column = static_cast<QTColumnInfo*>(QTALLOC(owner, sizeof(QTColumnInfo), QTK_COLUMNS));
+        QTHeapHeader* ownerSegment = _lpQTAreaHeader(owner)->owner;
+        QTHeapHeader* seg = QTHeapCreate(ownerSegment->callback, ownerSegment->callbackData,
+                                         sizeof(QTColumnInfo) + sizeof(QTAreaHeader), QTK_COLUMNS,
+                                         __FILE__, __LINE__);
+        auto* column = seg ? static_cast<QTColumnInfo*>(QTHeapMemAlloc(seg, sizeof(QTColumnInfo), QTK_COLUMNS,
+                                                                         __FILE__, __LINE__))
+                           : nullptr;
+        if (!column)
+            QTHeapFree(seg);
         if (column) {
             _lpQTAreaHeader(column)->clientData = instance;
             desc->object = column;

@@ -579,6 +579,27 @@ TEST_F(ScriptTest, ReferencesAndDBMSColumn)
     EXPECT_EQ(control(RVEInstanceOf(engine), RVICMSG_ADDREF, &desc, none), 0);
     EXPECT_EQ(control(RVEInstanceOf(engine), RVICMSG_RELEASE, &desc, none), 0);
     EXPECT_FALSE(desc.object);
+    // A column outlives the object it was made for, whatever takes its memory.
+    QTObject* owner = nullptr;
+    ASSERT_EQ(QTCreate(1, nullptr, nullptr, &owner), QT_SUCCESS);
+    desc.object = owner;
+    EXPECT_EQ(control(RVEInstanceOf(engine), RVICMSG_CREATE, &desc, none), 0);
+    ASSERT_TRUE(desc.object);
+    strcpy(static_cast<QTColumnInfo*>(desc.object)->name, "kept");
+    QTDestroy(owner);
+    std::vector<QTObject*> others(3);
+    for (QTObject*& o : others) {
+        ASSERT_EQ(QTCreate(1, nullptr, nullptr, &o), QT_SUCCESS);
+        QTSetSQL(o, "select 1", 0);
+    }
+    param.record = &prop;
+    prop.memberId = 1000;
+    value = RVEEmpty();
+    EXPECT_EQ(control(RVEInstanceOf(engine), RVICMSG_GETPROP, &desc, param), 0);
+    EXPECT_EQ(Text(value), "kept");
+    EXPECT_EQ(control(RVEInstanceOf(engine), RVICMSG_DELETE, &desc, none), 0);
+    for (QTObject* o : others)
+        QTDestroy(o);
     RVsValue column = RVEEmpty();
     // The engine names no query object at creation: nothing is made.
     EXPECT_EQ(RVENew(engine, "DBMSColumn", nullptr, 0, &column), 0);

@@ -1,5 +1,7 @@
 #include "sapanel.h"
 
+#include "panelwindows.h"
+
 namespace {
 FCWindowConfig PanelConfig(unsigned long style) {
     DWORD s = style & 0xFFFF0000 & ~WS_VISIBLE;
@@ -10,6 +12,12 @@ FCWindowConfig PanelConfig(unsigned long style) {
 FCSAPanelWindow::FCSAPanelWindow(FCView* owner, HWND parent, unsigned long style)
     // The window copies its configuration: a temporary is enough.
     : FCFrameWindow(owner, &static_cast<const FCWindowConfig&>(PanelConfig(style))), parentWindow(parent) {}
+
+long FCSAPanelWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
+    FCSAPanel* panel = dynamic_cast<FCSAPanel*>(Owner());
+    if (FCPanelPrivateMessage(panel ? panel->App() : nullptr, message, wParam, lParam, false)) return 0;
+    return FCFrameWindow::Dispatch(message, wParam, lParam);
+}
 
 FCSAPanel::FCSAPanel(const _FCRect* frame, AppFacet* a, HWND parent, unsigned long flags, FCWindow* w)
     : FCFrameView(frame, w ? w : new FCSAPanelWindow(this, parent, flags)), app(a) {

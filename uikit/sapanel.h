@@ -18,6 +18,10 @@ public:
     }
     // Used when the window is next made.
     void SetParentWindow(HWND parent) { parentWindow = parent; }
+    // The panel's private messages first: its controls' deferred actions (a
+    // pop list closing after a choice, an edit's commit) and deferred panel
+    // messages.
+    long Dispatch(unsigned message, unsigned wParam, long lParam) override;
 
 private:
     HWND parentWindow;

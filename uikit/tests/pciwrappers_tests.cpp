@@ -19,6 +19,7 @@
 #include "pciwrappers.h"
 #include "popbutton.h"
 #include "poplist.h"
+#include "popupview.h"
 #include "sample.h"
 #include "outline.h"
 #include "tabs.h"
@@ -403,6 +404,21 @@ TEST_F(Wrappers, ComboBoxesNeedTheirKindOfPopList) {
     combo->RemoveEventHandler(&log);
     combo->SetReadOnly(1);
     EXPECT_TRUE(static_cast<FCPopList*>(combo->GetView())->GetPopList()->IsReadOnly());
+}
+
+TEST_F(Wrappers, AComboBoxInADialogClosesAfterItsChoice) {
+    iPCIComboBox* combo = static_cast<iPCIComboBox*>(Add(panel, KW_COMBOBOX, 2, 10, 10, 100, 80, PCIC_POPLIST));
+    combo->SetItems(List({"red", "green"}));
+    ASSERT_EQ(panel->Realize(), KELD_OK);
+    FCPopList* pop = static_cast<FCPopList*>(combo->GetView());
+    pop->Pop();
+    ASSERT_TRUE(pop->IsPopped());
+    ASSERT_NE(pop->GetPopup(), nullptr);
+    pop->Unpop(0);  // as after a choice: once the current message is handled
+    EXPECT_TRUE(pop->GetPopup()->IsRealized());
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_FALSE(pop->GetPopup()->IsRealized()) << "the dialog's window ran the deferred close";
 }
 
 TEST_F(Wrappers, KeysInAListBoxRaiseItsListEvents) {

@@ -26,9 +26,18 @@ public:
     // Replaces the contents with a copy of `table` (none: empty); the caller
     // keeps `table`. A failed copy raises the core failure (fallback 4057).
     void AODCSetIDTable(MemHandle table);
+    // Fills the collection with the documents a formula selects (an empty
+    // formula: all) changed after `since`, only those of `restrict` when
+    // given. A bad formula raises 4044; a failed search the core failure
+    // (fallback 4057).
+    void AODCExecuteSearch(const char* formula, const TIMEDATE* since, MemHandle restrict);
+    // Fills the collection with the full-text hits of a query in relevance
+    // order (at most `maximum`, 0: all). No hits is an empty collection.
+    void AODCExecuteFTSearch(const char* query, uint16_t maximum, MemHandle restrict);
 
     AODatabase* database;
     MemHandle idTable = 0;  // NoteIds with the high bit set are not documents
+    MemHandle ftResults = 0;  // 8 header bytes, count NoteIds by relevance, count scores
     uint32_t count = 0;
     char* query = nullptr;  // the formula or query that made the collection
 
@@ -43,8 +52,15 @@ private:
     // its 0-based position; 0 when none. `of` need not be in the table.
     NoteId Neighbour(NoteId of, bool next, uint32_t* found);
     // The document object for `id` (reused or new), its index recorded.
-    AONote* DocumentFor(NoteId id, uint32_t index);
+    AONote* DocumentFor(NoteId id, uint32_t index, uint8_t score);
+    // The 0-based place of a document among the full-text results, found
+    // by its note id (the index a document carries may be another
+    // collection's); -1 when it is not there.
+    int32_t ResultIndex(NoteId id);
+    // Entry `index` of the full-text results and its score.
+    NoteId ResultAt(uint32_t index, uint8_t* score);
     void Navigate(uint32_t memberId, const RVsValue* argument, RVsValue* result);
+    void NavigateResults(uint32_t memberId, NoteId from, const RVsValue* argument, RVsValue* result);
 };
 
 }  // namespace objext

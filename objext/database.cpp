@@ -3,6 +3,7 @@
 
 #include "acl.h"
 #include "collection.h"
+#include "datetime.h"
 #include "document.h"
 #include "errors.h"
 #include "pool.h"
@@ -13,12 +14,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace objext {
 
 namespace {
 
 enum : uint32_t {
+    DB_ISFTINDEXED = 1000,
+    DB_LASTMODIFIED = 1007,
+    DB_VIEWS = 1010,
+    DB_LASTINDEXED = 1014,
+    DB_FTSEARCH = 1027,
+    DB_SEARCH = 1028,
+    DB_UNPROCESSEDFTSEARCH = 1029,
+    DB_UNPROCESSEDSEARCH = 1030,
+    DB_UPDATEFTINDEX = 1035,
+    DB_UNPROCESSEDDOCUMENTS = 1048,
     DB_TITLE = 1001,
     DB_CATEGORIES = 1002,
     DB_TEMPLATENAME = 1003,
@@ -53,6 +65,12 @@ enum : uint16_t {
     MSG_DB_NOT_OPEN = 4063,
     MSG_NOT_THIS_MACHINE = 4164,
     MSG_INVALID_UNID = 4091,
+    MSG_NO_FT_INDEX = 4040,
+    MSG_INVALID_FORMULA = 4044,
+    MSG_FT_INDEX_NOT_LOCAL = 4080,
+    MSG_FT_INDEX_FAILED = 4081,
+    MSG_NO_VIEW_INFO = 4193,
+    MSG_NOT_AGENT_DATABASE = 4203,
     MSG_SERVER_NO_CREATE = 4186,
     MSG_NO_SUMMARY = 4248
 };
@@ -92,7 +110,7 @@ void AODatabase::SetLocation(const char* serverName, const char* file)
         path = RVBEStrDup(instance, full);
 }
 
-bool AODatabase::IsLocalMachine()
+bool AODatabase::AODIsLocalMachine()
 {
     if (!server)
         return true;
@@ -109,7 +127,7 @@ bool AODatabase::OpenPath()
     CloseHandle();
     if (!path)
         return false;
-    if (session->onServer && !IsLocalMachine()) {
+    if (session->onServer && !AODIsLocalMachine()) {
         AORaiseError(MSG_NOT_THIS_MACHINE, path);
         return false;
     }
@@ -184,6 +202,101 @@ void AODatabase::AllDocuments(RVsValue* result)
     if (collection)
         collection->AODCGetAllDocs();
     SetObject(result, collection, CLASS_DOCCOLLECTION);
+}
+
+bool AODatabase::AODIsIndexed()
+{
+    TIMEDATE indexed{};
+    return handle && FTGetLastIndexTime(handle, &indexed) == 0 && (indexed.word[0] || indexed.word[1]);
+}
+
+void AODatabase::Search(RVsValue* result, const RVsValue* formulaArg, const RVsValue* sinceArg, bool unprocessed)
+{
+    SetObject(result, nullptr, CLASS_DOCCOLLECTION);
+    if (AODCheckForOpenDb())
+        return;
+    ArgumentText formula(instance, formulaArg);
+    if (!formula.empty()) {
+        // Refused before any collection is made.
+        MemHandle compiled = 0;
+        uint16_t length = 0, error = 0;
+        CoreStatus status = QSFFormulaCompile(nullptr, 0, formula.get(), 0xFFFF, &compiled, &length, &error, nullptr,
+                                              nullptr, nullptr, nullptr);
+        if (compiled)
+            OSMemFree(compiled);
+        if (status) {
+            AORaiseError(MSG_INVALID_FORMULA, formula.get());
+            return;
+        }
+    }
+    TIMEDATE since;
+    TimeConstant(TIMECONST_WILDCARD, &since);
+    AOmbra* time = ObjectArgument(sinceArg);
+    if (time && time->classNo == CLASS_DATETIME && static_cast<AOTime*>(time)->set)
+        since = static_cast<AOTime*>(time)->value;
+    AODocColl* collection = new (instance) AODocColl(this);
+    if (!collection)
+        return;
+    collection->AODCExecuteSearch(formula.get(), &since, unprocessed ? session->unprocessedTable : 0);
+    SetObject(result, collection, CLASS_DOCCOLLECTION);
+}
+
+void AODatabase::FTSearch(RVsValue* result, const RVsValue* queryArg, const RVsValue* maximumArg, bool unprocessed)
+{
+    SetObject(result, nullptr, CLASS_DOCCOLLECTION);
+    if (AODCheckForOpenDb())
+        return;
+    if (!AODIsIndexed()) {
+        AORaiseError(MSG_NO_FT_INDEX, name);
+        return;
+    }
+    ArgumentText query(instance, queryArg);
+    AODocColl* collection = new (instance) AODocColl(this);
+    if (!collection)
+        return;
+    collection->AODCExecuteFTSearch(query.get() ? query.get() : "", (uint16_t)IntegerArgument(maximumArg),
+                                    unprocessed ? session->unprocessedTable : 0);
+    SetObject(result, collection, CLASS_DOCCOLLECTION);
+}
+
+void AODatabase::UpdateFTIndex(const RVsValue* createArg)
+{
+    if (AODCheckForOpenDb())
+        return;
+    if (!AODIsLocalMachine()) {
+        AORaiseError(MSG_FT_INDEX_NOT_LOCAL, name);
+        return;
+    }
+    if (IntegerArgument(createArg) == 0 && !AODIsIndexed())
+        return;
+    if (CoreStatus status = FTIndex(handle, FT_INDEX_CREATE, nullptr, nullptr))
+        if (AORaiseOmbraErr(status, name))
+            AORaiseError(MSG_FT_INDEX_FAILED, name);
+}
+
+CoreStatus CORE_API AddDesignNote(void* param, DatabaseHandle, NoteId id, uint16_t)
+{
+    return IDInsert(*static_cast<MemHandle*>(param), id, nullptr);
+}
+
+void AODatabase::Views(RVsValue* value)
+{
+    if (AODCheckForOpenDb())
+        return;
+    MemHandle table = 0;
+    CoreStatus status = IDCreateTable(4, &table);
+    if (!status)
+        status = DesignEnum2(handle, 0, NOTE_CLASS_VIEW, 1, AddDesignNote, &table);
+    std::vector<AOmbra*> views;
+    NoteId id = 0;
+    for (BOOL more = status ? FALSE : IDScan(table, TRUE, &id); more; more = IDScan(table, FALSE, &id))
+        if (AOmbra* view = AODFindOrCreateView(nullptr, id))
+            views.push_back(view);
+    if (table)
+        IDDestroyTable(table);
+    if (status || views.size() > 0xFFFF ||
+        (!views.empty() && !AOObjectArray(CLASS_VIEW, views.data(), views.size(), value)))
+        AORaiseError(MSG_NO_VIEW_INFO, name);
 }
 
 void AODatabase::AODAddView(AOmbra* view)
@@ -446,6 +559,45 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         SetDate(value, date);
         break;
     }
+    case DB_ISFTINDEXED:
+        if (handle)
+            SetBoolean(value, AODIsIndexed());
+        break;
+    case DB_LASTINDEXED: {
+        if (!handle)
+            break;
+        TIMEDATE indexed{};
+        FTGetLastIndexTime(handle, &indexed);
+        double date = 0;
+        if (indexed.word[0] || indexed.word[1])
+            AOConvertOmbraDate(&indexed, 1, &date);
+        SetDate(value, date);
+        break;
+    }
+    case DB_LASTMODIFIED: {
+        TIMEDATE modified{};
+        if (handle && QSFDbModifiedTime(handle, &modified, nullptr) == 0) {
+            double date;
+            AOConvertOmbraDate(&modified, 1, &date);
+            SetDate(value, date);
+        }
+        break;
+    }
+    case DB_VIEWS:
+        Views(value);
+        break;
+    case DB_UNPROCESSEDDOCUMENTS: {
+        SetObject(value, nullptr, CLASS_DOCCOLLECTION);
+        if (session->currentDatabase != this) {
+            AORaiseError(MSG_NOT_AGENT_DATABASE, name);
+            break;
+        }
+        AODocColl* collection = new (instance) AODocColl(this);
+        if (collection)
+            collection->AODCSetIDTable(session->unprocessedTable);
+        SetObject(value, collection, CLASS_DOCCOLLECTION);
+        break;
+    }
     case DB_SIZE: {
         uint32_t size = 0;
         CoreStatus status = handle ? QSFDbFileSize(handle, &size) : (CoreStatus)CORE_ERR_BAD_DBHANDLE;
@@ -544,6 +696,17 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     case DB_REMOVE:
         Remove();
+        return 0;
+    case DB_SEARCH:
+    case DB_UNPROCESSEDSEARCH:
+        Search(&values[0], &values[1], &values[2], method->memberId == DB_UNPROCESSEDSEARCH);
+        return 0;
+    case DB_FTSEARCH:
+    case DB_UNPROCESSEDFTSEARCH:
+        FTSearch(&values[0], &values[1], &values[2], method->memberId == DB_UNPROCESSEDFTSEARCH);
+        return 0;
+    case DB_UPDATEFTINDEX:
+        UpdateFTIndex(&values[0]);
         return 0;
     default:
         RaiseNotAvailable(instance, classNo, method->memberId);

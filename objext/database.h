@@ -61,12 +61,20 @@ public:
     AOmbra* collections = nullptr;  // AODocColl objects, newest first
     AOAcl* acl = nullptr;         // the access list once read, deleted with the children
 
+    // True when the object has no server or its server is this machine's ID.
+    bool AODIsLocalMachine();
+    // True when the open database has a full-text index.
+    bool AODIsIndexed();
+
 private:
     // Raises 4185 and answers true for an object marked invalid.
     bool RefuseInvalid();
     // Replaces server, file (the object's name) and path; an empty server is none.
     void SetLocation(const char* server, const char* file);
-    bool IsLocalMachine();
+    void Search(RVsValue* result, const RVsValue* formula, const RVsValue* since, bool unprocessed);
+    void FTSearch(RVsValue* result, const RVsValue* query, const RVsValue* maximum, bool unprocessed);
+    void UpdateFTIndex(const RVsValue* create);
+    void Views(RVsValue* value);
     void GetInfoField(RVsValue* value, uint16_t field);
     void SetInfoField(const RVsValue* value, uint16_t field);
     void Open(RVsValue* result, const RVsValue* server, const RVsValue* file);

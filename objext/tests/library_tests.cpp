@@ -277,11 +277,6 @@ TEST_F(ObjextTest, ClassesOfLaterVersionsRaiseAClearError)
     Raised raised = LastError();
     EXPECT_EQ(raised.number, 4029);
     EXPECT_EQ(raised.text, "OmbraNewsletter objects are not available in this version");
-
-    RVsValue database = New("OmbraDatabase", {Str(""), Str("names.qsf")});
-    RVsValue views = Get(database, "Views");
-    EXPECT_EQ(views.type, RVTYPE_EMPTY);
-    EXPECT_EQ(LastError().text, "OmbraDatabase.Views is not available in this version");
 }
 
 TEST_F(ObjextTest, OtherClassMessagesGoToTheObject)

@@ -4,6 +4,8 @@
 #include "corelib.h"
 
 #include <set>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,43 @@ bool EnvironmentGet(const char* name, std::string& value);
 // The current user's read marks of a database: the ids of the notes read.
 void ReadMarksLoad(DatabaseHandle db, std::set<NoteId>& read);
 CoreStatus ReadMarksStore(DatabaseHandle db, const std::set<NoteId>& read);
+// Objects of the process named by small handles (never 0), each use under the table's lock.
+template <typename Handle, typename T>
+class HandleTable {
+public:
+    // Keeps `value` under a new handle; CORE_ERR_NOMEMORY when every handle is taken.
+    CoreStatus Add(T value, Handle* handle)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (items_.size() >= (size_t)(Handle)-2)
+            return CORE_ERR_NOMEMORY;
+        while (next_ == 0 || items_.count(next_))
+            next_++;
+        *handle = next_++;
+        items_[*handle] = std::move(value);
+        return 0;
+    }
+    bool Remove(Handle handle)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return items_.erase(handle) != 0;
+    }
+    // Runs f(T&) under the lock; CORE_ERR_BADARG for an unknown handle.
+    template <typename F>
+    CoreStatus With(Handle handle, F f)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = items_.find(handle);
+        if (it == items_.end())
+            return CORE_ERR_BADARG;
+        return f(it->second);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<Handle, T> items_;
+    Handle next_ = 1;
+};
 
 // A whole file into `bytes` / `length` bytes into a new file (removed again when the write fails).
 CoreStatus ReadFileBytes(const char* path, std::vector<uint8_t>& bytes);

@@ -840,15 +840,26 @@ CoreStatus CORE_API QSFCreateILockBytesOnFileObject(NoteHandle note, const char 
 /* A new file-object name, unique in the process's notes (at least 13 bytes). */
 CoreStatus CORE_API QSFGenExtFileObjName(char *buffer, uint16_t size);
 
-/* ---- Views and collections (views.cpp) ----
+/* ---- Views and collections (views.cpp, design.cpp) ----
  *
  * A view is a note of class NOTE_CLASS_VIEW named by its "$TITLE" item. Its
- * collection holds the database's documents, those whose "Form" item equals
- * the view's "$SelectForm" text when it has one, ordered by the text of the
- * item its "$SortItem" names (without case; then by note id) or by note id.
+ * collection holds the database's documents that its selection formula
+ * "$FORMULA" (compiled, OMBRA_TYPE_FORMULA, or its text) selects; without
+ * one, those whose "Form" equals "$SelectForm" when it has that item, else
+ * all. With a "$ViewFormat" item the columns give each entry its values and
+ * the order: leading category columns open category rows (NoteId with the
+ * high bit set) under which the documents sit, one level deeper; sorted
+ * columns order the documents within (numbers and times as such, texts
+ * without case; then by note id). Without a format, "$SortItem" names the
+ * item to order by. A position's level and tumblers name an entry: tumbler
+ * [i] is the 1-based place among its siblings at level i; level 0 with
+ * tumbler[0] 0 is the origin before the first entry. After FTSearch
+ * on the collection, the hit navigators walk the hits in relevance order and
+ * a position of theirs is level 0 with tumbler[0] the 1-based rank.
  * A collection is a snapshot, rebuilt by QIFUpdateCollection; a read
  * signals SIGNAL_COLLECTION_CHANGED when the documents changed since. The
- * view is flat: a position is level 0 with tumbler[0] the 1-based index. */
+ * view NoteId VIEW_DESIGN_COLLECTION opens a flat collection of every design
+ * note instead. */
 
 #pragma pack(push, 1)
 typedef struct COLLECTIONPOSITION {
@@ -868,8 +879,41 @@ enum {
     NAVIGATE_NEXT_PEER = 5,
     NAVIGATE_PREV_PEER = 6,
     NAVIGATE_PREV = 9,
+    NAVIGATE_NEXT_HIT = 29,
+    NAVIGATE_PREV_HIT = 30,
+    NAVIGATE_CURRENT_HIT = 31,
     NAVIGATE_CONTINUE = 0x8000 /* flag: move as far as the count allows */
 };
+enum { VIEW_DESIGN_COLLECTION = 0xFFFF0020u };
+enum { CORE_ERR_VIEW_FORMAT = 1029 /* "The view format is damaged" */ };
+
+/* The "$ViewFormat" item (type OMBRA_TYPE_VIEW_FORMAT): a table header, one
+ * column descriptor per column, then per column its item name, title,
+ * compiled formula and constant value bytes (sizes in the descriptor). */
+#define VIEW_FORMAT_ITEM "$ViewFormat"
+enum { OMBRA_TYPE_VIEW_FORMAT = 0x0D00, VIEW_FORMAT_VERSION = 1, VIEW_STYLE_TABLE = 0 };
+enum { VIEW_COL_SORTED = 0x0001, VIEW_COL_CATEGORY = 0x0002, VIEW_COL_HIDDEN = 0x0008, VIEW_COL_RESPONSE = 0x0010 };
+#pragma pack(push, 1)
+typedef struct VIEW_TABLE_FORMAT {
+    uint8_t version;
+    uint8_t style; /* 16 and above: no table */
+    uint16_t columns;
+    uint16_t flags;
+    uint16_t flags2;
+    uint16_t reserved;
+} VIEW_TABLE_FORMAT;
+typedef struct VIEW_COLUMN_FORMAT {
+    uint16_t width;
+    uint16_t flags; /* VIEW_COL_* */
+    uint16_t itemNameSize;
+    uint16_t titleSize;
+    uint16_t formulaSize;
+    uint16_t constantSize;
+    uint8_t reserved[20];
+} VIEW_COLUMN_FORMAT;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(VIEW_TABLE_FORMAT) == 10, "VIEW_TABLE_FORMAT");
+CORE_STATIC_ASSERT(sizeof(VIEW_COLUMN_FORMAT) == 32, "VIEW_COLUMN_FORMAT");
 enum { READ_MASK_NOTEID = 0x0001, READ_MASK_SCORE = 0x0200, READ_MASK_SUMMARY = 0x2000 };
 enum { SIGNAL_COLLECTION_CHANGED = 0x0001 };
 enum { CORE_ERR_NO_DESIGN_NOTE = 551 /* "The design element was not found" */ };
@@ -894,22 +938,122 @@ CoreStatus CORE_API QIFUpdateCollection(CollectionHandle collection);
  * `returnCount` entries moving by `returnNavigator` between them; the
  * position ends at the last entry read. Each entry in the new *buffer (the
  * caller frees it; 0 when none was read): the u32 NoteId, with
- * READ_MASK_SUMMARY a u16 total length and u16 count 0, with READ_MASK_SCORE
- * a u16 score 0. A move past either end reads nothing (no error). */
+ * READ_MASK_SUMMARY the column values (u16 total length, u16 count n, n u16
+ * lengths, n values each with its type word; a category row has only its
+ * category's value), with READ_MASK_SCORE the u16 full-text score (0 when
+ * none). A move past either end reads nothing (no error). */
 CoreStatus CORE_API QIFReadEntries(CollectionHandle collection, COLLECTIONPOSITION *position, uint16_t skipNavigator,
                                    uint32_t skipCount, uint16_t returnNavigator, uint32_t returnCount, uint32_t mask,
                                    MemHandle *buffer, uint16_t *bufferLength, uint32_t *skipped, uint32_t *returned,
                                    uint16_t *signal);
-/* The position of the first document whose sort item (any of its entries)
- * is `name`, compared without case, and the number of such documents.
+/* The position of the first document whose sort item (any of its entries;
+ * in a view with columns, its first sorted column) is `name`, compared
+ * without case, and the number of such documents.
  * CORE_ERR_NOT_IN_VIEW when there is none or the view is not sorted.
  * `flags` is not used. */
 enum { CORE_ERR_NOT_IN_VIEW = 1028 /* "Entry not found in index" */ };
 CoreStatus CORE_API QIFFindByName(CollectionHandle collection, const char *name, uint16_t flags,
                                   COLLECTIONPOSITION *position, uint32_t *count);
-/* The position of the note in the collection. CORE_ERR_NOTE_MISSING. */
+/* The position of the note in the collection (its hit position while the
+ * collection is searched). CORE_ERR_NOTE_MISSING. */
 CoreStatus CORE_API QIFLocateNote(CollectionHandle collection, COLLECTIONPOSITION *position, NoteId id);
+/* The first document whose leading sorted columns equal the keys (compared
+ * without case): the key buffer is u16 total length, u16 key count n, n
+ * pairs {u16 0, u16 value length}, then n values, each a TEXT type word and
+ * the text. Its position and the number of matching documents.
+ * CORE_ERR_NOT_IN_VIEW. `flags` is not used. */
+CoreStatus CORE_API QIFFindByKey(CollectionHandle collection, const void *keys, uint16_t flags,
+                                 COLLECTIONPOSITION *position, uint32_t *matches);
+/* Ends a full-text narrowing of the collection (`results` is not used). */
+CoreStatus CORE_API QIFSetSearchResults(CollectionHandle collection, MemHandle results);
+/* Deletes / updates a note through a collection, which is rebuilt. */
+CoreStatus CORE_API QIFDeleteNote(CollectionHandle collection, NoteId id, uint16_t flags);
+CoreStatus CORE_API QIFUpdateNote(CollectionHandle collection, NoteHandle note, uint16_t flags);
 
+/* A table of the notes of a class (the caller destroys it). */
+CoreStatus CORE_API DesignGetNoteTable(DatabaseHandle db, uint16_t noteClass, MemHandle *table);
+/* Calls `found` for each note of the table (0: of the class) in note-id
+ * order; a nonzero answer stops and is returned. `flags` is not used. */
+typedef CoreStatus(CORE_API *DESIGNENUMPROC)(void *param, DatabaseHandle db, NoteId id, uint16_t noteClass);
+CoreStatus CORE_API DesignEnum2(DatabaseHandle db, MemHandle table, uint16_t noteClass, uint16_t flags,
+                                DESIGNENUMPROC found, void *param);
+/* SPECIAL_ID_DEFAULT_VIEW: the view with a "$DefaultView" item, else the
+ * first view. CORE_ERR_NOTE_MISSING when the database has no view. */
+enum { SPECIAL_ID_DEFAULT_VIEW = 0x8008 };
+CoreStatus CORE_API QSFDbGetSpecialNoteID(DatabaseHandle db, uint16_t which, NoteId *id);
+
+
+/* ---- Formulas and searches (formula.cpp, compute.cpp, search.cpp) ----
+ *
+ * The formula language: statements separated by ';' -- SELECT expr, FIELD
+ * name := expr (writes the item), name := expr (a temporary variable), or an
+ * expression (the last value is the result). Operators, loosest first: |, &,
+ * comparisons (= != <> < > <= >=, true when any pair of list entries
+ * compares so, texts without case; != is the negation of =; a number or
+ * time compared with the empty text is unequal, with any other text an error), + - (also joins texts), * /, unary
+ * ! and -, and the list operator ':'. Constants: "text" (\" escapes) or
+ * {text}, numbers, [date-time] as ConvertTextToTIMEDATE reads it, NULL (the
+ * empty text). A name is
+ * an item of the note (its value as a list; "" when absent) or a variable.
+ * Functions: @All @True @False @Contains @Begins @Ends @UpperCase @LowerCase
+ * @Trim @Text @TextToNumber @Length @Elements @IsAvailable(name)
+ * @IsUnavailable(name) @If(c; v; ... ; else) @Created @Modified @Now @Today
+ * @Year @Month @Day @Left @Right @Subset @Implode @Sum @NoteID
+ * @DocumentUniqueID @IsResponseDoc @IsMember. True is the number 1. */
+enum {
+    CORE_ERR_FORMULA_SYNTAX = 1281,    /* "Formula syntax error" */
+    CORE_ERR_FORMULA_FUNCTION = 1282,  /* "Unknown @function in formula" */
+    CORE_ERR_FORMULA_ARGUMENTS = 1283, /* "Wrong number of arguments for an @function" */
+    CORE_ERR_FORMULA_TYPE = 1284,      /* "Incorrect data type for operator or @function" */
+    CORE_ERR_FORMULA_DIVIDE = 1285,    /* "Division by zero in formula" */
+    CORE_ERR_FORMULA_BAD = 1286        /* "Invalid compiled formula" */
+};
+typedef uint16_t HCOMPUTE;
+/* The text of a compiled formula (locked) in a new memory handle (no terminator). */
+CoreStatus CORE_API QSFFormulaDecompile(const void *formula, BOOL selection, MemHandle *text, uint16_t *length);
+/* A computation over a compiled formula (copied; `flags` is not used). */
+CoreStatus CORE_API QSFComputeStart(uint16_t flags, const void *formula, HCOMPUTE *compute);
+CoreStatus CORE_API QSFComputeStop(HCOMPUTE compute);
+/* Evaluates against an open note (0: none): the result (type word and value)
+ * in a new memory handle, whether the note is selected (the SELECT value, else
+ * the result's truth) and whether FIELD statements changed it (each may be
+ * null). An evaluation error is the answer. */
+CoreStatus CORE_API QSFComputeEvaluate(HCOMPUTE compute, NoteHandle note, MemHandle *result, uint16_t *resultLength,
+                                       BOOL *matches, BOOL *modified);
+
+/* ---- Full-text index and search (ftindex.cpp) ----
+ * The index of a database lies beside its file; FTIndex (re)builds it from
+ * the words of the documents' text, text-list and rich-text items. A query:
+ * words that must all occur (AND or juxtaposition), alternatives separated
+ * by OR or '|', NOT or '!' before a word that must not occur, a trailing '*'
+ * for a prefix. A hit's score is its occurrences of the query's words, the
+ * best hit 100. */
+enum {
+    CORE_ERR_FT_NO_HITS = 3874,    /* "No documents found" */
+    CORE_ERR_FT_NOT_INDEXED = 3875, /* "The database is not full text indexed" */
+    CORE_ERR_FT_QUERY = 3876        /* "Query is not understandable" */
+};
+enum { FT_SEARCH_SET_COLL = 0x0001, FT_SEARCH_SCORES = 0x0008, FT_SEARCH_SORT_RELEVANCE = 0x0080 };
+enum { FT_INDEX_CREATE = 0x0100 };
+typedef uint32_t FTSearchHandle;
+typedef struct FT_INDEX_STATS {
+    uint32_t docsAdded, docsUpdated, docsDeleted, bytesIndexed;
+} FT_INDEX_STATS;
+/* Builds the index; its statistics to *stats (may be null). */
+CoreStatus CORE_API FTIndex(DatabaseHandle db, uint16_t options, const char *stopFile, FT_INDEX_STATS *stats);
+/* When the index was built; all zero when there is none. */
+CoreStatus CORE_API FTGetLastIndexTime(DatabaseHandle db, TIMEDATE *indexed);
+CoreStatus CORE_API FTDeleteIndex(DatabaseHandle db);
+CoreStatus CORE_API FTOpenSearch(FTSearchHandle *search);
+CoreStatus CORE_API FTCloseSearch(FTSearchHandle search);
+/* Runs a query, at most `limit` hits (0: all), only documents of `restrict`
+ * when given. With FT_SEARCH_SET_COLL the hits narrow `collection` and
+ * *results is a note-id table of them; otherwise *results is a block of 8
+ * header bytes (u32 count first), count u32 NoteIds in relevance order and
+ * count u8 scores. CORE_ERR_FT_NO_HITS, CORE_ERR_FT_NOT_INDEXED. */
+CoreStatus CORE_API FTSearch(DatabaseHandle db, FTSearchHandle *search, CollectionHandle collection, const char *query,
+                             uint32_t options, uint16_t limit, MemHandle restrict, uint32_t *count, void *reserved,
+                             MemHandle *results);
 
 /* ---- Temporary files and extension libraries (tempfiles.cpp) ---- */
 
@@ -1170,12 +1314,12 @@ CoreStatus CORE_API MailSubmitMessage(NoteHandle note, BOOL sign, BOOL seal, uin
 /* ---- Selection formulas, searches and read marks (mailsearch.cpp) ---- */
 
 enum { CORE_ERR_FORMULA = 1200 /* "Formula error" */ };
-/* Compiles a selection formula: "SELECT" and conditions Item = value or
- * Item != value (value NULL, "text" or a word; NULL also matches an empty
- * item; texts compare without case) joined by & and |, left to right. The
- * compiled formula (a memory handle the caller frees) and its length; the
- * first error output gets CORE_ERR_FORMULA for a text that does not compile.
- * `selector` and its length are not used. */
+/* Compiles a formula (the language above; NULL stands for the empty text,
+ * which no number or time equals) into a memory handle the caller frees,
+ * and its length. A text that does not compile answers CORE_ERR_FORMULA with
+ * the particular error (CORE_ERR_FORMULA_SYNTAX ...) in *compileError and
+ * its offset into the text in *errorOffset (the outputs may be null).
+ * `selector` and its length, line, column and error length are not used. */
 CoreStatus CORE_API QSFFormulaCompile(const char *selector, uint16_t selectorLength, const char *text,
                                       uint16_t length, MemHandle *formula, uint16_t *formulaLength,
                                       uint16_t *compileError, uint16_t *errorLine, uint16_t *errorColumn,
@@ -1196,10 +1340,11 @@ CORE_STATIC_ASSERT(sizeof(SEARCH_MATCH) == 51, "SEARCH_MATCH");
 enum { SE_DELETED = 0x80, SEARCH_MATCH_FORMULA = 0x01 };
 typedef CoreStatus(CORE_API *SEARCHPROC)(void *context, const SEARCH_MATCH *match, const void *summary);
 /* Calls `routine` once for each note of a class in `classMask` (0: documents)
- * changed after *since (null or zero: every note), telling whether it matches
- * the compiled formula; a routine's nonzero answer stops the search and is
- * returned. *until (may be null) becomes the mark for the next search.
- * `viewTitle` and `flags` are not used. */
+ * changed after *since (null, zero or the wildcard: every note), telling
+ * whether the compiled formula (0: none, every note matches) selects it; a
+ * routine's nonzero answer stops the search and is returned. *until (may be
+ * null) becomes the mark for the next search. `viewTitle` and `flags` are
+ * not used. */
 CoreStatus CORE_API QSFSearch(DatabaseHandle db, MemHandle formula, const char *viewTitle, uint16_t flags,
                               uint16_t classMask, const TIMEDATE *since, SEARCHPROC routine, void *context,
                               TIMEDATE *until);

@@ -5,6 +5,7 @@
 
 #include "colorview.h"
 #include "edit.h"
+#include "editpoplist.h"
 #include "facet.h"
 #include "listbox.h"
 #include "palette.h"
@@ -146,7 +147,8 @@ FCControl* PCMakePalette(const PCItemRecord& r, PageView* page, PCIList* items, 
 FCControl* PCMakePopList(const PCItemRecord& r, PageView* page, PCIList* items) {
     _FCRect rect = r.rect;
     bool combo = (r.style & STYLE_COMBO) != 0;
-    FCPopList* p = new (std::nothrow) FCPopList(&rect, fc->CharHeight() + (combo ? 5 : 4), r.controlId);
+    FCPopList* p = combo ? new (std::nothrow) FCEditPopList(&rect, fc->CharHeight() + 5, r.controlId)
+                         : new (std::nothrow) FCPopList(&rect, fc->CharHeight() + 4, r.controlId);
     if (!p) {
         FCDestroyItemList(items);
         return nullptr;

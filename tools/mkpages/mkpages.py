@@ -222,7 +222,7 @@ def descriptions():
         behavior(60, [execute(9, [(3, True), (5, False)]), flagged(73, 0, 6)]),
     ])
     # One control of each kind that the panel's list, pop-up and colour layers make.
-    d[605] = page(12, 605, (300, 200), [
+    d[605] = page(12, 605, (300, 260), [
         item(0x1, OTHER, 70, (4, 4, 100, 24), 0, "", SAMPLE, prop=70,
              items=[("Small", 0, None), ("Large", 1, None)]),
         item(0, OTHER, 71, (110, 4, 60, 40), 0x40, "", CUSTOM, prop=71),
@@ -234,6 +234,8 @@ def descriptions():
         item(0, OTHER, 75, (130, 110, 160, 80), 0x40000, "", COLOR, prop=75),
         item(0x1 | 0x8 | 0x40, OTHER, 76, (250, 4, 40, 100), 0x8000, "", POPPER, struct.pack("<HHH", 2, 2, 24),
              prop=76, items=[("A", 1, None), ("B", 2, None), ("C", 3, None), ("D", 4, None)]),
+        item(0x1 | 0x20, OTHER, 77, (4, 200, 110, 120), 0x2000, "", POPLIST, prop=77, value_type=2,
+             items=[("One", 1, None), ("Two", 2, None)]),
     ])
     return d
 

@@ -11,6 +11,7 @@
 #include "panelprotocol.h"
 #include "poplist.h"
 #include "popper.h"
+#include "editpoplist.h"
 #include "popupview.h"
 #include "propertyclient.h"
 #include "propertydata.h"
@@ -171,6 +172,26 @@ TEST_F(PopLists, ADialogsPopperTakesItsRowsColumnsAndPlace) {
     popper->GetPopupGrid()->GetRowsColumns(&rows, &columns);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(columns, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopLists, AComboBoxPutsTheChosenTextInItsField) {
+    auto* combo = dynamic_cast<FCEditPopList*>(page->GetControl(77));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->ControlType(), 4);
+    ASSERT_NE(combo->Field(), nullptr);
+    _FCRect f;
+    combo->GetFrame(&f);
+    EXPECT_EQ(f.height, fc->CharHeight() + 5);
+    ClickView(combo, f.width - 8, 5);
+    ASSERT_TRUE(combo->IsPopped()) << "the arrow box pops the list";
+    ClickRow(combo, 1);
+    ASSERT_NE(combo->GetStringValue(), nullptr);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(combo->GetStringValue())), L"Two");
+    EXPECT_FALSE(combo->IsPopped());
 }
 
 }  // namespace

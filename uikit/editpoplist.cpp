@@ -22,20 +22,8 @@ FCEditPopList::FCEditPopList(const _FCRect* r, long face, unsigned long controlI
 void FCEditPopList::DrawFace(const _FCRect* r) {
     FCDisplayContext* dc = displayContext;
     if (!dc) return;
-    long x = r->x + r->width - 15, y = r->y, x1 = r->x + r->width - 1, y1 = r->y + r->height - 1;
-    _FCRect box = {x, y, 15, r->height};
-    dc->SelectPen(PS_SOLID, 1, 0xC0C0C0);
-    dc->SelectBrush(0, 0xC0C0C0, 0);
-    dc->Rectangle(&box);
-    dc->SelectPen(PS_SOLID, 1, 0xFFFFFF);
-    dc->DrawLine(x, y, x1, y);
-    dc->DrawLine(x, y, x, y1);
-    dc->SelectPen(PS_SOLID, 1, 0x808080);
-    dc->DrawLine(x + 1, y1 - 1, x1, y1 - 1);
-    dc->DrawLine(x1 - 1, y + 1, x1 - 1, y1);
-    dc->SelectPen(PS_SOLID, 1, 0x000000);
-    dc->DrawLine(x, y1, x1 + 1, y1);
-    dc->DrawLine(x1, y, x1, y1);
+    _FCRect box = {r->x + r->width - 15, r->y, 15, r->height};
+    FCDrawRaisedBox(dc, &box);
 }
 
 void FCEditPopList::Draw(const _FCRect*) {

@@ -272,11 +272,15 @@ void FCPopButton::DrawFace(const _FCRect* r) {
     dc->DrawLine(x, y1, x1 + 1, y1);
     dc->DrawLine(x1, y, x1, y1);
     // The raised arrow box.
-    long ax = x + w - 15, ay = y + 2, ax1 = ax + 12, ay1 = ay + h - 5;
+    _FCRect box = {x + w - 15, y + 2, 13, h - 4};
+    FCDrawRaisedBox(dc, &box);
+}
+
+void FCDrawRaisedBox(FCDisplayContext* dc, const _FCRect* box) {
+    long ax = box->x, ay = box->y, ax1 = ax + box->width - 1, ay1 = ay + box->height - 1;
     dc->SelectPen(PS_SOLID, 1, 0xC0C0C0);
     dc->SelectBrush(0, 0xC0C0C0, 0);
-    _FCRect box = {ax, ay, 13, h - 4};
-    dc->Rectangle(&box);
+    dc->Rectangle(box);
     dc->SelectPen(PS_SOLID, 1, 0xFFFFFF);
     dc->DrawLine(ax, ay, ax1, ay);
     dc->DrawLine(ax, ay, ax, ay1);

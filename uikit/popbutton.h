@@ -6,6 +6,11 @@
 #include "buttons.h"
 
 class FCPopupView;
+class FCDisplayContext;
+
+// A light-grey box with white top and left edges and dark bottom and right
+// ones (the arrow box of pop buttons and combo boxes).
+void FCDrawRaisedBox(FCDisplayContext* dc, const _FCRect* box);
 class FCPopupPageView;
 class PageView;
 

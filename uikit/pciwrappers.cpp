@@ -8,6 +8,7 @@
 #include "pcilist.h"
 #include "pcitext.h"
 #include "popbutton.h"
+#include "popper.h"
 #include "sample.h"
 
 // ---------------------------------------------------------------- rectangle
@@ -155,9 +156,54 @@ _keldstatus iPCISample::SetValue(_PCIDT kind, void* value) { return NumberIn(kin
 char iPCIPopper::IsInterfaceType(_eInterface t) { return t == KI_POPPER || iPCIControl::IsInterfaceType(t); }
 _eInterface iPCIPopper::GetInterfaceType() { return KI_POPPER; }
 
-_keldstatus iPCIPopper::Initialize(iPCIWindow* parent, _eWindowType t, int, long, long, long, long, unsigned long,
-                                   void*) {
+_keldstatus iPCIPopper::Initialize(iPCIWindow* parent, _eWindowType t, int ident, long x, long y, long width,
+                                   long height, unsigned long, void*) {
     FCView* root = nullptr;
     _keldstatus status = Begin(parent, t, t == KW_POPPER, &root);
-    return status != KELD_OK ? status : KELD_BADTYPE;
+    if (status != KELD_OK) return status;
+    _FCRect r = {x, y, width, height};
+    FCPopper* v = new (std::nothrow) FCPopper(&r, height);
+    if (!v) return KELD_NOMEMORY;
+    v->SetId(ident);
+    Attach(root, v, v);
+    return KELD_OK;
+}
+
+_keldstatus iPCIPopper::GetValue(_PCIDT kind, void* out) {
+    if (!out) return KELD_NOTEXT;
+    if (!view) return KELD_OK;
+    FCPopper* p = static_cast<FCPopper*>(view);
+    switch (kind) {
+    case PCIDT_TEXT: *static_cast<WCHAR**>(out) = p->GetStringValue(); break;
+    case PCIDT_LIST: *static_cast<PCIList**>(out) = p->GetPopupGrid() ? p->GetPopupGrid()->GetListValue() : nullptr; break;
+    default: *static_cast<long*>(out) = p->GetValue(); break;
+    }
+    return KELD_OK;
+}
+
+_keldstatus iPCIPopper::SetValue(_PCIDT kind, void* value) {
+    if (!view) return KELD_OK;
+    FCPopper* p = static_cast<FCPopper*>(view);
+    switch (kind) {
+    case PCIDT_LONG: p->SetValue((long)(INT_PTR)value, 0); break;
+    case PCIDT_TEXT: {
+        if (!value) return KELD_NOTEXT;
+        PCITextIn in(App(), value);
+        if (in.Failed()) return KELD_NOMEMORY;
+        p->SetStringValue(in.get(), 0);
+        break;
+    }
+    case PCIDT_LIST: {
+        iPCIList* list = static_cast<iPCIList*>(value);
+        if (!list) return KELD_NOTEXT;
+        if (!PCIHandOver(list, view)) return KELD_BADTYPE;
+        if (!p->GetPopupGrid()) p->CreateContentView();
+        p->SetItemList(list);
+        p->UpdateContents();
+        break;
+    }
+    default: return KELD_BADTYPE;
+    }
+    view->Invalidate(nullptr);
+    return KELD_OK;
 }

@@ -74,13 +74,20 @@ public:
     virtual _keldstatus SetItems(iPCIList* list);
 };
 
-// The popper's interface (a button kind). Its initialisation makes no view,
-// so a popper would have nothing to show and no place in the focus ring: the
-// creation is refused with 2, as for types without interface.
+// The popper: a pop button whose pop-up is a grid of cells (a button kind).
+// The interface description gives it no view; it gets the toolkit's popper,
+// so that it shows, takes its place in the focus ring and holds a choice.
 class iPCIPopper : public iPCIButton {
 public:
     char IsInterfaceType(_eInterface t) override;
     _eInterface GetInterfaceType() override;
+    // height: the face's; the pop-up is sized from its cells.
     _keldstatus Initialize(iPCIWindow* parent, _eWindowType type, int id, long x, long y, long width, long height,
                            unsigned long flags, void* data) override;
+    // 0 the chosen cell's value, 1 its text (internal form, the control's),
+    // 2 the cells' item list.
+    _keldstatus GetValue(_PCIDT kind, void* out) override;
+    // 0 a value, 1 a text in the caller's set, 2 the cells' list (the popper
+    // owns it from then on); none notifies.
+    _keldstatus SetValue(_PCIDT kind, void* value) override;
 };

@@ -139,6 +139,9 @@ int main() {
     combo->SetCurrent(2);
     Make(panel, KW_POPBUTTON, 32, 410, 40, 100, 20, "More...");
     static_cast<iPCIControl*>(Make(panel, KW_COLORPICKER, 37, 410, 70, 60, 20))->SetValue(PCIDT_LONG, (void*)12);
+    iPCIControl* sizes = static_cast<iPCIControl*>(Make(panel, KW_POPPER, 38, 430, 100, 80, 20));
+    sizes->SetValue(PCIDT_LIST, Fill(c, {"Small", "Medium", "Large"}));
+    sizes->SetValue(PCIDT_TEXT, (void*)"Medium");
     // A rectangle as a rule between the two halves.
     Make(panel, KW_RECTANGLE, 21, 10, 192, 500, 2)->SetBackColor(0x808080);
     iPCIWindow* grid = Make(panel, KW_GRID, 33, 230, 105, 40, 80);

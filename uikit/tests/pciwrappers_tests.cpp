@@ -19,6 +19,7 @@
 #include "pciwrappers.h"
 #include "popbutton.h"
 #include "poplist.h"
+#include "popper.h"
 #include "popupview.h"
 #include "sample.h"
 #include "outline.h"
@@ -260,6 +261,27 @@ TEST_F(Wrappers, GridsPalettesAndSamplesTakeValues) {
     EXPECT_EQ(static_cast<FCControl*>(sample->GetView())->GetValue(), 1);
 }
 
+TEST_F(Wrappers, PoppersShowTheirCellsAndHoldTheChoice) {
+    iPCIWindow* w = Add(panel, KW_POPPER, 1, 10, 10, 80, 20);
+    ASSERT_NE(dynamic_cast<FCPopper*>(w->GetView()), nullptr) << "a popper gets the toolkit's popper";
+    EXPECT_EQ(panel->firstWindow, w) << "and its place in the focus ring";
+    EXPECT_EQ(w->GetInterfaceType(), KI_POPPER);
+    EXPECT_FALSE(w->IsInterfaceType(KI_BUTTON));
+    iPCIControl* popper = static_cast<iPCIControl*>(w);
+    iPCIList* cells = List({"small", "large"});
+    EXPECT_EQ(popper->SetValue(PCIDT_LIST, cells), KELD_OK);
+    PCIList* got = nullptr;
+    popper->GetValue(PCIDT_LIST, &got);
+    EXPECT_EQ(got, cells);
+    popper->SetValue(PCIDT_TEXT, (void*)"large");
+    long v = -1;
+    popper->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 1);
+    WCHAR* text = nullptr;
+    popper->GetValue(PCIDT_TEXT, &text);
+    EXPECT_EQ(std::wstring(text), L"large");
+}
+
 TEST_F(Wrappers, ColourPickersHoldTheChosenColour) {
     iPCIWindow* w = Add(panel, KW_COLORPICKER, 1, 10, 10, 60, 20);
     iPCIControl* picker = static_cast<iPCIControl*>(w);
@@ -361,8 +383,6 @@ public:
 
 TEST_F(Wrappers, ComboBoxesNeedTheirKindOfPopList) {
     iPCIWindow* w = reinterpret_cast<iPCIWindow*>(1);
-    EXPECT_EQ(panel->CreateChild(&w, KW_POPPER, KI_POPPER, 1, 10, 10, 100, 20, 0, nullptr), KELD_BADTYPE);
-    EXPECT_EQ(w, nullptr) << "a popper has no view either";
     w = reinterpret_cast<iPCIWindow*>(1);
     EXPECT_EQ(panel->CreateChild(&w, KW_COMBOBOX, KI_COMBOBOX, 1, 10, 10, 100, 20, 0, nullptr), KELD_BADTYPE);
     EXPECT_EQ(w, nullptr) << "no view, no place in the focus ring";

@@ -87,6 +87,9 @@ AppFacet* AppFacetCreate(HANDLE task, HWND parent, FCtoAppProc callback, long co
         callback(context, FCA_INIFILE, a->iniFile);
         // The host writes into a fixed buffer: a name that fills it is cut, not read past.
         a->iniFile[sizeof a->iniFile - 1] = 0;
+    }
+    // Without a file of its own the position is not kept (never in the system's profile).
+    if (a->iniFile[0]) {
         long x = PS_GetProfileInt(fc->PositionSection(), fc->PositionXKey(), DEFAULT_X, a->iniFile);
         long y = PS_GetProfileInt(fc->PositionSection(), fc->PositionYKey(), DEFAULT_Y, a->iniFile);
         a->position = {x < fc->ScreenWidth() ? x : (long)DEFAULT_X, y < fc->ScreenHeight() ? y : (long)DEFAULT_Y};
@@ -117,9 +120,9 @@ long Register(const fcRegisterMsgData_tag* m, bool withCharSet) {
     for (AppFacet* a = fc->Apps(); a; a = a->next) {
         if (a->task != task) continue;
         if (a->flags & AF_SHOWN) {
-            // Through the found record's callback, with the current record's context.
-            AppFacet* cur = fc->CurrentApp();
-            CallbackOf(a)(cur ? ContextOf(cur) : a->context, FCA_REREGISTERED, nullptr);
+            // The found record's own callback and context: the current record may
+            // be another host's or a connection's, or there may be none.
+            CallbackOf(a)(ContextOf(a), FCA_REREGISTERED, nullptr);
         }
         a->context = m->context;
         return 0;
@@ -134,6 +137,10 @@ long Unregister(AppFacet* a) {
         _FCRect f;
         a->frame->GetFrame(&f);
         a->position = {f.x, f.y};
+    }
+    if (!a->iniFile[0]) {
+        AppFacetDestroy(a);
+        return 1;
     }
     char text[16];
     snprintf(text, sizeof text, "%d", (int)a->position.x);

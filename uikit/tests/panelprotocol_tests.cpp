@@ -132,7 +132,31 @@ TEST_F(PanelProtocol, SecondRegistrationChangesOnlyTheContext) {
     ASSERT_EQ(Host::calls.size(), 1u);
     EXPECT_EQ(Host::calls[0], std::make_pair(2L, (int)FCA_REREGISTERED)) << "the old context, message 0";
     EXPECT_EQ(a->context, 3);
+
+    // Another record current (a connection's, say): the notice still carries this host's context.
+    AppFacet other(0);
+    other.context = 99;
+    fc->SetAppFCcontext(&other);
+    Host::calls.clear();
+    Register(nullptr, 4);
+    ASSERT_EQ(Host::calls.size(), 1u);
+    EXPECT_EQ(Host::calls[0].first, 3L);
+    fc->SetAppFCcontext(nullptr);
+    Register(nullptr, 5);
+    ASSERT_EQ(Host::calls.size(), 2u);
+    EXPECT_EQ(Host::calls[1].first, 4L) << "also with no current record";
     a->flags &= ~AF_SHOWN;
+}
+
+int WINAPI NamelessHost(long, int, void*) { return 1; }
+
+TEST_F(PanelProtocol, AHostWithoutAnIniFileKeepsNoPosition) {
+    WriteProfileStringA("Facet", nullptr, nullptr);
+    Register(NamelessHost, 1);
+    ASSERT_NE(fc->Apps(), nullptr);
+    EXPECT_EQ(fc->Apps()->position.x, 2);
+    EXPECT_EQ(ApptoFC(FCM_UNREGISTER, 0), 1);
+    EXPECT_EQ(GetProfileIntA("Facet", "X Location", -1), -1) << "nothing written to the system's profile";
 }
 
 TEST_F(PanelProtocol, UnregisteredProcessAndUnknownMessagesGetZero) {

@@ -261,6 +261,8 @@ int ICint(ICBuff* icb) {
         return RES_FAIL;
     }
     icb->work->block = -1;
+    icb->work->current = icb->work->stream;
+    for (DecodedBlock& d : icb->work->decoded) d.block = -1;
     s->att = SLLngToA(icb->language);
     if (!s->att) {
         icb->status |= ST_NOATT;
@@ -310,6 +312,7 @@ int ICtrm(ICBuff* icb) {
     if (icb->work) {
         delete[] icb->work->blockBuf;
         delete[] icb->work->stream;
+        for (DecodedBlock& d : icb->work->decoded) delete[] d.bytes;
         delete[] icb->work->firstWords;
         delete[] icb->work->firstKnown;
     }

@@ -11,6 +11,7 @@
 #include "lookup.h"
 
 #include <cstring>
+#include <new>
 
 #include "filecover.h"
 
@@ -178,7 +179,15 @@ bool SFreadBlock(ICBuff* icb, int b) {
     if (w->block == b) return true;
     w->block = -1;
     w->streamLen = 0;
+    w->current = w->stream;
     if (b < 0 || b >= s->blocks) return false;
+    DecodedBlock& kept = w->decoded[b % kDecodedBlocks];
+    if (kept.block == b) {
+        w->current = kept.bytes;
+        w->streamLen = kept.len;
+        w->block = b;
+        return true;
+    }
     uint32_t at = s->dataOffset + static_cast<uint32_t>(b) * s->blockSize;
     const EngineRec* e = icb->engine;
     if (e->view) {
@@ -207,11 +216,22 @@ bool SFreadBlock(ICBuff* icb, int b) {
         w->streamLen += n;
     }
     w->block = b;
+    // Kept when there is memory for it; the work area serves meanwhile.
+    if (kept.cap < w->streamLen) {
+        uint8_t* bigger = new (std::nothrow) uint8_t[w->streamLen];
+        if (!bigger) return true;
+        delete[] kept.bytes;
+        kept.bytes = bigger;
+        kept.cap = w->streamLen;
+    }
+    memcpy(kept.bytes, w->stream, w->streamLen);
+    kept.len = w->streamLen;
+    kept.block = b;
     return true;
 }
 
 EntryReader::EntryReader(const WorkRec* w, const uint32_t* att)
-    : p_(w->stream), end_(w->stream + w->streamLen), att_(att) {}
+    : p_(w->current), end_(w->current + w->streamLen), att_(att) {}
 
 bool EntryReader::Next(DicEntry* e) {
     if (p_ >= end_) return false;

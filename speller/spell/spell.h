@@ -178,13 +178,25 @@ struct Settings {
     bool clitics;                // the file has a clitic section
 };
 
+// A block's codes expanded, kept for the next look-up that needs the block.
+struct DecodedBlock {
+    int32_t block;               // -1 none
+    uint8_t* bytes;
+    int len, cap;
+};
+constexpr int kDecodedBlocks = 64;   // direct-mapped by block number
+
 // Work record: state of the word in hand.
 struct WorkRec {
     int32_t request;
     int32_t block;               // decoded block number, -1 none
     uint8_t* blockBuf;           // the block as read
-    uint8_t* stream;             // its codes expanded (streamCap bytes)
+    uint8_t* stream;             // expansion work area (streamCap bytes)
+    const uint8_t* current;      // the decoded block's bytes: streamLen of them
     int streamLen, streamCap;
+    // Running text looks words up all over the dictionary (and French each
+    // word again behind its clitics): recently decoded blocks are kept.
+    DecodedBlock decoded[kDecodedBlocks];
     char (*firstWords)[kMaxWord + 1];  // first word of each block once read, so the
     uint8_t* firstKnown;               // choice between blocks reads no block twice
     uint16_t entryFlags;

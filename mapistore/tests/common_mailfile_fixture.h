@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <sstream>
 #include <string>
 
@@ -23,7 +25,7 @@ protected:
         std::string error;
         ASSERT_TRUE(MakeMailDatabases(description, &error)) << error;
         ASSERT_EQ(QMC_OK, qmcSessionCreate(FALSE, nullptr, nullptr, nullptr, 0, 0x2C, QMC_SESSION_MAIL, &session_));
-        ASSERT_EQ(QMC_OK, qmcOpenMessageContainer(session_, nullptr, GetModuleHandleA(nullptr), &container_));
+        ASSERT_EQ(QMC_OK, qmcOpenMessageContainer(session_, nullptr, module_, &container_));
     }
     void TearDown() override
     {
@@ -64,6 +66,26 @@ protected:
         QSFDbClose(db);
         return id;
     }
+    // The text of a note's body, unwrapped.
+    static std::string BodyText(NoteHandle note)
+    {
+        char path[MAX_PATH];
+        if (OSCreateTempFile("body", path, sizeof path))
+            return "(no file)";
+        std::string text;
+        if (MailGetMessageBodyText(note, nullptr, "\r\n", 0xFFFF, FALSE, path, nullptr) == 0) {
+            FILE *f = fopen(path, "rb");
+            char buffer[4096];
+            for (size_t n; f && (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+                text.append(buffer, n);
+            if (f)
+                fclose(f);
+        }
+        OSFileDelete(path);
+        return text;
+    }
     std::string dir_;
     MemHandle session_ = 0, container_ = 0;
+    // The module whose string table holds the store's texts.
+    HINSTANCE module_ = GetModuleHandleA(nullptr);
 };

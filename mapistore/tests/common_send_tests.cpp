@@ -210,17 +210,10 @@ TEST_F(Sending, ForwardingAppendsTheHeaderAndTheBody)
     ASSERT_EQ(QMC_OK, qmcForwardMessage(mcb, TRUE));
     ASSERT_EQ(0, CompoundTextClose(mcb->body));
     mcb->body = 0;
-    char path[MAX_PATH];
-    ASSERT_EQ(0, OSCreateTempFile("fw", path, sizeof path));
-    ASSERT_EQ(0, MailGetMessageBodyText(mcb->note, nullptr, "\r\n", 0xFFFF, FALSE, path, nullptr));
+    EXPECT_EQ("To:\tA One, B Two, C Three\r\ncc:\tSolo\r\nbcc:\t\r\nSubject:\tThree\r\n\r\nOriginal text",
+              BodyText(mcb->note));
     mcb->forwarding[3] = 0;
     qmcUnlockMCB(mcb);
-    FILE *f = fopen(path, "rb");
-    char text[1024] = "";
-    text[fread(text, 1, sizeof text - 1, f)] = 0;
-    fclose(f);
-    OSFileDelete(path);
-    EXPECT_STREQ("To:\tA One, B Two, C Three\r\ncc:\tSolo\r\nbcc:\t\r\nSubject:\tThree\r\n\r\nOriginal text", text);
     EXPECT_EQ(QMC_OK, CloseMessage(message));
     QSFNoteClose(original);
     QSFDbClose(db);

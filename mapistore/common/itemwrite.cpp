@@ -1,0 +1,193 @@
+// Bodies and items written into messages being composed; item listing.
+#include "itemwrite.h"
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "headers.h"
+#include "rtf.h"
+#include "text.h"
+#include "utilities.h"
+
+namespace {
+
+const uint32_t kFont = 0x0A000001;
+const uint32_t kFromBuffer = 0x0A;  // paragraphs at each line end
+
+StatusWord Core(CoreStatus core)
+{
+    return core ? QMC_STATUS(QMC_ERR_GENERAL, core) : (StatusWord)QMC_OK;
+}
+
+// A path of the caller's in the product set; 5 when it does not fit 100 bytes.
+StatusWord ImportPath(MCB *message, const char *path, char *out)
+{
+    if (!path || strlen(path) >= 100)
+        return QMC_ERR_INVALID_PARAMETER;
+    SCB *session = (SCB *)message->head.parentPtr;
+    qmcStringCopy(session->charSetTable, QMC_COPY_IMPORT | QMC_COPY_NAME_TERMINATED | QMC_COPY_TERMINATE, path,
+                  QMC_WHOLE_TEXT, out, 100);
+    return strlen(out) >= 99 ? QMC_ERR_INVALID_PARAMETER : QMC_OK;
+}
+
+CoreStatus ReadWhole(const char *path, std::string &text)
+{
+    FileHandle file = 0;
+    CoreStatus core = OSFileOpen(path, 0, &file);
+    if (core)
+        return core;
+    uint32_t size = 0;
+    core = OSFileSize(file, &size);
+    text.resize(size);
+    uint32_t read = 0;
+    if (!core && size)
+        core = OSFileRead(file, &text[0], size, &read);
+    OSFileClose(file);
+    return core;
+}
+
+}  // namespace
+
+StatusWord SetMailNotePartTEXT(MCB *message, const qmcBuffFileDesc *data, BOOL newMessage)
+{
+    if (!message->body && newMessage)
+        return QMC_ERR_GENERAL;
+    if (!message->body)
+        return QMC_ERR_INVALID_HANDLE;
+    SCB *session = (SCB *)message->head.parentPtr;
+    std::string text;
+    if (data->buffer) {
+        text.assign(data->buffer, data->size);
+    } else {
+        char path[100];
+        if (StatusWord status = ImportPath(message, data->file, path))
+            return status;
+        if (CoreStatus core = ReadWhole(path, text))
+            return Core(core);
+    }
+    // Text from the caller is in its native set.
+    std::vector<char> product(text.size() * 6 + 1);
+    uint32_t length = (uint32_t)text.size();
+    const char *source = text.data();
+    if (session->charSetTable && !text.empty() && text.size() < 0x2AAA) {
+        length = qmcStringCopy(session->charSetTable, QMC_COPY_IMPORT, text.data(), (uint16_t)text.size(),
+                               product.data(), (uint16_t)product.size());
+        source = product.data();
+    }
+    CoreStatus core =
+        CompoundTextAddText(message->body, message->bodyStyle, kFont, source, length, "\r\n", kFromBuffer, nullptr);
+    if (!core)
+        message->bodyWritten = 1;
+    return Core(core);
+}
+
+StatusWord SetMailNotePartRTF(MCB *message, const qmcBuffFileDesc *data, BOOL newMessage)
+{
+    if (!message->body && newMessage)
+        return QMC_ERR_GENERAL;
+    if (!message->body)
+        return QMC_ERR_INVALID_HANDLE;
+    CoreStatus core;
+    if (data->buffer) {
+        core = AddRTFBuff(message->body, data->buffer, data->size);
+    } else {
+        char path[100];
+        if (StatusWord status = ImportPath(message, data->file, path))
+            return status;
+        core = AddRTFFile(message->body, path);
+    }
+    if (!core)
+        message->bodyWritten = 1;
+    return Core(core);
+}
+
+StatusWord SetItem(MCB *message, const char *type, const char *itemName, const qmcBuffFileDesc *data)
+{
+    if (!type || !*type || !itemName || !*itemName || !data->buffer)
+        return QMC_ERR_INVALID_PARAMETER;
+    SCB *session = (SCB *)message->head.parentPtr;
+    if (!strcmp(type, "OMBRA_TYPE_TEXT"))
+        return Core(qmcAddQSFTextItem(session->charSetTable, message->note, ITEM_SUMMARY, itemName, QMC_WHOLE_TEXT,
+                                      data->buffer, (uint16_t)(data->size > 0xFFFE ? 0xFFFE : data->size)));
+    if (!strcmp(type, "OMBRA_TYPE_NUMBER")) {
+        if (data->size != sizeof(double))
+            return QMC_ERR_INVALID_PARAMETER;
+        double number;
+        memcpy(&number, data->buffer, sizeof number);
+        return Core(QSFItemSetNumber(message->note, itemName, &number));
+    }
+    if (!strcmp(type, "OMBRA_TYPE_TIME")) {
+        TIME t;
+        if (data->size != sizeof(qmcDate) || !qmcConvertQMCDate((const qmcDate *)data->buffer, &t))
+            return QMC_ERR_INVALID_PARAMETER;
+        return Core(QSFItemSetTime(message->note, itemName, &t.GM));
+    }
+    return QMC_ERR_UNSUPPORTED_TYPE;
+}
+
+StatusWord SetMessageItem(MemHandle handle, uint32_t kind, const char *format, uint32_t formatCode,
+                          const char *itemName, const qmcBuffFileDesc *data, BOOL newMessage)
+{
+    if (!data || !qmcCheckBuffFileDesc(data))
+        return QMC_ERR_INVALID_PARAMETER;
+    MCB *message = nullptr;
+    StatusWord status = qmcLockMCB(handle, &message);
+    if (status)
+        return status;
+    if (kind == QMC_ITEM_APPLICATION) {
+        status = SetItem(message, format, itemName, data);
+    } else if (kind != QMC_ITEM_BODY || formatCode || !format) {
+        status = QMC_ERR_INVALID_PARAMETER;
+    } else if (!strcmp(format, "VIM_TEXT") || !strcmp(format, "QMC_UNWRAPPED_TEXT")) {
+        status = SetMailNotePartTEXT(message, data, newMessage);
+    } else if (!strcmp(format, "VIM_RTF")) {
+        status = SetMailNotePartRTF(message, data, newMessage);
+    } else {
+        status = QMC_ERR_UNSUPPORTED_TYPE;
+    }
+    qmcUnlockMCB(message);
+    return status;
+}
+
+StatusWord EnumerateMessageItems(MemHandle handle, uint32_t *position, int32_t direction, uint32_t *count,
+                                 qmcItemDesc *descriptions, uint32_t selector, const uint32_t *kind, BOOL *more)
+{
+    if (!position || !count || !*count || !descriptions || !more ||
+        (selector != QMC_SELECT_ALL_ITEMS && selector != QMC_SELECT_ITEM_KIND) ||
+        (selector == QMC_SELECT_ITEM_KIND && !kind) || (direction != 1 && direction != -1))
+        return QMC_ERR_INVALID_PARAMETER;
+    MACB *message = nullptr;
+    StatusWord status = qmcLockMACB(handle, &message);
+    if (status)
+        return status;
+    int32_t total = (int32_t)message->items.total;
+    int32_t index = *position == 0 ? (direction > 0 ? 0 : total - 1) : (int32_t)*position - 1 + direction;
+    uint32_t found = 0;
+    if (total == 0) {
+        *count = 0;
+        *more = FALSE;
+        qmcUnlockMACB(message);
+        return QMC_OK;
+    }
+    if (index < 0 || index >= total) {
+        qmcUnlockMACB(message);
+        return QMC_ERR_INVALID_PARAMETER;
+    }
+    for (; index >= 0 && index < total; index += direction) {
+        qmcItemEntry entry;
+        qmcListReturn(&message->items, (uint32_t)index, &entry);
+        if (selector == QMC_SELECT_ALL_ITEMS || entry.desc.kind == *kind)
+            descriptions[found++] = entry.desc;
+        if (found == *count)
+            break;
+    }
+    if (index < 0 || index >= total)
+        index -= direction;  // the walk took the last entry
+    *count = found;
+    *position = (uint32_t)index + 1;
+    *more = direction > 0 ? index < total - 1 : index > 0;
+    qmcUnlockMACB(message);
+    return QMC_OK;
+}

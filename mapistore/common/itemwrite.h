@@ -1,0 +1,26 @@
+// Writing parts of messages being composed: the body as text or RTF, an
+// item by type, and listing an open message's parts for the text stream.
+#pragma once
+
+#include "existing.h"
+#include "messages.h"
+
+enum { QMC_SELECT_ALL_ITEMS = 0x3A, QMC_SELECT_ITEM_KIND = 0x0D };
+
+// Kind QMC_ITEM_APPLICATION: SetItem; kind QMC_ITEM_BODY: the body as
+// "VIM_TEXT" or "QMC_UNWRAPPED_TEXT" (appended as text) or "VIM_RTF"
+// (converted through rtfimport), format code 0. 5 for a descriptor without
+// data or a bad kind, 25 for another format.
+StatusWord SetMessageItem(MemHandle message, uint32_t kind, const char *format, uint32_t formatCode,
+                          const char *itemName, const qmcBuffFileDesc *data, BOOL newMessage);
+StatusWord SetMailNotePartTEXT(MCB *message, const qmcBuffFileDesc *data, BOOL newMessage);
+StatusWord SetMailNotePartRTF(MCB *message, const qmcBuffFileDesc *data, BOOL newMessage);
+// "OMBRA_TYPE_TEXT", "OMBRA_TYPE_NUMBER" (8 bytes) or "OMBRA_TYPE_TIME" (a
+// 12-byte qmcDate) from the descriptor's buffer into item `itemName`.
+StatusWord SetItem(MCB *message, const char *type, const char *itemName, const qmcBuffFileDesc *data);
+// Copies up to *count descriptions of the open message's items (all of them,
+// or those of *kind with QMC_SELECT_ITEM_KIND) walking from `position` in
+// `direction` (1 or -1); *position becomes the 1-based index of the last
+// entry visited and *more tells whether entries remain. 5 for bad arguments.
+StatusWord EnumerateMessageItems(MemHandle message, uint32_t *position, int32_t direction, uint32_t *count,
+                                 qmcItemDesc *descriptions, uint32_t selector, const uint32_t *kind, BOOL *more);

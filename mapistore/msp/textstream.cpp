@@ -1,0 +1,319 @@
+// The text stream over a message's body or an attachment's data.
+#include "msp/textstream.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "common/headers.h"
+#include "common/itemwrite.h"
+
+namespace {
+
+const uint32_t kMagicUncompressed = 0x414C454D;  // "MELA"
+const uint32_t kMagicCompressed = 0x75465A4C;    // "LZFu"
+
+}  // namespace
+
+std::vector<char> WrapUncompressedRTF(const std::vector<char> &rtf)
+{
+    uint32_t header[4] = {(uint32_t)rtf.size() + 12, (uint32_t)rtf.size(), kMagicUncompressed, 0};
+    std::vector<char> out(sizeof header + rtf.size());
+    memcpy(out.data(), header, sizeof header);
+    if (!rtf.empty())
+        memcpy(out.data() + sizeof header, rtf.data(), rtf.size());
+    return out;
+}
+
+bool UnwrapRTF(const std::vector<char> &data, std::vector<char> *rtf)
+{
+    if (data.size() >= 16) {
+        uint32_t header[4];
+        memcpy(header, data.data(), sizeof header);
+        if (header[2] == kMagicCompressed)
+            return false;
+        if (header[2] == kMagicUncompressed) {
+            size_t raw = header[1] < data.size() - 16 ? header[1] : data.size() - 16;
+            rtf->assign(data.begin() + 16, data.begin() + 16 + raw);
+            return true;
+        }
+    }
+    rtf->assign(data.begin(), data.end());
+    return true;
+}
+
+TEXTSTREAM::TEXTSTREAM(ULONG mode, ULONG flags, const Source &source, const MapiMemRoutines &mem, HINSTANCE instance)
+    : MapiObject("TEXTSTREAM", mem, instance, nullptr), m_mode(mode == 2 ? (ULONG)TEXTSTREAM_RTF : mode), m_flags(flags),
+      m_source(source)
+{
+}
+
+SCODE TEXTSTREAM::Create(void *store, void *messageObject, ULONG mode, ULONG flags, const Source &source,
+                         const MapiMemRoutines &mem, HINSTANCE instance, TEXTSTREAM **out)
+{
+    if (!MapiCanWrite(out, sizeof *out) || !MapiCanRead(store, 1) || !source.session || !source.container ||
+        mode > 2)
+        return MAPI_E_INVALID_PARAMETER;
+    (void)messageObject;
+    *out = nullptr;
+    // A new message's body exists only for writing.
+    if (source.newMessage && source.itemKind == QMC_ITEM_BODY && !(flags & (MAPI_CREATE | MAPI_MODIFY)))
+        return MAPI_E_NO_ACCESS;
+    TEXTSTREAM *stream = new TEXTSTREAM(mode, flags, source, mem, instance);
+    if (!stream)
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    *out = stream;
+    return S_OK;
+}
+
+// Renders the part once: a body as text or as RTF in its container, an
+// attachment's bytes. A saved message without a body reads as empty.
+SCODE TEXTSTREAM::Load()
+{
+    if (m_loaded)
+        return S_OK;
+    m_loaded = true;
+    if (m_source.newMessage || (m_source.itemKind == QMC_ITEM_ATTACHMENT && !m_source.attachment.number))
+        return S_OK;
+    uint32_t number = m_source.itemKind == QMC_ITEM_ATTACHMENT ? m_source.attachment.number : 0;
+    if (!number) {
+        uint32_t position = 0, count = 1, kind = QMC_ITEM_BODY;
+        BOOL more = FALSE;
+        qmcItemDesc body;
+        StatusWord status = EnumerateMessageItems(m_source.message, &position, 1, &count, &body,
+                                                  QMC_SELECT_ITEM_KIND, &kind, &more);
+        if (status)
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        if (!count)
+            return S_OK;
+        number = body.number;
+    }
+    const char *format = m_source.itemKind == QMC_ITEM_ATTACHMENT ? nullptr
+                         : m_mode == (ULONG)TEXTSTREAM_RTF          ? "VIM_RTF"
+                                                                    : "VIM_TEXT";
+    uint32_t formatCode = m_source.itemKind == QMC_ITEM_ATTACHMENT ? (uint32_t)QMC_ATTACHMENT_FORMAT : 0;
+    uint32_t length = 0;
+    MemHandle item = 0;
+    StatusWord status = OpenMessageItem(m_source.message, number, 0, format, formatCode, &length, &item);
+    if (status)
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    std::vector<char> data(length);
+    qmcReadRequest request = {length, data.data(), 0, 0};
+    status = length ? ReadItemStream(item, &request) : (StatusWord)QMC_OK;
+    CloseMessageItem(item);
+    if (status)
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    m_data = m_mode == TEXTSTREAM_RTF && m_source.itemKind == QMC_ITEM_BODY ? WrapUncompressedRTF(data) : data;
+    return S_OK;
+}
+
+STDMETHODIMP TEXTSTREAM::QueryInterface(REFIID iid, void **out)
+{
+    static const IID *const kIds[] = {&IID_IStream};
+    return QueryInterfaceOf(iid, out, kIds, 1);
+}
+
+STDMETHODIMP_(ULONG) TEXTSTREAM::AddRef()
+{
+    return AddRefOf();
+}
+
+STDMETHODIMP_(ULONG) TEXTSTREAM::Release()
+{
+    return ReleaseOf(this);
+}
+
+void TEXTSTREAM::FinalRelease()
+{
+    Flush();
+    if (m_work)
+        m_mem.free(m_work);
+    delete this;
+}
+
+ULONG TEXTSTREAM::GetMessageSize()
+{
+    if (!m_dirty)
+        Load();
+    return (ULONG)(m_dirty ? m_written.size() : m_data.size());
+}
+
+STDMETHODIMP TEXTSTREAM::Read(void *buffer, ULONG count, ULONG *read)
+{
+    Trace("Read");
+    if (read)
+        *read = 0;
+    if (!buffer && count)
+        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+    if (SCODE sc = Load())
+        return sc;
+    const std::vector<char> &data = m_dirty ? m_written : m_data;
+    if (m_position >= data.size()) {
+        m_position = 0;  // the next read starts again
+        return S_OK;
+    }
+    ULONG n = (ULONG)(data.size() - m_position) < count ? (ULONG)(data.size() - m_position) : count;
+    memcpy(buffer, data.data() + m_position, n);
+    m_position += n;
+    if (read)
+        *read = n;
+    return S_OK;
+}
+
+STDMETHODIMP TEXTSTREAM::Write(const void *buffer, ULONG count, ULONG *written)
+{
+    Trace("Write");
+    if (written)
+        *written = 0;
+    if (!count)
+        return S_OK;
+    if (!buffer)
+        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+    // The body of a saved message changes only through a copy of it, which
+    // this store does not make yet.
+    if (m_source.itemKind == QMC_ITEM_BODY && !m_source.newMessage)
+        return SetErrorStatus(MAPI_E_NO_ACCESS, QMC_ERR_UNSUPPORTED);
+    if (!m_dirty) {
+        Load();
+        m_written = m_data;
+        m_dirty = true;
+    }
+    // Writes land at the position, replacing or extending what is there.
+    if (m_written.size() < (size_t)m_position + count)
+        m_written.resize((size_t)m_position + count);
+    memcpy(m_written.data() + m_position, buffer, count);
+    m_position += count;
+    if (written)
+        *written = count;
+    return S_OK;
+}
+
+STDMETHODIMP TEXTSTREAM::Seek(LARGE_INTEGER offset, DWORD origin, ULARGE_INTEGER *position)
+{
+    Trace("Seek");
+    LONGLONG base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? (LONGLONG)m_position
+                                                                             : (LONGLONG)GetMessageSize();
+    if (origin > STREAM_SEEK_END)
+        return SetErrorStatus(STG_E_INVALIDFUNCTION, QMC_ERR_INVALID_PARAMETER);
+    LONGLONG to = base + offset.QuadPart;
+    if (to < 0 || to > 0xFFFFFFFFLL)
+        return SetErrorStatus(STG_E_INVALIDFUNCTION, QMC_ERR_INVALID_PARAMETER);
+    m_position = (ULONG)to;
+    if (position)
+        position->QuadPart = m_position;
+    return S_OK;
+}
+
+STDMETHODIMP TEXTSTREAM::SetSize(ULARGE_INTEGER size)
+{
+    Trace("SetSize");
+    void *work = nullptr;
+    if (m_mem.allocate((ULONG)size.QuadPart, &work))
+        return SetErrorStatus(MAPI_E_NOT_ENOUGH_MEMORY, QMC_ERR_NO_MEMORY);
+    if (m_work)
+        m_mem.free(m_work);
+    m_work = work;
+    return S_OK;
+}
+
+STDMETHODIMP TEXTSTREAM::CopyTo(IStream *target, ULARGE_INTEGER count, ULARGE_INTEGER *read, ULARGE_INTEGER *written)
+{
+    Trace("CopyTo");
+    if (!target)
+        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+    ULONG want = count.QuadPart > 0x7FFFFFFF ? 0x7FFFFFFF : (ULONG)count.QuadPart;
+    ULONG have = GetMessageSize() > m_position ? GetMessageSize() - m_position : 0;
+    std::vector<char> bytes(want < have ? want : have);
+    ULONG got = 0, put = 0;
+    HRESULT hr = bytes.empty() ? S_OK : Read(bytes.data(), (ULONG)bytes.size(), &got);
+    if (FAILED(hr))
+        return SetErrorStatus(hr, QMC_ERR_READ_FAILED);
+    hr = got ? target->Write(bytes.data(), got, &put) : S_OK;
+    if (read)
+        read->QuadPart = got;
+    if (written)
+        written->QuadPart = put;
+    return hr;
+}
+
+// Takes what was written into the message: body text appended, RTF
+// converted, attachment data attached.
+SCODE TEXTSTREAM::Flush()
+{
+    if (!m_dirty)
+        return S_OK;
+    StatusWord status = QMC_OK;
+    if (m_source.itemKind == QMC_ITEM_ATTACHMENT) {
+        if (!m_source.attachment.name[0])
+            return SetErrorStatus(MAPI_E_CORRUPT_DATA, QMC_ERR_WRITE_FAILED);
+        char path[MAX_PATH];
+        CoreStatus core = OSCreateTempFile("~QMC", path, 100);
+        FileHandle file = 0;
+        if (!core)
+            core = OSFileCreate(path, 1, &file);
+        if (!core) {
+            core = OSFileWrite(file, m_written.data(), (uint32_t)m_written.size());
+            OSFileClose(file);
+        }
+        MCB *message = nullptr;
+        std::string stored = m_source.attachment.path[0]
+                                 ? std::string(m_source.attachment.path) + "\\" + m_source.attachment.name
+                                 : std::string(m_source.attachment.name);
+        if (!core && qmcLockMCB(m_source.message, &message) == QMC_OK) {
+            core = QSFNoteAttachFile(message->note, "$FILE", 5, path, stored.c_str(), 1);
+            qmcUnlockMCB(message);
+        }
+        OSFileDelete(path);
+        if (core)
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(119, core));
+    } else {
+        std::vector<char> text;
+        const char *format = "VIM_TEXT";
+        if (m_mode == TEXTSTREAM_RTF) {
+            if (!UnwrapRTF(m_written, &text))
+                return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_CONVERSION);
+            format = "VIM_RTF";
+        } else {
+            text = m_written;
+        }
+        qmcBuffFileDesc data = {(uint32_t)text.size(), text.empty() ? (char *)"" : text.data(), 0, nullptr};
+        status = SetMessageItem(m_source.message, QMC_ITEM_BODY, format, 0, nullptr, &data, m_source.newMessage);
+        if (status)
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    }
+    m_dirty = false;
+    m_data = m_written;
+    m_written.clear();
+    return S_OK;
+}
+
+STDMETHODIMP TEXTSTREAM::Commit(DWORD)
+{
+    Trace("Commit");
+    return Flush();
+}
+
+STDMETHODIMP TEXTSTREAM::Revert()
+{
+    return SetErrorStatus(MAPI_E_INTERFACE_NOT_SUPPORTED, QMC_ERR_NO_INTERFACE);
+}
+
+STDMETHODIMP TEXTSTREAM::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return SetErrorStatus(MAPI_E_INTERFACE_NOT_SUPPORTED, QMC_ERR_NO_INTERFACE);
+}
+
+STDMETHODIMP TEXTSTREAM::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return SetErrorStatus(MAPI_E_INTERFACE_NOT_SUPPORTED, QMC_ERR_NO_INTERFACE);
+}
+
+STDMETHODIMP TEXTSTREAM::Stat(STATSTG *, DWORD)
+{
+    return SetErrorStatus(MAPI_E_INTERFACE_NOT_SUPPORTED, QMC_ERR_NO_INTERFACE);
+}
+
+STDMETHODIMP TEXTSTREAM::Clone(IStream **)
+{
+    return SetErrorStatus(MAPI_E_INTERFACE_NOT_SUPPORTED, QMC_ERR_NO_INTERFACE);
+}

@@ -1,0 +1,71 @@
+// TEXTSTREAM: the IStream through which MAPI clients read and write a
+// message's body (PR_BODY as text, PR_RTF_COMPRESSED as RTF in MAPI's
+// compressed-RTF container) and an attachment's data.
+#pragma once
+
+#include <objidl.h>
+
+#include <vector>
+
+#include "common/existing.h"
+#include "msp/mapibase.h"
+
+enum { TEXTSTREAM_TEXT = 0, TEXTSTREAM_RTF = 1 };
+
+class TEXTSTREAM final : public MapiObject<IStream> {
+public:
+    struct Source {
+        MemHandle session = 0, container = 0;
+        MemHandle message = 0;      // an open message (MACB) or a message being composed (MCB)
+        BOOL newMessage = FALSE;    // the message has never been saved
+        uint32_t itemKind = QMC_ITEM_BODY;  // or QMC_ITEM_ATTACHMENT
+        qmcItemDesc attachment = {};        // the attachment's description (kind 6)
+    };
+
+    // 5-like refusals as MAPI_E_INVALID_PARAMETER; MAPI_E_NO_ACCESS when the
+    // stream cannot be made over the source (a new message's body opened
+    // without MAPI_CREATE or MAPI_MODIFY, an unreadable item list).
+    static SCODE Create(void *store, void *messageObject, ULONG mode, ULONG flags, const Source &source,
+                        const MapiMemRoutines &mem, HINSTANCE instance, TEXTSTREAM **out);
+
+    STDMETHODIMP QueryInterface(REFIID iid, void **out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP Read(void *buffer, ULONG count, ULONG *read) override;
+    STDMETHODIMP Write(const void *buffer, ULONG count, ULONG *written) override;
+    STDMETHODIMP Seek(LARGE_INTEGER offset, DWORD origin, ULARGE_INTEGER *position) override;
+    STDMETHODIMP SetSize(ULARGE_INTEGER size) override;
+    STDMETHODIMP CopyTo(IStream *target, ULARGE_INTEGER count, ULARGE_INTEGER *read, ULARGE_INTEGER *written) override;
+    STDMETHODIMP Commit(DWORD flags) override;
+    STDMETHODIMP Revert() override;
+    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override;
+    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override;
+    STDMETHODIMP Stat(STATSTG *, DWORD) override;
+    STDMETHODIMP Clone(IStream **) override;
+
+    // The size a reader sees (the table object reads message sizes this way).
+    ULONG GetMessageSize();
+    void FinalRelease();
+
+private:
+    TEXTSTREAM(ULONG mode, ULONG flags, const Source &source, const MapiMemRoutines &mem, HINSTANCE instance);
+    ~TEXTSTREAM() = default;
+    SCODE Load();
+    SCODE Flush();
+
+    ULONG m_mode;
+    ULONG m_flags;
+    Source m_source;
+    bool m_loaded = false;
+    std::vector<char> m_data;     // what a reader sees, rendered once
+    std::vector<char> m_written;  // what writers put, taken into the message at Commit
+    bool m_dirty = false;
+    ULONG m_position = 0;
+    void *m_work = nullptr;       // SetSize's buffer
+};
+
+// The uncompressed form of MAPI's compressed-RTF container around RTF, and
+// the RTF inside such a container (or plain RTF as it is); false for a
+// compressed one ("LZFu"), which this store does not expand.
+std::vector<char> WrapUncompressedRTF(const std::vector<char> &rtf);
+bool UnwrapRTF(const std::vector<char> &data, std::vector<char> *rtf);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "editpoplist.h"
 #include "facet.h"
 #include "pcilist.h"
 #include "pcitext.h"
@@ -16,12 +17,12 @@ _keldstatus iPCIComboBox::Initialize(iPCIWindow* parent, _eWindowType t, int ide
     FCView* root = nullptr;
     _keldstatus status = Begin(parent, t, t == KW_COMBOBOX, &root);
     if (status != KELD_OK) return status;
-    // The editable pop list is not part of this toolkit yet.
-    if (f & PCIC_EDITPOPLIST) return KELD_UNSUPPORTED;
-    if (!(f & PCIC_POPLIST)) return KELD_BADTYPE;
+    if (!(f & (PCIC_POPLIST | PCIC_EDITPOPLIST))) return KELD_BADTYPE;
     flags = f;
     _FCRect r = {x, y, width, height};
-    FCPopList* p = new (std::nothrow) FCPopList(&r, fc->CharHeight() + 4, (unsigned long)ident);
+    FCPopList* p = (f & PCIC_EDITPOPLIST)
+                       ? new (std::nothrow) FCEditPopList(&r, fc->CharHeight() + 5, (unsigned long)ident)
+                       : new (std::nothrow) FCPopList(&r, fc->CharHeight() + 4, (unsigned long)ident);
     if (!p) return KELD_NOMEMORY;
     Attach(root, p, p);
     p->CreateContentView();

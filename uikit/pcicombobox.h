@@ -13,8 +13,9 @@ class iPCIComboBox : public iPCIButton {
 public:
     char IsInterfaceType(_eInterface t) override;
     _eInterface GetInterfaceType() override;
-    // 2 without PCIC_POPLIST or PCIC_EDITPOPLIST: such a combo box would have
-    // no view to show or to take its place in the focus ring.
+    // A pop list (PCIC_POPLIST) or an editable one (PCIC_EDITPOPLIST); 2 with
+    // neither: such a combo box would have no view to show or to take its place
+    // in the focus ring.
     _keldstatus Initialize(iPCIWindow* parent, _eWindowType type, int id, long x, long y, long width, long height,
                            unsigned long flags, void* data) override;
     _keldstatus SetReadOnly(char on) override;

@@ -8,6 +8,7 @@
 
 #include "buttons.h"
 #include "colorview.h"
+#include "editpoplist.h"
 #include "edit.h"
 #include "facet.h"
 #include "grid.h"
@@ -424,6 +425,26 @@ TEST_F(Wrappers, ComboBoxesNeedTheirKindOfPopList) {
     combo->RemoveEventHandler(&log);
     combo->SetReadOnly(1);
     EXPECT_TRUE(static_cast<FCPopList*>(combo->GetView())->GetPopList()->IsReadOnly());
+}
+
+TEST_F(Wrappers, AnEditableComboBoxTakesTextsNoEntryHas) {
+    iPCIComboBox* combo =
+        static_cast<iPCIComboBox*>(Add(panel, KW_COMBOBOX, 3, 10, 10, 120, 80, PCIC_EDITPOPLIST));
+    ASSERT_NE(combo, nullptr);
+    FCEditPopList* view = dynamic_cast<FCEditPopList*>(combo->GetView());
+    ASSERT_NE(view, nullptr);
+    long h = 0;
+    combo->GetHeight(&h);
+    EXPECT_EQ(h, fc->CharHeight() + 5);
+    combo->SetItems(List({"red", "green"}));
+    EXPECT_EQ(combo->SetCurrent(1), KELD_OK);
+    long v = -1;
+    combo->GetValue(PCIDT_LONG, &v);
+    EXPECT_EQ(v, 1);
+    WCHAR* text = nullptr;
+    combo->SetValue(PCIDT_TEXT, (void*)"mauve");  // a text no entry has
+    combo->GetValue(PCIDT_TEXT, &text);
+    EXPECT_EQ(std::wstring(text ? text : L""), L"mauve");
 }
 
 TEST_F(Wrappers, AComboBoxInADialogClosesAfterItsChoice) {

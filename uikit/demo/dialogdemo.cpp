@@ -138,6 +138,10 @@ int main() {
     combo->SetItems(Fill(c, {"red", "green", "blue"}));
     combo->SetCurrent(2);
     Make(panel, KW_POPBUTTON, 32, 410, 40, 100, 20, "More...");
+    iPCIComboBox* typed =
+        static_cast<iPCIComboBox*>(Make(panel, KW_COMBOBOX, 39, 10, 340, 160, 120, nullptr, PCIC_EDITPOPLIST));
+    typed->SetItems(Fill(c, {"Rome", "Oslo", "Lima"}));
+    typed->SetValue(PCIDT_TEXT, (void*)"Quito");
     static_cast<iPCIControl*>(Make(panel, KW_COLORPICKER, 37, 410, 70, 60, 20))->SetValue(PCIDT_LONG, (void*)12);
     iPCIControl* sizes = static_cast<iPCIControl*>(Make(panel, KW_POPPER, 38, 430, 100, 80, 20));
     sizes->SetValue(PCIDT_LIST, Fill(c, {"Small", "Medium", "Large"}));

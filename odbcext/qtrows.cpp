@@ -197,10 +197,7 @@ LONG FetchRow(QTObject* qt)
         QTCell& cell = row->cells[i];
         QTValue& v = cell.fetched;
         cell.column = &qt->columns[i];
-        cell.changed.type = c.type;
-        cell.changed.indicator = QT_NULL_VALUE;
-        cell.changed.v.p = nullptr;
-        cell.flags = QTCELL_NULL;
+        cell.flags = QTCELL_NULL;  // `changed` stays unset until a value is set
         v.type = c.type;
         v.indicator = QT_NULL_VALUE;
         v.length = 0;

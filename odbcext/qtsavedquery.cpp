@@ -551,6 +551,11 @@ extern "C" QTEXPORT QTSTATUS QTAPI QTSQGetSizeSavedQuery(QTSQDocument* doc, LONG
         for (const QTSQEntry* e = s->entries; e && !IsRawName(s->name); e = e->next)
             size += e->key.length + e->value.length + 5;
     }
+    // The count falls short where the writer adds a line end (after a raw text
+    // that lacks one): a buffer of the size must hold what the writer writes.
+    LONG written = (LONG)Written(doc).size() + 1;
+    if (written > size)
+        size = written;
     doc->size = size;
     *out = size;
     return Answer(doc, QT_SUCCESS);

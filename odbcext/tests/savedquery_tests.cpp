@@ -62,6 +62,20 @@ TEST_F(DocumentTest, WritesTheDocumentBackWithoutComments)
     EXPECT_EQ(QTSQGetSavedQuery(doc, small, sizeof(small)), nullptr);  // does not fit
 }
 
+TEST_F(DocumentTest, TheSizeHoldsRawTextsWithoutALineEndFollowedByMoreSections)
+{
+    Open("[ Connect ]\r\nDataSource = Sales\r\n");
+    for (const char* name : {"SQL", "SQL*2"})
+        ASSERT_EQ(QTSQSetEntry(doc, name, nullptr, "select 1", 0x4 | 0x40), QT_SUCCESS) << name;
+    ASSERT_EQ(QTSQSetEntry(doc, "Last", "Key", "value", 0x4 | 0x40), QT_SUCCESS);
+    LONG size = 0;
+    ASSERT_EQ(QTSQGetSizeSavedQuery(doc, &size), QT_SUCCESS);
+    std::string expected = Written();
+    std::vector<char> buffer(size);
+    ASSERT_NE(QTSQGetSavedQuery(doc, buffer.data(), size), nullptr);
+    EXPECT_EQ(std::string(buffer.data()), expected);
+}
+
 TEST_F(DocumentTest, TextBeforeTheFirstHeaderAndLinesThatAreNoHeaders)
 {
     Open("ignored = 1\n[ A // no ]\n[B]\nkey\n// comment\n  k2 =  v2  \n[ ]\n");

@@ -4,11 +4,45 @@
 
 #include "buttons.h"
 #include "facet.h"
+#include "listbox.h"
+#include "poplist.h"
+#include "popper.h"
 #include "panelprotocol.h"
 
 namespace {
 enum { TEXT_FIELD = 20, MAX_SUBENTRIES = 12 };
-enum { TYPE_CHECK = 1, TYPE_RADIO = 7, TYPE_PUSH = 9, TYPE_TEXT = 11, TYPE_RADIOGROUP = 14 };
+enum {
+    TYPE_CHECK = 1,
+    TYPE_POPLIST = 2,
+    TYPE_COMBO = 4,
+    TYPE_POPPER = 5,
+    TYPE_RADIO = 7,
+    TYPE_LISTBOX = 8,
+    TYPE_PUSH = 9,
+    TYPE_PALETTE = 10,
+    TYPE_TEXT = 11,
+    TYPE_RADIOGROUP = 14,
+};
+
+const WCHAR* StringValueOf(FCControl* c) { return c->GetValueType() == FCVT_STRING ? c->GetStringValue() : nullptr; }
+
+// The grid's rows, columns and cells, and whether it scrolls in a scroll view.
+void PutGrid(fcInfo_tag* e, FCGrid* g) {
+    if (!g) return;
+    if (g->Flag(FCVF_DOCVIEW)) {
+        FCView* clip = g->Superview();
+        auto* scroll = clip ? dynamic_cast<FCScrollView*>(clip->Superview()) : nullptr;
+        e->isDocument = 1;
+        e->vScroll = scroll ? scroll->NeedsVScroll() : 0;
+    }
+    long rows = 0, columns = 0;
+    g->GetRowsColumns(&rows, &columns);
+    _FCSize unit = g->UnitSize(), gap = g->GapSize();
+    e->rows = rows;
+    e->columns = columns;
+    e->cellWidth = unit.width + gap.width;
+    e->cellHeight = unit.height + gap.height;
+}
 
 // A control's text into a 20-byte field: in the host's set, cut to 19 bytes, or
 // (form 1) back in 16-bit characters, cut to 9.
@@ -69,6 +103,33 @@ void FCGetSingleControlInfo(FCControl* c, fcInfo_tag* e, long textForm) {
     case TYPE_PUSH:
     case TYPE_TEXT:
         text = TextOf(c);
+        break;
+    case TYPE_POPLIST:
+    case TYPE_COMBO:
+        if (auto* p = dynamic_cast<FCPopList*>(c)) {
+            PutGrid(e, p->GetPopList());
+            if (p->GetPopList()) text = StringValueOf(c);
+        }
+        break;
+    case TYPE_POPPER:
+        if (auto* p = dynamic_cast<FCPopper*>(c)) {
+            PutGrid(e, p->GetPopupGrid());
+            text = p->ChoiceText();
+        }
+        break;
+    case TYPE_LISTBOX:
+        if (auto* lb = dynamic_cast<FCListBox*>(c)) {
+            PutGrid(e, lb);
+            // A list box is seen as its scroll list.
+            if (FCScrollList* s = lb->ScrollList()) {
+                _FCRect sr = PlacedFrame(s);
+                e->x = sr.x, e->y = sr.y, e->width = sr.width, e->height = sr.height;
+            }
+            text = StringValueOf(c);
+        }
+        break;
+    case TYPE_PALETTE:
+        PutGrid(e, dynamic_cast<FCGrid*>(c));
         break;
     case TYPE_RADIOGROUP: {
         int n = 0;

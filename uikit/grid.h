@@ -75,6 +75,8 @@ public:
     unsigned long GridFlags() const { return gridFlags; }
     void SetGridFlag(unsigned long bit, int on) { gridFlags = on ? (gridFlags | bit) : (gridFlags & ~bit); }
     long FocusValue() const { return focusValue; }
+    _FCSize UnitSize() const { return unit; }
+    _FCSize GapSize() const { return gap; }
     void SetMinRows(long n) { minRows = n; }
 
 protected:

@@ -218,3 +218,36 @@ TEST_F(Pages, ControlInformationCutsTextsToTheirField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pages, ControlInformationDescribesGridsOfListsAndPopLists) {
+    fc->CurrentApp()->pageWidth = 300;
+    PageView* page = Make(605);
+    page->SelChanged();
+    FCControl* pop = page->GetControl(72);
+    ASSERT_NE(pop, nullptr);
+    fcInfo_tag e = {};
+    FCGetSingleControlInfo(pop, &e, 0);
+    EXPECT_EQ(e.type, 2);
+    EXPECT_EQ(e.rows, 3) << "its pop-up list of three items";
+    EXPECT_EQ(e.columns, 1);
+    EXPECT_GT(e.cellHeight, 0);
+    EXPECT_EQ(e.isDocument, 1) << "the list scrolls in its scroll view";
+
+    PageView* dialog = Make(600, FCCC_DIALOG);
+    FCListBox* lb = nullptr;
+    for (FCControl* c = dialog->GetFirstControl(); c && !lb; c = c->GetNextControl())
+        if (c->ControlType() == 8) lb = dynamic_cast<FCListBox*>(c);
+    ASSERT_NE(lb, nullptr);
+    fcInfo_tag l = {};
+    FCGetSingleControlInfo(lb, &l, 0);
+    _FCRect s, d;
+    lb->ScrollList()->GetFrame(&s);
+    dialog->GetFrame(&d);
+    EXPECT_EQ(l.x, s.x + d.x) << "the scroll list's place";
+    EXPECT_EQ(l.height, s.height);
+    EXPECT_EQ(l.rows, 3);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@ const uint16_t kClassNameSize = 128;   // ProgIDs of at most 127 bytes
 const uint16_t kVerbBudget = 256;      // bytes of verb names read per class
 const uint16_t kTextVerbKey = 3120;    // core text: the verb key below a class
 const uint16_t kTextDefaultVerb = 3127;
+const char kWideTable[] = "v_cp1200.cls";  // the product set to code page 1200
 
 // File types with an icon of their own: {extension, class name, icon type}.
 struct ExtensionRow {
@@ -299,7 +300,6 @@ CoreStatus ExportOLEString(wchar_t **wide, const char *text, BOOL platform)
         return CORE_ERR_BADARG;
     if (!text || !*text)
         return 0;
-    (void)platform;  // the core's character set is the platform's here: one conversion serves both forms
     size_t length = strlen(text);
     if (length > 0x3FFFFFFF / sizeof(wchar_t))
         return CORE_ERR_TOOBIG;
@@ -307,7 +307,22 @@ CoreStatus ExportOLEString(wchar_t **wide, const char *text, BOOL platform)
     void *buffer = OSLocalAllocNoStatus(bytes);
     if (!buffer)
         return OSLocalGetLastError();
-    int made = MultiByteToWideChar(CP_ACP, 0, text, (int)length, (wchar_t *)buffer, (int)(bytes / sizeof(wchar_t)) - 1);
+    int made = 0;
+    if (platform) {
+        made = MultiByteToWideChar(CP_ACP, 0, text, (int)length, (wchar_t *)buffer, (int)(bytes / sizeof(wchar_t)) - 1);
+    } else {
+        // The product's character set through its table to code page 1200.
+        MemHandle table = 0;
+        const void *locked = nullptr;
+        if (length <= 0xFFFF && CLSRead(kWideTable, &table, 0) == 0 && (locked = OSLockObject(table)) != nullptr)
+            made = CLSTranslate(text, (uint16_t)length, (char *)buffer,
+                                (uint16_t)(bytes - sizeof(wchar_t) > 0xFFFF ? 0xFFFF : bytes - sizeof(wchar_t)),
+                                locked, 0) / (int)sizeof(wchar_t);
+        if (locked)
+            OSUnlockObject(table);
+        if (table)
+            OSMemFree(table);
+    }
     if (made <= 0) {
         OSLocalFree(buffer);
         return OLE_ERR_CONVERSION;

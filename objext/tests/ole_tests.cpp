@@ -236,7 +236,20 @@ TEST(OleHelpers, ClipboardFormatsAndWideStrings)
     EXPECT_STREQ(wide, L"Varen");
     ASSERT_EQ(ExportOLEString(&wide, "Ombra host", FALSE), 0) << "grows the same buffer";
     EXPECT_STREQ(wide, L"Ombra host");
+    // The table form reads the product's set (code page 1252) whatever the platform's is.
+    ASSERT_EQ(ExportOLEString(&wide, "Gr\xFC\xDF" "e \x80", FALSE), 0);
+    EXPECT_STREQ(wide, L"Gr\u00FC\u00DFe \u20AC");
     OSLocalFree(wide);
+
+    MemHandle table = 0;
+    ASSERT_EQ(CLSRead("v_cp1200.cls", &table, 0), 0);
+    const void *locked = OSLockObject(table);
+    char back[16] = {};
+    const wchar_t euro[] = L"\u20AC1";
+    EXPECT_EQ(CLSTranslate((const char *)euro, 4, back, sizeof back - 1, locked, 1), 2) << "UTF-16 back";
+    EXPECT_STREQ(back, "\x80" "1");
+    OSUnlockObject(table);
+    OSMemFree(table);
 }
 
 // ---- The container ----

@@ -158,7 +158,14 @@ LONG gIDTaken;
 LONG gPasswordAccepted;
 
 // Every table the stand-in loads is the product set itself (Windows-1252).
-const char* const kTables[] = {"v_cp1252.cls"};
+// The product's own set is code page 1252: its table copies, the table to
+// code page 1200 (UTF-16, little-endian) converts. A table's one byte says which.
+enum : uint8_t { TABLE_COPY = 0, TABLE_UTF16 = 1 };
+struct KnownTable {
+    const char* name;
+    uint8_t kind;
+};
+const KnownTable kTables[] = {{"v_cp1252.cls", TABLE_COPY}, {"v_cp1200.cls", TABLE_UTF16}};
 
 }  // namespace
 
@@ -256,17 +263,46 @@ CoreStatus CORE_API CLSRead(const char* name, MemHandle* table, uint32_t)
     if (!name || !table)
         return CORE_ERR_BADARG;
     *table = 0;
-    for (const char* known : kTables)
-        if (lstrcmpiA(known, name) == 0)
-            return OSMemAlloc(0, 1, table);
+    for (const KnownTable& known : kTables)
+        if (lstrcmpiA(known.name, name) == 0) {
+            if (CoreStatus status = OSMemAlloc(0, 1, table))
+                return status;
+            uint8_t* kind = static_cast<uint8_t*>(OSLockObject(*table));
+            if (kind)
+                *kind = known.kind;
+            OSUnlockObject(*table);
+            return 0;
+        }
     return CORE_ERR_NO_FILE;
 }
 
-uint16_t CORE_API CLSTranslate(const char* source, uint16_t length, char* destination, uint16_t room, const void*,
-                               uint16_t)
+uint16_t CORE_API CLSTranslate(const char* source, uint16_t length, char* destination, uint16_t room,
+                               const void* table, uint16_t direction)
 {
     if (!source || !destination)
         return 0;
+    if (table && *static_cast<const uint8_t*>(table) == TABLE_UTF16) {
+        // Direction 0 from the product's set into UTF-16, 1 back; whole characters only.
+        if (direction == 0) {
+            int made = length ? MultiByteToWideChar(1252, 0, source, length, nullptr, 0) : 0;
+            if (made <= 0 || (uint32_t)made * 2 > room)
+                made = room / 2 < length ? room / 2 : length;  // as many as fit
+            if (made <= 0)
+                return 0;
+            std::vector<wchar_t> wide((size_t)made);
+            made = MultiByteToWideChar(1252, 0, source, made < length ? made : length, wide.data(), made);
+            std::memcpy(destination, wide.data(), (size_t)made * 2);
+            return (uint16_t)(made * 2);
+        }
+        int characters = length / 2;
+        if (characters == 0)
+            return 0;
+        std::vector<wchar_t> wide((size_t)characters);
+        std::memcpy(wide.data(), source, (size_t)characters * 2);
+        int made = WideCharToMultiByte(1252, 0, wide.data(), characters < room ? characters : room, destination, room,
+                                       nullptr, nullptr);
+        return made > 0 ? (uint16_t)made : 0;
+    }
     uint16_t count = length < room ? length : room;
     std::memcpy(destination, source, count);
     return count;

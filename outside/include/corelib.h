@@ -1197,10 +1197,12 @@ typedef void(CORE_API *OSSIGNALPROC)(KFMPROMPT *record);
 OSSIGNALPROC CORE_API OSSetSignalHandler(uint16_t signal, OSSIGNALPROC handler);
 /* CORE_ERR_BAD_PASSWORD unless `password` is the ID's. */
 CoreStatus CORE_API KFMSetPasswordFromPrompt(KFMPROMPT *prompt, const char *password, uint16_t length);
-/* Character-set tables: the stand-in knows "v_cp1252.cls" only, the product
- * set itself, so its table copies text unchanged (CORE_ERR_NO_FILE for
- * others); the caller frees the table with OSMemFree. CLSTranslate copies
- * `length` bytes into `room` and returns the bytes written. */
+/* Character-set tables: the stand-in knows "v_cp1252.cls", the product set
+ * itself, whose table copies text unchanged, and "v_cp1200.cls", UTF-16
+ * (little-endian): direction 0 turns the product's text into UTF-16, 1 turns
+ * UTF-16 back (CORE_ERR_NO_FILE for other tables); the caller frees the table
+ * with OSMemFree. CLSTranslate translates `length` bytes into at most `room`
+ * and returns the bytes written. */
 CoreStatus CORE_API CLSRead(const char *name, MemHandle *table, uint32_t flags);
 uint16_t CORE_API CLSTranslate(const char *source, uint16_t length, char *destination, uint16_t room,
                                const void *table, uint16_t direction);

@@ -2,6 +2,8 @@
 // the Conversions table, and the per-column delivery type.
 #include "qtinternal.h"
 
+#include <ctype.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -73,6 +75,13 @@ LONG ParseNumber(const char* s, bool fraction, double* out)
         }
     }
     value /= scale;
+    // An exponent, as the library itself writes large and small doubles.
+    if ((*s == 'e' || *s == 'E') && (isdigit((unsigned char)s[1]) ||
+                                     ((s[1] == '+' || s[1] == '-') && isdigit((unsigned char)s[2])))) {
+        value *= pow(10.0, strtol(s + 1, nullptr, 10));
+        if (!isfinite(value))
+            return QT_CNVR;
+    }
     *out = negative ? -value : value;
     return QT_SUCCESS;
 }
@@ -86,13 +95,20 @@ LONG TextToBool(QTObject*, QTValue* t, const Source& s)
     return QT_SUCCESS;
 }
 
-// A text that is no number fails with 501; it is recorded here, since the
-// status flow keeps the record as it stands for 501.
+// A text that is no number (or one out of the target's range) fails with 501;
+// the precise 621 is recorded here, since the status flow keeps the record as
+// it stands for 501.
+LONG Unconvertible(QTObject* qt)
+{
+    QTRecordFailure(qt, QT_CNVR);
+    return QT_FAIL;
+}
+
 LONG TextToInteger(QTObject* qt, QTValue* t, const Source& s)
 {
     double value = 0;
-    if (ParseNumber(TextOf(s), false, &value) != QT_SUCCESS)
-        return QTRecordFailure(qt, QT_FAIL);
+    if (ParseNumber(TextOf(s), false, &value) != QT_SUCCESS || value > 2147483647.0 || value < -2147483648.0)
+        return Unconvertible(qt);
     SetInteger(t, (LONG)value);
     return QT_SUCCESS;
 }
@@ -101,13 +117,38 @@ LONG TextToDouble(QTObject* qt, QTValue* t, const Source& s)
 {
     double value = 0;
     if (ParseNumber(TextOf(s), true, &value) != QT_SUCCESS)
-        return QTRecordFailure(qt, QT_FAIL);
+        return Unconvertible(qt);
     SetDouble(t, value);
     return QT_SUCCESS;
 }
 
-// Text to date or time computes nothing: the target keeps its bytes.
-LONG TextToDateTime(QTObject*, QTValue*, const Source&) { return QT_SUCCESS; }
+// Text to a date ("yyyy-mm-dd") or a time ("hh:mm:ss"), read as ODBC writes
+// them (a date may carry a time after it); anything else is 621, never bytes
+// left as they happened to be.
+LONG TextToDateTime(QTObject* qt, QTValue* t, const Source& s)
+{
+    const char* text = TextOf(s);
+    while (*text == ' ')
+        text++;
+    int a = 0, b = 0, c = 0, used = 0;
+    if (t->type == QT_DATE) {
+        if (sscanf(text, "%4d-%2d-%2d%n", &a, &b, &c, &used) != 3 || b < 1 || b > 12 || c < 1 || c > 31)
+            return Unconvertible(qt);
+        t->v.date.year = (SQLSMALLINT)a;
+        t->v.date.month = (SQLUSMALLINT)b;
+        t->v.date.day = (SQLUSMALLINT)c;
+        t->length = sizeof(DATE_STRUCT);
+        return QT_SUCCESS;
+    }
+    if (sscanf(text, "%2d:%2d:%2d%n", &a, &b, &c, &used) != 3 || a > 23 || b > 59 || c > 61 || a < 0 ||
+        b < 0 || c < 0)
+        return Unconvertible(qt);
+    t->v.time.hour = (SQLUSMALLINT)a;
+    t->v.time.minute = (SQLUSMALLINT)b;
+    t->v.time.second = (SQLUSMALLINT)c;
+    t->length = sizeof(TIME_STRUCT);
+    return QT_SUCCESS;
+}
 
 LONG BoolToInteger(QTObject*, QTValue* t, const Source& s)
 {

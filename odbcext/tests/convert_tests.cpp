@@ -50,13 +50,19 @@ const ConversionCase kCases[] = {
     {"varchar(20)", "'(12)'", QT_LONG, "-12", 4},
     {"varchar(20)", "'-0.25'", QT_DOUBLE, "-0.25", 8},
     {"varchar(20)", "'$ 17'", QT_LONG, "17", 4},
-    {"varchar(20)", "'abc'", QT_LONG, "#501", 0},
-    {"varchar(20)", "'abc'", QT_DOUBLE, "#501", 0},
+    {"varchar(20)", "'abc'", QT_LONG, "#621", 0},  // the call answers 501, the record says why
+    {"varchar(20)", "'abc'", QT_DOUBLE, "#621", 0},
+    {"varchar(20)", "'1e+20'", QT_DOUBLE, "1e+20", 8},
+    {"varchar(20)", "'25E2'", QT_LONG, "2500", 4},
+    {"varchar(20)", "'1e+20'", QT_LONG, "#621", 0},
     {"varchar(20)", "'0'", QT_BOOL, "0", 2},
     {"varchar(20)", "' yes'", QT_BOOL, "0", 2},
     {"varchar(20)", "'no'", QT_BOOL, "1", 2},
-    {"varchar(20)", "'1995-03-07'", QT_DATE, "0/0/0", 0},  // nothing is computed
-    {"varchar(20)", "'09:05:00'", QT_TIME, "0:0:0", 0},
+    {"varchar(20)", "'1995-03-07'", QT_DATE, "1995/3/7", 0},
+    {"varchar(20)", "'09:05:00'", QT_TIME, "9:5:0", 0},
+    {"varchar(20)", "'March 7'", QT_DATE, "#621", 0},
+    {"varchar(20)", "'1995-13-07'", QT_DATE, "#621", 0},
+    {"varchar(20)", "'9 o''clock'", QT_TIME, "#621", 0},
     {"varchar(20)", "'abc'", QT_BINARY, "#621", 0},
     // Booleans.
     {"bit", "1", QT_TEXT, "1", 2},

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "civildate.h"
 
@@ -85,12 +86,28 @@ int64_t FloorMod(int64_t a, int64_t b)
     return a - FloorDiv(a, b) * b;
 }
 
+// The machine's zone, read at most once a second: asking the system costs
+// more than the rest of a time stamp, and stamps are made in bulk.
+TIME_ZONE_INFORMATION MachineZoneInfo()
+{
+    static std::mutex lock;
+    static TIME_ZONE_INFORMATION cached;
+    static DWORD readAt;
+    static bool read;
+    std::lock_guard<std::mutex> guard(lock);
+    DWORD now = GetTickCount();
+    if (!read || now - readAt >= 1000) {
+        GetTimeZoneInformation(&cached);
+        readAt = now;
+        read = true;
+    }
+    return cached;
+}
+
 // The machine's standard zone in hours west of GMT.
 int MachineZone()
 {
-    TIME_ZONE_INFORMATION info;
-    GetTimeZoneInformation(&info);
-    return (int)(info.Bias / 60);
+    return (int)(MachineZoneInfo().Bias / 60);
 }
 
 // Whether the machine's zone keeps daylight saving at the GMT instant `absolute`.
@@ -108,8 +125,7 @@ int MachineDstAt(int64_t absolute)
     utc.wHour = (WORD)(inDay / kHour);
     utc.wMinute = (WORD)(inDay / 6000 % 60);
     SYSTEMTIME local;
-    TIME_ZONE_INFORMATION info;
-    GetTimeZoneInformation(&info);
+    TIME_ZONE_INFORMATION info = MachineZoneInfo();
     if (!SystemTimeToTzSpecificLocalTime(&info, &utc, &local))
         return 0;
     int64_t shifted = (JulianDay(local.wYear, local.wMonth, local.wDay) - JulianDay(year, month, day)) * 24 * 60 +

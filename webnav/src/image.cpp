@@ -27,7 +27,15 @@ CoreStatus RunGifFilter(const char* gif, const char* output)
     bool loaded = false;
     FARPROC entry = module ? GetProcAddress(module, (LPCSTR)1) : nullptr;
     if (!module) {
-        if (CoreStatus status = OSLoadLibrary("gifimport", 0, &module, &entry))
+        // By full path from this library's own directory: the search path would
+        // also look in the current directory, which anybody may fill.
+        char path[MAX_PATH];
+        DWORD length = GetModuleFileNameA(hMyInstance, path, sizeof path);
+        char* slash = length && length < sizeof path ? strrchr(path, '\\') : nullptr;
+        if (!slash || (size_t)(slash - path) + sizeof "\\gifimport.dll" > sizeof path)
+            return CORE_ERR_NO_FILE;
+        strcpy(slash, "\\gifimport.dll");
+        if (CoreStatus status = OSLoadLibrary(path, 0, &module, &entry))
             return status;
         loaded = true;
     }

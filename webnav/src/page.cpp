@@ -56,11 +56,17 @@ char* url_canonicalize_local(const char* path)
         return nullptr;
     if (path[0] == '/')
         return NewText(std::string("file://localhost") + path, "src\\www", "url_canonicalize_local");
-    char dir[128];
+    // "C:\dir" becomes "/C:/dir": a URL path, whatever the directory's length.
+    char dir[MAX_PATH];
     DWORD length = GetCurrentDirectoryA(sizeof dir, dir);
-    if (length == 0 || length >= sizeof dir)
-        dir[0] = 0;
-    return NewText(std::string("file://localhost") + dir + "/" + path, "src\\www", "url_canonicalize_local");
+    std::string base = length == 0 || length >= sizeof dir ? std::string() : std::string(dir, length);
+    for (char& c : base)
+        c = c == '\\' ? '/' : c;
+    if (!base.empty() && base[0] != '/')
+        base.insert(0, "/");
+    if (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return NewText("file://localhost" + base + "/" + path, "src\\www", "url_canonicalize_local");
 }
 
 int LoadURLToBuffer(const char* url, char** text)

@@ -47,9 +47,14 @@ TEST(PageUrls, CanonicalFormsAndLocalFiles)
     EXPECT_EQ("x", Take(url_extract_anchor("http://h/p#x")));
     EXPECT_EQ("ftp", Take(url_extract_access("ftp://h/p", "")));
     EXPECT_EQ("file://localhost/abs/page.html", Take(url_canonicalize_local("/abs/page.html")));
-    char dir[128];
-    GetCurrentDirectoryA(sizeof dir, dir);
-    EXPECT_EQ(std::string("file://localhost") + dir + "/page.html", Take(url_canonicalize_local("page.html")));
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\windows"));
+    EXPECT_EQ("file://localhost/C:/windows/page.html", Take(url_canonicalize_local("page.html")))
+        << "a drive path becomes a URL path";
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    EXPECT_EQ("file://localhost/C:/page.html", Take(url_canonicalize_local("page.html")));
+    SetCurrentDirectoryA(saved);
 }
 
 TEST(PageLoading, ServerErrorPagesKeepTheirText)

@@ -130,6 +130,11 @@ int HTCopy(SOCKET s, HTStream* sink, int already)
     }
     int total = already;
     int result = 0;
+    // Progress goes to the log and to the client: the first piece, then at most
+    // a few times a second (every line costs a log write and a notification).
+    const DWORD kProgressMilliseconds = 250;
+    DWORD lastReport = 0;
+    bool reported = false;
     for (;;) {
         int count = HTDoRead(s, buffer, kCopyBuffer);
         if (count == HT_INTERRUPTED) {
@@ -148,6 +153,11 @@ int HTCopy(SOCKET s, HTStream* sink, int already)
             break;
         sink->isa->put_block(sink, buffer, count);
         total += count;
+        DWORD now = GetTickCount();
+        if (reported && now - lastReport < kProgressMilliseconds)
+            continue;
+        reported = true;
+        lastReport = now;
         const char* image = loading_inlined_images ? "image " : "";
         if (HTExpectedLength > 0) {
             HTStatusf("Read %d of %d bytes of %sdata.\n", total, HTExpectedLength, image);

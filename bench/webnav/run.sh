@@ -1,0 +1,82 @@
+#!/bin/sh
+# usage: bench/webnav/run.sh [BUILD]
+# Side by side, on the same files from one loopback HTTP/1.0 server
+# (python3 -m http.server):
+#  1. retrieval of 5, 20 and 50 MB pages: webnav_bench.exe (the web access
+#     library collecting the page text, under Wine) against curl;
+#  2. HTML to rich text of a generated 5 MB page with a link in every
+#     paragraph: webnav_bench.exe (conversion into a page note of a web
+#     database) against xmllint --html --noout (parse only).
+# Each figure is the median of several rounds.
+set -e
+top=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-${OMBRA_BUILD:-$top/build}}
+ROUNDS=${ROUNDS:-5}
+work=$(mktemp -d)
+server=
+trap '[ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+para = "<p>The quick brown fox jumps over the lazy dog, paragraph %d of the page.</p>\n"
+for mb in (5, 20, 50):
+    with open('%s/page%d.html' % (work, mb), 'w') as f:
+        size, i = 0, 0
+        while size < mb << 20:
+            line = para % i
+            f.write(line)
+            size += len(line)
+            i += 1
+with open('%s/links.html' % work, 'w') as f:
+    f.write('<html><head><title>Links</title></head><body>\n')
+    size, i = 0, 0
+    while size < 5 << 20:
+        line = '<p>Paragraph %d tells of <b>item %d</b> and <a href="/items/%d.html">its own page</a>.</p>\n' % (i, i, i)
+        f.write(line)
+        size += len(line)
+        i += 1
+    f.write('</body></html>\n')
+PY
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+(cd "$work" && exec python3 -m http.server --bind 127.0.0.1 "$port" >/dev/null 2>&1) &
+server=$!
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+  sleep 0.3
+done
+
+export WINEPREFIX="$BUILD/wineprefix"
+export OMBRA_DATA="Z:$work"
+run() { (cd "$BUILD/bin" && "$top/scripts/winerun" webnav_bench.exe "$@" 2>/dev/null | tr -d '\r'); }
+ours=$(run retrieve "$ROUNDS" "http://127.0.0.1:$port/page5.html" "http://127.0.0.1:$port/page20.html" \
+  "http://127.0.0.1:$port/page50.html")
+conv=$(run convert 3 "Z:$work/links.html")
+
+python3 - "$work" "$port" "$ROUNDS" "$ours" "$conv" <<'PY'
+import statistics, subprocess, sys, time
+work, port, rounds, ours, conv = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+def median_ms(cmd):
+    times = []
+    for _ in range(rounds):
+        t = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        times.append((time.perf_counter() - t) * 1000)
+    return statistics.median(times)
+rows = [line.split() for line in ours.splitlines() if line.startswith('retrieve')]
+print('Retrieval from a loopback HTTP/1.0 server (median of %d rounds)' % rounds)
+print('%-10s %12s %12s %12s %12s' % ('page', 'webnav ms', 'ms per MB', 'curl ms', 'ms per MB'))
+for mb, row in zip((5, 20, 50), rows):
+    ms = float(row[2])
+    curl = median_ms(['curl', '-s', '-o', '/dev/null', 'http://127.0.0.1:%s/page%d.html' % (port, mb)])
+    print('%-10s %12.1f %12.2f %12.1f %12.2f' % ('%d MB' % mb, ms, ms / mb, curl, curl / mb))
+c = conv.split()
+xml = median_ms(['xmllint', '--html', '--noout', '%s/links.html' % work])
+mb = int(c[1]) / 1048576.0
+print()
+print('HTML to rich text of a %.1f MB page with %s links (median of 3 rounds; xmllint: %d)' % (mb, c[2], rounds))
+print('%-28s %12s %12s' % ('', 'ms', 'MB/s'))
+print('%-28s %12.1f %12.2f' % ('webnav conversion', float(c[3]), mb / float(c[3]) * 1000))
+print('%-28s %12.1f %12.2f' % ('xmllint --html --noout', xml, mb / xml * 1000))
+PY

@@ -64,6 +64,10 @@ std::string Reply(const std::string& request)
         return "HTTP/1.0 302 Found\r\nLocation: /target/page.html\r\n\r\n";
     if (is("/target/page.html"))
         return Ok("<title>Target</title><a href=\"rel.html\">rel</a>");
+    if (is("/partial.html"))
+        return "HTTP/1.0 206 Partial Content\r\nContent-Type: text/html\r\n\r\n<title>Part</title>part";
+    if (is("/short.html"))
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 900\r\n\r\n<title>Cut</title>cut";
     if (is("/broken.html"))
         return Ok("<title>Broken</title>text <img src=\"internal-NAV-text\">");
     return "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\nnone";
@@ -239,6 +243,18 @@ TEST_F(RealPages, ARedirectedPageFillsTheNoteOfTheUrlAskedFor)
     EXPECT_EQ(std::vector<std::string>{Url("/target/rel.html")}, note.Texts("$URL"));
     UNIVERSALNOTEID none = {};
     EXPECT_NE(0, GetNoteInfoByURL("telnet://127.0.0.1/", nullptr, nullptr, &none)) << "no note, no id";
+}
+
+TEST_F(RealPages, OnlyAWholeReplyOfAKnownSuccessCodeMakesAPagePermanent)
+{
+    for (const char* path : {"/partial.html", "/short.html"}) {
+        std::string url = Url(path);
+        load_document_text(url.c_str(), "");
+        Note note(kDatabase, url);
+        ASSERT_TRUE(note.get()) << path;
+        EXPECT_EQ("1", Item(note.get(), "Stub")) << path << ": fetched again next time";
+        EXPECT_FALSE(IsURLReady(url.c_str())) << path;
+    }
 }
 
 TEST_F(RealPages, AFailedConversionLeavesAStubThatIsRetriedInTheSameNote)

@@ -24,6 +24,9 @@ enum : unsigned long {
     AF_POPUPCLOSE = 0x80,
     AF_INUSEREVENT = 0x100,
     AF_DEFERREDMSG = 0x200,
+    // The panel's window went away from outside: the record goes once the
+    // window's message handling has unwound.
+    AF_DESTROYPENDING = 0x400,
 };
 
 class AppFacet {

@@ -60,6 +60,29 @@ void InfoWindow::EvtSize(FCWindowState s, long w, long h) {
     state = s;
 }
 
+namespace {
+// Runs from the thread's message loop, never inside a panel window's handling.
+void CALLBACK DestroyPendingRecords(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    for (AppFacet* a = fc->Apps(); a;) {
+        AppFacet* next = a->next;
+        if (a->flags & AF_DESTROYPENDING) AppFacetDestroy(a);
+        a = next;
+    }
+}
+}  // namespace
+
+long InfoWindow::EvtDestroy() {
+    AppFacet* app = info->App();
+    if (!app || !(app->flags & AF_SHOWN) || (app->flags & (AF_HIDING | AF_DESTROYPENDING))) return 0;
+    app->flags |= AF_DESTROYPENDING;
+    // The handle is going: the window object must not use or destroy it again.
+    SetWindowLongPtrA(hwnd, 0, 0);
+    hwnd = nullptr;
+    SetTimer(nullptr, 0, 0, DestroyPendingRecords);
+    return 0;
+}
+
 bool FCPanelPrivateMessage(AppFacet* app, unsigned message, unsigned wParam, long lParam, bool crossProcess) {
     switch (message) {
     case FCM_DEFERRED_ACTION:

@@ -30,6 +30,9 @@ public:
     HWND ChooseParentWindow() override;
     void GetWindowBorders(long* top, long* bottom, long* left, long* right) override;
     void EvtSize(FCWindowState state, long w, long h) override;
+    // The native window destroyed from outside (with its owner, say) while the
+    // panel is shown: the record is destroyed after this message.
+    long EvtDestroy() override;
     long Dispatch(unsigned message, unsigned wParam, long lParam) override;
 
 private:

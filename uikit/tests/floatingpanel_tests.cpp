@@ -214,6 +214,19 @@ TEST_F(FloatingPanel, DoubleClickingTheSystemMenuEndsThePanel) {
     EXPECT_EQ(Count(FCA_CLOSING), 1);
 }
 
+TEST_F(FloatingPanel, APanelWindowDestroyedFromOutsideTakesItsRecordAfterwards) {
+    DestroyWindow(panel);
+    ASSERT_EQ(fc->Apps(), app) << "not while the window's messages are handled";
+    EXPECT_TRUE(app->flags & AF_DESTROYPENDING);
+    // The host's loop runs on; a thread timer carries the destruction.
+    for (int i = 0; i < 50 && fc->Apps(); i++) {
+        Sleep(10);
+        PumpMessages();
+    }
+    EXPECT_EQ(fc->Apps(), nullptr) << "the record is gone once the loop runs";
+    EXPECT_EQ(ApptoFC(FCM_SHOW, 0), 0) << "the host is no longer registered";
+}
+
 TEST_F(FloatingPanel, ExitTellsTheHostAfterTheCurrentMessage) {
     calls.clear();
     FCAExit exit(5);

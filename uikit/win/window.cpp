@@ -101,10 +101,8 @@ int FCWindow::Realize(FCWindowState newState) {
                                    FC16(r.height), ChooseParentWindow(), (HMENU)(INT_PTR)childId,
                                    LibraryInstance(), nullptr);
     pCreateWindow = nullptr;
-    if (!created) {
-        FCW_ASSERT(FALSE, "FALSE");
-        return 0;
-    }
+    // A window the platform refuses is a failed realization, not the host's end.
+    if (!created) return 0;
     if (!hwnd) BindWindow(created);
     state = newState;
     if (owner && !owner->IsVisible()) ShowWindow(hwnd, SW_HIDE);

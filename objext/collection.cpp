@@ -349,6 +349,15 @@ void AODocColl::NavigateResults(uint32_t memberId, NoteId from, const RVsValue* 
     SetObject(result, DocumentFor(id, (uint32_t)index, score), CLASS_DOCUMENT);
 }
 
+AONote* AODocColl::AODCNthDocument(uint32_t n)
+{
+    RVsValue argument, result;
+    SetLong(&argument, (int32_t)n);
+    SetEmpty(&result);
+    Navigate(COLL_GETNTHDOCUMENT, &argument, &result);
+    return static_cast<AONote*>(result.v.obj.handle);
+}
+
 void AODocColl::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 {
     RVsValue* target = prop->value;

@@ -34,6 +34,8 @@ public:
     // Fills the collection with the full-text hits of a query in relevance
     // order (at most `maximum`, 0: all). No hits is an empty collection.
     void AODCExecuteFTSearch(const char* query, uint16_t maximum, MemHandle restrict);
+    // The n-th document (1-based) as GetNthDocument hands it out; null when none.
+    AONote* AODCNthDocument(uint32_t n);
 
     AODatabase* database;
     MemHandle idTable = 0;  // NoteIds with the high bit set are not documents

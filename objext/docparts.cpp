@@ -1,15 +1,17 @@
 // New for the classes that live inside a document (items, rich-text items)
 // or are made from its collection (newsletters).
+#include "collection.h"
 #include "document.h"
 #include "errors.h"
 #include "item.h"
+#include "newsletter.h"
 #include "rtitem.h"
 #include "session.h"
 #include "values.h"
 
 namespace objext {
 
-AOmbra* CreateDocumentPart(RVsApiInstance* instance, AOSession*, uint16_t classNo, const tag_AdtMsgCreate* create)
+AOmbra* CreateDocumentPart(RVsApiInstance* instance, AOSession* session, uint16_t classNo, const tag_AdtMsgCreate* create)
 {
     const RVsValue* args = create ? create->args : nullptr;
     AOmbra* parent = args ? ObjectArgument(&args[0]) : nullptr;
@@ -35,8 +37,9 @@ AOmbra* CreateDocumentPart(RVsApiInstance* instance, AOSession*, uint16_t classN
         }
         return item;
     }
-    RaiseNotAvailable(instance, classNo, 0);
-    return nullptr;
+    // A newsletter: its collection argument may be missing (it then makes nothing).
+    AODocColl* collection = parent && parent->classNo == CLASS_DOCCOLLECTION ? static_cast<AODocColl*>(parent) : nullptr;
+    return new (instance) AOReport(session, collection);
 }
 
 }  // namespace objext

@@ -57,8 +57,9 @@ uint16_t Length(const char* text)
     return (uint16_t)strnlen(text, 0xFFFE);
 }
 
-// The universal id of a design note (a view); zero when it cannot be read.
-UNIVERSALNOTEID NoteUnid(DatabaseHandle db, NoteId id)
+}  // namespace
+
+UNIVERSALNOTEID DesignNoteUnid(DatabaseHandle db, NoteId id)
 {
     UNIVERSALNOTEID unid{};
     NoteHandle note = 0;
@@ -69,7 +70,13 @@ UNIVERSALNOTEID NoteUnid(DatabaseHandle db, NoteId id)
     return unid;
 }
 
-}  // namespace
+UNIVERSALNOTEID DefaultViewUnid(DatabaseHandle db)
+{
+    NoteId id = 0;
+    if (!db || QSFDbGetSpecialNoteID(db, SPECIAL_ID_DEFAULT_VIEW, &id))
+        return UNIVERSALNOTEID{};
+    return DesignNoteUnid(db, id);
+}
 
 AORTItem::AORTItem(AONote* owner, const char* itemName, BLOCKID block) : AOItem(owner, itemName, block, CLASS_RTITEM)
 {
@@ -228,11 +235,11 @@ void AORTItem::AppendDocLink(const RVsValue* targetArgument, const RVsValue* com
         QSFDbReplicaInfoGet(database->handle, &replica);
     link.replicaId = replica.ID;
     if (target->classNo == CLASS_VIEW) {
-        link.view = NoteUnid(database->handle, static_cast<AOView*>(target)->viewId);
+        link.view = DesignNoteUnid(database->handle, static_cast<AOView*>(target)->viewId);
     } else if (target->classNo == CLASS_DOCUMENT) {
         AONote* linked = static_cast<AONote*>(target);
-        if (linked->parentView)
-            link.view = NoteUnid(database->handle, linked->parentView->viewId);
+        link.view = linked->parentView ? DesignNoteUnid(database->handle, linked->parentView->viewId)
+                                       : DefaultViewUnid(database->handle);
         if (linked->AONOpenNote(true) == 0)
             QSFNoteGetInfo(linked->note, NOTE_INFO_OID, &link.note);
     }

@@ -48,4 +48,9 @@ private:
     void GetEmbeddedObject(RVsValue* result, const RVsValue* name);
 };
 
+// The universal id of a design note (a view) of the database; zero when it cannot be read.
+UNIVERSALNOTEID DesignNoteUnid(DatabaseHandle db, NoteId id);
+// The universal id of the database's default view; zero when it has none.
+UNIVERSALNOTEID DefaultViewUnid(DatabaseHandle db);
+
 }  // namespace objext

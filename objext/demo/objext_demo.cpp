@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstring>
 #include <string>
 
@@ -65,6 +68,28 @@ void AddViewAndOrders(const char* file)
     add(NOTE_CLASS_DOCUMENT, "Form", "Order", "Subject", "Order 4712: a basket of pears");
     add(NOTE_CLASS_DOCUMENT, "Form", "Order", "Subject", "Order 4709: one box of figs");
     QSFDbClose(db);
+}
+
+// A file of the demo's data directory: written with `content` when given; its path.
+std::string DemoFile(const char* name, const char* content)
+{
+    char directory[MAX_PATH] = "";
+    GetEnvironmentVariableA("OMBRA_DATA", directory, sizeof directory);
+    std::string path = std::string(directory) + "\\" + name;
+    if (content)
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fputs(content, f);
+            std::fclose(f);
+        }
+    return path;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::string x((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    std::string y((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+    return first && second && x == y;
 }
 
 // The names database lists the demo's user with her mail database.
@@ -230,6 +255,12 @@ int main()
     Call(body, "AddNewline", &two, 1);
     RVsValue closing = Str("Kind regards");
     Call(body, "AppendText", &closing, 1);
+    // The delivery note goes along as an attached file.
+    std::string notePath = DemoFile("delivery-note.txt", "Crates: 2\r\nVariety: Boskoop\r\n");
+    RVsValue attachArgs[4] = {RVEInteger(1454), Str(""), Str(notePath.c_str()), Str("")};
+    RVsValue attached = Call(body, "EmbedObject", attachArgs, 4);
+    std::printf("    attached %s (%ld bytes)\n", Text(Get(attached, "Name")).c_str(),
+                (long)Get(attached, "FileSize").v.l);
     RVsValue sendArgs[2] = {RVEInteger(0), Str("Anna Berg/Sales")};
     Call(memo, "Send", sendArgs, 2);
     ReportError();
@@ -249,6 +280,20 @@ int main()
                 Text(Get(Call(arrived, "GetFirstItem", &memoSubject[0], 1), "Text")).c_str(),
                 Text(Get(Call(arrived, "GetFirstItem", &fromName, 1), "Text")).c_str(),
                 Text(Call(arrivedBody, "GetFormattedText", formatArgs, 2)).c_str());
+    RVsValue objects = Get(arrived, "EmbeddedObjects");
+    int32_t lower = 0, upper = -1;
+    RVEArrayBounds(engine, &objects, &lower, &upper);
+    for (int32_t i = lower; i <= upper; i++) {
+        RVsValue object = RVEEmpty();
+        RVEArrayElement(engine, &objects, i, &object);
+        std::string extracted = DemoFile("extracted.txt", nullptr);
+        RVsValue pathArg = Str(extracted.c_str());
+        Call(object, "ExtractFile", &pathArg, 1);
+        ReportError();
+        std::printf("    attachment %s (%ld bytes) extracted to %s, %s\n", Text(Get(object, "Name")).c_str(),
+                    (long)Get(object, "FileSize").v.l, extracted.c_str(),
+                    SameFile(extracted, notePath) ? "byte for byte the file sent" : "DIFFERENT from the file sent");
+    }
     RVERelease(engine, &mailbox);
     RVERelease(engine, &memo);
 

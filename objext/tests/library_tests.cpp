@@ -268,17 +268,6 @@ INSTANTIATE_TEST_SUITE_P(Table, CreateWithoutParent,
                       ParentCase{"OmbraItem", 4251, "You must specify a parent document"},
                       ParentCase{"OmbraRichTextItem", 4251, "You must specify a parent document"}));
 
-TEST_F(ObjextTest, ClassesOfLaterVersionsRaiseAClearError)
-{
-    uint16_t status = 0;
-    RVsValue newsletter = New("OmbraNewsletter", {RVEEmpty()}, &status);
-    EXPECT_EQ(status, 0x17);
-    EXPECT_EQ(newsletter.type, RVTYPE_EMPTY);
-    Raised raised = LastError();
-    EXPECT_EQ(raised.number, 4029);
-    EXPECT_EQ(raised.text, "OmbraNewsletter objects are not available in this version");
-}
-
 TEST_F(ObjextTest, OtherClassMessagesGoToTheObject)
 {
     RVsValue time = New("OmbraDateTime", {Str("2026-01-01")});

@@ -181,37 +181,52 @@ TEST_F(WebDatabase, ALoadedDatabaseKnowsItsPagesAndTheirLinkTargets)
 
 TEST_F(WebDatabase, BrokenLinkListsStopTheLoad)
 {
-    UNIVERSALNOTEID stubA;
-    MakeWebDatabase("webbroken.qsf", pageA_, &stubA);
-    DatabaseHandle db;
-    ASSERT_EQ(0, QSFDbOpen("webbroken.qsf", &db));
-    NoteId id;
-    QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr);
-    NoteHandle note;
-    QSFNoteOpen(db, id, 0, &note);
-    MemHandle links;
-    uint32_t size;
-    ASSERT_EQ(0, LinkListAllocate(0, TRUE, &links, nullptr, &size));
-    NOTELINK link = {};
-    link.note.note.word[0] = 7;
-    LinkListAddEntry(links, TRUE, &size, 0, &link);
-    LinkListAddEntry(links, TRUE, &size, 5, &link);
-    ASSERT_EQ(0, QSFItemAppendByHANDLE(note, 0, "$Links", 6, links, size));
-    MemHandle urls;
-    uint16_t urlsSize;
-    ListAllocate(0, 0, TRUE, &urls, nullptr, &urlsSize);
-    uint16_t type = OMBRA_TYPE_TEXT_LIST;
-    memcpy(OSLockObject(urls), &type, 2);
-    OSUnlockObject(urls);
-    for (uint16_t i = 0; i < 3; i++)
-        ListAddEntry(urls, TRUE, &urlsSize, i, "x", 1);
-    ASSERT_EQ(0, QSFItemAppendByHANDLE(note, 0, "$URL", 4, urls, urlsSize));
-    ASSERT_EQ(0, QSFNoteUpdate(note, 0));
-    QSFNoteClose(note);
-    QSFDbClose(db);
-    peers::ClearLog();
-    EXPECT_EQ(13278, InitGlobalCache("webbroken.qsf")) << "two links but three URLs";
-    EXPECT_NE(std::string::npos, peers::ReadLog().find("from field $URL")) << peers::ReadLog();
+    const struct {
+        const char* name;
+        uint16_t urls;
+        uint16_t claimedLength;  // of the last URL, 0: its own
+    } cases[] = {
+        {"two links but three URLs", 3, 0},
+        {"a URL length past the end of the list", 2, 60000},
+    };
+    for (const auto& c : cases) {
+        UNIVERSALNOTEID stubA;
+        MakeWebDatabase("webbroken.qsf", pageA_, &stubA);
+        DatabaseHandle db;
+        ASSERT_EQ(0, QSFDbOpen("webbroken.qsf", &db));
+        NoteId id;
+        QSFDbGetNoteInfoByUNID(db, &stubA, &id, nullptr, nullptr);
+        NoteHandle note;
+        QSFNoteOpen(db, id, 0, &note);
+        MemHandle links;
+        uint32_t size;
+        ASSERT_EQ(0, LinkListAllocate(0, TRUE, &links, nullptr, &size));
+        NOTELINK link = {};
+        link.note.note.word[0] = 7;
+        LinkListAddEntry(links, TRUE, &size, 0, &link);
+        LinkListAddEntry(links, TRUE, &size, 5, &link);
+        ASSERT_EQ(0, QSFItemAppendByHANDLE(note, 0, "$Links", 6, links, size));
+        MemHandle urls;
+        uint16_t urlsSize;
+        ListAllocate(0, 0, TRUE, &urls, nullptr, &urlsSize);
+        uint16_t type = OMBRA_TYPE_TEXT_LIST;
+        memcpy(OSLockObject(urls), &type, 2);
+        OSUnlockObject(urls);
+        for (uint16_t i = 0; i < c.urls; i++)
+            ListAddEntry(urls, TRUE, &urlsSize, i, "x", 1);
+        if (c.claimedLength) {
+            // type word, count, then one length word per entry
+            memcpy((uint8_t*)OSLockObject(urls) + 4 + 2 * (c.urls - 1), &c.claimedLength, 2);
+            OSUnlockObject(urls);
+        }
+        ASSERT_EQ(0, QSFItemAppendByHANDLE(note, 0, "$URL", 4, urls, urlsSize));
+        ASSERT_EQ(0, QSFNoteUpdate(note, 0));
+        QSFNoteClose(note);
+        QSFDbClose(db);
+        peers::ClearLog();
+        EXPECT_EQ(13278, InitGlobalCache("webbroken.qsf")) << c.name;
+        EXPECT_NE(std::string::npos, peers::ReadLog().find("from field $URL")) << c.name << peers::ReadLog();
+    }
 }
 
 

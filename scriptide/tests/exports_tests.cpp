@@ -112,6 +112,29 @@ std::vector<uint16_t> ItemControlIds(const std::string &data)
     return ids;
 }
 
+// The property id ending each control's item record (labels carry none).
+std::vector<uint32_t> ItemPropertyIds(const std::string &data)
+{
+    std::vector<uint32_t> ids;
+    size_t at = 7;
+    at += 3 + Word(data, at + 1);
+    while (at < data.size() && (uint8_t)data[at] == 13) {
+        size_t end = at + 3 + Word(data, at + 1);
+        if ((uint8_t)data[at + 5] == 0x87)
+            ids.push_back(Word(data, end - 4) | (uint32_t)Word(data, end - 2) << 16);
+        at = end;
+        if ((uint8_t)data[at] == 24 || (uint8_t)data[at] == 25)
+            at++;
+    }
+    return ids;
+}
+
+TEST_F(Library, EachPageControlAsksForTheValueOfItsOwnId)
+{
+    EXPECT_EQ(ItemPropertyIds(Resource(module, 500)), (std::vector<uint32_t>{512}));
+    EXPECT_EQ(ItemPropertyIds(Resource(module, 1100)), (std::vector<uint32_t>{130, 131}));
+}
+
 TEST_F(Library, PagesHoldTheirControls)
 {
     EXPECT_EQ(ItemControlIds(Resource(module, 500)), (std::vector<uint16_t>{0, 512}));

@@ -2,7 +2,8 @@
 # usage: mkideres.py OUTDIR
 # Writes the script IDE's resources into OUTDIR:
 #   page66.bin, page500.bin, page1100.bin  the compiled page descriptions of the
-#       script editor's property panel (resource type 300), byte for byte;
+#       script editor's property panel (resource type 300), from the one
+#       description in tools/mkpages/pagedesc.py;
 #   collapsed.bmp (701) and expanded.bmp (702), 12 x 12 outline pictures;
 #   saveundo.bmp (703), two 14 x 14 cells: save (a tick) and undo (an arrow);
 #   debugger.ico (750), the debugger window's 32 x 32 icon (a bug on a page).
@@ -10,69 +11,8 @@ import os
 import struct
 import sys
 
-
-def ustr(text):
-    """A description string: u16 byte count, then UTF-16LE without terminator."""
-    data = text.encode("utf-16-le")
-    return struct.pack("<H", len(data)) + data
-
-
-def record(code, body):
-    return struct.pack("<BH", code, len(body)) + body
-
-
-def description(records, trailer=b""):
-    """Header (1, 4, 2, 6, total length), the records, then the end byte 2."""
-    body = b"".join(records) + trailer + b"\x02"
-    total = 7 + len(body)
-    return struct.pack("<BHBBH", 1, 4, 2, 6, total) + body
-
-
-def item(flags, content, control, x, y, w, h, style, text, kind, extra=b"", prop=0):
-    """An item record: fixed fields, the text, a spare byte and the kind, the
-    fields of the item flags (extra), the content-flag 0x2 byte, the property id."""
-    body = struct.pack("<HBHhhhhI", flags, content, control, x, y, w, h, style)
-    body += ustr(text) + bytes([0, kind]) + extra
-    if content & 0x2:
-        body += b"\x00"
-    if content & 0x4:
-        body += struct.pack("<I", prop)
-    return record(13, body)
-
-
-def page(page_id, width, height, items, trailer=b""):
-    head = record(12, struct.pack("<H", 2) + ustr("") + struct.pack("<HHH", page_id, width, height))
-    return description([head] + items, trailer)
-
-
-LABEL, OTHER = 0x83, 0x87
-EDIT, CHECK, TEXT, POPLIST = 40, 44, 45, 47
-
-
-def page_set():
-    tabs = struct.pack("<HI", 4, 500) + struct.pack("<HI", 5, 1100) + ustr("Basics")
-    panel = struct.pack("<HH", 2, 111) + ustr("") + bytes([2]) + tabs + bytes([0]) + struct.pack("<HH", 720, 300)
-    body = struct.pack("<H", 66) + ustr("") + bytes([0]) + struct.pack("<H", 1) + record(10, panel)
-    return description([record(3, body)])
-
-
-def page500():
-    return page(500, 720, 38, [
-        item(0, LABEL, 0, 50, 2, 160, 26, 0x1002, "Properties for:", TEXT),
-        item(0, OTHER, 512, 215, 2, 400, 106, 0x4104, "", POPLIST),
-    ])
-
-
-def page1100():
-    spinner = struct.pack("<III", 1, 9, 1)
-    # The edit field and the check button are each followed by the byte the
-    # loader skips after an item (24), which makes the page's 225 bytes.
-    return page(1100, 720, 300, [
-        item(0, LABEL, 0, 16, 15, 200, 30, 0x1002, "&Tab stop every", TEXT),
-        item(0x80, OTHER, 130, 220, 15, 100, 32, 0x508044, "", EDIT, spinner) + b"\x18",
-        item(0, LABEL, 0, 330, 15, 146, 30, 0x1002, "characters", TEXT),
-        item(0, OTHER, 131, 16, 65, 304, 30, 4, "Smart &indenting", CHECK) + b"\x18",
-    ])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mkpages"))
+from pagedesc import script_editor_pages  # noqa: E402 (the one description of these pages)
 
 
 PALETTE = [
@@ -155,10 +95,11 @@ def icon():
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    pages = script_editor_pages()
     files = {
-        "page66.bin": page_set(),
-        "page500.bin": page500(),
-        "page1100.bin": page1100(),
+        "page66.bin": pages[66],
+        "page500.bin": pages[500],
+        "page1100.bin": pages[1100],
         "collapsed.bmp": dib(outline_box(False), True),
         "expanded.bmp": dib(outline_box(True), True),
         "saveundo.bmp": dib(save_undo(), True),

@@ -102,7 +102,8 @@ bool FCPanelPrivateMessage(AppFacet* app, unsigned message, unsigned wParam, lon
         if (wParam == FCM_SHAREDCONTROLINFO) ApptoFC(FCM_SHAREDCONTROLINFO, 0);
         return true;
     case FCM_DEFERRED_APP:
-        FCSendToApp((int)wParam, reinterpret_cast<void*>(lParam));
+        // The toolkit defers only the closing notice, whose data is a value.
+        if (wParam == FCA_CLOSING) FCSendToApp(FCA_CLOSING, reinterpret_cast<void*>(lParam));
         return true;
     default:
         return false;

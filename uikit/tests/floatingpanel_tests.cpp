@@ -133,6 +133,17 @@ TEST_F(FloatingPanel, AnotherProcessMayOnlyAskTheSharedQuestion) {
     EXPECT_EQ(controlInfo->which, 1) << "the shared question is answered";
 }
 
+TEST_F(FloatingPanel, DeferredMessagesRunOnlyWhatTheToolkitQueued) {
+    calls.clear();
+    PostMessageA(panel, FCM_DEFERRED_ACTION, 0, 0x12345678);  // no control of ours
+    PostMessageA(panel, FCM_DEFERRED_APP, FCA_GETPROPERTY, 0x12345678);
+    PumpMessages();
+    EXPECT_EQ(Count(FCA_GETPROPERTY), 0) << "no callback with a foreign pointer";
+    PostMessageA(panel, FCM_DEFERRED_APP, FCA_CLOSING, 7);
+    PumpMessages();
+    EXPECT_EQ(Count(FCA_CLOSING), 1);
+}
+
 TEST_F(FloatingPanel, APageNumberOutsideTheTableShowsNothing) {
     for (int n : {-1, 2, 19, 20, 1000}) {
         settings->SetPage(n);

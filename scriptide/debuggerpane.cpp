@@ -266,9 +266,7 @@ void CDebuggerPaneSubprogram::SelectObjectList(CProgrammableObject *object)
         SendDlgItemMessageA(window, PANE_EVENTS, CB_RESETCONTENT, 0, 0);
         manager->EvSectionItemsEnumerate(7, 0);
     }
-    HWND parent = GetParent(window);
-    if (parent)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CODE_OBJECT_SELECTED), (LPARAM)window);
+    QEMSendNotificationExt(window, CODE_OBJECT_SELECTED);
 }
 
 void CDebuggerPaneSubprogram::SelectEventList(const char *name)

@@ -104,7 +104,7 @@ void RegisterPanelClasses()
         wc.lpfnWndProc = PanelProc;
         wc.cbWndExtra = sizeof(LONG_PTR);
         wc.hInstance = hMyInstance;
-        wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+        wc.hCursor = (HCURSOR)QEMResource(8);
         wc.lpszClassName = name;
         RegisterClassA(&wc);
     }
@@ -348,7 +348,7 @@ int COutputPanel::CommonCommandEnabled(uint16_t id)
     DWORD length = (DWORD)GetWindowTextLengthA(text);
     switch (id) {
     case COMMON_COPY:
-        return end > start;
+        return TEditEnableCopy(text);
     case COMMON_CLEAR:
         return length > 0 && start == 0 && end == length;
     case COMMON_SELECT_ALL:

@@ -122,3 +122,27 @@ TEST_F(UtilitiesPane, UndoRestoresTheValueShownWhenTheItemWasChosen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UtilitiesPane, TheOutputAnswersForItsCopyButtonAndTab)
+{
+    ClickTab(TAB_OUTPUT);
+    struct {
+        uint16_t control;
+        uint16_t marked;
+    } cases[] = {{OUTPUT_COPY, 1}, {TAB_OUTPUT, 1}, {OUTPUT_CLEAR, 0}, {TAB_VARIABLES, 0}};
+    for (auto &c : cases) {
+        QEMMARKRECORD record = {c.control, 0};
+        SendMessageA(pane->window, QEM_MSG_MARK, 0, (LPARAM)&record);
+        EXPECT_EQ(record.marked, c.marked) << c.control;
+    }
+    // Copy follows the text's selection.
+    manager->scratchPadPanel->scratchPad->SetText("one");
+    HWND text = GetDlgItem(pane->window, OUTPUT_TEXT);
+    EXPECT_FALSE(pane->CommonCommandEnabled(31746));
+    SendMessageA(text, EM_SETSEL, 0, 2);
+    EXPECT_TRUE(pane->CommonCommandEnabled(31746));
+}
+
+} // namespace

@@ -41,8 +41,9 @@ uint16_t qmcCanonicalize(const char *name, uint16_t length, BOOL terminated, cha
 static uint16_t CopyPlain(uint16_t mode, const char *source, size_t length, char *destination, uint16_t size)
 {
     size_t room = (mode & QMC_COPY_TERMINATE) ? size - 1u : size;
+    // Cut back to the last whole character of the product set.
     if (length > room)
-        length = room;
+        length = VNL_align_on_char_boundary(source, (uint16_t)room);
     memcpy(destination, source, length);
     if (mode & QMC_COPY_TERMINATE)
         destination[length] = 0;

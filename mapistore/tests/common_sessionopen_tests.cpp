@@ -89,7 +89,6 @@ TEST_F(Sessions, RefusedCreationsReturnTheirStatusAndLeaveNothing)
         {"wrong password", kSecretDigest, "guess", 0x10, "mail.qsf", QMC_ERR_BAD_PASSWORD},
         {"password for an ID without one", "", "secret", 0x10, "mail.qsf", QMC_ERR_BAD_PASSWORD},
         {"unknown character set", "", nullptr, 0x99, "mail.qsf", QMC_ERR_INVALID_PARAMETER},
-        {"table not loadable", "", nullptr, 0x11, "mail.qsf", QMC_STATUS(QMC_ERR_GENERAL, CORE_ERR_NO_FILE)},
         {"no mail file", "", nullptr, 0x10, "", QMC_ERR_UNCONFIGURED},
         {"mail file past the field", "", nullptr, 0x10, longFile.c_str(),
          QMC_STATUS(QMC_ERR_UNCONFIGURED, CORE_ERR_TOOBIG)},

@@ -57,6 +57,41 @@ TEST(StringCopy, TranslatesThroughTheTableAndRefusesABadOne)
     EXPECT_STREQ("", out);
 }
 
+// Each table turns the product set's characters into its native set's bytes
+// on export and back on import, whole characters only.
+TEST(StringCopy, TablesTranslateEachWayAndCutAtWholeCharacters)
+{
+    const struct {
+        const char *file;
+        std::string product, native;
+    } cases[] = {
+        {"v_cp1252.cls", "caf\xE9", "caf\xE9"},
+        {"v_cp850.cls", "caf\xE9", "caf\x82"},
+        {"v_cp437.cls", "\xFC ber", "\x81 ber"},
+        {"v_cp852.cls", "\xE9t\xE9", "\x82t\x82"},
+        {"v_cp1200.cls", "\xE9!", std::string("\xE9\0!\0", 4)},
+    };
+    for (const auto &c : cases) {
+        MemHandle table = 0;
+        ASSERT_EQ(0, CLSRead(c.file, &table, 0)) << c.file;
+        char out[32];
+        uint16_t n = qmcStringCopy(table, QMC_COPY_EXPORT, c.product.data(), (uint16_t)c.product.size(), out,
+                                   sizeof out);
+        EXPECT_EQ(c.native, std::string(out, n)) << c.file << " export";
+        n = qmcStringCopy(table, QMC_COPY_IMPORT, c.native.data(), (uint16_t)c.native.size(), out, sizeof out);
+        EXPECT_EQ(c.product, std::string(out, n)) << c.file << " import";
+        OSMemFree(table);
+    }
+    MemHandle wide = 0;
+    ASSERT_EQ(0, CLSRead("v_cp1200.cls", &wide, 0));
+    char cut[4];
+    EXPECT_EQ(2, qmcStringCopy(wide, QMC_COPY_EXPORT | QMC_COPY_TERMINATE, "ab", QMC_WHOLE_TEXT, cut, sizeof cut))
+        << "the second two-byte character does not fit whole";
+    OSMemFree(wide);
+    MemHandle none = 0;
+    EXPECT_EQ(CORE_ERR_NO_FILE, CLSRead("v_cp9999.cls", &none, 0));
+}
+
 TEST(UserNames, AbbreviateAndCanonicalizeStretchesAndLongNames)
 {
     char out[64];

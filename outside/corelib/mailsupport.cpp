@@ -158,14 +158,52 @@ LONG gIDTaken;
 LONG gPasswordAccepted;
 
 // Every table the stand-in loads is the product set itself (Windows-1252).
-// The product's own set is code page 1252: its table copies, the table to
-// code page 1200 (UTF-16, little-endian) converts. A table's one byte says which.
-enum : uint8_t { TABLE_COPY = 0, TABLE_UTF16 = 1 };
-struct KnownTable {
-    const char* name;
-    uint8_t kind;
+// Character-set tables by file name and the Windows code page each one
+// translates the product set (Windows-1252) to and from.
+const UINT kProductPage = 1252;
+const struct {
+    const char* file;
+    UINT codePage;
+} kTables[] = {
+    {"v_cp1252.cls", 1252}, {"v_cp437.cls", 437}, {"v_cp850.cls", 850},   {"v_cp1200.cls", 1200},
+    {"v_cp932.cls", 932},   {"v_cpbig5.cls", 950}, {"v_cpks.cls", 949},   {"v_cpgb.cls", 936},
+    {"v_cp866.cls", 866},   {"v_cp852.cls", 852},
 };
-const KnownTable kTables[] = {{"v_cp1252.cls", TABLE_COPY}, {"v_cp1200.cls", TABLE_UTF16}};
+
+// Text of code page `page` as UTF-16 (1200 is UTF-16 itself).
+std::wstring Widen(UINT page, const char* text, int length)
+{
+    if (page == 1200)
+        return std::wstring((const wchar_t*)text, (size_t)length / 2);
+    int n = MultiByteToWideChar(page, 0, text, length, nullptr, 0);
+    std::wstring wide((size_t)(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(page, 0, text, length, &wide[0], n);
+    return wide;
+}
+
+// UTF-16 into code page `page`, whole characters only, at most `room` bytes.
+uint16_t Narrow(UINT page, const std::wstring& wide, char* out, uint16_t room)
+{
+    uint16_t written = 0;
+    for (size_t i = 0; i < wide.size();) {
+        size_t units = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() ? 2 : 1;
+        char bytes[8];
+        int n;
+        if (page == 1200) {
+            n = (int)(units * 2);
+            memcpy(bytes, &wide[i], (size_t)n);
+        } else {
+            n = WideCharToMultiByte(page, 0, &wide[i], (int)units, bytes, sizeof bytes, nullptr, nullptr);
+        }
+        if (n <= 0 || written + n > room)
+            break;
+        memcpy(out + written, bytes, (size_t)n);
+        written = (uint16_t)(written + n);
+        i += units;
+    }
+    return written;
+}
 
 }  // namespace
 
@@ -263,13 +301,11 @@ CoreStatus CORE_API CLSRead(const char* name, MemHandle* table, uint32_t)
     if (!name || !table)
         return CORE_ERR_BADARG;
     *table = 0;
-    for (const KnownTable& known : kTables)
-        if (lstrcmpiA(known.name, name) == 0) {
-            if (CoreStatus status = OSMemAlloc(0, 1, table))
+    for (const auto& known : kTables)
+        if (lstrcmpiA(known.file, name) == 0) {
+            if (CoreStatus status = OSMemAlloc(0, sizeof known.codePage, table))
                 return status;
-            uint8_t* kind = static_cast<uint8_t*>(OSLockObject(*table));
-            if (kind)
-                *kind = known.kind;
+            memcpy(OSLockObject(*table), &known.codePage, sizeof known.codePage);
             OSUnlockObject(*table);
             return 0;
         }
@@ -279,33 +315,19 @@ CoreStatus CORE_API CLSRead(const char* name, MemHandle* table, uint32_t)
 uint16_t CORE_API CLSTranslate(const char* source, uint16_t length, char* destination, uint16_t room,
                                const void* table, uint16_t direction)
 {
-    if (!source || !destination)
+    if (!source || !destination || !table)
         return 0;
-    if (table && *static_cast<const uint8_t*>(table) == TABLE_UTF16) {
-        // Direction 0 from the product's set into UTF-16, 1 back; whole characters only.
-        if (direction == 0) {
-            int made = length ? MultiByteToWideChar(1252, 0, source, length, nullptr, 0) : 0;
-            if (made <= 0 || (uint32_t)made * 2 > room)
-                made = room / 2 < length ? room / 2 : length;  // as many as fit
-            if (made <= 0)
-                return 0;
-            std::vector<wchar_t> wide((size_t)made);
-            made = MultiByteToWideChar(1252, 0, source, made < length ? made : length, wide.data(), made);
-            std::memcpy(destination, wide.data(), (size_t)made * 2);
-            return (uint16_t)(made * 2);
-        }
-        int characters = length / 2;
-        if (characters == 0)
-            return 0;
-        std::vector<wchar_t> wide((size_t)characters);
-        std::memcpy(wide.data(), source, (size_t)characters * 2);
-        int made = WideCharToMultiByte(1252, 0, wide.data(), characters < room ? characters : room, destination, room,
-                                       nullptr, nullptr);
-        return made > 0 ? (uint16_t)made : 0;
-    }
-    uint16_t count = length < room ? length : room;
-    std::memcpy(destination, source, count);
-    return count;
+    UINT page;
+    memcpy(&page, table, sizeof page);
+    // Direction 0: product set to the table's set; 1: back.
+    std::wstring wide = direction == 0 ? Widen(kProductPage, source, length) : Widen(page, source, length);
+    return Narrow(direction == 0 ? page : kProductPage, wide, destination, room);
+}
+
+uint16_t CORE_API VNL_align_on_char_boundary(const char* text, uint16_t length)
+{
+    // Every character of the product set is one byte: any cut is whole.
+    return text ? length : 0;
 }
 
 // ---- Plain files ----

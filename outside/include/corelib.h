@@ -1197,15 +1197,21 @@ typedef void(CORE_API *OSSIGNALPROC)(KFMPROMPT *record);
 OSSIGNALPROC CORE_API OSSetSignalHandler(uint16_t signal, OSSIGNALPROC handler);
 /* CORE_ERR_BAD_PASSWORD unless `password` is the ID's. */
 CoreStatus CORE_API KFMSetPasswordFromPrompt(KFMPROMPT *prompt, const char *password, uint16_t length);
-/* Character-set tables: the stand-in knows "v_cp1252.cls", the product set
- * itself, whose table copies text unchanged, and "v_cp1200.cls", UTF-16
- * (little-endian): direction 0 turns the product's text into UTF-16, 1 turns
- * UTF-16 back (CORE_ERR_NO_FILE for other tables); the caller frees the table
- * with OSMemFree. CLSTranslate translates `length` bytes into at most `room`
- * and returns the bytes written. */
+/* Character-set tables. The product character set is Windows-1252; a table
+ * ("v_cp1252.cls", "v_cp437.cls", "v_cp850.cls", "v_cp1200.cls" (UTF-16),
+ * "v_cp932.cls", "v_cpbig5.cls", "v_cpks.cls", "v_cpgb.cls", "v_cp866.cls",
+ * "v_cp852.cls"; CORE_ERR_NO_FILE for others) translates between it and one
+ * native set; the caller frees it with OSMemFree. CLSTranslate translates
+ * `length` bytes with the locked table, direction 0 from the product set and
+ * 1 into it, writing whole characters only, at most `room` bytes; it returns
+ * the bytes written. A character the target set lacks becomes its default;
+ * the table of Windows-1252 itself copies. */
 CoreStatus CORE_API CLSRead(const char *name, MemHandle *table, uint32_t flags);
 uint16_t CORE_API CLSTranslate(const char *source, uint16_t length, char *destination, uint16_t room,
                                const void *table, uint16_t direction);
+/* Where a cut of product-set text at byte `length` must go back to so that
+ * no character is split: the product set's characters are single bytes. */
+uint16_t CORE_API VNL_align_on_char_boundary(const char *text, uint16_t length);
 /* Deletes a file (a temporary file of an item). CORE_ERR_NO_FILE. */
 CoreStatus CORE_API OSFileDelete(const char *path);
 

@@ -4,6 +4,7 @@
 #include "control.h"
 #include "facet.h"
 #include "panelprotocol.h"
+#include "popbutton.h"
 #include "settingsview.h"
 #include "win/platform.h"
 
@@ -58,6 +59,21 @@ void InfoWindow::EvtSize(FCWindowState s, long w, long h) {
         Owner()->SetFrame(&f);
     }
     state = s;
+}
+
+bool FCPanelWindowMessage(unsigned message, long* answer) {
+    switch (message) {
+    case WM_MOUSEACTIVATE:
+        FCPopButton::wasPoppedButton = FCPopButton::thePoppedButton;
+        if (FCPopButton* b = FCPopButton::thePoppedButton) b->Unpop(0);
+        *answer = MA_NOACTIVATE;
+        return true;
+    case WM_LBUTTONDOWN:
+        FCPopButton::wasPoppedButton = nullptr;
+        return false;
+    default:
+        return false;
+    }
 }
 
 namespace {
@@ -115,9 +131,9 @@ long InfoWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
     fc->SetAppFCcontext(app);
     SettingsView* s = info->Settings();
     if (PageView* page = s ? s->ShownPage() : nullptr) app->currentObject = page->AppObject();
+    long answer = 0;
+    if (FCPanelWindowMessage(message, &answer)) return answer;
     switch (message) {
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
     case WM_ACTIVATE:
         if (s && s->GetSelPage()) s->GetSelPage()->Invalidate(nullptr);
         return 1;

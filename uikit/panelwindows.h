@@ -39,6 +39,11 @@ private:
     InfoFrameView* info;
 };
 
+// A click into a panel window: an open pop-up closes (and the click does not
+// reopen it) and the window is not activated. True when the message was taken,
+// with *answer the window procedure's result.
+bool FCPanelWindowMessage(unsigned message, long* answer);
+
 // Runs the panel window's private messages (deferred action, deferred panel
 // message, the cross-process question, deferred callback); false for others.
 bool FCPanelPrivateMessage(AppFacet* app, unsigned message, unsigned wParam, long lParam, bool crossProcess);

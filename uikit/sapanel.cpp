@@ -1,5 +1,7 @@
 #include "sapanel.h"
 
+#include "facet.h"
+#include "pageview.h"
 #include "panelwindows.h"
 
 namespace {
@@ -13,11 +15,6 @@ FCSAPanelWindow::FCSAPanelWindow(FCView* owner, HWND parent, unsigned long style
     // The window copies its configuration: a temporary is enough.
     : FCFrameWindow(owner, &static_cast<const FCWindowConfig&>(PanelConfig(style))), parentWindow(parent) {}
 
-long FCSAPanelWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
-    FCSAPanel* panel = dynamic_cast<FCSAPanel*>(Owner());
-    if (FCPanelPrivateMessage(panel ? panel->App() : nullptr, message, wParam, lParam, false)) return 0;
-    return FCFrameWindow::Dispatch(message, wParam, lParam);
-}
 
 FCSAPanel::FCSAPanel(const _FCRect* frame, AppFacet* a, HWND parent, unsigned long flags, FCWindow* w)
     : FCFrameView(frame, w ? w : new FCSAPanelWindow(this, parent, flags)), app(a) {
@@ -27,4 +24,18 @@ FCSAPanel::FCSAPanel(const _FCRect* frame, AppFacet* a, HWND parent, unsigned lo
 void FCSAPanel::WindowIsActivated(int active) {
     FCView* r = FirstResponder();
     if (r && r != this) r->WindowIsActivated(active);
+}
+
+long FCSAPanelWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
+    auto* panel = dynamic_cast<FCSAPanel*>(Owner());
+    AppFacet* app = panel ? panel->App() : nullptr;
+    if (app) {
+        fc->SetAppFCcontext(app);
+        if (FCView* page = panel->ContentView())
+            if (page->AppObject()) app->currentObject = page->AppObject();
+    }
+    long answer = 0;
+    if (FCPanelWindowMessage(message, &answer)) return answer;
+    if (FCPanelPrivateMessage(app, message, wParam, lParam, false)) return 0;
+    return FCFrameWindow::Dispatch(message, wParam, lParam);
 }

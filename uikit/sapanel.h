@@ -18,9 +18,10 @@ public:
     }
     // Used when the window is next made.
     void SetParentWindow(HWND parent) { parentWindow = parent; }
-    // The panel's private messages first: its controls' deferred actions (a
-    // pop list closing after a choice, an edit's commit) and deferred panel
-    // messages.
+    // Makes the panel's record (and its page's object) current; a click closes
+    // an open pop-up; then the panel's private messages: its controls' deferred
+    // actions (a pop list closing after a choice, an edit's commit), deferred
+    // panel messages and the deferred closing notice.
     long Dispatch(unsigned message, unsigned wParam, long lParam) override;
 
 private:

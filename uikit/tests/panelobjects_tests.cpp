@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actions.h"
 #include "controltest.h"
 #include "pageview.h"
 #include "panelobjects.h"
@@ -121,6 +122,30 @@ TEST_F(PanelObjects, ObjectPagesShowAnswerAndGo) {
     EXPECT_EQ(AppFacetFindObject(app, 9), nullptr);
     EXPECT_EQ(app->currentObject, nullptr);
     EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 9), 1) << "an unknown object answers 1";
+}
+
+std::vector<std::pair<long, long>> closings;  // context, data
+
+int WINAPI ObjectHost(long context, int message, void* data) {
+    if (message == FCA_CLOSING) closings.push_back({context, reinterpret_cast<long>(data)});
+    return Host(context, message, data);
+}
+
+TEST_F(PanelObjects, AnExitOnAnObjectPageTellsItsObjectAfterTheMessage) {
+    closings.clear();
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcAddObjectMsgData_tag add = {604, self, self, nullptr, 21, ObjectHost, 0};
+    ASSERT_EQ(ApptoFC(FCM_ADDOBJECT, reinterpret_cast<long>(&add)), 1);
+    fcShowObjectMsgData_tag show = {21, 1, 0, 0, 0};
+    ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
+    fc->SetAppFCcontext(app);
+    FCAExit exit(5);
+    exit.Perform();
+    EXPECT_TRUE(closings.empty());
+    PumpMessages();
+    ASSERT_EQ(closings.size(), 1u) << "the object page's window carried the notice";
+    EXPECT_EQ(closings[0], std::make_pair(21L, 5L)) << "the object's id as context, the control's as data";
+    EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 21), 1);
 }
 
 TEST_F(PanelObjects, APopUpObjectPageLivesInAPopUp) {

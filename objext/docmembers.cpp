@@ -9,6 +9,7 @@
 #include "item.h"
 #include "rtitem.h"
 #include "services.h"
+#include "session.h"
 #include "values.h"
 
 #include <cstring>
@@ -34,6 +35,7 @@ enum : uint32_t {
     DOC_COPYITEM = 1168,
     DOC_COPYTODATABASE = 1176,
     DOC_RENDERTORTITEM = 1178,
+    DOC_CREATEREPLYMESSAGE = 1179,
     DOC_SEND = 1180,
     DOC_MAKERESPONSE = 1183,
     DOC_VALIDATE = 1186
@@ -50,7 +52,9 @@ enum : uint16_t {
     MSG_RESPONSE_FAILED = 4189,
     MSG_NO_ITEM_ARRAY = 4194,
     MSG_NEED_ADT = 4207,
-    MSG_VALIDATE_FAILED = 4234
+    MSG_VALIDATE_FAILED = 4234,
+    MSG_NO_FROM = 4231,
+    MSG_RECIPIENT_LIST_FAILED = 4232
 };
 
 const char kResponseItem[] = "$REF";
@@ -340,6 +344,60 @@ bool AONote::AONSetMore(tag_AdtMsgProp* prop)
     }
 }
 
+AONote* AONote::CreateReplyMessage(bool all)
+{
+    if (AONOpenNote(true))
+        return nullptr;
+    AODatabase* mail = database->session->AOSOpenMailDatabase();
+    if (!mail)
+        return nullptr;
+    AONote* reply = new (instance) AONote(mail, 0);
+    if (!reply)
+        return nullptr;
+    if (!reply->note) {
+        delete reply;  // raised
+        return nullptr;
+    }
+    AORTItem* body = new (instance) AORTItem(reply, "Body", BLOCKID{});
+    if (body && body->AORTCreate())
+        body->AORTRenderNote(this);
+    char from[201] = "";
+    if (!QSFItemGetText(note, "From", from, sizeof from)) {
+        delete reply;
+        AORaiseError(MSG_NO_FROM);
+        return nullptr;
+    }
+    MemHandle list = 0;
+    uint16_t size = 0;
+    CoreStatus status = ListAllocate(0, 0, FALSE, &list, nullptr, &size);
+    if (!status)
+        status = ListAddEntry(list, FALSE, &size, 0, from, (uint16_t)strlen(from));
+    for (const char* copied : {"SendTo", "CopyTo"}) {
+        BLOCKID value;
+        uint32_t length = 0;
+        uint16_t type = 0;
+        if (status || !all || QSFItemInfo(note, copied, Length(copied), nullptr, &type, &value, &length) ||
+            (type != OMBRA_TYPE_TEXT && type != OMBRA_TYPE_TEXT_LIST) || length < 2)
+            continue;
+        const uint8_t* bytes = static_cast<const uint8_t*>(OSLockBlock(value, nullptr));
+        status = bytes ? AOIAppendListItems(list, &size, type, bytes + 2, length - 2, false) : CORE_ERR_BADHANDLE;
+        OSUnlockBlock(value);
+    }
+    if (!status) {
+        const void* entries = OSLockObject(list);
+        status = QSFItemAppend(reply->note, ITEM_SUMMARY | ITEM_NAMES, "SendTo", 6, OMBRA_TYPE_TEXT_LIST, entries, size);
+        OSUnlockObject(list);
+    }
+    if (list)
+        OSMemFree(list);
+    if (status) {
+        delete reply;
+        AORaiseError(MSG_RECIPIENT_LIST_FAILED);
+        return nullptr;
+    }
+    return reply;
+}
+
 bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
 {
     RVsValue* values = method->values;
@@ -365,6 +423,9 @@ bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
     }
     case DOC_SEND:
         Send(IntegerArgument(&values[0]) != 0, &values[1]);
+        return true;
+    case DOC_CREATEREPLYMESSAGE:
+        SetObject(&values[0], CreateReplyMessage(IntegerArgument(&values[1]) != 0), CLASS_DOCUMENT);
         return true;
     case DOC_VALIDATE:
         Validate(&values[0], IntegerArgument(&values[1]) != 0, IntegerArgument(&values[2]) != 0);

@@ -77,6 +77,10 @@ private:
     void MakeResponse(const RVsValue* parent);
     void Validate(RVsValue* result, bool computeTypes, bool raise);
     void Send(bool attachForm, const RVsValue* recipients);
+    // A new reply in the user's mail database: the answered document
+    // rendered into "Body", "SendTo" its "From" (and, for all, its
+    // "SendTo" and "CopyTo"). Null (raised) when it cannot be made.
+    AONote* CreateReplyMessage(bool all);
     AOItem* AppendItem(const char* name, const RVsValue* value);
     AOItem* ReplaceItem(const char* name, const RVsValue* value);
     void RemoveItems(const char* name);

@@ -35,7 +35,6 @@ enum : uint16_t {
     TEXT_DOCUMENT_COUNT = 30,
     TEXT_SCORED_HEADING = 32,
     TEXT_HEADING = 33,
-    MSG_NO_MAIL_DATABASE = 4173,
     MSG_NEWSLETTER_FAILED = 4174,
     MSG_RENDER_FAILED = 4230
 };
@@ -94,29 +93,7 @@ AODatabase* AOReport::TargetDatabase(const RVsValue* argument)
     AOmbra* given = ObjectArgument(argument);
     if (given && given->classNo == CLASS_DATABASE)
         return static_cast<AODatabase*>(given);
-    char server[256] = "", file[256] = "";
-    session->AOSGetMailServer(server);
-    CoreStatus status = LocGetInfo(LOC_MAILFILE, file);
-    if (!status) {
-        if (char* split = strstr(file, "!!")) {  // "server!!file"
-            *split = 0;
-            memmove(server, file, strlen(file) + 1);
-            memmove(file, split + 2, strlen(split + 2) + 1);
-        }
-        // The session's own object for it, so that summaries made there outlive the newsletter.
-        for (ListNode* node = session->databases; node; node = node->next) {
-            AODatabase* db = static_cast<AODatabase*>(node);
-            if (db->handle && db->name && lstrcmpiA(db->name, file) == 0 &&
-                lstrcmpiA(db->server ? db->server : "", server) == 0)
-                return db;
-        }
-        AODatabase* db = session->AOSNewDatabase(server[0] ? server : nullptr, file, false);
-        if (db && db->OpenPath())
-            return db;
-        status = CORE_ERR_NO_FILE;
-    }
-    AORaiseCore(status, MSG_NO_MAIL_DATABASE);
-    return nullptr;
+    return session->AOSOpenMailDatabase();
 }
 
 AONote* AOReport::NewSummary(AODatabase* target)

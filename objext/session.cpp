@@ -1,6 +1,8 @@
 // The session object.
 #include "session.h"
 
+#include <windows.h>
+
 #include <cstring>
 
 #include "database.h"
@@ -366,6 +368,33 @@ void AOSession::UpdateProcessedDoc(const RVsValue* document)
         return;
     }
     RaiseNotAvailable(instance, CLASS_DOCUMENT, 0);
+}
+
+AODatabase* AOSession::AOSOpenMailDatabase()
+{
+    char server[256] = "", file[256] = "";
+    AOSGetMailServer(server);
+    CoreStatus status = LocGetInfo(LOC_MAILFILE, file);
+    if (!status) {
+        if (char* split = strstr(file, "!!")) {  // "server!!file"
+            *split = 0;
+            memmove(server, file, strlen(file) + 1);
+            memmove(file, split + 2, strlen(split + 2) + 1);
+        }
+        // The session keeps the object: documents made in it outlive whatever made them.
+        for (ListNode* node = databases; node; node = node->next) {
+            AODatabase* db = static_cast<AODatabase*>(node);
+            if (db->handle && db->name && lstrcmpiA(db->name, file) == 0 &&
+                lstrcmpiA(db->server ? db->server : "", server) == 0)
+                return db;
+        }
+        AODatabase* db = AOSNewDatabase(server[0] ? server : nullptr, file, false);
+        if (db && db->OpenPath())
+            return db;
+        status = CORE_ERR_NO_FILE;
+    }
+    AORaiseCore(status, MSG_NO_MAIL_DATABASE);
+    return nullptr;
 }
 
 void AOSession::AddressBooks(RVsValue* target)

@@ -36,6 +36,10 @@ public:
     // The database object for New OmbraDatabase (server, file): an object of
     // this session for the same server and file, else a new one.
     AODatabase* AOSFindOrCreateDB(const tag_AdtMsgCreate* create);
+    // The user's mail database (location settings), open: the session's
+    // object for it, else a new one kept by the session. Null (raised, fallback
+    // 4173) when it cannot be opened.
+    AODatabase* AOSOpenMailDatabase();
     // A new database object of this session (not opened).
     AODatabase* AOSNewDatabase(const char* server, const char* file, bool addressBook);
 

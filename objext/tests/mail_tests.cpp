@@ -132,5 +132,46 @@ TEST_F(Mail, TheFormTravelsAndComesBackAndIsSavedWithTheMessage)
     EXPECT_NE(Call(stored, "HasItem", {Str("Form")}).v.i, 0) << "the stored message keeps its Form item";
 }
 
+TEST_F(Mail, ReplyGoesToTheSenderFromTheMailDatabase)
+{
+    RVsValue memo = New("OmbraDocument", {db_});
+    Call(memo, "ReplaceItemValue", {Str("Subject"), Str("Crates")});
+    Call(memo, "ReplaceItemValue", {Str("From"), Str("CN=Bo Ek/O=Acme")});
+    std::vector<RVsValue> copies = {Str("CN=Ann Lee/O=Acme"), Str("CN=Cy Dam/O=Acme")};
+    RVsValue sendTo = RVEEmpty();
+    ASSERT_EQ(RVEArrayValue(engine_, RVDECL_STRING, copies.data(), 2, &sendTo), 0);
+    Call(memo, "ReplaceItemValue", {Str("SendTo"), sendTo});
+    Call(memo, "ReplaceItemValue", {Str("CopyTo"), Str("CN=Di Fox/O=Acme")});
+
+    RVsValue none = Call(memo, "CreateReplyMessage", {RVEInteger(0)});
+    EXPECT_EQ(none.v.obj.handle, nullptr);
+    EXPECT_EQ(LastError().number, 1102) << "no mail database is set: " << LastError().text;
+
+    SetEnvironment("Location.22", "ann.qsf");
+    RVsValue reply = Call(memo, "CreateReplyMessage", {RVEInteger(0)});
+    ASSERT_NE(reply.v.obj.handle, nullptr) << LastError().text;
+    EXPECT_EQ(Text(Get(Get(reply, "ParentDatabase"), "FileName")), "ann.qsf");
+    RVsValue to = Call(reply, "GetItemValue", {Str("SendTo")});
+    RVsValue first = RVEEmpty();
+    ASSERT_TRUE(RVEArrayElement(engine_, &to, 0, &first));
+    EXPECT_EQ(Text(first), "CN=Bo Ek/O=Acme");
+    int32_t lower = 0, upper = -1;
+    RVEArrayBounds(engine_, &to, &lower, &upper);
+    EXPECT_EQ(upper - lower + 1, 1) << "the sender only";
+
+    RVsValue toAll = Call(Call(memo, "CreateReplyMessage", {RVEInteger(1)}), "GetItemValue", {Str("SendTo")});
+    RVEArrayBounds(engine_, &toAll, &lower, &upper);
+    EXPECT_EQ(upper - lower + 1, 4) << "the sender, the recipients and the copies";
+
+    EXPECT_NE(Call(reply, "Save", {RVEInteger(1), RVEInteger(0)}).v.i, 0) << LastError().text;
+    RVsValue body = Call(reply, "GetFirstItem", {Str("Body")});
+    EXPECT_NE(Text(Call(body, "GetFormattedText", {RVEInteger(0), RVEInteger(0)})).find("Crates"), std::string::npos)
+        << "the answered document rendered into the body";
+
+    RVsValue anonymous = New("OmbraDocument", {db_});
+    EXPECT_EQ(Call(anonymous, "CreateReplyMessage", {RVEInteger(0)}).v.obj.handle, nullptr);
+    EXPECT_EQ(LastError().number, 4231);
+}
+
 }  // namespace
 }  // namespace objext_test

@@ -490,6 +490,24 @@ void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
     RaiseList(this, LE_SELCHANGE);
 }
 
+void FCGrid::SetVisible(int on) {
+    if ((IsVisible() != 0) == ((on & 1) != 0)) return;
+    FCControl::SetVisible(on);
+    if (!Flag(FCVF_DOCVIEW)) return;
+    FCView* clip = superview;
+    if (FCView* scroll = clip ? clip->Superview() : nullptr) scroll->SetVisible(on);
+}
+
+void FCGrid::SetEnabled(int on) {
+    // With single check items only the current item changes.
+    if (CheckMode() && !(gridFlags & FCGF_BITMASK) && valueType != FCVT_LIST) {
+        if (FCItem* item = ItemAt(value)) item->SetEnabled(on);
+        return;
+    }
+    FCControl::SetEnabled(on);
+    for (PCIListItem* p = items ? items->first : nullptr; p; p = p->next) static_cast<FCItem*>(p)->SetEnabled(on);
+}
+
 FCDrag* FCGrid::NewTrackingDrag(const _FCRect* area) { return new (std::nothrow) FCDrag(this, area, 0); }
 
 int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {

@@ -41,6 +41,10 @@ public:
     void SetListValue(PCIList* list, int notify) override;
     void SetOptions(void* options) override;
     void SetMixed(int on) override;
+    // A grid shown in a scroll view is shown or hidden with it.
+    void SetVisible(int on) override;
+    // Outside single check items, every item follows the grid.
+    void SetEnabled(int on) override;
     void UpdateFocusRect() override;
     long GetPropertyId() override;
 

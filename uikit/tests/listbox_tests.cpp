@@ -327,6 +327,17 @@ TEST_F(MouseDrags, AListWithoutDragsOnlyChooses) {
     EXPECT_EQ(Count(FCA_LISTDRAGOFF), 0);
 }
 
+TEST_F(ListBoxes, HidingOrDisablingAListTakesItsScrollListAndItems) {
+    FCListBox* lb = Add({"a", "b"});
+    lb->SetVisible(0);
+    EXPECT_FALSE(lb->ScrollList()->IsVisible()) << "no empty border is left behind";
+    lb->SetVisible(1);
+    EXPECT_TRUE(lb->ScrollList()->IsVisible());
+    lb->SetEnabled(0);
+    for (PCIListItem* p = lb->GetListValue()->first; p; p = p->next)
+        EXPECT_FALSE(static_cast<FCItem*>(p)->IsEnabled());
+}
+
 TEST_F(ListBoxes, TheScrollListDrawsASunkenBorder) {
     FCListBox* lb = Add({"a"});
     HWND sw = lb->ScrollList()->Window()->WindowHandle();

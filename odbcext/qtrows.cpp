@@ -136,6 +136,15 @@ bool EnterInDirectory(QTObject* qt, QTRow* row)
     return true;
 }
 
+// Asks for the cache lines of an area about to be written (the SSE prefetch,
+// which every processor Wine runs on has): under load the row cache's writes
+// otherwise wait for memory line by line.
+void PrefetchRow(const char* p, LONG bytes)
+{
+    for (LONG i = 0; i < bytes; i += 64)
+        __asm__ volatile("prefetcht0 %0" : : "m"(p[i]));
+}
+
 // Room for a row of at most `bytes` at the top of the row segments, chaining
 // a spare or new segment when the last one has too little left. Rows are
 // carved one after the other and never freed alone: the segments go whole.
@@ -252,6 +261,10 @@ LONG FetchRow(QTObject* qt)
                                  0, QT_AREA_SIGNATURE, QTK_ROW, 1, 0};
     *area = header;
     qt->rowTop += sizeof(QTAreaHeader) + bytes;
+    // The next row goes right after this one: its lines are asked for now, so
+    // they arrive while the driver fetches.
+    if (qt->rowLimit - qt->rowTop >= plan->maxRowBytes + (LONG)sizeof(QTAreaHeader))
+        PrefetchRow(qt->rowTop, plan->maxRowBytes + (LONG)sizeof(QTAreaHeader));
     row->flags = 0;
     row->next = nullptr;
     row->number = ++qt->lastFetched;

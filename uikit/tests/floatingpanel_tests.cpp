@@ -3,6 +3,7 @@
 // refreshes and the Exit behaviour's deferred closing callback.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "actions.h"
@@ -142,6 +143,21 @@ TEST_F(FloatingPanel, DeferredMessagesRunOnlyWhatTheToolkitQueued) {
     PostMessageA(panel, FCM_DEFERRED_APP, FCA_CLOSING, 7);
     PumpMessages();
     EXPECT_EQ(Count(FCA_CLOSING), 1);
+}
+
+TEST_F(FloatingPanel, AQuestionInThisProcessKeepsItsOwnTextForm) {
+    // Another process left 16-bit text asked for in the shared record.
+    controlInfo->textForm = 1;
+    fcControlInfoMsgData_tag q = {};
+    q.which = -1;
+    q.textForm = 0;
+    ASSERT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 1);
+    EXPECT_STREQ(q.info.text, "Master") << "host text, as this request asked";
+    q.textForm = 1;
+    q.which = -1;
+    ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(q.info.text)), L"Master");
+    controlInfo->textForm = 0;
 }
 
 TEST_F(FloatingPanel, APageNumberOutsideTheTableShowsNothing) {

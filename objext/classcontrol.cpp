@@ -2,6 +2,7 @@
 #include "acl.h"
 #include "aombra.h"
 #include "database.h"
+#include "dbdirectory.h"
 #include "datetime.h"
 #include "document.h"
 #include "item.h"
@@ -90,6 +91,11 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
     case CLASS_ACLENTRY:
         result.object = NewAclEntry(instance, create);
         break;
+    case CLASS_DBDIRECTORY: {
+        ArgumentText text(instance, create && create->args ? &create->args[0] : nullptr);
+        result.object = new (instance) AOServer(session, text.empty() ? nullptr : text.get());
+        break;
+    }
     case CLASS_LOG: {
         ArgumentText text(instance, create && create->args ? &create->args[0] : nullptr);
         result.object = new (instance) ALog(session, text.get());

@@ -97,6 +97,25 @@ AODatabase::AODatabase(AOSession* owner, const char* serverName, const char* fil
     }
 }
 
+AODatabase::AODatabase(AOSession* owner, const char* serverName, const void* entry, size_t entrySize,
+                       uint16_t searchKind)
+    : AOmbra(nullptr, owner->instance, CLASS_DATABASE), session(owner), kind(searchKind)
+{
+    dirEntry = static_cast<uint8_t*>(RVBEAlloc(instance, entrySize));
+    if (dirEntry)
+        std::memcpy(dirEntry, entry, entrySize);
+    char file[100] = "";
+    if (dirEntry)
+        QSFGetSummaryValue(dirEntry + sizeof(DIRSEARCH_MATCH), "$Path", file, sizeof file);
+    SetLocation(serverName, file);
+    session->AOSAddDbToList(this);
+}
+
+bool AODatabase::EntryValue(const char* item, char* buffer, uint16_t size)
+{
+    return dirEntry && QSFGetSummaryValue(dirEntry + sizeof(DIRSEARCH_MATCH), item, buffer, size);
+}
+
 void AODatabase::SetLocation(const char* serverName, const char* file)
 {
     RVBEFree(server);
@@ -173,6 +192,9 @@ AOmbra* AODatabase::AODSearchNoteByID(NoteId id)
 
 void AODatabase::CloseChildren()
 {
+    RVBEFree(dirEntry);
+    dirEntry = nullptr;
+    kind = 4;
     delete acl;
     acl = nullptr;
     AODeleteList(documents);
@@ -409,9 +431,15 @@ uint16_t AODatabase::AODCheckForOpenDb()
 
 void AODatabase::GetInfoField(RVsValue* value, uint16_t field)
 {
+    char info[DBINFO_SIZE];
+    if (EntryValue("$Info", info, sizeof info)) {
+        char text[DBINFO_SIZE];
+        QSFDbInfoParse(info, field, text, sizeof text);
+        SetString(instance, value, text);
+        return;
+    }
     if (AODCheckForOpenDb())
         return;
-    char info[DBINFO_SIZE];
     if (CoreStatus status = QSFDbInfoGet(handle, info)) {
         AORaiseOmbraErr(status, name);
         return;
@@ -538,7 +566,9 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         break;
     case DB_REPLICAID: {
         DBREPLICAINFO replica{};
-        if (handle)
+        if (dirEntry)
+            replica.ID = reinterpret_cast<const DIRSEARCH_MATCH*>(dirEntry)->replicaId;
+        else if (handle)
             QSFDbReplicaInfoGet(handle, &replica);
         char text[20];
         std::snprintf(text, sizeof text, "%08lx%08lx", (unsigned long)replica.ID.word[0],
@@ -576,7 +606,10 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
     }
     case DB_LASTMODIFIED: {
         TIMEDATE modified{};
-        if (handle && QSFDbModifiedTime(handle, &modified, nullptr) == 0) {
+        char text[80];
+        bool fromEntry = EntryValue("$Modified", text, sizeof text) &&
+                         ConvertTextToTIMEDATE(nullptr, nullptr, text, 0xFFFF, &modified) == 0;
+        if (fromEntry || (handle && QSFDbModifiedTime(handle, &modified, nullptr) == 0)) {
             double date;
             AOConvertOmbraDate(&modified, 1, &date);
             SetDate(value, date);
@@ -599,6 +632,11 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         break;
     }
     case DB_SIZE: {
+        char length[40];
+        if (EntryValue("$Length", length, sizeof length)) {
+            SetDouble(value, std::strtod(length, nullptr));
+            break;
+        }
         uint32_t size = 0;
         CoreStatus status = handle ? QSFDbFileSize(handle, &size) : (CoreStatus)CORE_ERR_BAD_DBHANDLE;
         if (status) {

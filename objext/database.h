@@ -17,6 +17,10 @@ public:
     // In a server process a database of another server is refused: the
     // object is marked invalid and 4184 is raised.
     AODatabase(AOSession* session, const char* server, const char* file, bool addressBook);
+    // A database found by a directory search: a copy of its entry (match
+    // record and summary) names it and answers its title, size, time and
+    // replica id without opening it. Joins the session's database list.
+    AODatabase(AOSession* session, const char* server, const void* entry, size_t entrySize, uint16_t kind);
     ~AODatabase() override;
 
     void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
@@ -60,6 +64,8 @@ public:
     AOmbra* views = nullptr;      // AOView objects, newest first
     AOmbra* collections = nullptr;  // AODocColl objects, newest first
     AOAcl* acl = nullptr;         // the access list once read, deleted with the children
+    uint8_t* dirEntry = nullptr;  // the directory entry it was made from, null otherwise
+    uint16_t kind = 4;            // the directory search kind that made it, else 4
 
     // True when the object has no server or its server is this machine's ID.
     bool AODIsLocalMachine();
@@ -67,6 +73,8 @@ public:
     bool AODIsIndexed();
 
 private:
+    // A summary item of the directory entry as text; false without one.
+    bool EntryValue(const char* item, char* buffer, uint16_t size);
     // Raises 4185 and answers true for an object marked invalid.
     bool RefuseInvalid();
     // Replaces server, file (the object's name) and path; an empty server is none.

@@ -1,6 +1,7 @@
 // Databases: create, open, close, delete, their information text, ids and
 // times, copying notes between databases and scanning their notes.
 #include "dbstore.h"
+#include "internal.h"
 
 #include <cstring>
 
@@ -52,6 +53,8 @@ CoreStatus CORE_API QSFDbCreate(const char* path, uint16_t dbClass, BOOL)
 
 CoreStatus CORE_API QSFDbOpen(const char* path, DatabaseHandle* handle)
 {
+    if (handle && core::OpenDirectory(path, handle))
+        return 0;  // a directory, for its directory search
     return core::OpenDbHandle(path, handle);
 }
 
@@ -77,6 +80,8 @@ CoreStatus CORE_API QSFDbOpenExtended(const char* path, uint16_t, MemHandle, con
 
 CoreStatus CORE_API QSFDbClose(DatabaseHandle handle)
 {
+    if (core::CloseDirectory(handle))
+        return 0;
     return core::CloseDbHandle(handle);
 }
 

@@ -31,6 +31,12 @@ bool EnvironmentGet(const char* name, std::string& value);
 // The current user's read marks of a database: the ids of the notes read.
 void ReadMarksLoad(DatabaseHandle db, std::set<NoteId>& read);
 CoreStatus ReadMarksStore(DatabaseHandle db, const std::set<NoteId>& read);
+// A directory opened as a database (the data directory, a server's, or one
+// below them): a handle of its own kind; false for a path that is none.
+bool OpenDirectory(const char* path, DatabaseHandle* handle);
+// Closes a directory handle; false for a handle of another kind.
+bool CloseDirectory(DatabaseHandle handle);
+
 // Objects of the process named by small handles (never 0), each use under the table's lock.
 template <typename Handle, typename T>
 class HandleTable {

@@ -1055,6 +1055,53 @@ CoreStatus CORE_API FTSearch(DatabaseHandle db, FTSearchHandle *search, Collecti
                              uint32_t options, uint16_t limit, MemHandle restrict, uint32_t *count, void *reserved,
                              MemHandle *results);
 
+/* ---- Directory searches (dirsearch.cpp) ----
+ * QSFDbOpen of a directory (the data directory, "server!!" for a server's,
+ * or a directory below them) gives a handle for QSFSearchStart, which lists
+ * the databases below it into a queue: blocks of DIRSEARCH_BLOCK_HEAD bytes
+ * (u16 entry count at byte 12, u16 end mark at byte 14) and their entries,
+ * each a DIRSEARCH_MATCH and its summary (items of u16 name length, u16 value
+ * length, the name, the value with its type word; a zero name length ends
+ * them): "$Path" (below the directory), "$Info", "$Length", "$Modified". The
+ * last block holds no entries and carries CORE_STS_SEARCH_DONE. A database
+ * whose template name (information field 2) is set is a template. */
+typedef uint16_t QueueHandle;
+typedef uint32_t SearchHandle;
+enum { CORE_STS_SEARCH_DONE = 528 /* "No more entries" */, CORE_ERR_QUEUE_EMPTY = 530 /* "The queue is empty" */ };
+enum {
+    DIRSEARCH_REPLICA_CANDIDATE = 1, /* every database */
+    DIRSEARCH_TEMPLATE_CANDIDATE = 2,
+    DIRSEARCH_DATABASE = 4, /* not templates */
+    DIRSEARCH_TEMPLATE = 5,
+    DIRSEARCH_FILETYPE_FLAG = 0x2000,
+    DIRSEARCH_BLOCK_HEAD = 18
+};
+#pragma pack(push, 1)
+typedef struct DIRSEARCH_MATCH {
+    TIMEDATE dbid;
+    TIMEDATE replicaId;
+    TIMEDATE modified;
+    uint8_t reserved[28];
+    uint16_t summaryLength; /* @52 */
+} DIRSEARCH_MATCH;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(DIRSEARCH_MATCH) == 54, "DIRSEARCH_MATCH");
+CoreStatus CORE_API QueueCreate(QueueHandle *queue);
+/* The oldest block of the queue (the caller frees it). CORE_ERR_QUEUE_EMPTY. */
+CoreStatus CORE_API QueueGet(QueueHandle queue, MemHandle *block);
+/* Deletes the queue and the blocks left in it. */
+CoreStatus CORE_API QueueDelete(QueueHandle queue);
+/* Lists the directory's databases of kind `fileType` (low byte, DIRSEARCH_*)
+ * changed after `since` (null, zero or the wildcard: all) into the queue,
+ * in blocks of about `bufferSize` bytes. `formula` and `flags` are not used. */
+CoreStatus CORE_API QSFSearchStart(DatabaseHandle directory, MemHandle formula, QueueHandle queue, uint32_t flags,
+                                   uint16_t fileType, uint32_t bufferSize, const TIMEDATE *since,
+                                   SearchHandle *search);
+CoreStatus CORE_API QSFSearchStop(SearchHandle search);
+/* The value of a summary item as text (numbers in decimal, times as
+ * ConvertTIMEDATEToText writes them), cut to size - 1; FALSE when absent. */
+BOOL CORE_API QSFGetSummaryValue(const void *summary, const char *name, char *buffer, uint16_t size);
+
 /* ---- Temporary files and extension libraries (tempfiles.cpp) ---- */
 
 enum { CORE_ERR_NO_ENTRY = 728 /* "The library has no main entry" */ };

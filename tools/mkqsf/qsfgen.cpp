@@ -111,7 +111,9 @@ public:
         std::string word = line.substr(0, space);
         std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
         if (word == "title")
-            return SetTitle(rest) || Fail(error, raw);
+            return SetInfo(INFOPARSE_TITLE, rest) || Fail(error, raw);
+        if (word == "template")
+            return SetInfo(INFOPARSE_CLASS, rest) || Fail(error, raw);
         if (word == "document" || word == "form" || word == "view" || word == "agent")
             return Start(word, rest) || Fail(error, raw);
         if (word == "acl") {
@@ -178,12 +180,12 @@ private:
         return false;
     }
 
-    bool SetTitle(const std::string& title)
+    bool SetInfo(uint16_t field, const std::string& text)
     {
         char info[DBINFO_SIZE];
         if (QSFDbInfoGet(db_, info))
             return false;
-        QSFDbInfoModify(info, INFOPARSE_TITLE, title.c_str());
+        QSFDbInfoModify(info, field, text.c_str());
         return QSFDbInfoSet(db_, info) == 0;
     }
 

@@ -1,6 +1,7 @@
 // Database fixtures from a readable description, one statement a line
 // ('#' starts a comment; indentation is free):
 //   title <text>                       the database title
+//   template <name>                    the name it is a template of (a template)
 //   document | form <name> | view <name> | agent <name>
 //                                      starts a note of that class (design
 //                                      notes get "$TITLE" <name>)

@@ -128,6 +128,8 @@ StatusWord qmcCloseItem(ICB *item, MemHandle handle, BOOL automatic)
 {
     if (!automatic)
         qmcItemClosed(item->head.parent, handle);
+    if (item->open)
+        OSFileClose(item->open);
     if (item->inFile)
         OSFileDelete(item->file);
     qmcUnlockICB(item);

@@ -52,6 +52,7 @@ struct ICB {
     uint32_t inFile;     // 1: the data is in `file`
     char file[100];
     BLOCKID value;       // else: the note's value (after its type word)
+    FileHandle open;     // `file` while reads go on (0 until the first)
 };
 #pragma pack(pop)
 

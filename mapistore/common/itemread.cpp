@@ -87,8 +87,12 @@ StatusWord ReadItemStream(MemHandle handle, qmcReadRequest *request)
             memcpy(request->buffer, bytes + 2 + request->position, count);
         OSUnlockBlock(item->value);
     } else {
-        FileHandle file = 0;
-        CoreStatus core = OSFileOpen(item->file, 0, &file);
+        // The file stays open from the first read to the item's close, so
+        // that a read in pieces costs no more than one read.
+        CoreStatus core = item->open ? 0 : OSFileOpen(item->file, 0, &item->open);
+        if (core)
+            item->open = 0;
+        FileHandle file = item->open;
         if (!core)
             core = OSFileSeek(file, request->position);
         if (core)
@@ -100,8 +104,6 @@ StatusWord ReadItemStream(MemHandle handle, qmcReadRequest *request)
                 status = QMC_STATUS(QMC_ERR_READ_FAILED, core);
             done += read;
         }
-        if (file)
-            OSFileClose(file);
     }
     if (status) {
         request->count = 0;

@@ -1,0 +1,131 @@
+// mapistore_bench <work directory (Windows path)>: makes a mail database of
+// 5,000 messages (and the same messages as <work>\mail.mbox), then prints
+//   headers <messages> <seconds>   GetMessageHeader of ten fields of every message
+//   opened  <messages> <seconds>   the same with each message opened and closed
+//   body1   <bytes> <seconds>      a 1 MB body read in one piece
+//   body4k  <bytes> <seconds>      the same body read in 4 KB pieces
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "containers.h"
+#include "existing.h"
+#include "headers.h"
+#include "maildb.h"
+#include "messages.h"
+#include "utilities.h"
+
+namespace {
+
+const int kMessages = 5000;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return (double)counter.QuadPart / (double)frequency.QuadPart;
+}
+
+std::string Description(const std::string &mbox)
+{
+    std::string text = "database mail.qsf\nview ($VIM256)\n";
+    FILE *out = fopen(mbox.c_str(), "wb");
+    for (int i = 0; i < kMessages; i++) {
+        std::string subject = "Message number " + std::to_string(i) + " about the quarterly plan";
+        std::string from = "Sender " + std::to_string(i % 97);
+        text += "document\n Form: Memo\n Subject: " + subject + "\n From: " + from +
+                "\n SendTo: Ann Lee\n DeliveredDate@: 2026-12-01 10:00\n DeliveryPriority: N\n"
+                " Body~: A short body of message " + std::to_string(i) + "\nend\n";
+        if (out)
+            fprintf(out,
+                    "From sender@example.org Tue Dec  1 10:00:00 2026\nFrom: %s\nTo: Ann Lee\nSubject: %s\n"
+                    "Date: Tue, 01 Dec 2026 10:00:00 +0000\nX-Priority: 3\n\nA short body of message %d\n\n",
+                    from.c_str(), subject.c_str(), i);
+    }
+    if (out)
+        fclose(out);
+    std::string body;
+    while (body.size() < (1 << 20))
+        body += "A long paragraph of the large body, repeated until it holds a megabyte of text\\n";
+    text += "document\n Form: Memo\n Subject: Large\n Body~: " + body + "\nend\n";
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: mapistore_bench <work directory>\n");
+        return 2;
+    }
+    std::string work = argv[1];
+    SetEnvironmentVariableA("OMBRA_DATA", work.c_str());
+    OSSetEnvironmentVariable("UserName", "Ann Lee");
+    OSSetEnvironmentVariable("Location.22", "mail.qsf");
+    std::string error;
+    if (!MakeMailDatabases(Description(work + "\\mail.mbox"), &error)) {
+        fprintf(stderr, "mapistore_bench: %s\n", error.c_str());
+        return 1;
+    }
+    MemHandle session = 0, container = 0;
+    if (qmcSessionCreate(FALSE, nullptr, nullptr, nullptr, 0, 0x2C, QMC_SESSION_MAIL, &session) ||
+        qmcOpenMessageContainer(session, nullptr, GetModuleHandleA(nullptr), &container)) {
+        fprintf(stderr, "mapistore_bench: no container\n");
+        return 1;
+    }
+    // Note 1 is the view; the messages follow, the large one last.
+    std::vector<MemHandle> messages(kMessages);
+    double opened = Now();
+    char subject[256], from[256], type[64], unid[40];
+    qmcDate delivered;
+    uint16_t priority, receipt, report, sensitivity;
+    uint32_t length;
+    qmcAttrDesc requests[10] = {{91, sizeof subject, subject}, {35, sizeof from, from},   {19, 12, &delivered},
+                                {71, 2, &priority},            {79, 2, &receipt},          {21, 2, &report},
+                                {82, 2, &sensitivity},         {98, sizeof type, type},    {100, sizeof unid, unid},
+                                {92, 4, &length}};
+    for (int i = 0; i < kMessages; i++)
+        if (OpenMessage(container, (NoteId)(i + 2), 0, 0, &messages[i]))
+            return 1;
+    double headers = Now();
+    for (int i = 0; i < kMessages; i++)
+        if (GetMessageHeader(messages[i], 10, requests))
+            return 1;
+    double done = Now();
+    for (MemHandle message : messages)
+        CloseMessage(message);
+    double closed = Now();
+    printf("headers %d %.4f\n", kMessages, done - headers);
+    printf("opened %d %.4f\n", kMessages, (headers - opened) + (done - headers) + (closed - done));
+
+    MemHandle large = 0;
+    if (OpenMessage(container, (NoteId)(kMessages + 2), 0, 0, &large))
+        return 1;
+    for (uint32_t piece : {1u << 21, 4096u}) {
+        double start = Now();
+        uint32_t size = 0;
+        MemHandle item = 0;
+        if (OpenMessageItem(large, QMC_FIRST_ITEM, 0, "QMC_UNWRAPPED_TEXT", 0, &size, &item))
+            return 1;
+        std::vector<char> buffer(piece);
+        qmcReadRequest request = {0, buffer.data(), 0, 0};
+        uint32_t total = 0;
+        for (;;) {
+            request.count = piece;
+            if (ReadItemStream(item, &request))
+                break;
+            total += request.count;
+        }
+        CloseMessageItem(item);
+        printf("%s %lu %.4f\n", piece == 4096 ? "body4k" : "body1", (unsigned long)total, Now() - start);
+    }
+    CloseMessage(large);
+    qmcCloseTheContainer(container, FALSE);
+    qmcCloseSession(session);
+    return 0;
+}

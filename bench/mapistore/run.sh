@@ -1,0 +1,38 @@
+#!/bin/sh
+# usage: bench/mapistore/run.sh [BUILD]
+# Side by side, on the same 5,000 messages:
+#  1. header fields: mapistore_bench.exe (GetMessageHeader of ten fields of
+#     every message of a mail database, under Wine) against Python's email
+#     parser reading every message of the same messages written as an mbox;
+#  2. a 1 MB body read through an open item in 4 KB pieces and in one piece
+#     (the chunked read must stay within 1.5x of the single one).
+set -e
+top=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-${OMBRA_BUILD:-$top/build}}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
+wwork=$(winepath -w "$work" 2>/dev/null || echo "$work")
+"$top/scripts/winerun" "$BUILD/bin/mapistore_bench.exe" "$wwork" > "$work/store.txt" 2>/dev/null
+python3 - "$work" <<'PY'
+import email, email.policy, mailbox, sys, time
+work = sys.argv[1]
+store = dict((line.split()[0], line.split()[1:]) for line in open(work + "/store.txt"))
+start = time.perf_counter()
+count = 0
+for message in mailbox.mbox(work + "/mail.mbox"):
+    for field in ("Subject", "From", "To", "Date", "X-Priority"):
+        message[field]
+    count += 1
+python = time.perf_counter() - start
+headers = float(store["headers"][1])
+print("%-44s %10s %10s" % ("", "seconds", "per sec"))
+print("%-44s %10.3f %10.0f" % ("mapistore GetMessageHeader, %s messages" % store["headers"][0], headers,
+                               int(store["headers"][0]) / headers))
+print("%-44s %10.3f %10.0f" % ("mapistore open + headers + close", float(store["opened"][1]),
+                               int(store["opened"][0]) / float(store["opened"][1])))
+print("%-44s %10.3f %10.0f" % ("Python mailbox/email, %d messages" % count, python, count / python))
+one, chunked = float(store["body1"][1]), float(store["body4k"][1])
+print("%-44s %10.3f" % ("1 MB body, one read (%s bytes)" % store["body1"][0], one))
+print("%-44s %10.3f   %.2fx" % ("1 MB body, 4 KB reads", chunked, chunked / one))
+PY

@@ -74,6 +74,16 @@ TEST_F(PanelObjects, StandAlonePanelsAnswerOnlyInTheRightState) {
     EXPECT_EQ(Create(1100), 3) << "a removed panel's id is not given again";
 }
 
+TEST_F(PanelObjects, APanelThePlatformRefusesIsNotShownAndTheHostLives) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    // A child window of a parent that does not exist.
+    fcCreatePanelMsgData_tag m = {reinterpret_cast<HWND>(0x1234), 1100, self, self, 0x40000000, 0, 0, 100, 50};
+    long id = ApptoFC(FCM_CREATEPANEL, reinterpret_cast<long>(&m));
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(ApptoFC(FCM_SHOWPANEL, id), 0);
+    EXPECT_EQ(ApptoFC(FCM_HIDEPANEL, id), 0) << "never shown";
+}
+
 TEST_F(PanelObjects, ObjectPagesShowAnswerAndGo) {
     HINSTANCE self = GetModuleHandleA(nullptr);
     fcAddObjectMsgData_tag add = {600, self, self, nullptr, 9, nullptr, 0};

@@ -258,6 +258,7 @@ LONG ConnectRegistered(QTObject* qt, QTConnectInfo* ci, const char* name);
 LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci)
 {
     char name[32];
+    bool nameBuilt = !ci->dataSource[0];
     LONG status = _QTBuildDataSourceName(qt, ci, name, sizeof(name));
     if (status != QT_SUCCESS)
         return status;
@@ -265,7 +266,7 @@ LONG QTConnectInternal(QTObject* qt, QTConnectInfo* ci)
     if (!name[0])
         return QT_CCON;
     BOOL created = FALSE;
-    status = _QTAutoRegisterDataSource(qt, ci, &created);
+    status = _QTAutoRegisterDataSource(qt, ci, &created, nameBuilt);
     if (status != QT_SUCCESS)
         return status;
     status = ConnectRegistered(qt, ci, name);

@@ -298,7 +298,9 @@ QTConnection* QTFirstConnection();
 
 LONG _QTSetSelectRef(QTConnectInfo* ci);
 LONG _QTBuildDataSourceName(QTObject* qt, QTConnectInfo* ci, char* buffer, LONG size);
-LONG _QTAutoRegisterDataSource(QTObject* qt, QTConnectInfo* ci, BOOL* created);
+// `nameBuilt`: the record's name was built from its type and path (a source
+// found under it must hold that path).
+LONG _QTAutoRegisterDataSource(QTObject* qt, QTConnectInfo* ci, BOOL* created, bool nameBuilt = false);
 LONG _QTDeleteTempDataSource(QTObject* qt, QTConnectInfo* ci);
 // Removes a registered source by name (its section, its [ODBC Data Sources]
 // entry and, for SQL Server, its win.ini entry).

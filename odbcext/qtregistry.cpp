@@ -459,13 +459,38 @@ LONG _QTBuildDataSourceName(QTObject*, QTConnectInfo* ci, char* buffer, LONG siz
     return QT_SUCCESS;
 }
 
-LONG _QTAutoRegisterDataSource(QTObject* qt, QTConnectInfo* ci, BOOL* created)
+namespace {
+
+// Whether a source found under a name built from a typed record is that
+// record's: shortened names of different paths coincide, and the one found
+// must not stand in for another path's database.
+bool SourceHoldsPath(const char* name, const QTConnectInfo* ci)
+{
+    std::string path = ci->path;
+    for (const char* key : {"DataDirectory", "Database"}) {
+        char value[256];
+        GetPrivateProfileStringA(name, key, "", value, sizeof(value), kOdbcIni);
+        if (value[0])
+            return _stricmp(value, path.c_str()) == 0 || _stricmp(value, WithoutLastComponent(path).c_str()) == 0;
+    }
+    return true;  // nothing to tell it by
+}
+
+}  // namespace
+
+LONG _QTAutoRegisterDataSource(QTObject* qt, QTConnectInfo* ci, BOOL* created, bool nameBuilt)
 {
     *created = FALSE;
     if (IsBadReadPtr(ci, sizeof(*ci)))
         return QT_BADP;
-    if (_QTFindDataSource(qt, ci) == QT_SUCCESS)
+    bool built = nameBuilt || !ci->dataSource[0];
+    if (_QTFindDataSource(qt, ci) == QT_SUCCESS) {
+        char name[32];
+        if (built && !IsGeneric(ci) && ci->path[0] &&
+            _QTBuildDataSourceName(qt, ci, name, sizeof(name)) == QT_SUCCESS && !SourceHoldsPath(name, ci))
+            return QT_NAUT;
         return QT_SUCCESS;
+    }
     LONG status = _QTCreateTempDataSource(qt, ci);
     *created = status == QT_SUCCESS;
     return status;

@@ -113,6 +113,28 @@ TEST_F(RegistryTest, LongPathsGiveShortenedNamesAndAnUnknownTemplateTypeIsRefuse
     EXPECT_EQ(LastCode(qt), QT_TMPL);
 }
 
+TEST_F(RegistryTest, AShortenedNameOfAnotherPathIsNotTakenForThisOne)
+{
+    // Another path's source under the name this path shortens to.
+    const char* name = "Text_C:\\...\\REPORTS";
+    WritePrivateProfileStringA(name, "Driver", "SQLite3", "odbc.ini");
+    WritePrivateProfileStringA(name, "DataDirectory", "C:\\OTHER\\FOLDER OF SOMEONE ELSE\\REPORTS", "odbc.ini");
+    QTConnectInfo ci{};
+    strcpy(ci.typeName, "Text");
+    strcpy(ci.path, "C:\\DATA\\A RATHER LONG FOLDER\\REPORTS");
+    EXPECT_EQ(QTConnectTo(qt, &ci), QT_FAIL);
+    EXPECT_STREQ(ci.dataSource, name);
+    EXPECT_EQ(LastCode(qt), QT_NAUT);
+    // Its own path's source under that name is used.
+    WritePrivateProfileStringA(name, "DataDirectory", ci.path, "odbc.ini");
+    QTConnectInfo same{};
+    strcpy(same.typeName, "Text");
+    strcpy(same.path, ci.path);
+    EXPECT_EQ(QTConnectTo(qt, &same), QT_FAIL);
+    EXPECT_EQ(LastCode(qt), QT_ODBC);  // found and connected to: SQLite wants a database
+    Unregister(name);
+}
+
 TEST_F(RegistryTest, ServersOfTheSourcesOfAType)
 {
     QTConnectInfo a{};

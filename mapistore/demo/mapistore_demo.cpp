@@ -16,6 +16,8 @@
 #include "messages.h"
 #include "msp/dialogs.h"
 #include "msp/profile.h"
+#include "recipients.h"
+#include "send.h"
 #include "testkit.h"
 #include "views.h"
 
@@ -193,6 +195,40 @@ bool AccessLayer()
             Check("qmcNewMessages", qmcNewMessages(mccb, &flag, nullptr));
             printf("qmcNewMessages: %s\n", flag ? "new mail" : "no new mail since the container opened");
             qmcUnlockMCCB(mccb);
+        }
+    }
+    // Part 3: a message composed, addressed by a name the address book
+    // resolves and by a group it expands, and sent through the router's box.
+    MemHandle composed = 0;
+    if (ok && Check("CreateMessage", CreateMessage(session, "VIM_MAIL", &composed))) {
+        const char subject[] = "Re: Quarterly plan";
+        SetMessageHeader(composed, 91, 1, (uint16_t)strlen(subject), subject);
+        qmcRecipient to = {}, copy = {};
+        to.nameKind = copy.nameKind = QMC_NAME_KIND;
+        strcpy(to.name, "Bo Ek");
+        strcpy(copy.name, "Planning");
+        Check("SetMessageRecipient", SetMessageRecipient(composed, QMC_CLASS_TO, &to));
+        Check("SetMessageRecipient", SetMessageRecipient(composed, QMC_CLASS_COPY, &copy));
+        MCB *mcb = nullptr;
+        if (Check("qmcLockMCB", qmcLockMCB(composed, &mcb))) {
+            StatusWord sent = qmcSendMessage(mcb, nullptr, nullptr);
+            qmcUnlockMCB(mcb);
+            if (Check("qmcSendMessage", sent))
+                OSMemFree(composed);
+        }
+        DatabaseHandle box = 0;
+        NoteHandle note = 0;
+        if (QSFDbOpen("mail.box", &box) == 0) {
+            for (NoteId id = 1; id < 10 && QSFNoteOpen(box, id, 0, &note) != 0; id++)
+                ;
+            if (note) {
+                printf("\nqmcSendMessage: deposited in mail.box, \"%s\"\n  SendTo     %s\n  CopyTo     %s\n"
+                       "  Recipients %s\n",
+                       Text(note, "Subject").c_str(), Text(note, "SendTo").c_str(), Text(note, "CopyTo").c_str(),
+                       Text(note, "Recipients").c_str());
+                QSFNoteClose(note);
+            }
+            QSFDbClose(box);
         }
     }
     if (container)

@@ -3,12 +3,26 @@
 # password the ID refuses, so the password dialog asks and is answered; then
 # it uses the store's access layer on a demo mail database made by mkmaildb:
 # the session and container, the Inbox view with unread marks, one message's
-# item list, its body as text and as RTF, an attached file, marking it read.
+# item list, its body as text and as RTF, an attached file, marking it read;
+# then a reply addressed by a name and a group of the address book is sent
+# into the router's mail.box.
 echo "== mapistore: the message store provider and its access layer on a demo mail database =="
 data=$(mktemp -d)
 # The current user, the ID's password (SHA-256 of "secret"), and the location's mail file.
 printf 'UserName=CN=Ann Lee/O=Acme\r\nIDPasswordDigest=2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b\r\nLocation.22=mail.qsf\r\n' > "$data/ombra.ini"
 cat > "$data/mail.txt" <<'MAIL'
+database names.qsf
+document
+  Form: Person
+  FullName[]: CN=Bo Ek/O=Acme; Bo Ek
+  MailFile: bo.qsf
+end
+document
+  Form: Group
+  ListName: Planning
+  Members[]: CN=Cy Dahl/O=Acme; CN=Di Fox/O=Acme
+end
+database mail.box
 database mail.qsf
 view ($VIM256) sort PostedDate
 view ($Inbox) form Memo

@@ -25,7 +25,9 @@ uint16_t RMLoadString(uint16_t id, char* buffer, uint16_t size)
 {
     if (size)
         buffer[0] = 0;
-    HMODULE module = OSStaticMem(0, BLOCK_MODULE) ? *static_cast<HMODULE*>(OSStaticMem(0, BLOCK_MODULE)) : RMInit();
+    // Through RMInit, which waits while another thread is still filling the
+    // block in (after the last instance left, the next ones make it again).
+    HMODULE module = RMInit();
     return module ? OSLoadString(module, id, buffer, size) : 0;
 }
 

@@ -26,6 +26,9 @@ enum : uint32_t {
     DOC_ITEMS = 1150,
     DOC_HASEMBEDDED = 1151,
     DOC_PARENTDOCUMENTUNID = 1154,
+    DOC_SIGNER = 1158,
+    DOC_VERIFIER = 1159,
+    DOC_SIGN = 1177,
     DOC_EMBEDDEDOBJECTS = 1160,
     DOC_ENCRYPTONSEND = 1155,
     DOC_SIGNONSEND = 1156,
@@ -54,6 +57,7 @@ enum : uint16_t {
     MSG_NEED_ADT = 4207,
     MSG_VALIDATE_FAILED = 4234,
     MSG_NO_FROM = 4231,
+    MSG_SIGN_FAILED = 4255,
     MSG_RECIPIENT_LIST_FAILED = 4232
 };
 
@@ -285,6 +289,15 @@ bool AONote::AONGetMore(tag_AdtMsgProp* prop)
     case DOC_EMBEDDEDOBJECTS:
         EmbeddedObjectArray(this, target);
         return true;
+    case DOC_SIGNER:
+    case DOC_VERIFIER: {
+        // Only a signature that holds for the items as they are now names anyone.
+        char signer[256] = "", verifier[256] = "";
+        if (AONOpenNote(true) == 0 && QSFNoteVerifySignature(note, signer, verifier) != 0)
+            signer[0] = verifier[0] = 0;
+        SetString(instance, target, prop->memberId == DOC_SIGNER ? signer : verifier);
+        return true;
+    }
     case DOC_HASEMBEDDED:
         SetBoolean(target, AONOpenNote(true) == 0 && QSFNoteHasObjects(note, nullptr));
         return true;
@@ -342,6 +355,17 @@ bool AONote::AONSetMore(tag_AdtMsgProp* prop)
     default:
         return false;
     }
+}
+
+void AONote::Sign()
+{
+    if (database->session->AOSCheckRestricted(AGENT_PERMIT_SIGN) || AONOpenNote(true))
+        return;
+    if (CoreStatus status = QSFNoteSign(note)) {
+        AORaiseCore(status, MSG_SIGN_FAILED);  // never a silent failure
+        return;
+    }
+    AONMarkModified();
 }
 
 AONote* AONote::CreateReplyMessage(bool all)
@@ -423,6 +447,9 @@ bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
     }
     case DOC_SEND:
         Send(IntegerArgument(&values[0]) != 0, &values[1]);
+        return true;
+    case DOC_SIGN:
+        Sign();
         return true;
     case DOC_CREATEREPLYMESSAGE:
         SetObject(&values[0], CreateReplyMessage(IntegerArgument(&values[1]) != 0), CLASS_DOCUMENT);

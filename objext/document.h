@@ -81,6 +81,8 @@ private:
     // rendered into "Body", "SendTo" its "From" (and, for all, its
     // "SendTo" and "CopyTo"). Null (raised) when it cannot be made.
     AONote* CreateReplyMessage(bool all);
+    // Signs the note as the current user; raised when it cannot be signed.
+    void Sign();
     AOItem* AppendItem(const char* name, const RVsValue* value);
     AOItem* ReplaceItem(const char* name, const RVsValue* value);
     void RemoveItems(const char* name);

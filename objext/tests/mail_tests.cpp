@@ -4,6 +4,7 @@
 
 #include "corelib.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace objext_test {
@@ -171,6 +172,40 @@ TEST_F(Mail, ReplyGoesToTheSenderFromTheMailDatabase)
     RVsValue anonymous = New("OmbraDocument", {db_});
     EXPECT_EQ(Call(anonymous, "CreateReplyMessage", {RVEInteger(0)}).v.obj.handle, nullptr);
     EXPECT_EQ(LastError().number, 4231);
+}
+
+TEST_F(Mail, SignatureHoldsUntilTheDocumentChanges)
+{
+    RVsValue memo = New("OmbraDocument", {db_});
+    Call(memo, "ReplaceItemValue", {Str("Subject"), Str("Signed terms")});
+    EXPECT_EQ(Get(memo, "IsSigned").v.i, 0);
+    EXPECT_EQ(Text(Get(memo, "Signer")), "");
+    Call(memo, "Sign");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_NE(Get(memo, "IsSigned").v.i, 0);
+    EXPECT_EQ(Text(Get(memo, "Signer")), "Anna Berg/Sales");
+    EXPECT_EQ(Text(Get(memo, "Verifier")), "Anna Berg/Sales");
+    ASSERT_NE(Call(memo, "Save", {RVEInteger(1), RVEInteger(0)}).v.i, 0) << LastError().text;
+
+    // Read back from the file, the signature still holds; a change breaks it.
+    DatabaseHandle db = 0;
+    ASSERT_EQ(QSFDbOpen("work.qsf", &db), 0);
+    NoteId id = 0;
+    std::sscanf(Text(Get(memo, "NoteID")).c_str(), "%lx", (unsigned long*)&id);
+    NoteHandle note = 0;
+    ASSERT_EQ(QSFNoteOpen(db, id, 0, &note), 0);
+    char signer[256];
+    EXPECT_EQ(QSFNoteVerifySignature(note, signer, nullptr), 0);
+    EXPECT_STREQ(signer, "Anna Berg/Sales");
+    QSFItemSetText(note, "Subject", "Changed terms", 13);
+    EXPECT_EQ(QSFNoteVerifySignature(note, signer, nullptr), CORE_ERR_BAD_SIGNATURE);
+    EXPECT_STREQ(signer, "");
+    QSFNoteClose(note);
+    QSFDbClose(db);
+
+    Call(memo, "ReplaceItemValue", {Str("Subject"), Str("Changed terms")});
+    EXPECT_NE(Get(memo, "IsSigned").v.i, 0) << "the signature item stays";
+    EXPECT_EQ(Text(Get(memo, "Signer")), "") << "but names no one once the document changed";
 }
 
 }  // namespace

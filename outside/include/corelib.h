@@ -1275,6 +1275,15 @@ uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char *name, uin
 /* Whether the note carries a signature (an item of OMBRA_TYPE_SIGNATURE or
  * one flagged ITEM_SIGN) and sealed items (ITEM_SEAL); either may be null. */
 CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL *isSigned, BOOL *isSealed);
+/* Signs the note as the current user: a SHA-256 digest of its items signed
+ * with the user's RSA key (kept by CryptoAPI in the user's key container,
+ * made on first use) into a "$Signature" item that names the signer and
+ * carries the public key. CORE_ERR_KEY_FILE when no key can be had. */
+CoreStatus CORE_API QSFNoteSign(NoteHandle note);
+/* Verifies the note's signature against its items as they are now: the
+ * signer's name and the verifying user (each 256 bytes, may be null).
+ * CORE_ERR_NOT_SIGNED, CORE_ERR_BAD_SIGNATURE for a note changed since. */
+CoreStatus CORE_API QSFNoteVerifySignature(NoteHandle note, char *signer, char *verifier);
 /* An attached file: an item (by custom "$FILE") of type OMBRA_TYPE_OBJECT
  * whose value, after the type word, is this record, the stored name
  * (nameLength bytes, from byte 36 of the record) and the file's bytes

@@ -22,6 +22,11 @@ namespace {
 
 enum : uint32_t {
     DB_ISFTINDEXED = 1000,
+    DB_MANAGERS = 1008,
+    DB_GRANTACCESS = 1039,
+    DB_QUERYACCESS = 1040,
+    DB_REVOKEACCESS = 1041,
+    DB_CURRENTACCESSLEVEL = 1502,
     DB_LASTMODIFIED = 1007,
     DB_VIEWS = 1010,
     DB_LASTINDEXED = 1014,
@@ -66,6 +71,11 @@ enum : uint16_t {
     MSG_NOT_THIS_MACHINE = 4164,
     MSG_INVALID_UNID = 4091,
     MSG_NO_FT_INDEX = 4040,
+    MSG_NAME_REQUIRED = 4092,
+    MSG_READ_ACL_FAILED = 4093,
+    MSG_ADD_ACL_FAILED = 4094,
+    MSG_INVALID_LEVEL = 4095,
+    MSG_LOOKUP_ACL_FAILED = 4096,
     MSG_INVALID_FORMULA = 4044,
     MSG_FT_INDEX_NOT_LOCAL = 4080,
     MSG_FT_INDEX_FAILED = 4081,
@@ -226,6 +236,132 @@ void AODatabase::AllDocuments(RVsValue* result)
     SetObject(result, collection, CLASS_DOCCOLLECTION);
 }
 
+MemHandle AODatabase::ReadAcl()
+{
+    if (AODCheckForOpenDb())
+        return 0;
+    MemHandle list = 0;
+    if (CoreStatus status = QSFDbReadACL(handle, &list)) {
+        if (AORaiseOmbraErr(status, name))
+            AORaiseError(MSG_READ_ACL_FAILED, name);
+        return 0;
+    }
+    return list;
+}
+
+void AODatabase::StoreAcl(MemHandle list, CoreStatus status, const char* entry)
+{
+    if (!status)
+        status = QSFDbStoreACL(handle, list, 0, 0);
+    OSMemFree(list);
+    if (status) {
+        if (AORaiseOmbraErr(status, entry))
+            AORaiseError(MSG_ADD_ACL_FAILED, entry);
+        return;
+    }
+    // A kept access-list object reads the stored list again, so that its next
+    // Save does not write the old one back over this change.
+    if (acl) {
+        if (acl->list)
+            OSMemFree(acl->list);
+        acl->list = 0;
+        acl->AOAOpen();
+    }
+}
+
+void AODatabase::GrantAccess(const RVsValue* nameArg, const RVsValue* levelArg)
+{
+    ArgumentText user(instance, nameArg);
+    if (user.empty()) {
+        AORaiseError(MSG_NAME_REQUIRED);
+        return;
+    }
+    // Negative levels are refused with those above manager: the core would store them as they come.
+    int16_t level = IntegerArgument(levelArg);
+    if (level < ACL_LEVEL_NOACCESS || level > ACL_LEVEL_MANAGER) {
+        AORaiseError(MSG_INVALID_LEVEL);
+        return;
+    }
+    MemHandle list = ReadAcl();
+    if (!list)
+        return;
+    CoreStatus status = ACLUpdateEntry(list, user.get(), ACL_UPDATE_LEVEL, nullptr, (uint16_t)level, nullptr, 0);
+    if (status)
+        status = ACLAddEntry(list, user.get(), (uint16_t)level, nullptr, 0);
+    StoreAcl(list, status, user.get());
+}
+
+void AODatabase::RevokeAccess(const RVsValue* nameArg)
+{
+    ArgumentText user(instance, nameArg);
+    if (user.empty()) {
+        AORaiseError(MSG_NAME_REQUIRED);
+        return;
+    }
+    MemHandle list = ReadAcl();
+    if (list)
+        StoreAcl(list, ACLDeleteEntry(list, user.get()), user.get());
+}
+
+void AODatabase::QueryAccess(RVsValue* result, const RVsValue* nameArg)
+{
+    SetInteger(result, ACL_LEVEL_NOACCESS);
+    ArgumentText user(instance, nameArg);
+    if (user.empty()) {
+        AORaiseError(MSG_NAME_REQUIRED);
+        return;
+    }
+    MemHandle list = ReadAcl();
+    if (!list)
+        return;
+    uint16_t level = 0;
+    CoreStatus status = ACLLookupAccess(list, user.get(), &level);
+    OSMemFree(list);
+    if (status) {
+        if (AORaiseOmbraErr(status, user.get()))
+            AORaiseError(MSG_LOOKUP_ACL_FAILED, user.get());
+        return;
+    }
+    SetInteger(result, (int16_t)level);
+}
+
+CoreStatus CORE_API AddManager(void* param, const char* entry, uint16_t level, const ACL_PRIVILEGES*, uint16_t)
+{
+    if (level != ACL_LEVEL_MANAGER)
+        return 0;
+    MemHandle names = *static_cast<MemHandle*>(param);
+    uint16_t size = ListGetSize(OSLockObject(names), FALSE);
+    uint16_t count = ListGetNumEntries(OSLockObject(names), FALSE);
+    OSUnlockObject(names);
+    OSUnlockObject(names);
+    return ListAddEntry(names, FALSE, &size, count, entry, (uint16_t)std::strlen(entry));
+}
+
+void AODatabase::Managers(RVsValue* value)
+{
+    if (!handle)
+        return;
+    MemHandle list = ReadAcl();
+    if (!list)
+        return;
+    MemHandle names = 0;
+    uint16_t size = 0;
+    CoreStatus status = ListAllocate(0, 0, FALSE, &names, nullptr, &size);
+    if (!status)
+        status = ACLEnumEntries(list, AddManager, &names);
+    OSMemFree(list);
+    if (status) {
+        if (names)
+            OSMemFree(names);
+        if (AORaiseOmbraErr(status, name))
+            AORaiseError(MSG_READ_ACL_FAILED, name);
+        return;
+    }
+    AOTextListToArray(OSLockObject(names), value);
+    OSUnlockObject(names);
+    OSMemFree(names);
+}
+
 bool AODatabase::AODIsIndexed()
 {
     TIMEDATE indexed{};
@@ -370,6 +506,12 @@ void AODatabase::GetDocumentByID(RVsValue* result, const RVsValue* idArg)
         AORaiseError(MSG_INVALID_UNID, "");
         return;
     }
+    // Exactly one to eight hexadecimal digits: a partly read text would open another note.
+    size_t length = std::strlen(text.get());
+    if (length > 8 || std::strspn(text.get(), "0123456789abcdefABCDEF") != length) {
+        AORaiseError(MSG_INVALID_UNID, text.get());
+        return;
+    }
     if (AODCheckForOpenDb())
         return;
     NoteId id = (NoteId)std::strtoul(text.get(), nullptr, 16);
@@ -390,7 +532,7 @@ void AODatabase::GetDocumentByUNID(RVsValue* result, const RVsValue* unidArg)
     ArgumentText text(instance, unidArg);
     SetObject(result, nullptr, CLASS_DOCUMENT);
     const char* digits = text.get() ? text.get() : "";
-    if (std::strlen(digits) < 32) {
+    if (std::strlen(digits) != 32 || std::strspn(digits, "0123456789abcdefABCDEF") != 32) {
         AORaiseError(MSG_INVALID_UNID, digits);
         return;
     }
@@ -619,6 +761,20 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
     case DB_VIEWS:
         Views(value);
         break;
+    case DB_MANAGERS:
+        Managers(value);
+        break;
+    case DB_CURRENTACCESSLEVEL: {
+        uint16_t level = 0;
+        if (AODCheckForOpenDb())
+            break;
+        if (CoreStatus status = QSFDbAccessGet(handle, &level)) {
+            AORaiseOmbraErr(status, name);
+            break;
+        }
+        SetInteger(value, (int16_t)level);
+        break;
+    }
     case DB_UNPROCESSEDDOCUMENTS: {
         SetObject(value, nullptr, CLASS_DOCCOLLECTION);
         if (session->currentDatabase != this) {
@@ -745,6 +901,15 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     case DB_UPDATEFTINDEX:
         UpdateFTIndex(&values[0]);
+        return 0;
+    case DB_GRANTACCESS:
+        GrantAccess(&values[0], &values[1]);
+        return 0;
+    case DB_REVOKEACCESS:
+        RevokeAccess(&values[0]);
+        return 0;
+    case DB_QUERYACCESS:
+        QueryAccess(&values[0], &values[1]);
         return 0;
     default:
         RaiseNotAvailable(instance, classNo, method->memberId);

@@ -83,6 +83,14 @@ private:
     void FTSearch(RVsValue* result, const RVsValue* query, const RVsValue* maximum, bool unprocessed);
     void UpdateFTIndex(const RVsValue* create);
     void Views(RVsValue* value);
+    // The stored access list (the caller frees it); 0 when refused (raised).
+    MemHandle ReadAcl();
+    // Stores an edited list unless `status` failed, frees it, and refreshes a kept access-list object.
+    void StoreAcl(MemHandle list, CoreStatus status, const char* entry);
+    void GrantAccess(const RVsValue* name, const RVsValue* level);
+    void RevokeAccess(const RVsValue* name);
+    void QueryAccess(RVsValue* result, const RVsValue* name);
+    void Managers(RVsValue* value);
     void GetInfoField(RVsValue* value, uint16_t field);
     void SetInfoField(const RVsValue* value, uint16_t field);
     void Open(RVsValue* result, const RVsValue* server, const RVsValue* file);

@@ -61,13 +61,7 @@ void AOServer::AOSVClose()
     if (search)
         QSFSearchStop(search);
     search = 0;
-    if (block) {
-        OSUnlockObject(block);
-        OSMemFree(block);
-    }
-    block = 0;
-    blockAddress = nullptr;
-    entry = nullptr;
+    FreeBlock();
     if (queue) {
         MemHandle left;
         while (QueueGet(queue, &left) == 0)
@@ -113,7 +107,7 @@ bool AOServer::AOSVInitSearch(uint16_t searchKind)
     return true;
 }
 
-bool AOServer::NextBlock()
+void AOServer::FreeBlock()
 {
     if (block) {
         OSUnlockObject(block);
@@ -123,6 +117,11 @@ bool AOServer::NextBlock()
     blockAddress = nullptr;
     entry = nullptr;
     counter = 0;
+}
+
+bool AOServer::NextBlock()
+{
+    FreeBlock();
     if (CoreStatus status = QueueGet(queue, &block)) {
         block = 0;
         if (AORaiseOmbraErr(status, name))

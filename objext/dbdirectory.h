@@ -24,6 +24,7 @@ private:
     bool AOSVInitSearch(uint16_t kind);
     // Stops the search and frees its queue, block and directory.
     void AOSVClose();
+    void FreeBlock();
     // Takes the next block from the queue; false when the queue refused (raised).
     bool NextBlock();
     // A database object for the current entry.

@@ -344,3 +344,81 @@ CoreStatus CORE_API QSFDbStoreACL(DatabaseHandle db, MemHandle acl, uint32_t res
     QSFNoteClose(note);
     return status;
 }
+
+extern "C" {
+
+CoreStatus CORE_API ACLEnumEntries(MemHandle acl, ACLENTRYPROC found, void* param)
+{
+    if (!found)
+        return CORE_ERR_BADARG;
+    List list;
+    if (CoreStatus status = Parse(acl, &list))
+        return status;
+    for (const Entry& entry : list.entries)
+        if (CoreStatus answer = found(param, entry.name.c_str(), entry.level, &entry.roles, entry.flags))
+            return answer;
+    return 0;
+}
+
+CoreStatus CORE_API ACLLookupAccess(MemHandle acl, const char* name, uint16_t* level)
+{
+    if (!name || !level)
+        return CORE_ERR_BADARG;
+    List list;
+    if (CoreStatus status = Parse(acl, &list))
+        return status;
+    // A list without entries leaves every user manager (as a new database has it).
+    if (list.entries.empty()) {
+        *level = ACL_LEVEL_MANAGER;
+        return 0;
+    }
+    const Entry* entry = Find(list, name);
+    if (!entry)
+        entry = Find(list, ACL_DEFAULT_NAME);
+    *level = entry ? entry->level : (uint16_t)ACL_LEVEL_NOACCESS;
+    return 0;
+}
+
+CoreStatus CORE_API QSFDbAccessGet(DatabaseHandle db, uint16_t* level)
+{
+    if (!level)
+        return CORE_ERR_BADARG;
+    char user[256] = "";
+    SECKFMGetUserName(user);
+    MemHandle acl = 0;
+    if (CoreStatus status = QSFDbReadACL(db, &acl))
+        return status;
+    CoreStatus status = ACLLookupAccess(acl, user, level);
+    OSMemFree(acl);
+    return status;
+}
+
+CoreStatus CORE_API QSFDbCopyACL(DatabaseHandle source, DatabaseHandle target)
+{
+    MemHandle acl = 0;
+    if (CoreStatus status = QSFDbReadACL(source, &acl))
+        return status;
+    CoreStatus status = QSFDbStoreACL(target, acl, 0, 0);
+    OSMemFree(acl);
+    return status;
+}
+
+CoreStatus CORE_API QSFDbCopyTemplateACL(DatabaseHandle source, DatabaseHandle target, const char* manager,
+                                         uint16_t defaultLevel)
+{
+    MemHandle acl = 0;
+    if (CoreStatus status = QSFDbReadACL(source, &acl))
+        return status;
+    // The template's entries, its user as manager, and a default entry.
+    CoreStatus status = 0;
+    if (manager && *manager && ACLUpdateEntry(acl, manager, ACL_UPDATE_LEVEL, nullptr, ACL_LEVEL_MANAGER, nullptr, 0))
+        status = ACLAddEntry(acl, manager, ACL_LEVEL_MANAGER, nullptr, 0);
+    if (!status && ACLUpdateEntry(acl, ACL_DEFAULT_NAME, ACL_UPDATE_LEVEL, nullptr, defaultLevel, nullptr, 0))
+        status = ACLAddEntry(acl, ACL_DEFAULT_NAME, defaultLevel, nullptr, 0);
+    if (!status)
+        status = QSFDbStoreACL(target, acl, 0, 0);
+    OSMemFree(acl);
+    return status;
+}
+
+}  // extern "C"

@@ -1194,6 +1194,22 @@ CoreStatus CORE_API ACLSetPrivName(MemHandle acl, uint16_t slot, const char *nam
 CoreStatus CORE_API QSFDbReadACL(DatabaseHandle db, MemHandle *acl);
 /* Writes the list into the database. `reserved` and `method` are not used. */
 CoreStatus CORE_API QSFDbStoreACL(DatabaseHandle db, MemHandle acl, uint32_t reserved, uint16_t method);
+#define ACL_DEFAULT_NAME "-Default-"
+/* Calls `found` for each entry in bucket order; a nonzero answer stops and is returned. */
+typedef CoreStatus(CORE_API *ACLENTRYPROC)(void *param, const char *name, uint16_t level,
+                                           const ACL_PRIVILEGES *roles, uint16_t flags);
+CoreStatus CORE_API ACLEnumEntries(MemHandle acl, ACLENTRYPROC found, void *param);
+/* The level of a name: its entry's, else the ACL_DEFAULT_NAME entry's, else
+ * no access; a list without entries gives every name manager. */
+CoreStatus CORE_API ACLLookupAccess(MemHandle acl, const char *name, uint16_t *level);
+/* The current ID's level in the database. */
+CoreStatus CORE_API QSFDbAccessGet(DatabaseHandle db, uint16_t *level);
+/* Copies the access list of one database into another. */
+CoreStatus CORE_API QSFDbCopyACL(DatabaseHandle source, DatabaseHandle target);
+/* A template's list for a database made from it: its entries, `manager` at
+ * level manager and the default entry at `defaultLevel`. */
+CoreStatus CORE_API QSFDbCopyTemplateACL(DatabaseHandle source, DatabaseHandle target, const char *manager,
+                                         uint16_t defaultLevel);
 
 /* ---- Mail store support (mailsupport.cpp) ---- */
 

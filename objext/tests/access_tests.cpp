@@ -1,0 +1,103 @@
+// The database's access members (GrantAccess, QueryAccess, RevokeAccess,
+// Managers, CurrentAccessLevel) and the exact ids GetDocumentByID and
+// GetDocumentByUNID take.
+#include "objext_fixture.h"
+
+#include <algorithm>
+
+#include "corelib.h"
+#include "qsfgen.h"
+
+namespace objext_test {
+namespace {
+
+class Access : public ObjextTest {
+protected:
+    void SetUp() override
+    {
+        ObjextTest::SetUp();
+        session_ = New("OmbraSession");
+        std::string error;
+        ASSERT_TRUE(qsfgen::Make("team.qsf", "acl Ann Lee | 6\nacl Bob Ray | 3\nacl Cy Dee | 6\ndocument\n  Subject = \"x\"\n",
+                                 &error))
+            << error;
+        db_ = New("OmbraDatabase", {Str(""), Str("team.qsf")});
+    }
+    int16_t Level(const char* name) { return Call(db_, "QueryAccess", {Str(name)}).v.i; }
+    RVsValue session_, db_;
+};
+
+TEST_F(Access, GrantQueryAndRevoke)
+{
+    EXPECT_EQ(Level("bob ray"), 3) << "names compare without case";
+    Call(db_, "GrantAccess", {Str("Bob Ray"), RVEInteger(4)});
+    EXPECT_EQ(Level("Bob Ray"), 4);
+    Call(db_, "GrantAccess", {Str("Dee New"), RVEInteger(2)});
+    EXPECT_EQ(Level("Dee New"), 2) << "a new entry";
+    Call(db_, "RevokeAccess", {Str("Dee New")});
+    EXPECT_EQ(Level("Dee New"), 0);
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+
+    const struct {
+        const char* name;
+        int16_t level;
+        uint16_t error;
+    } refused[] = {{"", 3, 4092}, {"Eve", 7, 4095}, {"Eve", -1, 4095}};
+    for (const auto& r : refused) {
+        Call(db_, "GrantAccess", {Str(r.name), RVEInteger(r.level)});
+        EXPECT_EQ(LastError().number, r.error) << r.name << " " << r.level;
+    }
+    EXPECT_EQ(Level("Eve"), 0) << "nothing stored for a refused level";
+}
+
+TEST_F(Access, AKeptAccessListDoesNotUndoAGrant)
+{
+    RVsValue acl = Get(db_, "ACL");
+    ASSERT_NE(acl.v.obj.handle, nullptr);
+    Call(db_, "GrantAccess", {Str("Bob Ray"), RVEInteger(5)});
+    Call(acl, "Save");
+    EXPECT_EQ(Level("Bob Ray"), 5) << "the list object's Save writes the list as it now is";
+    RVsValue entry = Call(acl, "GetEntry", {Str("Bob Ray")});
+    EXPECT_EQ(Get(entry, "Level").v.i, 5);
+}
+
+TEST_F(Access, ManagersAndTheCurrentLevel)
+{
+    RVsValue managers = Get(db_, "Managers");
+    ASSERT_EQ(managers.type, RVTYPE_ARRAY | RVTYPE_STRING) << LastError().text;
+    int32_t lower = 0, upper = -1;
+    ASSERT_TRUE(RVEArrayBounds(engine_, &managers, &lower, &upper));
+    std::vector<std::string> names;
+    for (int32_t i = lower; i <= upper; i++) {
+        RVsValue element;
+        RVEArrayElement(engine_, &managers, i, &element);
+        names.push_back(Text(element));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann Lee", "Cy Dee"}));
+
+    SetEnvironment("UserName", "Bob Ray");
+    EXPECT_EQ(Get(db_, "CurrentAccessLevel").v.i, 3);
+}
+
+TEST_F(Access, DocumentIdsMustBeExact)
+{
+    RVsValue doc = Call(Get(db_, "AllDocuments"), "GetFirstDocument");
+    std::string id = Text(Get(doc, "NoteID"));
+    std::string unid = Text(Get(doc, "UniversalID"));
+    EXPECT_EQ(Call(db_, "GetDocumentByID", {Str(id.c_str())}).v.obj.handle, doc.v.obj.handle);
+    EXPECT_EQ(Call(db_, "GetDocumentByUNID", {Str(unid.c_str())}).v.obj.handle, doc.v.obj.handle);
+    const std::string refused[] = {id + "zz", "12345678" + id, "-" + id};
+    for (const std::string& text : refused) {
+        EXPECT_EQ(Call(db_, "GetDocumentByID", {Str(text.c_str())}).v.obj.handle, nullptr) << text;
+        EXPECT_EQ(LastError().number, 4091) << text;
+    }
+    const std::string badUnids[] = {unid + "0", unid.substr(0, 31) + "g", unid.substr(0, 31)};
+    for (const std::string& text : badUnids) {
+        EXPECT_EQ(Call(db_, "GetDocumentByUNID", {Str(text.c_str())}).v.obj.handle, nullptr) << text;
+        EXPECT_EQ(LastError().number, 4091) << text;
+    }
+}
+
+}  // namespace
+}  // namespace objext_test

@@ -53,7 +53,7 @@ bool Check(const char *what, StatusWord status)
     return status == 0;
 }
 
-// Part 1: MSProviderInit, then a logon whose saved password is refused; the
+// Step 1: MSProviderInit, then a logon whose saved password is refused; the
 // password dialog asks, a watcher types the right one.
 bool Provider(HMODULE dll)
 {
@@ -103,7 +103,7 @@ std::string Text(NoteHandle note, const char *item)
     return text;
 }
 
-// Part 2: the access layer: session, container, the Inbox's documents with
+// Step 2: the access layer: session, container, the Inbox's documents with
 // their unread marks, one message's parts, reading and marking.
 bool AccessLayer()
 {
@@ -197,7 +197,7 @@ bool AccessLayer()
             qmcUnlockMCCB(mccb);
         }
     }
-    // Part 3: a message composed, addressed by a name the address book
+    // Step 3: a message composed, addressed by a name the address book
     // resolves and by a group it expands, and sent through the router's box.
     MemHandle composed = 0;
     if (ok && Check("CreateMessage", CreateMessage(session, "VIM_MAIL", &composed))) {

@@ -3,6 +3,7 @@
 
 #include "corelib.h"
 
+#include <cstring>
 #include <set>
 #include <map>
 #include <mutex>
@@ -10,6 +11,12 @@
 #include <vector>
 
 namespace core {
+
+// Length of an item name for the calls that take one (names are NUL-terminated).
+inline uint16_t NameLength(const char* name)
+{
+    return (uint16_t)strnlen(name, 0xFFFF);
+}
 
 // Called from DllMain: create and destroy the process-wide locks of each area.
 void StaticMemStartup();
@@ -90,8 +97,9 @@ CoreStatus FileObjectAppend(NoteHandle note, uint16_t flags, const char* itemNam
 bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, const uint8_t** name,
                      const uint8_t** data);
 
-// The entries of every text and text-list item `name` of an open note.
-std::vector<std::string> MailTextEntries(NoteHandle note, const char* name);
+// The entries of every text and text-list item `name` of an open note (none
+// when it has no such item).
+std::vector<std::string> TextItemEntries(NoteHandle note, const char* name);
 // Stores a copy of the note, posted now, as a new note of the database at `path`.
 CoreStatus MailDeposit(NoteHandle note, const std::string& path);
 // A hierarchical name in its abbreviated form; a flat name as it is.

@@ -11,38 +11,6 @@
 
 namespace {
 
-uint16_t NameLength(const char* name)
-{
-    return (uint16_t)strnlen(name, 0xFFFF);
-}
-
-std::vector<std::string> TextEntries(NoteHandle note, const char* name)
-{
-    std::vector<std::string> entries;
-    uint16_t type = 0;
-    BLOCKID item, value;
-    uint32_t length = 0;
-    for (CoreStatus more = QSFItemInfo(note, name, NameLength(name), &item, &type, &value, &length); !more;
-         more = QSFItemInfoNext(note, item, name, NameLength(name), &item, &type, &value, &length)) {
-        const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
-        if (!bytes || length < 2)
-            continue;
-        if (type == OMBRA_TYPE_TEXT) {
-            entries.emplace_back((const char*)bytes + 2, length - 2);
-        } else if (type == OMBRA_TYPE_TEXT_LIST) {
-            uint16_t count = ListGetNumEntries(bytes + 2, FALSE);
-            for (uint16_t i = 0; i < count; i++) {
-                const char* text;
-                uint16_t textLength;
-                if (ListGetText(bytes + 2, FALSE, i, &text, &textLength) == 0)
-                    entries.emplace_back(text, textLength);
-            }
-        }
-        OSUnlockBlock(value);
-    }
-    return entries;
-}
-
 // "CN=Ann Lee/O=Acme" and "Ann Lee/Acme" name the same person.
 std::string Abbreviated(const std::string& name)
 {
@@ -72,10 +40,10 @@ CoreStatus CORE_API MatchPerson(void* param, NoteId id, uint16_t)
     NoteHandle note = 0;
     if (QSFNoteOpen(lookup->book, id, 0, &note))
         return 0;
-    for (const std::string& fullName : TextEntries(note, "FullName")) {
+    for (const std::string& fullName : core::TextItemEntries(note, "FullName")) {
         if (SameName(fullName, *lookup->name)) {
             lookup->found = true;
-            std::vector<std::string> file = TextEntries(note, "MailFile");
+            std::vector<std::string> file = core::TextItemEntries(note, "MailFile");
             lookup->mailFile = file.empty() ? std::string() : file[0];
             break;
         }
@@ -155,7 +123,7 @@ CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
         return CORE_ERR_BADARG;  // this core mails neither signed nor sealed
     std::vector<std::string> recipients;
     for (const char* field : {"SendTo", "CopyTo", "BlindCopyTo"})
-        for (const std::string& name : TextEntries(note, field))
+        for (const std::string& name : core::TextItemEntries(note, field))
             if (!name.empty())
                 recipients.push_back(name);
     if (recipients.empty())
@@ -177,11 +145,6 @@ CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
 }  // extern "C"
 
 namespace core {
-
-std::vector<std::string> MailTextEntries(NoteHandle note, const char* name)
-{
-    return TextEntries(note, name);
-}
 
 CoreStatus MailDeposit(NoteHandle note, const std::string& path)
 {

@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using core::NameLength;
 
-uint16_t NameLength(const char* name)
-{
-    return (uint16_t)strnlen(name, 0xFFFF);
-}
+namespace {
 
 // The value bytes (after the type word) of every item `name` of type `type`, one after another.
 CoreStatus ItemValues(NoteHandle note, const char* name, uint16_t type, std::vector<uint8_t>& out, int* found)

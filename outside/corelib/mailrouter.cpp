@@ -75,8 +75,8 @@ CoreStatus CORE_API MatchEntry(void* param, NoteId id, uint16_t)
     if (QSFNoteOpen(entry->book, id, 0, &note))
         return 0;
     std::string wanted = core::MailAbbreviated(*entry->name);
-    std::vector<std::string> names = core::MailTextEntries(note, "FullName");
-    std::vector<std::string> groups = core::MailTextEntries(note, "ListName");
+    std::vector<std::string> names = core::TextItemEntries(note, "FullName");
+    std::vector<std::string> groups = core::TextItemEntries(note, "ListName");
     for (const std::string& name : names)
         if (!_stricmp(core::MailAbbreviated(name).c_str(), wanted.c_str())) {
             entry->fullName = names[0];
@@ -84,7 +84,7 @@ CoreStatus CORE_API MatchEntry(void* param, NoteId id, uint16_t)
         }
     for (const std::string& group : groups)
         if (!_stricmp(group.c_str(), wanted.c_str())) {
-            entry->members = core::MailTextEntries(note, "Members");
+            entry->members = core::TextItemEntries(note, "Members");
             entry->found = true;
         }
     QSFNoteClose(note);

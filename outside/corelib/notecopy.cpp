@@ -1,44 +1,15 @@
 // Whole notes: copies into another database, object items, and the check of
 // a note against its form.
 #include "corelib.h"
+#include "internal.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+using core::NameLength;
+
 namespace {
-
-uint16_t NameLength(const char* name)
-{
-    return (uint16_t)strnlen(name, 0xFFFF);
-}
-
-// The entries of a TEXT or TEXT_LIST item of the note; empty when it has none.
-std::vector<std::string> TextItem(NoteHandle note, const char* name)
-{
-    std::vector<std::string> entries;
-    uint16_t type = 0;
-    BLOCKID value;
-    uint32_t length = 0;
-    if (QSFItemInfo(note, name, NameLength(name), nullptr, &type, &value, &length))
-        return entries;
-    const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
-    if (!bytes || length < 2)
-        return entries;
-    if (type == OMBRA_TYPE_TEXT) {
-        entries.emplace_back((const char*)bytes + 2, length - 2);
-    } else if (type == OMBRA_TYPE_TEXT_LIST) {
-        uint16_t count = ListGetNumEntries(bytes + 2, FALSE);
-        for (uint16_t i = 0; i < count; i++) {
-            const char* text;
-            uint16_t textLength;
-            if (ListGetText(bytes + 2, FALSE, i, &text, &textLength) == 0)
-                entries.emplace_back(text, textLength);
-        }
-    }
-    OSUnlockBlock(value);
-    return entries;
-}
 
 }  // namespace
 
@@ -95,7 +66,7 @@ CoreStatus CORE_API QSFDbCopyNote(DatabaseHandle source, NoteId id, DatabaseHand
 
 CoreStatus CORE_API QSFNoteComputeWithForm(NoteHandle note, uint16_t, void*, void*)
 {
-    std::vector<std::string> form = TextItem(note, "Form");
+    std::vector<std::string> form = core::TextItemEntries(note, "Form");
     DatabaseHandle db = 0;
     if (form.empty() || form[0].empty() || QSFNoteGetInfo(note, NOTE_INFO_DB, &db))
         return 0;
@@ -106,10 +77,10 @@ CoreStatus CORE_API QSFNoteComputeWithForm(NoteHandle note, uint16_t, void*, voi
     CoreStatus status = QSFNoteOpen(db, formId, 0, &formNote);
     if (status)
         return status;
-    std::vector<std::string> required = TextItem(formNote, "$Required");
+    std::vector<std::string> required = core::TextItemEntries(formNote, "$Required");
     QSFNoteClose(formNote);
     for (const std::string& field : required) {
-        std::vector<std::string> value = TextItem(note, field.c_str());
+        std::vector<std::string> value = core::TextItemEntries(note, field.c_str());
         uint16_t type = 0;
         bool present = QSFItemInfo(note, field.c_str(), NameLength(field.c_str()), nullptr, &type, nullptr,
                                    nullptr) == 0;

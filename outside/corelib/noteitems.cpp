@@ -2,6 +2,7 @@
 // universal ids: the conveniences over the item calls of notes.cpp.
 #include "corelib.h"
 #include "dbstore.h"
+#include "internal.h"
 
 #include <cstring>
 #include <string>
@@ -10,12 +11,9 @@
 using core::DbFile;
 using core::DbLock;
 
-namespace {
+using core::NameLength;
 
-uint16_t NameLength(const char* name)
-{
-    return (uint16_t)strnlen(name, 0xFFFF);
-}
+namespace {
 
 CoreStatus ReplaceItem(NoteHandle note, uint16_t flags, const char* name, uint16_t type, const void* value,
                        uint32_t length)
@@ -114,4 +112,31 @@ CoreStatus CORE_API QIFFindDesignNote(DatabaseHandle db, const char* name, uint1
     // own status for a name that no design note has.
     CoreStatus status = DesignLookupNameBE(db, classMask, 0, name, 0xFFFF, 0, id, nullptr);
     return status == CORE_ERR_NO_DESIGN_NOTE ? (CoreStatus)CORE_ERR_NOTE_MISSING : status;
+}
+
+std::vector<std::string> core::TextItemEntries(NoteHandle note, const char* name)
+{
+    std::vector<std::string> entries;
+    uint16_t type = 0;
+    BLOCKID item, value;
+    uint32_t length = 0;
+    for (CoreStatus more = QSFItemInfo(note, name, NameLength(name), &item, &type, &value, &length); !more;
+         more = QSFItemInfoNext(note, item, name, NameLength(name), &item, &type, &value, &length)) {
+        const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
+        if (!bytes)
+            continue;
+        if (length >= 2 && type == OMBRA_TYPE_TEXT) {
+            entries.emplace_back((const char*)bytes + 2, length - 2);
+        } else if (length >= 2 && type == OMBRA_TYPE_TEXT_LIST) {
+            uint16_t count = ListGetNumEntries(bytes + 2, FALSE);
+            for (uint16_t i = 0; i < count; i++) {
+                const char* text;
+                uint16_t textLength;
+                if (ListGetText(bytes + 2, FALSE, i, &text, &textLength) == 0)
+                    entries.emplace_back(text, textLength);
+            }
+        }
+        OSUnlockBlock(value);
+    }
+    return entries;
 }

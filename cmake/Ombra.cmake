@@ -49,7 +49,7 @@ add_test(NAME wineserver-stop COMMAND ${OMBRA_SCRIPTS}/wineserver-ctl stop ${OMB
 set_tests_properties(wineserver-start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wineserver-stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# ombra_wine_test(NAME <test> COMMAND <target-or-program> [args...] [TIMEOUT s]
+# ombra_wine_test(NAME <test> COMMAND <target-or-program-or-script> [args...] [TIMEOUT s]
 #                 [ENVIRONMENT var=value...] [PROPERTIES name value...])
 # Registers a test that runs a Windows program under Wine in the tree's prefix;
 # folders left out of a narrowed build (OMBRA_ONLY) register none.

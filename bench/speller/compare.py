@@ -27,7 +27,7 @@ import tempfile
 import time
 
 LANGS = [
-    # code, our language index, hunspell dictionary, word list, text sources
+    # name, our language index, hunspell dictionary, word list, text sources
     ('English', 0, 'en_US', '/usr/share/dict/american-english',
      ['/usr/share/common-licenses/*', '/usr/share/man/man1/*.1.gz', '/usr/share/man/man8/*.8.gz']),
     ('German', 7, 'de_DE', '/usr/share/dict/ngerman', ['/usr/share/man/de/man*/*.gz']),

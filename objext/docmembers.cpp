@@ -404,7 +404,7 @@ AONote* AONote::CreateReplyMessage(bool all)
             (type != OMBRA_TYPE_TEXT && type != OMBRA_TYPE_TEXT_LIST) || length < 2)
             continue;
         const uint8_t* bytes = static_cast<const uint8_t*>(OSLockBlock(value, nullptr));
-        status = bytes ? AOIAppendListItems(list, &size, type, bytes + 2, length - 2, false) : CORE_ERR_BADHANDLE;
+        status = bytes ? AOIAppendListItems(list, &size, type, bytes + 2, length - 2, false) : (CoreStatus)CORE_ERR_BADHANDLE;
         OSUnlockBlock(value);
     }
     if (!status) {

@@ -122,8 +122,9 @@ TEST(Presentations, NoViewerCommandRunsOnWhatAServerSends)
     std::string text = ThroughMime("Content-Type: image/gif\r\n\r\nGIF89a");
     EXPECT_EQ("<access-override>", text);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("viewer-ran.txt")) << "the viewer never ran";
-    if (!before)
+    if (!before) {
         EXPECT_FALSE(saved()) << "the saved data went";
+    }
     remove("wingif.cmd");
     remove("viewer-ran.txt");
 }

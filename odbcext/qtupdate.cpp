@@ -27,6 +27,20 @@ QTSTATUS Answer(QTObject* qt, LONG status)
 
 bool OutOfLine(LONG type) { return type == QT_TEXT || type == QT_BINARY; }
 
+// Whether a column's length counts characters or bytes of the value itself; for
+// numbers and dates it is the size of the driver's binary form.
+bool LengthBounded(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
+    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR:
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 
 // One parameter of a statement; its data stays put until the statement ran.
 struct Parameter {
@@ -73,6 +87,10 @@ LONG AddParameter(Generated& g, const QTColumnInfo& c, const QTValue& v)
     p.value = v;
     p.sqlType = (SQLSMALLINT)c.sqlType;
     p.precision = c.precision > 0 ? c.precision : c.length;
+    // Decimals keep their digits after the point.
+    if (c.sqlType == SQL_DECIMAL || c.sqlType == SQL_NUMERIC)
+        p.scale = (SQLSMALLINT)(c.scale > 0 ? c.scale : 0);
+    bool bounded = c.length > 0 && LengthBounded(p.sqlType);
     if (v.indicator == QT_NULL_VALUE) {
         p.cType = SQL_C_CHAR;
         p.indicator = SQL_NULL_DATA;
@@ -80,7 +98,7 @@ LONG AddParameter(Generated& g, const QTColumnInfo& c, const QTValue& v)
         p.cType = SQL_C_BINARY;
         p.data = v.v.p;
         p.length = p.indicator = v.length;
-        if (c.length > 0 && v.length > c.length)
+        if (bounded && v.length > c.length)
             return QT_UPDB;
     } else if (v.type == QT_SHORT || v.type == QT_BOOL || v.type == QT_LONG ||
                v.type == QT_DOUBLE || (v.type >= QT_DATE && v.type <= QT_TIMESTAMP)) {
@@ -99,7 +117,7 @@ LONG AddParameter(Generated& g, const QTColumnInfo& c, const QTValue& v)
         p.cType = SQL_C_CHAR;
         p.data = v.v.p;
         LONG n = v.v.p ? (LONG)strlen(static_cast<const char*>(v.v.p)) : 0;
-        if (c.length > 0 && n > c.length)
+        if (bounded && n > c.length)
             return QT_UPDB;
         p.length = n + 1;
         p.indicator = SQL_NTS;
@@ -256,15 +274,24 @@ QTRow* RowOf(QTObject* qt, LONG n)
     return _QTFindRowData(qt, n);
 }
 
+bool Contains(const std::vector<std::string>& tables, const char* table)
+{
+    for (const std::string& t : tables)
+        if (_stricmp(t.c_str(), table) == 0)
+            return true;
+    return false;
+}
+
 // Ends an edit of `row`: each changed cell's value becomes its fetched value
-// when `keep`, else it is dropped; the row's change marks go.
-void FinishEdit(QTObject* qt, QTRow* row, bool keep)
+// when `keep` or when its table is one of `written`, else it is dropped; the
+// row's change marks go.
+void FinishEdit(QTObject* qt, QTRow* row, bool keep, const std::vector<std::string>& written = {})
 {
     for (LONG i = 0; i < qt->columnCount; i++) {
         QTCell& cell = row->cells[i];
         if (!(cell.flags & QTCELL_CHANGED))
             continue;
-        if (keep) {
+        if (keep || Contains(written, qt->columns[i].table)) {
             QTValue v = cell.changed;
             if (OutOfLine(v.type) && v.indicator != QT_NULL_VALUE) {
                 // The changed copy becomes the fetched value's own area.
@@ -326,6 +353,58 @@ LONG HasRowChanged(QTObject* qt, QTRow* row, SHORT* changed)
     return status;
 }
 
+// The writes of one row to several tables, made one transaction when the
+// connection commits each statement by itself: a later table's failure then
+// leaves none written, as the row's cells say. Under the caller's own
+// transaction the tables written stay written, and so do their cells.
+class RowWrite {
+public:
+    RowWrite(QTObject* qt, size_t tables) : qt_(qt), hdbc_(qt->connection->hdbc)
+    {
+        own_ = tables > 1 && !qt->connection->manualCommit &&
+               SQL_SUCCEEDED(SQLSetConnectOption(hdbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    }
+    ~RowWrite()
+    {
+        if (own_)
+            End(false);
+    }
+    void Written(const std::string& table) { written_.push_back(table); }
+    // Commits (or after a failure rolls back) what this write began; the
+    // tables whose cells a failed write still keeps.
+    LONG Finish(LONG status, std::vector<std::string>* kept)
+    {
+        if (own_) {
+            LONG end = End(status == QT_SUCCESS);
+            if (status == QT_SUCCESS)
+                status = end;
+        } else if (status != QT_SUCCESS) {
+            *kept = written_;
+        }
+        return status;
+    }
+
+private:
+    LONG End(bool commit)
+    {
+        own_ = false;
+        LONG status = QT_SUCCESS;
+        if (!SQL_SUCCEEDED(SQLTransact(QTEnvironment(), hdbc_, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+            _QTDebugGetError(qt_, hdbc_, SQL_NULL_HSTMT);
+            status = QT_NOEX;
+            if (commit)
+                SQLTransact(QTEnvironment(), hdbc_, SQL_ROLLBACK);
+        }
+        SQLSetConnectOption(hdbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+        return status;
+    }
+
+    QTObject* qt_;
+    SQLHDBC hdbc_;
+    bool own_ = false;
+    std::vector<std::string> written_;
+};
+
 // Checks shared by the operations: a connection and a described result.
 LONG Ready(QTObject* qt)
 {
@@ -344,7 +423,9 @@ LONG UpdateRow(QTObject* qt, QTRow* row)
     LONG status = HasRowChanged(qt, row, &changed);
     if (status != QT_SUCCESS)
         return status;
-    for (const std::string& table : Tables(qt)) {
+    std::vector<std::string> tables = Tables(qt);
+    RowWrite write(qt, tables.size());
+    for (const std::string& table : tables) {
         Generated g;
         std::string name;
         status = TableName(table, &name);
@@ -376,8 +457,11 @@ LONG UpdateRow(QTObject* qt, QTRow* row)
             status = QT_NODA;
         if (status != QT_SUCCESS)
             break;
+        write.Written(table);
     }
-    FinishEdit(qt, row, status == QT_SUCCESS);
+    std::vector<std::string> kept;
+    status = write.Finish(status, &kept);
+    FinishEdit(qt, row, status == QT_SUCCESS, kept);
     return status;
 }
 
@@ -389,7 +473,9 @@ LONG InsertRow(QTObject* qt)
     if (!(row->flags & QTROW_CHANGED))
         return QT_RUNC;
     LONG status = QT_SUCCESS;
-    for (const std::string& table : Tables(qt)) {
+    std::vector<std::string> tables = Tables(qt);
+    RowWrite write(qt, tables.size());
+    for (const std::string& table : tables) {
         Generated g;
         std::string name;
         status = TableName(table, &name);
@@ -402,20 +488,22 @@ LONG InsertRow(QTObject* qt)
             const QTColumnInfo& c = qt->columns[i];
             if (_stricmp(c.table, table.c_str()) != 0)
                 continue;
+            // Columns left unset are not named, so their defaults apply.
             const QTCell& cell = row->cells[i];
+            if (!(cell.flags & QTCELL_CHANGED))
+                continue;
             columns += (columns.empty() ? "" : ", ") + QuoteName(qt, c.name);
             g.text = values + (values.empty() ? "" : ", ");
-            if (!(cell.flags & QTCELL_CHANGED) || cell.changed.indicator == QT_NULL_VALUE) {
+            if (cell.changed.indicator == QT_NULL_VALUE)
                 g.text += "NULL";
-            } else {
-                any = true;
+            else
                 status = AddParameter(g, c, cell.changed);
-            }
             values = g.text;
+            any = true;
         }
         if (status != QT_SUCCESS)
             break;
-        // A table none of whose columns was set gets no row of nulls.
+        // A table none of whose columns was set gets no row.
         if (!any)
             continue;
         g.text = "INSERT INTO " + name + " (" + columns + " ) VALUES ( " + values + " ) ";
@@ -425,7 +513,10 @@ LONG InsertRow(QTObject* qt)
         Drop(hstmt);
         if (status != QT_SUCCESS)
             break;
+        write.Written(table);
     }
+    std::vector<std::string> kept;
+    status = write.Finish(status, &kept);
     FinishEdit(qt, row, status == QT_SUCCESS);
     if (qt->currentRow == DB_POSADDROW) {
         qt->currentRow = -1;

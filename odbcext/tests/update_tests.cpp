@@ -17,15 +17,20 @@ QTValue TextValue(const char* text)
     return v;
 }
 
-QTValue LongValue(LONG n)
+// A present fixed-size value of `type`; `set` fills it.
+template <typename Set>
+QTValue FixedValue(LONG type, LONG length, Set set)
 {
     QTValue v{};
-    v.type = QT_LONG;
+    v.type = type;
     v.indicator = QT_VALUE_PRESENT;
-    v.length = 4;
-    v.v.l = n;
+    v.length = length;
+    set(v);
     return v;
 }
+
+QTValue LongValue(LONG n) { return FixedValue(QT_LONG, 4, [n](QTValue& v) { v.v.l = n; }); }
+QTValue DoubleValue(double d) { return FixedValue(QT_DOUBLE, 8, [d](QTValue& v) { v.v.d = d; }); }
 
 // Runs on a query object of its own, so the tested object's result stays.
 class Other {
@@ -74,7 +79,9 @@ protected:
         source = s;
         ASSERT_EQ(QTConnectTo(qt, &source.info), QT_SUCCESS) << LastExplanation(qt);
         QTExecuteStmt(qt, "drop table people", 0);
-        QTExecuteStmt(qt, "drop table notes", 0);
+        // A server keeps the tables of earlier tests.
+        for (const char* table : {"notes", "checked_t", "defaults_t", "num_t"})
+            QTExecuteStmt(qt, ("drop table " + std::string(table)).c_str(), 0);
         Run({"create table people (id integer, name varchar(20), seq integer)",
              "insert into people values (7, 'O''Brien', 1)",
              "insert into people values (8, 'Ann', 2)",
@@ -155,6 +162,81 @@ protected:
         EXPECT_EQ(other.Rows("select note from notes"), (Rows{"second"}));
     }
 
+    void InsertLeavesUnsetColumnsToTheirDefaults()
+    {
+        Run({"create table defaults_t (id integer, name varchar(20), seq integer default 5)",
+             "insert into defaults_t values (0, 'Zero', 0)"});
+        Select("select id, name, seq from defaults_t");
+        ASSERT_EQ(QTAddRow(qt), QT_SUCCESS);
+        Set(1, LongValue(1));
+        Set(2, TextValue("One"));
+        ASSERT_EQ(QTUpdateRow(qt, DB_POSADDROW), QT_SUCCESS) << LastExplanation(qt);
+        ASSERT_EQ(QTAddRow(qt), QT_SUCCESS);
+        Set(1, LongValue(2));
+        QTValue null = TextValue(nullptr);
+        null.indicator = QT_NULL_VALUE;
+        Set(3, null);  // a null set on purpose is written as null
+        ASSERT_EQ(QTUpdateRow(qt, DB_POSADDROW), QT_SUCCESS) << LastExplanation(qt);
+        Other other(source);
+        EXPECT_EQ(other.Rows("select id, name, seq from defaults_t order by id"),
+                  (Rows{"0|Zero|0", "1|One|5", "2|<null>|<null>"}));
+    }
+
+    // The second table refuses its part of the row: the first table's part
+    // is not left written while the cells say nothing was.
+    void ALaterTableFailingLeavesNoTableWritten()
+    {
+        Run({"create table checked_t (pid integer, n integer check (n < 10))",
+             "insert into checked_t values (7, 1)"});
+        Select("select id, name, pid, n from people, checked_t where id = pid");
+        Set(2, TextValue("Brian"));
+        Set(4, LongValue(99));
+        EXPECT_EQ(QTUpdateRow(qt, 1), QT_FAIL);
+        EXPECT_EQ(LastCode(qt), QT_NOEX);
+        EXPECT_EQ(Text(2), "O'Brien");
+        EXPECT_EQ(Long(4), 1);
+        Other other(source);
+        EXPECT_EQ(other.Rows("select name from people where id = 7"), (Rows{"O'Brien"}));
+        SHORT autoCommit = 0;
+        ASSERT_EQ(QTIsAutoCommit(qt, nullptr, &autoCommit), QT_SUCCESS);
+        EXPECT_EQ(autoCommit, 1);  // the connection commits by itself again
+        // And the same row, written whole, lands in both tables.
+        Set(2, TextValue("Brian"));
+        Set(4, LongValue(3));
+        ASSERT_EQ(QTUpdateRow(qt, 1), QT_SUCCESS) << LastExplanation(qt);
+        EXPECT_EQ(other.Rows("select name, n from people, checked_t where id = pid"), (Rows{"Brian|3"}));
+    }
+
+    // Under the caller's own transaction the table already written stays
+    // written there, and its cell keeps the value written.
+    void UnderTheCallersTransactionWrittenTablesKeepTheirValues()
+    {
+        Run({"create table checked_t (pid integer, n integer check (n < 10))",
+             "insert into checked_t values (7, 1)"});
+        Select("select id, name, pid, n from people, checked_t where id = pid");
+        ASSERT_EQ(QTSetAutoCommit(qt, nullptr, 0), QT_SUCCESS);
+        Set(2, TextValue("Brian"));
+        Set(4, LongValue(99));
+        EXPECT_EQ(QTUpdateRow(qt, 1), QT_FAIL);
+        EXPECT_EQ(Text(2), "Brian");
+        EXPECT_EQ(Long(4), 1);
+        EXPECT_EQ(QTTransactions(qt, DB_ROLLBACK), QT_SUCCESS);
+        ASSERT_EQ(QTSetAutoCommit(qt, nullptr, 1), QT_SUCCESS);
+    }
+
+    void NumbersAreWrittenWholeWhateverTheColumnsSize()
+    {
+        Run({"create table num_t (id integer, amount numeric(10,2), x float)",
+             "insert into num_t values (1, 0, 0)"});
+        Select("select id, amount, x from num_t");
+        Set(2, DoubleValue(12.34));
+        // A number given as text longer than the float's binary size.
+        Set(3, TextValue("3.14159265358979"));
+        ASSERT_EQ(QTUpdateRow(qt, 1), QT_SUCCESS) << LastCode(qt) << LastExplanation(qt);
+        Other other(source);
+        EXPECT_EQ(other.Rows("select amount * 100, x * 1000 from num_t"), (Rows{"1234|3141.59265358979"}));
+    }
+
     Source source{""};
 };
 
@@ -188,6 +270,20 @@ TEST_F(PostgresUpdateTest, WritesNumbers) { WritesNumbers(); }
 TEST_F(PostgresUpdateTest, AnotherUsersChangeStopsTheWrite) { AnotherUsersChangeStopsTheWrite(); }
 TEST_F(PostgresUpdateTest, InsertsTheAddRow) { InsertsTheAddRow(); }
 TEST_F(PostgresUpdateTest, TwoTablesTwoStatements) { TwoTablesTwoStatements(); }
+TEST_F(SqliteUpdateTest, InsertLeavesUnsetColumnsToTheirDefaults) { InsertLeavesUnsetColumnsToTheirDefaults(); }
+TEST_F(PostgresUpdateTest, InsertLeavesUnsetColumnsToTheirDefaults) { InsertLeavesUnsetColumnsToTheirDefaults(); }
+TEST_F(SqliteUpdateTest, ALaterTableFailingLeavesNoTableWritten) { ALaterTableFailingLeavesNoTableWritten(); }
+TEST_F(PostgresUpdateTest, ALaterTableFailingLeavesNoTableWritten) { ALaterTableFailingLeavesNoTableWritten(); }
+TEST_F(SqliteUpdateTest, UnderTheCallersTransactionWrittenTablesKeepTheirValues)
+{
+    UnderTheCallersTransactionWrittenTablesKeepTheirValues();
+}
+TEST_F(PostgresUpdateTest, UnderTheCallersTransactionWrittenTablesKeepTheirValues)
+{
+    UnderTheCallersTransactionWrittenTablesKeepTheirValues();
+}
+TEST_F(SqliteUpdateTest, NumbersAreWrittenWholeWhateverTheColumnsSize) { NumbersAreWrittenWholeWhateverTheColumnsSize(); }
+TEST_F(PostgresUpdateTest, NumbersAreWrittenWholeWhateverTheColumnsSize) { NumbersAreWrittenWholeWhateverTheColumnsSize(); }
 
 TEST_F(SqliteUpdateTest, ExpressionsAndReadOnlyAnswerNotUpdatable)
 {

@@ -36,6 +36,42 @@ std::string Text(LONG column)
     return text;
 }
 
+// Prints the items of `list` on one line each, then frees it.
+void PrintList(QTLIST* list, const char* indent)
+{
+    LONG count = QTListCountItems(list);
+    for (LONG i = 0; i < count; i++)
+        printf("%s%s\n", indent, QTListGetItemPtr(list, i));
+    QTListFree(list);
+}
+
+// What ODBC knows of data sources: the types, the sources, and one source's
+// registration (its password, if any, never shown).
+void BrowseDataSources(const char* source)
+{
+    printf("\nBrowsing what ODBC knows. The data-source types (drivers) installed:\n");
+    QTLIST* list = nullptr;
+    if (Ok(QTListDataSourceTypes(qt, &list), "list the types"))
+        PrintList(list, "    ");
+    QTDataSourceTypeInfo type{};
+    if (Ok(QTGetDataSourceTypeInfo(qt, "SQLite3", &type), "type information"))
+        printf("  type \"%s\": code 0x%08lx, file types \"%s\"\n", type.typeName, (unsigned long)type.typeCode,
+               type.extensions);
+    SHORT browses = 0;
+    QTIsBrowsingSupported(qt, "SQLite3", &browses);
+    printf("  %s\n", browses ? "its driver can be browsed level by level"
+                              : "its driver connects in one step (no levels to browse)");
+    printf("The registered data sources:\n");
+    list = nullptr;
+    if (Ok(QTListDataSources(qt, nullptr, nullptr, &list), "list the sources"))
+        PrintList(list, "    ");
+    char* entries = nullptr;
+    if (Ok(QTGetRegistrationInfo(qt, source, &entries), "registration")) {
+        printf("The registration of \"%s\": %s\n", source, entries);
+        QTFree(entries);
+    }
+}
+
 void PrintRow()
 {
     LONG row = 0;
@@ -158,6 +194,8 @@ int main(int argc, char** argv)
     QTGetLastError(qt, &r);
     printf("  writing answers \"%s\" (status %ld): the row no longer holds\n"
            "  what we fetched, so our change is not written over the other one.\n", r.message, r.code);
+
+    BrowseDataSources(ci.dataSource);
 
     QTDisconnectFrom(qt, nullptr);
     QTDestroy(qt);

@@ -104,6 +104,32 @@ StatusWord AllocNewMessage(SCB *session, MemHandle *handle, MCB **out)
     return QMC_OK;
 }
 
+StatusWord qmcClearMessageRecipients(MemHandle handle)
+{
+    MCB *message = nullptr;
+    StatusWord status = qmcLockMCB(handle, &message);
+    if (status)
+        return status;
+    SCB *session = (SCB *)message->head.parentPtr;
+    MemHandle *lists[8];
+    uint16_t *sizes[8];
+    int n = ListsOf(message, lists, sizes) - 1;  // the categories stay
+    CoreStatus core = 0;
+    for (int i = session->gateway ? 3 : 0; i < n && !core; i++) {
+        if (*lists[i])
+            OSMemFree(*lists[i]);
+        *lists[i] = 0;
+        *sizes[i] = 0;
+        core = ListAllocate(0, 0, TRUE, lists[i], nullptr, sizes[i]);
+    }
+    for (int i = 0; i < 3; i++)
+        message->lookupCounts[i] = message->directCounts[i] = 0;
+    message->routing.count = 0;
+    message->hasRecipients = 0;
+    qmcUnlockMCB(message);
+    return core ? QMC_STATUS(QMC_ERR_NO_MEMORY, core) : (StatusWord)QMC_OK;
+}
+
 void FreeNewMessage(MemHandle handle, MCB *message)
 {
     FreeLists(message);

@@ -62,6 +62,9 @@ void qmcMessageClosed(MemHandle session, MemHandle message);
 // (no lookup lists in gateway mode); returned locked with its handle. 8 with
 // the core error when memory is refused, nothing left allocated.
 StatusWord AllocNewMessage(SCB *session, MemHandle *handle, MCB **message);
+// Empties the recipient lists of a message being composed (its categories
+// stay). The message's lock status; 8 with the core error for memory.
+StatusWord qmcClearMessageRecipients(MemHandle message);
 // Frees the lists and recipient rows of a message from AllocNewMessage,
 // then the locked block.
 void FreeNewMessage(MemHandle handle, MCB *message);

@@ -89,9 +89,9 @@ StatusWord qmcUpdateUnreadList(MCCB *container, NoteId viewId, uint32_t *count)
     return QMC_OK;
 }
 
-StatusWord qmcMarkMessageAsRead(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId)
+// Takes the note out of (or puts it back into) the unread table and writes the marks.
+static StatusWord MarkMessage(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId, bool read)
 {
-    OutputDebugStringA("qmcMarkMessageAsRead\n");
     if (!noteId && !reference)
         return QMC_ERR_INVALID_PARAMETER;
     MCCB *container = nullptr;
@@ -104,7 +104,10 @@ StatusWord qmcMarkMessageAsRead(MemHandle handle, NoteId noteId, uint32_t refere
         opened = status == QMC_OK;
     }
     if (!status) {
-        IDDelete(container->unreadTable, noteId, nullptr);
+        if (read)
+            IDDelete(container->unreadTable, noteId, nullptr);
+        else
+            IDInsert(container->unreadTable, noteId, nullptr);
         CoreStatus core = QIFUpdateFilters(container->collection, 1);
         if (core)
             status = QMC_STATUS(QMC_ERR_GENERAL, core);
@@ -113,6 +116,18 @@ StatusWord qmcMarkMessageAsRead(MemHandle handle, NoteId noteId, uint32_t refere
         qmcDeaccessCollection(container);
     qmcUnlockMCCB(container);
     return status;
+}
+
+StatusWord qmcMarkMessageAsRead(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId)
+{
+    OutputDebugStringA("qmcMarkMessageAsRead\n");
+    return MarkMessage(handle, noteId, reference, viewId, true);
+}
+
+StatusWord qmcMarkMessageAsUnread(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId)
+{
+    OutputDebugStringA("qmcMarkMessageAsUnread\n");
+    return MarkMessage(handle, noteId, reference, viewId, false);
 }
 
 CoreStatus CORE_API qmcNewMessageActionRtn(void *context, const SEARCH_MATCH *match, const void *)

@@ -28,6 +28,8 @@ StatusWord qmcUpdateUnreadList(MCCB *container, NoteId viewId, uint32_t *count);
 // closed again. 5 when both ids are 0, the container's lock status, 1 with
 // the core error.
 StatusWord qmcMarkMessageAsRead(MemHandle container, NoteId noteId, uint32_t reference, NoteId viewId);
+// Marks the note unread again, as qmcMarkMessageAsRead marks it read.
+StatusWord qmcMarkMessageAsUnread(MemHandle container, NoteId noteId, uint32_t reference, NoteId viewId);
 // The first call compiles the new-mail formula (text 178 of `module`, 0:
 // the loaded mapistore.dll) and sets the time mark; later calls set *flag
 // (may be null) when mail arrived since the mark and move the mark on.

@@ -37,6 +37,18 @@ struct MapiMemRoutines {
 // True when `size` bytes at `p` can be read / written (null is neither).
 bool MapiCanRead(const void *p, size_t size);
 bool MapiCanWrite(void *p, size_t size);
+// True when the tag array can be read whole (its count word, then its tags).
+inline bool MapiCanReadTags(const SPropTagArray *tags)
+{
+    return MapiCanRead(tags, 4) && tags->cValues <= 0x0FFFFFFF && MapiCanRead(tags, CbSPropTagArray(tags));
+}
+
+// A tag array of fixed size, for the constant lists the objects answer with.
+template <ULONG N>
+struct MapiTagSet {
+    ULONG cValues;
+    ULONG aulPropTag[N];
+};
 
 // The common head that follows the interface table of every MAPI object:
 // reference count (1 after construction), the last recorded SCODE (0 = none),

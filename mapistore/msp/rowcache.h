@@ -40,6 +40,7 @@ struct _MSCREC {
     ULONG addressKind; // 0x3F the product's own mail system, 0x65 unresolved name
     char emailAddress[512];
     ULONG objectType;  // MAPI_MAILUSER or MAPI_DISTLIST
+    char addressType[33]; // a foreign recipient's address type; empty: the store's own
 };
 
 // Frees what the record owns (with `freeBuffer`) and zeroes it.

@@ -533,7 +533,7 @@ void MSTABLE::BuildColumn(ULONG tag, const _MSCREC *rec, LPSPropValue base, SPro
         text(rec->emailAddress);
         break;
     case PR_ADDRTYPE_A:
-        text("Ombra");
+        text(rec->addressType[0] ? rec->addressType : "Ombra");
         break;
     default:
         value->ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(tag));

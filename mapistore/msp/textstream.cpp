@@ -90,7 +90,7 @@ SCODE TEXTSTREAM::Load()
     }
     const char *format = m_source.itemKind == QMC_ITEM_ATTACHMENT ? nullptr
                          : m_mode == (ULONG)TEXTSTREAM_RTF          ? "VIM_RTF"
-                                                                    : "VIM_TEXT";
+                                                                    : "QMC_UNWRAPPED_TEXT";
     uint32_t formatCode = m_source.itemKind == QMC_ITEM_ATTACHMENT ? (uint32_t)QMC_ATTACHMENT_FORMAT : 0;
     uint32_t length = 0;
     MemHandle item = 0;

@@ -1,0 +1,375 @@
+// The parts of a message: recipients added, changed and removed, with the
+// spooler's foreign rows kept apart; attachments created, read, numbered and
+// deleted; submission through the router or to the spooler; copies.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "message_fixture.h"
+#include "msp/attach.h"
+
+namespace {
+
+std::string Files(int n)
+{
+    std::string lines;
+    for (int i = 0; i < n; ++i)
+        lines += " $FILE: f" + std::to_string(i) + ".txt = data " + std::to_string(i) + "\n";
+    return lines;
+}
+
+const std::string kMail = "database names.qsf\n"
+                          "document\n Form: Person\n Type: Person\n FullName[]: CN=Bo Ek/O=Acme; Bo Ek\n"
+                          " MailFile: bo.qsf\nend\n"
+                          "database mail.box\n"
+                          "database mail.qsf\n"
+                          "view ($VIM256)\n"                                                           // 1
+                          "document\n Form: Memo\n Subject: Two files\n SendTo: Bo Ek\n Body~: text\n"  // 2
+                          " $FILE: notes.txt = hello notes\n $FILE: docs\\plan.txt = the plan\nend\n"
+                          "document\n Form: Memo\n Subject: Many\n" + Files(21) + "end\n";  // 3
+
+class Parts : public MessageTest {
+protected:
+    void SetUp() override { Start(kMail); }
+    // One recipient entry from (tag, value) pairs; texts point into `texts`.
+    struct Entry {
+        std::vector<SPropValue> values;
+    };
+    static Entry Recipient(const char *name, const char *type, const char *address, LONG rowId = -1,
+                           LONG kind = MAPI_TO)
+    {
+        Entry e;
+        e.values.push_back(Long(PR_RECIPIENT_TYPE, kind));
+        e.values.push_back(String(PR_DISPLAY_NAME_A, name));
+        e.values.push_back(String(PR_ADDRTYPE_A, type));
+        e.values.push_back(String(PR_EMAIL_ADDRESS_A, address));
+        SPropValue responsible = {};
+        responsible.ulPropTag = PR_RESPONSIBILITY;
+        responsible.Value.b = TRUE;
+        e.values.push_back(responsible);
+        if (rowId >= 0)
+            e.values.push_back(Long(PR_ROWID, rowId));
+        return e;
+    }
+    static SCODE Modify(IMessage *message, ULONG flags, std::vector<Entry> &entries)
+    {
+        std::vector<BYTE> block(CbNewADRLIST(entries.size()));
+        LPADRLIST list = (LPADRLIST)block.data();
+        list->cEntries = (ULONG)entries.size();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            list->aEntries[i].cValues = (ULONG)entries[i].values.size();
+            list->aEntries[i].rgPropVals = entries[i].values.data();
+        }
+        return message->ModifyRecipients(flags, list);
+    }
+    // "name/addrtype/responsibility" of every row of the recipient table.
+    static std::vector<std::string> RecipientRows(IMessage *message)
+    {
+        std::vector<std::string> out;
+        LPMAPITABLE table = nullptr;
+        EXPECT_EQ(S_OK, message->GetRecipientTable(0, &table));
+        if (!table)
+            return out;
+        SizedSPropTagArray(3, columns) = {3, {PR_DISPLAY_NAME_A, PR_ADDRTYPE_A, PR_RESPONSIBILITY}};
+        EXPECT_EQ(S_OK, table->SetColumns((LPSPropTagArray)&columns, 0));
+        LPSRowSet rows = nullptr;
+        for (LPSPropValue row : Rows(table, &rows))
+            out.push_back(std::string(row[0].Value.lpszA) + "/" + row[1].Value.lpszA + "/" +
+                          (row[2].Value.b ? "1" : "0"));
+        FreeRowSet(rows);
+        table->Release();
+        return out;
+    }
+    static std::vector<std::string> AttachmentRows(IMessage *message)
+    {
+        std::vector<std::string> out;
+        LPMAPITABLE table = nullptr;
+        EXPECT_EQ(S_OK, message->GetAttachmentTable(0, &table));
+        if (!table)
+            return out;
+        LPSRowSet rows = nullptr;
+        for (LPSPropValue row : Rows(table, &rows))
+            out.push_back(std::to_string(row[0].Value.l) + ":" + row[5].Value.lpszA + ":" + row[6].Value.lpszA);
+        FreeRowSet(rows);
+        table->Release();
+        return out;
+    }
+    static std::string ReadData(IAttach *attach)
+    {
+        LPUNKNOWN unknown = nullptr;
+        if (attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, &unknown) != S_OK)
+            return "(no stream)";
+        IStream *stream = (IStream *)unknown;
+        std::string data;
+        char buffer[7];
+        for (ULONG got = 0; stream->Read(buffer, sizeof buffer, &got) == S_OK && got;)
+            data.append(buffer, got);
+        stream->Release();
+        return data;
+    }
+    static void WriteData(IAttach *attach, const std::string &data)
+    {
+        LPUNKNOWN unknown = nullptr;
+        ASSERT_EQ(S_OK, attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY,
+                                             &unknown));
+        IStream *stream = (IStream *)unknown;
+        ULONG written = 0;
+        ASSERT_EQ(S_OK, stream->Write(data.data(), (ULONG)data.size(), &written));
+        ASSERT_EQ(S_OK, stream->Commit(0));
+        stream->Release();
+    }
+    int FileItems(MESSAGE *message)
+    {
+        MACB *macb = nullptr;
+        MCB *mcb = nullptr;
+        NoteHandle note;
+        if (message->GetfCreate()) {
+            EXPECT_EQ(QMC_OK, qmcLockMCB(message->MessageHandle(), &mcb));
+            note = mcb->note;
+        } else {
+            EXPECT_EQ(QMC_OK, qmcLockMACB(message->MessageHandle(), &macb));
+            note = macb->note;
+        }
+        int n = 0;
+        BLOCKID item;
+        for (CoreStatus more = QSFItemInfo(note, "$FILE", 5, &item, nullptr, nullptr, nullptr); !more;
+             more = QSFItemInfoNext(note, item, "$FILE", 5, &item, nullptr, nullptr, nullptr))
+            ++n;
+        if (mcb)
+            qmcUnlockMCB(mcb);
+        else
+            qmcUnlockMACB(macb);
+        return n;
+    }
+};
+
+TEST_F(Parts, RecipientsAreAddedChangedAndRemovedByRowId)
+{
+    MESSAGE *message = Composed();
+    std::vector<Entry> add = {Recipient("Bo Ek", "Ombra", "Bo Ek"), Recipient("Zed", "SMTP", "zed@example.org"),
+                              Recipient("Cy Dahl", "ombra", "", -1, MAPI_CC)};
+    ASSERT_EQ(S_OK, Modify(message, MODRECIP_ADD, add));
+    EXPECT_FALSE(add[1].values[4].Value.b) << "a foreign row is the spooler's, whatever the caller said";
+    EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1", "Zed/SMTP/0", "Cy Dahl/Ombra/1"}), RecipientRows(message));
+    EXPECT_EQ("Bo Ek", Text(message, PR_DISPLAY_TO_A).substr(0, 5));
+    EXPECT_EQ("Cy Dahl", Text(message, PR_DISPLAY_CC_A));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message->MessageHandle(), &mcb));
+    EXPECT_EQ(1, mcb->lookupCounts[1]) << "Cy Dahl is looked up as a copy";
+    EXPECT_EQ(1, mcb->directCounts[0] + mcb->lookupCounts[0]) << "only Bo Ek of the To rows reaches the note";
+    qmcUnlockMCB(mcb);
+
+    std::vector<Entry> modify = {Recipient("", "Ombra", "", 2)};
+    modify[0].values[4].Value.b = FALSE;
+    ASSERT_EQ(S_OK, Modify(message, MODRECIP_MODIFY, modify));
+    EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1", "Zed/SMTP/0", "Cy Dahl/Ombra/0"}), RecipientRows(message));
+
+    std::vector<Entry> remove = {Recipient("", "", "", 0)};
+    ASSERT_EQ(S_OK, Modify(message, MODRECIP_REMOVE, remove));
+    EXPECT_EQ((std::vector<std::string>{"Zed/SMTP/0", "Cy Dahl/Ombra/0"}), RecipientRows(message));
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message->MessageHandle(), &mcb));
+    EXPECT_EQ(0, mcb->directCounts[0] + mcb->lookupCounts[0]) << "the removed row left the note's lists";
+    EXPECT_EQ(1, mcb->lookupCounts[1]);
+    qmcUnlockMCB(mcb);
+    EXPECT_EQ(MAPI_E_UNKNOWN_FLAGS, Modify(message, 1, add));
+    message->Release();
+
+    MESSAGE *stored = Message(2);
+    ASSERT_EQ(S_OK, Modify(stored, MODRECIP_ADD, add));
+    EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1"}), RecipientRows(stored)) << "a stored note keeps its own";
+    stored->Release();
+}
+
+TEST_F(Parts, ARecipientTableKeepsItsMessage)
+{
+    MESSAGE *message = Composed();
+    std::vector<Entry> add = {Recipient("Bo Ek", "Ombra", "Bo Ek")};
+    ASSERT_EQ(S_OK, Modify(message, MODRECIP_ADD, add));
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(S_OK, message->GetRecipientTable(0, &table));
+    EXPECT_EQ(1u, message->Release()) << "the table holds it";
+    LPSRowSet rows = nullptr;
+    EXPECT_EQ(1u, Rows(table, &rows).size());
+    FreeRowSet(rows);
+    EXPECT_EQ(0u, table->Release());
+    EXPECT_TRUE(host_.open.empty());
+}
+
+TEST_F(Parts, AStoredNotesAttachmentsReadByteForByte)
+{
+    MESSAGE *message = Message(2);
+    EXPECT_EQ((std::vector<std::string>{"0::notes.txt", "1:docs:plan.txt"}), AttachmentRows(message));
+    IAttach *attach = nullptr;
+    ASSERT_EQ(S_OK, message->OpenAttach(1, &IID_IAttachment, 0, &attach));
+    EXPECT_EQ("the plan", ReadData(attach));
+    EXPECT_EQ("plan.txt", Text(attach, PR_DISPLAY_NAME_A));
+    EXPECT_EQ(MAPI_ATTACH, Number(attach, PR_OBJECT_TYPE));
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    ASSERT_EQ(MAPI_W_ERRORS_RETURNED, attach->GetProps(nullptr, 0, &count, &values));
+    ASSERT_EQ(7u, count);
+    EXPECT_EQ((ULONG)PROP_TAG(PT_ERROR, PROP_ID(PR_ATTACH_DATA_BIN)), values[4].ulPropTag);
+    EXPECT_EQ(MAPI_E_NOT_ENOUGH_MEMORY, values[4].Value.err) << "read it through a stream";
+    MAPIFreeBuffer(values);
+    // The attachment keeps its message: the client may let the message go first.
+    EXPECT_EQ(1u, message->Release());
+    EXPECT_EQ("the plan", ReadData(attach));
+    EXPECT_EQ(0u, attach->Release());
+    EXPECT_TRUE(host_.open.empty());
+
+    message = Message(2);
+    struct Refusal {
+        ULONG number;
+        const IID *iid;
+        SCODE expected;
+    } refusals[] = {{0, &IID_IMAPIProp, MAPI_E_INTERFACE_NOT_SUPPORTED},
+                    {20, nullptr, MAPI_E_TABLE_TOO_BIG},
+                    {5, nullptr, MAPI_E_NOT_FOUND}};
+    for (const Refusal &r : refusals)
+        EXPECT_EQ(r.expected, message->OpenAttach(r.number, r.iid, 0, &attach)) << r.number;
+    EXPECT_EQ(MAPI_E_NOT_FOUND, message->DeleteAttach(5, 0, nullptr, 0)) << "no last item deleted instead";
+    EXPECT_EQ(2, FileItems(message));
+    message->Release();
+
+    MESSAGE *many = Message(3);
+    LPMAPITABLE table = nullptr;
+    EXPECT_EQ(MAPI_E_EXTENDED_ERROR, many->GetAttachmentTable(0, &table)) << "21 files do not fit";
+    EXPECT_EQ(62u, many->LastStatus());
+    many->Release();
+}
+
+TEST_F(Parts, AttachmentsKeepTheirNumbersWhenOthersGo)
+{
+    MESSAGE *message = Message(2);
+    EXPECT_EQ(S_OK, message->DeleteAttach(0, 0, nullptr, 0)) << "works before any table was asked for";
+    EXPECT_EQ(1, FileItems(message));
+    EXPECT_EQ((std::vector<std::string>{"1:docs:plan.txt"}), AttachmentRows(message));
+    IAttach *attach = nullptr;
+    EXPECT_EQ(S_OK, message->OpenAttach(1, nullptr, 0, &attach));
+    EXPECT_EQ("the plan", ReadData(attach));
+    attach->Release();
+    message->Release();
+
+    MESSAGE *composed = Composed();
+    std::vector<ULONG> numbers;
+    for (int i = 0; i < MESSAGE_MAX_ATTACHMENTS; ++i) {
+        ULONG number = 99;
+        ASSERT_EQ(S_OK, composed->CreateAttach(nullptr, 0, &number, &attach)) << i;
+        std::string name = "n" + std::to_string(i) + ".txt";
+        EXPECT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, name.c_str())));
+        if (i < 3)
+            WriteData(attach, "bytes of " + name);
+        numbers.push_back(number);
+        attach->Release();
+    }
+    EXPECT_EQ(19u, numbers.back());
+    ULONG number = 99;
+    EXPECT_EQ(MAPI_E_TABLE_TOO_BIG, composed->CreateAttach(nullptr, 0, &number, &attach)) << "the 21st";
+    EXPECT_EQ(3, FileItems(composed));
+    EXPECT_EQ(S_OK, composed->DeleteAttach(1, 0, nullptr, 0));
+    EXPECT_EQ(2, FileItems(composed));
+    ASSERT_EQ(S_OK, composed->CreateAttach(nullptr, 0, &number, &attach));
+    EXPECT_EQ(1u, number) << "the freed number, never one still in use";
+    attach->Release();
+    std::vector<std::string> rows = AttachmentRows(composed);
+    EXPECT_EQ(20u, rows.size());
+    EXPECT_EQ("2::n2.txt", rows[2]);
+    composed->Release();
+}
+
+TEST_F(Parts, AttachmentNamesAndFlags)
+{
+    MESSAGE *message = Composed();
+    IAttach *attach = nullptr;
+    ULONG number = 0;
+    ASSERT_EQ(S_OK, message->CreateAttach(nullptr, 0, &number, &attach));
+    EXPECT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, "report.txt")));
+    EXPECT_EQ("report.txt", Text(attach, PR_DISPLAY_NAME_A));
+    EXPECT_EQ("report.txt", Text(attach, PR_ATTACH_LONG_FILENAME_A));
+    std::string tooLong(300, 'x');
+    EXPECT_EQ(MAPI_W_ERRORS_RETURNED, Set(attach, String(PR_ATTACH_PATHNAME_A, tooLong.c_str())));
+    EXPECT_EQ("", Text(attach, PR_ATTACH_PATHNAME_A));
+    EXPECT_EQ(MAPI_E_UNKNOWN_FLAGS, attach->SaveChanges(KEEP_OPEN_READONLY | KEEP_OPEN_READWRITE));
+    LPUNKNOWN out = nullptr;
+    EXPECT_EQ(MAPI_E_INTERFACE_NOT_SUPPORTED, attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStorage, 0, 0, &out));
+    EXPECT_EQ(S_OK, attach->DeleteProps((LPSPropTagArray) "\0\0\0\0", nullptr));
+    attach->Release();
+    message->Release();
+}
+
+TEST_F(Parts, SubmissionSendsTheStoresRecipientsAndQueuesTheSpoolers)
+{
+    MESSAGE *empty = Composed();
+    EXPECT_EQ(MAPI_E_NO_RECIPIENTS, empty->SubmitMessage(0));
+    EXPECT_EQ(84u, empty->LastStatus());
+    EXPECT_EQ(MAPI_E_UNKNOWN_FLAGS, empty->SubmitMessage(2));
+    empty->Release();
+
+    // Only the store's own recipients: the router takes it.
+    MESSAGE *native = Composed();
+    ASSERT_EQ(S_OK, Set(native, String(PR_SUBJECT_A, "To Bo")));
+    std::vector<Entry> bo = {Recipient("Bo Ek", "Ombra", "Bo Ek")};
+    ASSERT_EQ(S_OK, Modify(native, MODRECIP_ADD, bo));
+    ASSERT_EQ(S_OK, native->SubmitMessage(0));
+    EXPECT_EQ(0u, native->MessageHandle()) << "the send took the message";
+    EXPECT_EQ(0, support_.prepared);
+    ASSERT_FALSE(host_.saved.empty());
+    EXPECT_EQ(0u, host_.saved.back().flags & MSGFLAG_SUBMIT);
+    native->Release();
+
+    // A foreign recipient as well: the spooler gets the saved message.
+    MESSAGE *mixed = Composed();
+    ASSERT_EQ(S_OK, Set(mixed, String(PR_SUBJECT_A, "To all")));
+    std::vector<Entry> both = {Recipient("Bo Ek", "Ombra", "Bo Ek"), Recipient("Zed", "SMTP", "zed@example.org")};
+    ASSERT_EQ(S_OK, Modify(mixed, MODRECIP_ADD, both));
+    ASSERT_EQ(S_OK, mixed->SubmitMessage(0));
+    EXPECT_EQ(1, support_.prepared);
+    EXPECT_EQ((ULONG)MSGFLAG_SUBMIT, host_.saved.back().flags & MSGFLAG_SUBMIT) << "it joins the outgoing queue";
+    mixed->Release();
+
+    support_.prepareFlags = 0x10000;
+    MESSAGE *refused = Composed();
+    std::vector<Entry> zed = {Recipient("Zed", "SMTP", "zed@example.org")};
+    ASSERT_EQ(S_OK, Modify(refused, MODRECIP_ADD, zed));
+    EXPECT_EQ(MAPI_E_NON_STANDARD, refused->SubmitMessage(0));
+    refused->Release();
+
+    int boxed = 0;
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.box", &db));
+    for (NoteId id = 1; id < 10; ++id) {
+        NoteHandle note = 0;
+        if (QSFNoteOpen(db, id, 0, &note))
+            continue;
+        char subject[64] = "";
+        QSFItemGetText(note, "Subject", subject, sizeof subject);
+        boxed += strcmp(subject, "To Bo") == 0 || strcmp(subject, "To all") == 0;
+        QSFNoteClose(note);
+    }
+    QSFDbClose(db);
+    EXPECT_EQ(2, boxed) << "both went to the router for Bo Ek";
+}
+
+TEST_F(Parts, ACopyTakesPropertiesRecipientsAndFiles)
+{
+    MESSAGE *source = Message(2);
+    MESSAGE *copy = Composed();
+    ASSERT_EQ(S_OK, source->CopyTo(0, nullptr, nullptr, 0, nullptr, nullptr, (IMessage *)copy, 0, nullptr));
+    EXPECT_EQ("Two files", Text(copy, PR_SUBJECT_A));
+    EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1"}), RecipientRows(copy));
+    EXPECT_EQ((std::vector<std::string>{"0::notes.txt", "1:docs:plan.txt"}), AttachmentRows(copy));
+    EXPECT_EQ(2, FileItems(copy));
+    MESSAGE *other = Message(2);
+    EXPECT_EQ(MAPI_E_INVALID_PARAMETER,
+              source->CopyTo(0, nullptr, nullptr, 0, nullptr, nullptr, (IMessage *)other, 0, nullptr))
+        << "only into a message being composed";
+    EXPECT_EQ(MAPI_E_NO_SUPPORT, copy->CopyProps(nullptr, 0, nullptr, nullptr, (IMessage *)other, 0, nullptr));
+    other->Release();
+    copy->Release();
+    source->Release();
+}
+
+}  // namespace

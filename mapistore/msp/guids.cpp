@@ -9,6 +9,7 @@
 #define USES_IID_IMessage
 #define USES_IID_IAttachment
 #define USES_IID_IMAPITable
+#define USES_IID_IMAPIAdviseSink
 #include <windows.h>
 #include <initguid.h>
 #include <mapiguid.h>

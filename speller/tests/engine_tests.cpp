@@ -712,6 +712,25 @@ TEST_F(Engine, GermanCompounds) {
         {"HAUSBOOT", RES_FOUND, "all capitals"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+    // Compounds the word list does not hold, of parts its own compounds (and
+    // hunspell's compound beginnings) show.
+    struct { const char* word; int rc; const char* why; } unlisted[] = {
+        {"Paketname", RES_FOUND, "a left part the list's compounds show"},
+        {"Bahnhofsuhr", RES_FOUND, "a genitive left part"},
+        {"Autozimmer", RES_FOUND, "a right part that is a word of its own"},
+        {"Handbuchseiten", RES_FOUND, "three parts, the right part an inflected form"},
+        {"Arbeitsverzeichnis", RES_FOUND, "the linking element the list's compounds use"},
+        {"Arbeitverzeichnis", RES_NOTFOUND, "that element left out"},
+        {"Farbmodus", RES_FOUND, "a compound beginning that is no word of its own"},
+        {"Farb", RES_NOTFOUND, "which does not stand alone"},
+        {"Kopierbedingungen", RES_FOUND, "a verb stem as the left part"},
+        {"Standardverhalten", RES_FOUND, "an infinitive used as a noun as the right part"},
+        {"Ziel", RES_FOUND, "a noun hunspell's dictionary holds and the list lacks"},
+        {"Handsbuch", RES_NOTFOUND, "a linking element the left part does not take"},
+        {"Paketnamex", RES_NOTFOUND, "no right part"},
+        {"paketname", RES_NOTFOUND, "in lower case"},
+    };
+    for (const auto& c : unlisted) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
     EXPECT_EQ(RES_FOUND, Verify("STRASSE")) << "capitals SS stand for the sharp s";
     EXPECT_EQ(RES_FOUND, Verify("3fach")) << "digits before a word in lower case";
     EXPECT_EQ(RES_NOTFOUND, Verify("3fachx"));

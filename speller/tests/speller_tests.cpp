@@ -583,6 +583,8 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
         {kGerman, "Arbeitst\xFCr", SPELL_CORRECT},      // joining s
         {kGerman, "Arbeitt\xFCr", SPELL_NOT_FOUND},     // the joining s left out
         {kGerman, "Hausboott", SPELL_NOT_FOUND},
+        {kGerman, "Bahnhofsuhr", SPELL_CORRECT},       // parts the word list shows in compounds
+        {kGerman, "Autozimmer", SPELL_CORRECT},
         {kCanadianFrench, "l'homme", SPELL_CORRECT},
         {kCanadianFrench, "qu'il", SPELL_CORRECT},
         {kCanadianFrench, "jusqu'\xE0", SPELL_CORRECT},

@@ -588,6 +588,41 @@ def single(args, listname, code):
     return entries, listing, frequent, repeatable
 
 
+def hunspell_stems(args, name):
+    """(stem, flags) of every entry of a hunspell dictionary (no affixes applied)."""
+    path = os.path.join(args.hunspell_dir, name + '.dic')
+    if not os.path.exists(path):
+        raise SystemExit('mkdic: %s is missing (hunspell dictionaries are installed by scripts/setup)' % path)
+    out = []
+    for line in open(path, encoding='utf-8').read().split('\n')[1:]:
+        stem, _, flags = line.split('\t')[0].strip().partition('/')
+        if stem:
+            out.append((stem, flags))
+    return out
+
+
+# Flags of hunspell-de-de: j and x mark a compound beginning, h a stem that
+# stands only in compounds, d forbidden words, o only inside compounds.
+DE_BEGIN, DE_NEEDS_AFFIX, DE_NOT_WORD = 'jx', 'h', 'do'
+
+
+def german(args):
+    """wngerman, and the stems of hunspell-de-de that the list lacks ("Ziel",
+    "Liste", nouns made of infinitives): both come from the same German
+    dictionary project, the list without some of its entries."""
+    entries, listing, frequent, repeatable = single(args, 'ngerman', 'ge')
+    present = {e.word for e in entries}
+    for stem, flags in hunspell_stems(args, 'de_DE'):
+        if any(f in flags for f in DE_NEEDS_AFFIX + DE_NOT_WORD) or stem.endswith(('.', '-')):
+            continue
+        b = usable(stem)
+        if b is not None and b not in present:
+            present.add(b)
+            entries.append(Entry(b))
+            listing.append(('', stem))
+    return entries, listing, frequent, repeatable
+
+
 def filter_hash_keys(low):
     """(slot hash n, key byte) of every prefix of a lower-case word, as the
     engine's left-component filter computes them (first letter as a capital)."""
@@ -614,23 +649,30 @@ def filter_hash_keys(low):
     return out
 
 
-def left_filter(lefts):
+def left_filter(required, optional=()):
     """8192-byte open-addressing filter admitting every left part; a key byte
-    of 0 cannot be stored (0 ends a probe), so such a part is reported."""
+    of 0 cannot be stored (0 ends a probe). A required part that cannot be
+    stored is reported; optional parts are stored while there is room."""
     table = bytearray(8192)
-    for low in lefts:
+
+    def store(low):
         n, key = filter_hash_keys(low)[-1]
         if key == 0:
-            raise SystemExit('mkdic: left part %r hashes to key 0' % low)
+            return False
         slot, stp = n & 0x1FFF, (3 - key) & 0xFFFF
         for _ in range(50):
             if table[slot] in (0, key):
                 table[slot] = key
-                break
+                return True
             stp = (stp + 2 * key) & 0xFFFF
             slot = (slot + stp) & 0x1FFF
-        else:
-            raise SystemExit('mkdic: left-component filter full at %r' % low)
+        return False
+
+    for low in required:
+        if not store(low):
+            raise SystemExit('mkdic: left part %r cannot be stored in the filter' % low)
+    stored = sum(store(low) for low in optional)
+    print('mkdic: left-component filter: %d of %d derived left parts' % (stored, len(optional)))
     return bytes(table)
 
 
@@ -638,11 +680,75 @@ def left_filter(lefts):
 GE_LINKS = [b'', b's', b'es', b'n', b'en', b'e', b'er', b'-']
 
 
+def derived_left_parts(entries):
+    """Left parts of the compounds the German list holds, from the list itself:
+    each noun that splits into a listed word, a linking element and a listed
+    noun counts for the longest such left part. {left part: {link: count}}."""
+    nouns = {e.low for e in entries if is_upper(e.word[0])}
+    words = {e.low for e in entries}
+    links = [l for l in GE_LINKS if l != b'-']
+    parts = {}
+    for low in sorted(nouns):
+        for i in range(len(low) - 3, 2, -1):
+            if low[:i] not in words:
+                continue
+            link = next((l for l in links if low.startswith(l, i) and len(low) - i - len(l) >= 3 and
+                         low[i + len(l):] in nouns), None)
+            if link is not None:
+                counts = parts.setdefault(low[:i], {})
+                counts[link] = counts.get(link, 0) + 1
+                break
+    return parts
+
+
 def german_compounds(args, entries):
-    """Applies the authored compound attributes to the German entries and
-    returns the compound sections (filter, links, link flags, seam alternatives)."""
-    by_word = {e.word: e for e in entries}
+    """Compound attributes of the German entries and the compound sections
+    (filter, links, link flags, seam alternatives). Every noun may stand as a
+    right part; the left parts and their linking elements are those the
+    list's own compounds show (derived_left_parts), the most productive first
+    while the filter has room; authored lines then replace or add entries."""
+    by_low = {}
+    for e in entries:
+        by_low.setdefault(e.low, []).append(e)
+    for e in entries:
+        if is_upper(e.word[0]):
+            e.attrs = bytes([0x20, 0x7C, 0x80])
+    derived = derived_left_parts(entries)
+    # Compound beginnings hunspell-de-de marks ("Farb", "Kopier", "Standard"):
+    # after the left parts the list shows at least twice, before the rest. A
+    # stem that is no word of its own is added in lower case, not standing alone.
+    begins = set()
+    for stem, flags in hunspell_stems(args, 'de_DE'):
+        b = usable(stem)
+        if b is None or not any(f in flags for f in DE_BEGIN) or len(b) < 3:
+            continue
+        low = lower(b)
+        begins.add(low)
+        if low not in by_low:
+            e = Entry(low, bytes([0x80, 0x7C, 0x80]))
+            entries.append(e)
+            by_low[low] = [e]
+    rank = lambda l: (-min(sum(derived.get(l, {}).values()), 2) - (l in begins) * 1.5,
+                      -sum(derived.get(l, {}).values()), l)
     lefts = []
+    for left in sorted(set(derived) | begins, key=rank):
+        counts = derived.get(left, {})
+        linked = {l: n for l, n in counts.items() if l}
+        direct = counts.get(b'', 0)
+        cls, obligatory = 0, False
+        if linked:
+            link = max(sorted(linked), key=lambda l: linked[l])
+            # a link seen once beside many direct compounds is a coincidence
+            if not direct or (linked[link] >= 2 and 4 * linked[link] >= direct):
+                cls = GE_LINKS.index(link)
+                obligatory = not direct
+        for e in by_low[left]:
+            right = 0x20 if is_upper(e.word[0]) else 0
+            alone = e.attrs[0] & 0x80 if e.attrs else 0
+            e.attrs = bytes([alone | 0x10 | right | cls, 0x7C | (0x80 if obligatory else 0), 0x80])
+        lefts.append(left)
+    by_word = {e.word: e for e in entries}
+    authored = []
     for line in open(os.path.join(args.authored, 'ge-compounds.txt'), encoding='utf-8'):
         f = line.split('#', 1)[0].split()
         if not f:
@@ -658,10 +764,12 @@ def german_compounds(args, entries):
             entries.append(e)
             by_word[b] = e
         if first & 0x10:
-            lefts.append(lower(b))
+            authored.append(lower(b))
+        elif lower(b) in lefts:
+            lefts.remove(lower(b))
     links = b''.join(l.ljust(4, b'\0') for l in GE_LINKS).ljust(64, b'\0')
     flags = bytes(1 if l else 0 for l in GE_LINKS).ljust(16, b'\0')
-    return left_filter(lefts), links, flags, bytes(12)
+    return left_filter(authored, lefts), links, flags, bytes(12)
 
 
 def french_clitics(args, entries):
@@ -715,7 +823,7 @@ def finnish_morphology(args, out):
 LANGS = [
     {'code': 'en', 'engine': 16, 'varieties': 0xC0, 'build': english},
     {'code': 'ge', 'engine': 6, 'varieties': 0x80,
-     'build': lambda a: single(a, 'ngerman', 'ge')},
+     'build': lambda a: german(a)},
     {'code': 'fr', 'engine': 5, 'varieties': 0x80,
      'build': lambda a: single(a, 'french', 'fr')},
     {'code': 'fi', 'engine': 14, 'varieties': 0x80, 'build': finnish},
@@ -831,6 +939,7 @@ def damaged(out, good):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--dict-dir', default='/usr/share/dict')
+    ap.add_argument('--hunspell-dir', default='/usr/share/hunspell')
     ap.add_argument('--authored', required=True)
     ap.add_argument('--out', required=True)
     ap.add_argument('--only', help='comma list of language codes')

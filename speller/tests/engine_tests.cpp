@@ -710,11 +710,8 @@ TEST_F(Engine, GermanCompounds) {
         {"Laternestall", RES_NOTFOUND, "Stall is no right part"},
         {"hausboot", RES_NOTFOUND, "a German compound in lower case"},
         {"HAUSBOOT", RES_FOUND, "all capitals"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
-    // Compounds the word list does not hold, of parts its own compounds (and
-    // hunspell's compound beginnings) show.
-    struct { const char* word; int rc; const char* why; } unlisted[] = {
+        // Compounds the word list does not hold, of parts its own compounds
+        // (and hunspell's compound beginnings) show.
         {"Paketname", RES_FOUND, "a left part the list's compounds show"},
         {"Bahnhofsuhr", RES_FOUND, "a genitive left part"},
         {"Autozimmer", RES_FOUND, "a right part that is a word of its own"},
@@ -730,7 +727,7 @@ TEST_F(Engine, GermanCompounds) {
         {"Paketnamex", RES_NOTFOUND, "no right part"},
         {"paketname", RES_NOTFOUND, "in lower case"},
     };
-    for (const auto& c : unlisted) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+    for (const auto& c : cases) EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
     EXPECT_EQ(RES_FOUND, Verify("STRASSE")) << "capitals SS stand for the sharp s";
     EXPECT_EQ(RES_FOUND, Verify("3fach")) << "digits before a word in lower case";
     EXPECT_EQ(RES_NOTFOUND, Verify("3fachx"));

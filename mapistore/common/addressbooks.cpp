@@ -7,6 +7,7 @@
 
 #include "text.h"
 #include "views.h"
+#include "trace.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void qmcAutoCloseAddressBook(void *entry)
 
 StatusWord qmcNeedPeople(ABCB *book)
 {
-    OutputDebugStringA("qmcNeedPeople\n");
+    qmcTrace("qmcNeedPeople\n");
     return Need(book, &book->people, "($VIMPeople)");
 }
 
@@ -178,7 +179,7 @@ StatusWord qmcNeedGroups(ABCB *book)
 
 StatusWord qmcNeedPeopleGroups(ABCB *book)
 {
-    OutputDebugStringA("qmcNeedPeopleGroups\n");
+    qmcTrace("qmcNeedPeopleGroups\n");
     return Need(book, &book->peopleAndGroups, "($VIMPeopleAndGroups)");
 }
 

@@ -1,5 +1,6 @@
 // Open messages and their open items: locks, registration and closing.
 #include "existing.h"
+#include "trace.h"
 
 #include <string.h>
 
@@ -53,7 +54,7 @@ void qmcItemClosed(MemHandle message, MemHandle item)
 
 StatusWord OpenMessage(MemHandle handle, NoteId noteId, uint32_t reference, uint32_t reserved, MemHandle *out)
 {
-    OutputDebugStringA("OpenMessage\n");
+    qmcTrace("OpenMessage\n");
     if ((!noteId && !reference) || reserved || !out)
         return QMC_ERR_INVALID_PARAMETER;
     *out = 0;

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "text.h"
 #include "utilities.h"
+#include "trace.h"
 
 namespace {
 
@@ -377,7 +378,7 @@ StatusWord Write(SCB *session, NoteHandle note, MCB *composed, uint32_t selector
 
 StatusWord GetMessageHeader(MemHandle handle, uint16_t count, qmcAttrDesc *requests)
 {
-    OutputDebugStringA("GetMessageHeader\n");
+    qmcTrace("GetMessageHeader\n");
     if (!count || !requests)
         return QMC_ERR_INVALID_PARAMETER;
     for (uint16_t i = 0; i < count; i++)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "text.h"
+#include "trace.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ BOOL qmcFindItem(MACB *message, uint32_t number, qmcItemEntry *entry)
 
 StatusWord BuildItemList(MACB *message)
 {
-    OutputDebugStringA("BuildItemList\n");
+    qmcTrace("BuildItemList\n");
     StatusWord status = qmcListInit(&message->items, 10, sizeof(qmcItemEntry));
     if (status)
         return status;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "text.h"
+#include "trace.h"
 
 enum { QMC_ERR_DRAFT = 117 };
 
@@ -258,7 +259,7 @@ static StatusWord SaveDraft(MCB *message, MemHandle handle)
 
 StatusWord CloseMessage(MemHandle handle)
 {
-    OutputDebugStringA("CloseMessage\n");
+    qmcTrace("CloseMessage\n");
     MACB *existing = nullptr;
     if (qmcLockMACB(handle, &existing) == QMC_OK)
         return qmcCloseExistingMessage(existing, handle, FALSE);

@@ -7,6 +7,7 @@
 
 #include "existing.h"
 #include "text.h"
+#include "trace.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ StatusWord EnumerateMessageRecipients(MemHandle handle, uint32_t recipientClass,
                                       int32_t step, uint16_t count, qmcAttrDesc *requests, uint16_t *rows,
                                       uint16_t *more)
 {
-    OutputDebugStringA("EnumerateMessageRecipients\n");
+    qmcTrace("EnumerateMessageRecipients\n");
     if (!rows || !*rows)
         return QMC_OK;
     const char *item = ItemOfClass(recipientClass);

@@ -6,6 +6,7 @@
 
 #include "headers.h"
 #include "recipients.h"
+#include "trace.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ StatusWord Core(CoreStatus core)
 
 StatusWord qmcSendMessage(MCB *message, void *, void *)
 {
-    OutputDebugStringA("qmcSendMessage\n");
+    qmcTrace("qmcSendMessage\n");
     SCB *session = (SCB *)message->head.parentPtr;
     qmcRouterRecord record = {};
     StatusWord status = qmcBuildMessageRecipients(message, nullptr, nullptr, &record);
@@ -82,7 +83,7 @@ StatusWord qmcSendMessage(MCB *message, void *, void *)
 
 StatusWord qmcSendMessageGateway(MCB *message)
 {
-    OutputDebugStringA("qmcSendMessageGateway\n");
+    qmcTrace("qmcSendMessageGateway\n");
     StatusWord status = qmcAddCategories(message);
     if (status)
         return status;
@@ -120,7 +121,7 @@ StatusWord qmcSendMessageGateway(MCB *message)
 
 StatusWord qmcForwardMessage(MCB *message, BOOL header)
 {
-    OutputDebugStringA("qmcForwardMessage\n");
+    qmcTrace("qmcForwardMessage\n");
     NoteHandle forwarded = (NoteHandle)message->forwarding[3];
     if (!message->body)
         return QMC_ERR_INVALID_HANDLE;

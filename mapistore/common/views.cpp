@@ -1,5 +1,6 @@
 // The container's view collection, its unread table and new-mail detection.
 #include "views.h"
+#include "trace.h"
 
 #include <stdio.h>
 
@@ -48,7 +49,7 @@ void qmcDeaccessCollection(MCCB *container)
 
 StatusWord qmcAccessCollection(MCCB *container, uint32_t number, BOOL upToDate, NoteId viewId)
 {
-    OutputDebugStringA("qmcAccessCollection\n");
+    qmcTrace("qmcAccessCollection\n");
     uint16_t kind = viewId ? QMC_VIEW_NOTE : QMC_VIEW_NUMBER;
     uint32_t key = viewId ? viewId : number;
     if (container->collection && kind == container->viewKind && key == container->viewKey)
@@ -120,13 +121,13 @@ static StatusWord MarkMessage(MemHandle handle, NoteId noteId, uint32_t referenc
 
 StatusWord qmcMarkMessageAsRead(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId)
 {
-    OutputDebugStringA("qmcMarkMessageAsRead\n");
+    qmcTrace("qmcMarkMessageAsRead\n");
     return MarkMessage(handle, noteId, reference, viewId, true);
 }
 
 StatusWord qmcMarkMessageAsUnread(MemHandle handle, NoteId noteId, uint32_t reference, NoteId viewId)
 {
-    OutputDebugStringA("qmcMarkMessageAsUnread\n");
+    qmcTrace("qmcMarkMessageAsUnread\n");
     return MarkMessage(handle, noteId, reference, viewId, false);
 }
 

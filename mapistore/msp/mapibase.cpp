@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "corelib.h"
+#include "common/trace.h"
 
 namespace {
 // SCODE of the last allocation made by operator new; one per process by design.
@@ -39,7 +40,7 @@ void MapiTrace(const char *name)
     memcpy(line, name, n);
     line[n] = '\n';
     line[n + 1] = 0;
-    OutputDebugStringA(line);
+    qmcTrace(line);
 }
 
 void MapiTraceMethod(const char *cls, const char *method)

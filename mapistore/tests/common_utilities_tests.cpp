@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <windows.h>
 
+#include <string>
+
+#include "headers.h"
+#include "trace.h"
 #include "utilities.h"
 
 namespace {
@@ -129,6 +134,55 @@ TEST(Dates, FileTimeHoldsTheUtcOfTheValue)
     ft.dwLowDateTime = ft.dwHighDateTime = 7;
     EXPECT_FALSE(qmcConvertFILETIME(&any, &ft)) << "a value without a time is no point in time";
     EXPECT_EQ(0u, ft.dwLowDateTime | ft.dwHighDateTime);
+}
+
+}  // namespace
+
+namespace {
+
+// The receiving side of the debug-output protocol: a shared buffer (process
+// id, then the text) and the two events writers and readers signal.
+class DebugMonitor {
+public:
+    DebugMonitor()
+    {
+        m_buffer = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "DBWIN_BUFFER");
+        m_ready = CreateEventA(nullptr, FALSE, TRUE, "DBWIN_BUFFER_READY");
+        m_data = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
+        m_view = m_buffer ? (const char *)MapViewOfFile(m_buffer, FILE_MAP_READ, 0, 0, 4096) : nullptr;
+    }
+    ~DebugMonitor()
+    {
+        if (m_view)
+            UnmapViewOfFile(m_view);
+        for (HANDLE h : {m_buffer, m_ready, m_data})
+            if (h)
+                CloseHandle(h);
+    }
+    bool Listening() const { return m_view && m_ready && m_data; }
+    // The next text written, or "" after a second without one.
+    std::string Next()
+    {
+        if (WaitForSingleObject(m_data, 1000) != WAIT_OBJECT_0)
+            return "";
+        std::string text(m_view + 4, strnlen(m_view + 4, 4092));
+        SetEvent(m_ready);
+        return text;
+    }
+
+private:
+    HANDLE m_buffer = nullptr, m_ready = nullptr, m_data = nullptr;
+    const char *m_view = nullptr;
+};
+
+TEST(Trace, AnEntryTraceReachesAMonitorThatStartedAfterEarlierTraces)
+{
+    qmcTrace("before any monitor\n");
+    DebugMonitor monitor;
+    ASSERT_TRUE(monitor.Listening());
+    Sleep(150);  // a monitor is looked for at most every tenth of a second
+    EXPECT_EQ(QMC_ERR_INVALID_PARAMETER, GetMessageHeader(0, 0, nullptr));
+    EXPECT_EQ("GetMessageHeader\n", monitor.Next());
 }
 
 }  // namespace

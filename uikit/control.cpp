@@ -2,8 +2,13 @@
 // keys, fonts and deferred actions.
 #include "control.h"
 
+#include "caption.h"
 #include "facet.h"
+#include "panelwindows.h"
 #include "pci.h"
+#include "popbutton.h"
+#include "popupview.h"
+#include "settingsview.h"
 #include "unistr.h"
 #include "win/displaycontext.h"
 #include "win/platform.h"
@@ -170,22 +175,46 @@ void FCControl::DrawFocusRect(const _FCRect* r) {
 
 // ---- keys
 
-void FCControl::MoveFocus(int backwards) {
-    FCControl* start = dynamic_cast<FCControl*>(FirstResponder());
-    if (!start) start = this;
+namespace {
+// Follows the focus links from `start` (not included) to the first tab stop that
+// takes the focus; `ended` tells whether the chain ran out on the way.
+FCControl* FocusAlong(FCControl* start, int backwards, bool* ended) {
     auto step = [backwards](FCControl* c) { return backwards ? c->GetPrevControl() : c->GetNextControl(); };
-    FCControl* got = nullptr;
     // A chain may run into a loop that never comes back to the start; the slow
     // cursor (half speed) meets the fast one inside any such loop.
     FCControl* slow = start;
     int n = 0;
-    for (FCControl* c = step(start); c && c != start; c = step(c)) {
-        if (c->IsTabStop() && c->MakeFirstResponder()) {
-            got = c;
-            break;
-        }
+    FCControl* c = step(start);
+    for (; c && c != start; c = step(c)) {
+        if (c->IsTabStop() && c->MakeFirstResponder()) return c;
         if (++n % 2 == 0) slow = step(slow);
         if (slow == c) break;
+    }
+    *ended = c == nullptr;
+    return nullptr;
+}
+
+// Closes the open pop-up (after the current message); its button, or null.
+FCPopButton* CloseOpenPopup() {
+    FCPopButton* b = FCPopButton::thePoppedButton;
+    if (b) b->Unpop(0);
+    return b;
+}
+}  // namespace
+
+void FCControl::MoveFocus(int backwards) {
+    FCControl* start = dynamic_cast<FCControl*>(FirstResponder());
+    if (!start) start = this;
+    bool ended = false;
+    FCControl* got = FocusAlong(start, backwards, &ended);
+    // Past the end of an open pop-up's chain the focus goes on from its button.
+    FCPopButton* popped = FCPopButton::thePoppedButton;
+    if (!got && ended && popped && popped != start) {
+        FCControl* next = backwards ? popped->GetPrevControl() : popped->GetNextControl();
+        if (next) {
+            popped->Unpop(0);
+            got = FocusAlong(popped, backwards, &ended);
+        }
     }
     (got ? got : start)->SetRejected(0);
 }
@@ -202,11 +231,22 @@ int FCControl::ExtKeyDown(FCKeyCode key, short keys) {
         // A scroll view's document passes the key past its clip and scroll views.
         if (Flag(FCVF_DOCVIEW))
             for (int i = 0; i < 2 && container; i++) container = container->Superview();
+        // From an open pop-up the key goes to its button's container.
+        if (FCPopButton* b = CloseOpenPopup()) container = b->Superview();
         if (container) container->ExtKeyDown(key, keys);
         return 1;
     }
-    case FCK_ESCAPE: return 1;
+    case FCK_ESCAPE:
+        if (!CloseOpenPopup())
+            // A pop-up object page has no button: Escape in its controls closes it.
+            for (FCView* v = superview; v; v = v->Superview())
+                if (auto* popup = dynamic_cast<FCPopupView*>(v)) {
+                    if (!popup->OwnerButton()) popup->Close();
+                    break;
+                }
+        return 1;
     case FCK_F1: {
+        CloseOpenPopup();
         AppFacet* app = fc->CurrentApp();
         if (app && app->callback) app->callback(app->context, FCTOAPP_HELP, (void*)app->helpId);
         return 1;
@@ -215,9 +255,26 @@ int FCControl::ExtKeyDown(FCKeyCode key, short keys) {
     }
 }
 
-int FCControl::ExtSysKeyDown(FCKeyCode key, short) { return key == FCK_UP || key == FCK_SPACE; }
+int FCControl::ExtSysKeyDown(FCKeyCode key, short) {
+    if (key == FCK_UP) {
+        CloseOpenPopup();
+        return 1;
+    }
+    if (key != FCK_SPACE) return 0;
+    CloseOpenPopup();
+    // Alt+Space opens the panel caption's system menu.
+    AppFacet* app = fc->CurrentApp();
+    SettingsView* s = app && app->frame ? app->frame->Settings() : nullptr;
+    auto* caption = s ? dynamic_cast<FCCaptionView*>(s->GetSelPage()) : nullptr;
+    if (caption && caption->SysMenu()) caption->SysMenu()->Pop();
+    return 1;
+}
 
-int FCControl::ExtSysKeyUp(FCKeyCode key, short) { return key == FCK_ALT; }
+int FCControl::ExtSysKeyUp(FCKeyCode key, short) {
+    if (key != FCK_ALT) return 0;
+    CloseOpenPopup();
+    return 1;
+}
 
 // ---- fonts
 

@@ -43,6 +43,16 @@ long HandleOf(FCView* v) {
     FCWindow* w = v->Window();
     return w ? reinterpret_cast<long>(w->WindowHandle()) : 0;
 }
+// A pop-up page takes the keys at once (Escape closes it): its first control
+// that takes the focus, else the pop-up itself.
+void TakeKeys(FCView* popup, PageView* page) {
+    for (FCControl* c = page->GetFirstControl(); c; c = c->GetNextControl())
+        if (c->AcceptsFirstResponder()) {
+            c->MakeFirstResponder();
+            return;
+        }
+    popup->MakeFirstResponder();
+}
 }  // namespace
 
 long FCCreateSAPanel(AppFacet* a, const fcCreatePanelMsgData_tag* m) {
@@ -160,7 +170,10 @@ long FCShowObjectPage(AppFacet* a, const fcShowObjectMsgData_tag* m) {
                 frame->SetFrame(&at);
             }
             page->SelChanged();
-            if (frame->Realize(FCWS_NORMAL)) frame->OrderFront();
+            if (frame->Realize(FCWS_NORMAL)) {
+                frame->OrderFront();
+                if (dynamic_cast<FCPopupView*>(frame)) TakeKeys(frame, page);
+            }
         } else if (!frame->IsVisible()) {
             frame->SetVisible(1);
         }

@@ -6,10 +6,10 @@
 void FCPopupClient::ValueChanged(FCControl* c) {
     if (!button) {
         FCPropertyClient::ValueChanged(c);
-        if (view) view->Unrealize();
+        if (view && !view->IsOpening()) view->Close();
         return;
     }
-    if (view) {
+    if (view && !view->IsOpening()) {
         unsigned long pf = view->PopupFlags();
         if (pf & FCPF_DRAGGEDIN) {
             view->SetPopupFlag(FCPF_DRAGGEDIN, 0);

@@ -28,14 +28,25 @@ void FCPopupView::Draw(const _FCRect*) {
     dc->BevelRect(&b);
 }
 
+int FCPopupView::Realize(FCWindowState s) {
+    opening = 1;
+    int done = FCFrameView::Realize(s);
+    opening = 0;
+    return done;
+}
+
 void FCPopupView::Close() {
     if (owner) owner->Unpop(0);
-    else Unrealize();
+    else if (!window || !static_cast<FCPopupWindow*>(window)->CloseLater()) Unrealize();
 }
 
 void FCPopupView::WindowIsActivated(int active) {
     FCFrameView::WindowIsActivated(active);
-    if (!active && IsRealized()) Close();
+    if (active || !IsRealized()) return;
+    // A pop-up opened from one of our controls takes the activation for a while.
+    FCPopButton* popped = FCPopButton::thePoppedButton;
+    if (popped && popped->Window() && popped->Window()->FrameWindow() == window) return;
+    Close();
 }
 
 int FCPopupView::ExtKeyDown(FCKeyCode key, short keys) {

@@ -22,6 +22,10 @@ public:
     FCPopupView(const _FCRect* frame, int title, int closeOnChoice, int dragThrough);
 
     void Draw(const _FCRect* r) override;
+    int Realize(FCWindowState state) override;
+    // While the pop-up opens its controls may report values (a custom control
+    // hands out its window): those are no choice and close nothing.
+    int IsOpening() const { return opening; }
     void ButtonDown(short, const _FCPoint*, short) override {}
     void windowIsClosing() override {}
     // Losing activation closes the pop-up.
@@ -42,9 +46,11 @@ public:
     // Closes the pop-up after the current message: the owner's deferred unpop,
     // or the view unrealized when it has no owner.
     void Close();
+    AppFacet* App() const { return app; }
 
 protected:
     FCPopButton* owner{};
     unsigned long popupFlags{};
     AppFacet* app{};
+    int opening{};
 };

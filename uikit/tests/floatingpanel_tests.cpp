@@ -261,8 +261,11 @@ TEST_F(FloatingPanel, ExitTellsTheHostAfterTheCurrentMessage) {
     EXPECT_EQ(Count(FCA_CLOSING), 0) << "not yet";
     PumpMessages();
     ASSERT_EQ(Count(FCA_CLOSING), 1);
-    for (const Call& c : calls)
-        if (c.message == FCA_CLOSING) EXPECT_EQ(c.data, 5) << "with the control id";
+    for (const Call& c : calls) {
+        if (c.message == FCA_CLOSING) {
+            EXPECT_EQ(c.data, 5) << "with the control id";
+        }
+    }
 }
 
 }  // namespace

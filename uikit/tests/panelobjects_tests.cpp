@@ -9,6 +9,9 @@
 #include "pageview.h"
 #include "panelobjects.h"
 #include "propertydata.h"
+#include "popbutton.h"
+#include "poplist.h"
+#include "listbox.h"
 #include "popupview.h"
 #include "sapanel.h"
 
@@ -166,6 +169,69 @@ TEST_F(PanelObjects, APopUpObjectPageLivesInAPopUp) {
     ASSERT_NE(o, nullptr);
     EXPECT_NE(dynamic_cast<FCPopupView*>(o->page->Superview()), nullptr);
     EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 11), 1);
+}
+
+std::vector<std::pair<long, long>> changes;  // property id, value of callback 6
+
+int WINAPI ChangeHost(long context, int message, void* data) {
+    if (message == FCA_SETPROPERTY) {
+        auto* d = static_cast<PropertyData*>(data);
+        changes.push_back({d->GetPropertyId(), d->GetValueLong()});
+    }
+    return Host(context, message, data);
+}
+
+// Runs the pop-up windows' own messages, deferred closings included.
+void PumpAWhile() {
+    for (int i = 0; i < 5; i++) {
+        PumpMessages();
+        Sleep(20);
+    }
+}
+
+TEST_F(PanelObjects, APopUpObjectPageStaysOpenUntilAChoiceAndCarriesNestedPopUps) {
+    changes.clear();
+    HWND host = CreateWindowA("STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    SetForegroundWindow(host);
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    // Page 605 holds a custom control, which reports its window as it opens.
+    fcAddObjectMsgData_tag add = {605, self, self, nullptr, 12, ChangeHost, 4};
+    ASSERT_EQ(ApptoFC(FCM_ADDOBJECT, reinterpret_cast<long>(&add)), 1);
+    KELDObject* o = AppFacetFindObject(app, 12);
+    ASSERT_NE(o, nullptr);
+    FCView* popup = o->page->Superview();
+    fcShowObjectMsgData_tag show = {12, 1, 4, 50, 60};
+    ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
+    PumpAWhile();
+    ASSERT_TRUE(popup->IsRealized()) << "opening is no choice";
+
+    FCControl* list = static_cast<PageView*>(o->page)->GetControl(72);
+    ASSERT_NE(list, nullptr);
+    ClickViewAt(list, 5, 5);
+    PumpAWhile();
+    EXPECT_TRUE(popup->IsRealized()) << "the pop list's own pop-up took the activation";
+    ASSERT_NE(FCPopButton::thePoppedButton, nullptr);
+    changes.clear();
+    FCListBox* rows = static_cast<FCPopList*>(list)->GetPopList();
+    ASSERT_NE(rows, nullptr);
+    _FCRect cell;
+    rows->RCToRect(&cell, 1, 0);
+    ClickViewAt(rows, cell.x + 5, cell.y + cell.height / 2);
+    PumpAWhile();
+    EXPECT_EQ(FCPopButton::thePoppedButton, nullptr);
+    EXPECT_FALSE(static_cast<FCPopList*>(list)->GetPopup()->IsRealized()) << "the page's window ran the closing";
+    EXPECT_EQ(changes, (std::vector<std::pair<long, long>>{{72, 20}})) << "the object's host heard the choice";
+    EXPECT_FALSE(popup->IsRealized()) << "a choice closes the page";
+
+    ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
+    PumpAWhile();
+    ASSERT_TRUE(popup->IsRealized()) << "shown again";
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    PumpAWhile();
+    EXPECT_FALSE(popup->IsRealized()) << "Escape closes it";
+    EXPECT_EQ(ApptoFC(FCM_DELETEOBJECT, 12), 1);
+    DestroyWindow(host);
 }
 
 }  // namespace

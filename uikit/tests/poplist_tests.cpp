@@ -114,6 +114,25 @@ TEST_F(PopLists, ArrowKeysChooseWithoutOpening) {
     EXPECT_EQ(told.back(), std::make_pair(72L, 10L)) << "the host heard of the choices";
 }
 
+TEST_F(PopLists, KeysInAnOpenListCloseItAndTabGoesOnFromItsButton) {
+    struct Case {
+        UINT vk;
+        bool alt;
+        FCControl* focused;  // the panel's first responder afterwards; null: unchanged
+    } cases[] = {{VK_ESCAPE, false, nullptr}, {VK_UP, true, nullptr}, {VK_TAB, false, multi}};
+    for (const Case& c : cases) {
+        single->MakeFirstResponder();
+        ClickView(single, 10, 5);
+        ASSERT_TRUE(single->IsPopped()) << c.vk;
+        HWND list = single->GetPopup()->Window()->WindowHandle();
+        PostMessageA(list, c.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, c.vk, c.alt ? (1 << 29) : 1);
+        Pump();
+        EXPECT_FALSE(single->IsPopped()) << c.vk;
+        EXPECT_FALSE(single->GetPopup()->IsRealized()) << c.vk;
+        EXPECT_EQ(frame->Window()->FirstResponder(), c.focused ? c.focused : single) << c.vk;
+    }
+}
+
 TEST_F(PopLists, CheckItemsNameTheirMarksOnTheFaceAndStayOpen) {
     ClickView(multi, 10, 5);
     ASSERT_TRUE(multi->IsPopped());

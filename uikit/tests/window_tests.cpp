@@ -335,8 +335,11 @@ TEST(PopupWindow, BorderlessAndServesDeferredHostMessages) {
     EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(0, 0)), HTCLIENT);
     PS_DeferAppMsg(h, 5, 1234);
     Pump();
+    EXPECT_EQ(lastData, nullptr) << "another process may post this: only the closing notice is carried";
+    PS_DeferAppMsg(h, 1, 1234);
+    Pump();
     EXPECT_EQ(lastContext, 77);
-    EXPECT_EQ(lastMessage, 5);
+    EXPECT_EQ(lastMessage, 1);
     EXPECT_EQ(lastData, (void*)1234);
     PS_DeferFCMsg(h, 0, 0);
     EXPECT_TRUE(app->flags & AF_DEFERREDMSG) << "the deferred panel message is marked pending";

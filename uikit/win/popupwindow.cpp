@@ -2,11 +2,13 @@
 #include <initializer_list>
 
 #include "../facet.h"
+#include "../popbutton.h"
+#include "../panelwindows.h"
+#include "../popupview.h"
 #include "../views.h"
 #include "platform.h"
 #include "window.h"
 
-extern "C" long WINAPI ApptoFC(long message, long data);
 
 FCPopupWindow::FCPopupWindow(FCView* ownerView) : FCFrameWindow(ownerView, nullptr) {
     config.style = 0x80000000;
@@ -20,6 +22,14 @@ FCPopupWindow::~FCPopupWindow() {
 
 void FCPopupWindow::GetWindowBorders(long* top, long* bottom, long* left, long* right) {
     *top = *bottom = *left = *right = 0;
+}
+
+HWND FCPopupWindow::ChooseParentWindow() {
+    FCPopupView* view = dynamic_cast<FCPopupView*>(owner);
+    FCPopButton* button = view ? view->OwnerButton() : nullptr;
+    FCWindow* from = button && button->Window() ? button->Window()->FrameWindow() : nullptr;
+    if (!from || !dynamic_cast<FCPopupWindow*>(from)) return nullptr;
+    return from->WindowHandle();
 }
 
 int FCPopupWindow::Realize(FCWindowState s) {
@@ -56,23 +66,43 @@ void FCPopupWindow::EvtSize(FCWindowState s, long w, long h) {
 }
 
 long FCPopupWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
+    auto* view = dynamic_cast<FCPopupView*>(owner);
+    AppFacet* app = view && view->App() ? view->App() : fc ? fc->CurrentApp() : nullptr;
+    if (app && view) {
+        fc->SetAppFCcontext(app);
+        FCView* page = view->ContentView();
+        if (page && page->AppObject()) app->currentObject = page->AppObject();
+    }
     switch (message) {
-    case FCM_DEFERRED_PANEL: {
-        AppFacet* app = fc ? fc->CurrentApp() : nullptr;
-        if (app && (app->flags & AF_DEFERREDMSG)) {
-            app->flags &= ~AF_DEFERREDMSG;
-            ApptoFC((long)wParam, lParam);
-        }
-        return 0;
+    case WM_MOUSEACTIVATE: {
+        // A click into this pop-up closes one opened from its controls, as in a panel.
+        FCPopButton* popped = FCPopButton::thePoppedButton;
+        long answer = 0;
+        if (popped && popped->Window() && popped->Window()->FrameWindow() == this &&
+            FCPanelWindowMessage(message, &answer))
+            return answer;
+        break;
     }
-    case FCM_DEFERRED_APP: {
-        AppFacet* app = fc ? fc->CurrentApp() : nullptr;
-        if (app && app->callback) app->callback(app->context, (int)wParam, (void*)(INT_PTR)lParam);
-        return 0;
+    case WM_LBUTTONDOWN: {
+        long unused = 0;
+        FCPanelWindowMessage(message, &unused);
+        break;
     }
+    case WM_TIMER:
+        if (wParam != kCloseTimer) break;
+        KillTimer(hwnd, kCloseTimer);
+        if (owner) owner->Unrealize();
+        return 0;
     case WM_NCCALCSIZE: return DefProc(message, wParam, lParam);
     case WM_NCHITTEST: return HTCLIENT;
     case WM_NCPAINT: return 0;
-    default: return FCFrameWindow::Dispatch(message, wParam, lParam);
+    default:
+        if (FCPanelPrivateMessage(app, message, wParam, lParam, false)) return 0;
+        break;
     }
+    return FCFrameWindow::Dispatch(message, wParam, lParam);
+}
+
+int FCPopupWindow::CloseLater() {
+    return hwnd && SetTimer(hwnd, kCloseTimer, 0, nullptr) ? 1 : 0;
 }

@@ -191,10 +191,17 @@ public:
     void EvtSize(FCWindowState state, long w, long h) override;
     long Dispatch(unsigned message, unsigned wParam, long lParam) override;
     void GetWindowBorders(long* top, long* bottom, long* left, long* right) override;
+    // A pop-up opened from a control of another pop-up is owned by that one's
+    // window, which the platform activates again when this one goes.
+    HWND ChooseParentWindow() override;
+    // Unrealizes the owner view from the message loop, after the current message
+    // (a window must not go inside its controls' handling); 0 when it cannot.
+    int CloseLater();
     // Whether the pop-up view asks for a shadow (set by the pop-up view).
     void SetShadow(int on) { wantShadow = on; }
 
 protected:
+    enum { kCloseTimer = 1001 };
     HWND shadowRight{};
     HWND shadowBottom{};
     int wantShadow{};

@@ -10,6 +10,7 @@
 #include "facet.h"
 #include "pagecontrols.h"
 #include "propertyclient.h"
+#include "win/displaycontext.h"
 #include "win/platform.h"
 
 namespace {
@@ -316,4 +317,15 @@ FCControl* PageView::GetControl(unsigned long id) {
         if (c->GetNextControl() == firstControl) break;
     }
     return nullptr;
+}
+
+void PageView::Draw(const _FCRect*) {
+    FCDisplayContext* dc = displayContext;
+    if (!dc) return;
+    long x = bounds.x, y = bounds.y, x1 = x + bounds.width - 1, y1 = y + bounds.height - 1;
+    dc->SelectPen(PS_SOLID, 1, 0x808080);
+    dc->DrawLine(x1, y, x1, y1 + 1);
+    dc->DrawLine(x, y1, x1 + 1, y1);
+    dc->SelectPen(PS_SOLID, 1, 0xFFFFFF);
+    dc->DrawLine(x, y, x, y1);
 }

@@ -15,6 +15,8 @@ public:
 
     // Every control asks its client for its value.
     void SelChanged();
+    // A shaded edge along the right and bottom, a light one on the left.
+    void Draw(const _FCRect* r) override;
     // The control with `id` along the focus chain; null when none.
     FCControl* GetControl(unsigned long id);
 

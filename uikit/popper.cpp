@@ -220,8 +220,13 @@ void FCPopper::DrawContents() {
             dc->SelectPen(PS_SOLID, 1, 0xFFFFFF);
             dc->SelectBrush(0, 0xFFFFFF, 0);
             dc->Rectangle(&t);
+            // Text goes to the device as it is: it needs device coordinates.
+            ToDevice(&t);
+            dc->SetBkMode(OPAQUE);
+            dc->SetBkColor(0xFFFFFF);
             dc->SetTextColor(IsEnabled() ? 0x000000 : 0xC0C0C0);
-            dc->DrawText(choiceText, &t, 0);
+            if (fc->Font()) dc->SelectFont(fc->Font());
+            dc->DrawTextA(choiceText, &t, FCTF_LEFT);
         }
     }
     if (cellCopy) PS_UnloadBitmap(cellCopy);

@@ -92,7 +92,7 @@ def descriptions():
              items=[("Bold", 1, None), ("Italic", 2, None), ("Underline", 4, None)]),
         item(0, OTHER, 74, (4, 110, 120, 28), 0x1000, "", COLOR, prop=74),
         item(0, OTHER, 75, (130, 110, 160, 80), 0x40000, "", COLOR, prop=75),
-        item(0x1 | 0x8 | 0x40, OTHER, 76, (250, 4, 40, 100), 0x8000, "", POPPER, struct.pack("<HHH", 2, 2, 24),
+        item(0x1 | 0x8 | 0x40, OTHER, 76, (180, 4, 120, 100), 0x8000, "", POPPER, struct.pack("<HHH", 2, 2, 40),
              prop=76, items=[("A", 1, None), ("B", 2, None), ("C", 3, None), ("D", 4, None)]),
         item(0x1 | 0x20, OTHER, 77, (4, 200, 110, 120), 0x2000, "", POPLIST, prop=77, value_type=2,
              items=[("One", 1, None), ("Two", 2, None)]),

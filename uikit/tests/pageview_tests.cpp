@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buttons.h"
+#include "controltest.h"
 #include "edit.h"
 #include "facet.h"
 #include "listbox.h"
@@ -248,6 +249,30 @@ TEST_F(Pages, ControlInformationDescribesGridsOfListsAndPopLists) {
     EXPECT_EQ(l.x, s.x + d.x) << "the scroll list's place";
     EXPECT_EQ(l.height, s.height);
     EXPECT_EQ(l.rows, 3);
+}
+
+using PageDrawing = WindowFixture;
+
+TEST_F(PageDrawing, APageShadesItsRightAndBottomEdgesAndLightsItsLeft) {
+    _FCRect r = {20, 20, 100, 60};
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    auto* page = new PageView(&r, 0, self, self, FCCC_PROPERTY);
+    content->AddSubview(page);
+    page->Display();
+    struct {
+        int x, y;
+        COLORREF expected;
+    } probes[] = {
+        {20 + 99, 20 + 30, 0x808080},  // right edge
+        {20 + 99, 20, 0x808080},       // its top end
+        {20 + 50, 20 + 59, 0x808080},  // bottom edge
+        {20, 20 + 59, 0x808080},       // its left end: the light edge stops above it
+        {20, 20 + 30, 0xFFFFFF},       // left edge
+        {20, 20, 0xFFFFFF},
+    };
+    for (auto& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
+    COLORREF inside = Pixel(20 + 50, 20 + 30);
+    EXPECT_EQ(Pixel(20 + 50, 20), inside) << "no top edge";
 }
 
 }  // namespace

@@ -177,6 +177,35 @@ TEST_F(PopLists, APopperChoosesACellOfItsGrid) {
     EXPECT_EQ(told.back(), std::make_pair(76L, 3L));
 }
 
+TEST_F(PopLists, APoppersFaceShowsTheChosenTextInBlackOrGreyWhenDisabled) {
+    auto* popper = dynamic_cast<FCPopper*>(page->GetControl(76));
+    ASSERT_NE(popper, nullptr);
+    // Pixels of the face's text field, from the window.
+    auto count = [&](COLORREF colour) {
+        _FCRect f;
+        popper->GetFrame(&f);
+        _FCPoint o = {0, 0};
+        popper->ConvertToWindow(&o);
+        int n = 0;
+        for (long y = o.y + 3; y < o.y + f.height - 3; y++)
+            for (long x = o.x + 4; x < o.x + f.width - 25; x++) n += Pixel(x, y) == colour;
+        return n;
+    };
+    popper->Display();
+    EXPECT_EQ(count(0x000000), 0) << "no choice, no text";
+    popper->SetValue(3, 0);
+    EXPECT_NE(popper->ChoiceText(), nullptr);
+    popper->Display();
+    EXPECT_GT(count(0x000000), 3) << "the chosen item's text";
+    popper->SetValue(42, 0);
+    EXPECT_EQ(popper->ChoiceText(), nullptr) << "a value no item has names nothing";
+    popper->SetValue(3, 0);
+    popper->SetEnabled(0);
+    popper->Display();
+    EXPECT_EQ(count(0x000000), 0);
+    EXPECT_GT(count(0xC0C0C0), 3) << "grey when disabled";
+}
+
 TEST_F(PopLists, ADialogsPopperTakesItsRowsColumnsAndPlace) {
     HINSTANCE self = GetModuleHandleA(nullptr);
     _FCRect r = {0, 0, 300, 200};

@@ -13,6 +13,7 @@
 #include "values.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace objext {
@@ -40,7 +41,10 @@ enum : uint32_t {
     DOC_RENDERTORTITEM = 1178,
     DOC_CREATEREPLYMESSAGE = 1179,
     DOC_SEND = 1180,
+    DOC_ENCRYPT = 1182,
     DOC_MAKERESPONSE = 1183,
+    DOC_PUTINFOLDER = 1184,
+    DOC_REMOVEFROMFOLDER = 1185,
     DOC_VALIDATE = 1186
 };
 
@@ -50,6 +54,8 @@ enum : uint16_t {
     MSG_NEED_ITEM_NAME = 4153,
     MSG_SEND_FAILED = 4160,
     MSG_NO_RECIPIENTS = 4168,
+    MSG_VIEW_MISSING = 4201,
+    MSG_FOLDER_CREATE_FAILED = 4229,
     MSG_NEED_PARENT = 4187,
     MSG_OTHER_DATABASE = 4188,
     MSG_RESPONSE_FAILED = 4189,
@@ -140,6 +146,87 @@ void AONote::ItemObjects(RVsValue* target)
         objects.push_back(AONFindOrCreateItem(nullptr, block));
     if (!AOObjectArray(CLASS_ITEM, objects.data(), objects.size(), target))
         AORaiseError(MSG_NO_ITEM_ARRAY);
+}
+
+void AONote::ColumnValues(RVsValue* target)
+{
+    if (!columnValues)
+        return;  // EMPTY: the document came from no view entry
+    std::vector<uint8_t> table;
+    {
+        const uint8_t* locked = static_cast<const uint8_t*>(OSLockObject(columnValues));
+        uint16_t total = 0;
+        std::memcpy(&total, locked, 2);
+        table.assign(locked, locked + total);
+        OSUnlockObject(columnValues);
+    }
+    uint16_t count = 0;
+    std::memcpy(&count, &table[2], 2);
+    if (!count || table.size() < 4u + 2u * count)
+        return;
+    RVsArrayDesc desc = {RVDECL_VARIANT, 1, 0, (uint16_t)(count - 1)};
+    RVsArray array = nullptr;
+    if (Call(instance, &RVsApiServicesOps::ArrayCreate, static_cast<const RVsArrayDesc*>(&desc),
+             static_cast<const GUID* const*>(kClassIds), &array) ||
+        !array)
+        return;
+    auto* elements = static_cast<RVsValue*>(array->elements);
+    size_t at = 4u + 2u * count;
+    for (uint16_t i = 0; i < count; i++) {
+        uint16_t length = 0;
+        std::memcpy(&length, &table[4 + 2 * i], 2);
+        if (at + length > table.size())
+            break;
+        const uint8_t* value = table.data() + at;
+        at += length;
+        RVsValue* element = &elements[i];
+        *element = RVsValue{};
+        if (length <= 2)
+            continue;  // a type word only: EMPTY
+        uint16_t type = 0;
+        std::memcpy(&type, value, 2);
+        const uint8_t* data = value + 2;
+        uint32_t size = length - 2u;
+        switch (type) {
+        case OMBRA_TYPE_NUMBER:
+            if (size >= 8) {
+                double number;
+                std::memcpy(&number, data, 8);
+                SetDouble(element, number);
+            }
+            break;
+        case OMBRA_TYPE_TIME:
+            if (size >= 8) {
+                TIMEDATE time;
+                std::memcpy(&time, data, 8);
+                double date;
+                AOConvertOmbraDate(&time, 1, &date);
+                SetDate(element, date);
+            }
+            break;
+        case OMBRA_TYPE_TEXT:
+        case OMBRA_TYPE_USERID: {
+            uint32_t skip = type == OMBRA_TYPE_USERID ? 8 : 0;
+            std::string text = size > skip ? std::string((const char*)data + skip, size - skip) : std::string();
+            for (char& c : text)
+                if (c == '\0')
+                    c = '\n';
+            SetString(instance, element, text.c_str());
+            break;
+        }
+        case OMBRA_TYPE_TEXT_LIST:
+            AOTextListToArray(data, element);
+            break;
+        case OMBRA_TYPE_NUMBER_RANGE:
+        case OMBRA_TYPE_TIME_RANGE:
+            if (size >= sizeof(RANGE))
+                AONumDateListToArray(type, data, element);
+            break;
+        default:
+            break;
+        }
+    }
+    Call(instance, &RVsApiServicesOps::ArrayAssign, &array, target, 0u);
 }
 
 void AONote::CopyItem(RVsValue* result, const RVsValue* itemArgument, const RVsValue* newName)
@@ -261,6 +348,49 @@ void AONote::Send(bool attachForm, const RVsValue* recipients)
         AONUpdateNote(true);
 }
 
+void AONote::Folder(const RVsValue* nameArgument, bool remove)
+{
+    ArgumentText folderName(instance, nameArgument);
+    if (folderName.empty()) {
+        AORaiseError(MSG_FOLDER_CREATE_FAILED, "");
+        return;
+    }
+    if (database->AODCheckForOpenDb())
+        return;
+    const char* text = folderName.get();
+    NoteId folder = 0;
+    CoreStatus status = DesignLookupNameBE(database->handle, NOTE_CLASS_VIEW, 0, text, Length(text), 4, &folder, nullptr);
+    if (CORE_ERR(status) == CORE_ERR_NO_DESIGN_NOTE) {
+        // Nothing to take out of a folder that is not there: it is not made for that.
+        if (remove)
+            return;
+        status = FolderCreate(database->handle, database->handle, 0, 0, text, Length(text), 0, 0, &folder);
+        if (status) {
+            AORaiseCore(status, MSG_FOLDER_CREATE_FAILED, text, text);
+            return;
+        }
+    }
+    if (!status && !noteId)
+        status = CORE_ERR_NOTE_MISSING;  // a document never saved has no place in a folder
+    CollectionHandle collection = 0;
+    MemHandle table = 0;
+    if (!status)
+        status = QIFOpenCollection(database->handle, database->handle, folder, 0, 0, &collection, nullptr, nullptr,
+                                   nullptr, nullptr);
+    if (!status)
+        status = IDCreateTable(4, &table);
+    if (!status)
+        status = IDInsert(table, remove ? (noteId | FOLDER_REMOVE_BIT) : noteId, nullptr);
+    if (!status)
+        status = QIFUpdateUNIDTable(collection, table);
+    if (table)
+        IDDestroyTable(table);
+    if (collection)
+        QIFCloseCollection(collection);
+    if (status)
+        AORaiseCore(status, MSG_VIEW_MISSING, text, text);
+}
+
 bool AONote::AONGetMore(tag_AdtMsgProp* prop)
 {
     RVsValue* target = prop->value;
@@ -328,7 +458,8 @@ bool AONote::AONGetMore(tag_AdtMsgProp* prop)
         SetBoolean(target, saveMessageOnSend != 0);
         return true;
     case DOC_COLUMNVALUES:
-        return true;  // EMPTY: the document holds no view entry
+        ColumnValues(target);
+        return true;
     default:
         return false;
     }
@@ -450,6 +581,10 @@ bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
         return true;
     case DOC_SIGN:
         Sign();
+        return true;
+    case DOC_PUTINFOLDER:
+    case DOC_REMOVEFROMFOLDER:
+        Folder(&values[0], method->memberId == DOC_REMOVEFROMFOLDER);
         return true;
     case DOC_CREATEREPLYMESSAGE:
         SetObject(&values[0], CreateReplyMessage(IntegerArgument(&values[1]) != 0), CLASS_DOCUMENT);

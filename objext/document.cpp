@@ -95,6 +95,22 @@ AONote::~AONote()
         QSFNoteClose(note);
     database->AODRemoveNote(this);
     RVBEFree(boundName);
+    if (columnValues)
+        OSMemFree(columnValues);
+}
+
+void AONote::AONSetColumnValues(const uint8_t* summary)
+{
+    if (columnValues)
+        OSMemFree(columnValues);
+    columnValues = 0;
+    uint16_t total = 0;
+    if (summary)
+        std::memcpy(&total, summary, 2);
+    if (total < 4 || OSMemAlloc(0, total, &columnValues))
+        return;
+    std::memcpy(OSLockObject(columnValues), summary, total);
+    OSUnlockObject(columnValues);
 }
 
 void AONote::AONAddToList(AOmbra* object)
@@ -240,7 +256,9 @@ bool AONote::AONUpdateNote(bool force, bool createResponse)
 {
     if (!modified || AONOpenNote(true) || !AONFlushRichText())
         return false;
-    CoreStatus status = QSFNoteUpdate(note, force ? UPDATE_FORCE : 0);
+    CoreStatus status = parentView && parentView->collection
+                            ? QIFUpdateNote(parentView->collection, note, force ? UPDATE_FORCE : 0)
+                            : QSFNoteUpdate(note, force ? UPDATE_FORCE : 0);
     if (CORE_ERR(status) == CORE_ERR_CONFLICT) {
         if (!createResponse)
             return false;
@@ -263,8 +281,9 @@ bool AONote::Remove(bool force)
         QSFNoteClose(note);
         note = 0;
     }
-    CoreStatus status = database->handle ? QSFNoteDelete(database->handle, noteId, force ? 1 : 0)
-                                         : (CoreStatus)CORE_ERR_BAD_DBHANDLE;
+    CoreStatus status = !database->handle ? (CoreStatus)CORE_ERR_BAD_DBHANDLE
+                        : parentView && parentView->collection ? QIFDeleteNote(parentView->collection, noteId, 0)
+                                                               : QSFNoteDelete(database->handle, noteId, force ? 1 : 0);
     if (status) {
         if (AORaiseOmbraErr(status))
             AORaiseError(MSG_NOTE_DELETE_FAILED);

@@ -38,6 +38,9 @@ public:
     AOItem* AONFindOrCreateItem(const char* name, BLOCKID item);
     void AONAddToList(AOmbra* object);
     void AONRemoveFromList(AOmbra* object);
+    // Keeps a copy of the view entry's summary values (u16 total length
+    // first) for ColumnValues; null forgets them.
+    void AONSetColumnValues(const uint8_t* summary);
     // Marks the document changed.
     void AONMarkModified() { modified = 1; }
     // Writes a modified note; false (nothing written) when unmodified or
@@ -60,6 +63,7 @@ public:
     AOmbra* items = nullptr;     // AOItem objects, newest first
     AOmbra* embedded = nullptr;  // AOEmbedded objects, owned
     char* boundName = nullptr;
+    MemHandle columnValues = 0;  // the view entry's summary values, 0 when none
     NoteId noteId;
     NoteHandle note = 0;
     // Where a document collection last returned this document: its 0-based
@@ -72,6 +76,7 @@ public:
 
 private:
     void ItemObjects(RVsValue* target);
+    void ColumnValues(RVsValue* target);
     void CopyItem(RVsValue* result, const RVsValue* item, const RVsValue* newName);
     void CopyToDatabase(RVsValue* result, const RVsValue* database);
     void MakeResponse(const RVsValue* parent);
@@ -83,6 +88,11 @@ private:
     AONote* CreateReplyMessage(bool all);
     // Signs the note as the current user; raised when it cannot be signed.
     void Sign();
+    // Seals the note's encryptable items (for the current user, or with the
+    // secret keys "SecretEncryptionKeys" names); raised when it cannot.
+    void Encrypt();
+    // Puts the stored note into the folder (made when missing) or takes it out.
+    void Folder(const RVsValue* name, bool remove);
     AOItem* AppendItem(const char* name, const RVsValue* value);
     AOItem* ReplaceItem(const char* name, const RVsValue* value);
     void RemoveItems(const char* name);

@@ -103,6 +103,18 @@ char* PoolText(RVsApiInstance* instance, const uint8_t* bytes, size_t size)
     return text;
 }
 
+// The summary values of a read entry (note id first, then the values with
+// their u16 total length); empty when the entry carries none.
+std::vector<uint8_t> EntrySummary(const uint8_t* entry, uint16_t length)
+{
+    uint16_t summary = 0;
+    if (length >= 6)
+        std::memcpy(&summary, entry + 4, 2);
+    if (summary < 4 || length < 4u + summary)
+        return {};
+    return std::vector<uint8_t>(entry + 4, entry + 4 + summary);
+}
+
 }  // namespace
 
 AOView::AOView(AODatabase* owner, const char* viewName, NoteId id)
@@ -156,7 +168,7 @@ void AOView::AOVClearTumblers()
     }
 }
 
-AONote* AOView::AOVFindOrCreateNote(NoteId id, const COLLECTIONPOSITION& at, uint8_t score)
+AONote* AOView::AOVFindOrCreateNote(NoteId id, const COLLECTIONPOSITION& at, uint8_t score, const uint8_t* summary)
 {
     AONote* document = static_cast<AONote*>(database->AODSearchNoteByID(id));
     if (!document)
@@ -165,8 +177,11 @@ AONote* AOView::AOVFindOrCreateNote(NoteId id, const COLLECTIONPOSITION& at, uin
         document->parentView = this;
         document->position = at;
     }
-    if (document)
+    if (document) {
         document->collectionScore = score;
+        if (document->parentView == this)
+            document->AONSetColumnValues(summary);
+    }
     return document;
 }
 
@@ -202,13 +217,13 @@ AONote* AOView::AOVNavigate(NoteId relocate, COLLECTIONPOSITION* at, uint16_t na
         }
         NoteId id = 0;
         uint8_t score = 0;
+        std::vector<uint8_t> values;
         if (!status && count && buffer) {
             const uint8_t* entry = static_cast<const uint8_t*>(OSLockObject(buffer));
             std::memcpy(&id, entry, sizeof id);
-            uint16_t summary = 0;
-            std::memcpy(&summary, entry + 4, 2);
-            if (searching && length >= 4u + summary + 2)
-                score = entry[4 + summary];
+            values = EntrySummary(entry, length);
+            if (searching && length >= 4u + values.size() + 2)
+                score = entry[4 + values.size()];
             OSUnlockObject(buffer);
         }
         if (buffer)
@@ -224,7 +239,7 @@ AONote* AOView::AOVNavigate(NoteId relocate, COLLECTIONPOSITION* at, uint16_t na
             skip = 1;
             continue;
         }
-        return AOVFindOrCreateNote(id, *at, score);
+        return AOVFindOrCreateNote(id, *at, score, values.empty() ? nullptr : values.data());
     }
 }
 
@@ -454,11 +469,15 @@ void AOView::GetDocumentByKey(RVsValue* result, const RVsValue* keyArg)
     for (;;) {
         MemHandle entries = 0;
         uint32_t read = 0;
+        uint16_t length = 0;
         CoreStatus status = QIFReadEntries(collection, &at, navigator, skip, NAVIGATE_CURRENT, 1, kReadMask,
-                                           &entries, nullptr, nullptr, &read, nullptr);
+                                           &entries, &length, nullptr, &read, nullptr);
         NoteId id = 0;
+        std::vector<uint8_t> values;
         if (!status && read && entries) {
-            std::memcpy(&id, OSLockObject(entries), sizeof id);
+            const uint8_t* entry = static_cast<const uint8_t*>(OSLockObject(entries));
+            std::memcpy(&id, entry, sizeof id);
+            values = EntrySummary(entry, length);
             OSUnlockObject(entries);
         }
         if (entries)
@@ -471,7 +490,7 @@ void AOView::GetDocumentByKey(RVsValue* result, const RVsValue* keyArg)
         if (!id)
             return;
         if (!(id & kCategory)) {
-            SetObject(result, AOVFindOrCreateNote(id, at, 0), CLASS_DOCUMENT);
+            SetObject(result, AOVFindOrCreateNote(id, at, 0, values.empty() ? nullptr : values.data()), CLASS_DOCUMENT);
             return;
         }
         navigator = NAVIGATE_NEXT;

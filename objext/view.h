@@ -45,7 +45,9 @@ private:
     void Remove();
     // The document reached from `position` by the navigator; null at the end.
     AONote* AOVNavigate(NoteId relocate, COLLECTIONPOSITION* position, uint16_t navigator, uint32_t skip);
-    AONote* AOVFindOrCreateNote(NoteId id, const COLLECTIONPOSITION& position, uint8_t score);
+    // The document of an entry, given the entry's summary values (null when none).
+    AONote* AOVFindOrCreateNote(NoteId id, const COLLECTIONPOSITION& position, uint8_t score,
+                                const uint8_t* summary);
     // The handler of the walking methods.
     void AOVGetOneDocument(uint32_t memberId, const RVsValue* argument, RVsValue* result);
 };

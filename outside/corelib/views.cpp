@@ -14,6 +14,8 @@
 
 namespace core {
 void SetCollectionHits(CollectionHandle collection, const std::vector<std::pair<NoteId, uint8_t>>* hits);
+CoreStatus CollectionView(CollectionHandle handle, DatabaseHandle* viewDb, NoteId* view);
+bool FolderMembers(NoteHandle note, std::set<NoteId>& members);  // folders.cpp
 }
 
 namespace {
@@ -37,7 +39,9 @@ struct Entry {
 
 struct Collection {
     DatabaseHandle db = 0;
+    DatabaseHandle viewDb = 0;
     NoteId view = 0;
+    bool folder = false;  // its documents are the folder's members, read again on each build
     std::string selectForm;  // a view without a format or formula: this form only
     std::string sortItem;
     std::vector<uint8_t> selection;  // compiled selection formula, may be empty
@@ -235,13 +239,33 @@ void AddEntry(Collection& c, NoteId id, uint16_t level, int parent, std::vector<
     c.entries.push_back(std::move(e));
 }
 
+// When the collection's documents last changed: a folder changes with its
+// own (design) note as well.
+CoreStatus Stamp(DatabaseHandle db, bool folder, TIMEDATE* modified)
+{
+    TIMEDATE design;
+    if (CoreStatus status = QSFDbModifiedTime(db, modified, &design))
+        return status;
+    if (folder && TimeDateCollate(&design, modified) > 0)
+        *modified = design;
+    return 0;
+}
+
 // Rebuilds the entries from the database (no table lock held: it opens notes).
 CoreStatus Build(Collection& c)
 {
     TIMEDATE modified;
-    if (CoreStatus status = QSFDbModifiedTime(c.db, &modified, nullptr))
+    if (CoreStatus status = Stamp(c.db, c.folder, &modified))
         return status;
     bool design = c.view == kDesignCollection;
+    std::set<NoteId> members;
+    if (c.folder) {
+        NoteHandle folder;
+        if (CoreStatus status = QSFNoteOpen(c.viewDb, c.view, 0, &folder))
+            return status;
+        core::FolderMembers(folder, members);
+        QSFNoteClose(folder);
+    }
     std::vector<NoteId> ids;
     if (CoreStatus status = QSFDbScanNotes(c.db, design ? (uint16_t)(NOTE_CLASS_ALL & ~NOTE_CLASS_DOCUMENT) : (uint16_t)NOTE_CLASS_DOCUMENT,
                                            nullptr, CollectNote, &ids))
@@ -255,7 +279,9 @@ CoreStatus Build(Collection& c)
         if (QSFNoteOpen(c.db, id, 0, &note))
             continue;  // deleted since the scan
         bool selected = true;
-        if (!design && !c.selection.empty()) {
+        if (c.folder) {
+            selected = members.count(id) != 0;
+        } else if (!design && !c.selection.empty()) {
             core::FormulaValue value;
             if (core::EvaluateFormula(c.selection.data(), c.selection.size(), note, value, &selected, nullptr))
                 selected = false;
@@ -489,6 +515,15 @@ CoreStatus Refresh(CollectionHandle handle, bool writeBack)
 
 namespace core {
 
+CoreStatus CollectionView(CollectionHandle handle, DatabaseHandle* viewDb, NoteId* view)
+{
+    return WithCollection(handle, [&](Collection& c) {
+        *viewDb = c.viewDb;
+        *view = c.view;
+        return CoreStatus(0);
+    });
+}
+
 void SetCollectionHits(CollectionHandle handle, const std::vector<std::pair<NoteId, uint8_t>>* hits)
 {
     WithCollection(handle, [&](Collection& c) {
@@ -517,6 +552,7 @@ CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle data
         *viewNote = 0;
     Collection collection;
     collection.db = dataDb ? dataDb : viewDb;
+    collection.viewDb = viewDb ? viewDb : dataDb;
     collection.view = view;
     if (view != kDesignCollection) {
         NoteHandle note;
@@ -525,6 +561,8 @@ CoreStatus CORE_API QIFOpenCollection(DatabaseHandle viewDb, DatabaseHandle data
         uint16_t noteClass = 0;
         QSFNoteGetInfo(note, NOTE_INFO_CLASS, &noteClass);
         CoreStatus status = noteClass & NOTE_CLASS_VIEW ? ReadDesign(note, collection) : (CoreStatus)CORE_ERR_BADARG;
+        std::set<NoteId> members;
+        collection.folder = core::FolderMembers(note, members);
         if (!status && viewUnid)
             QSFNoteGetInfo(note, NOTE_INFO_OID, viewUnid);
         if (!status && viewNote)
@@ -575,11 +613,13 @@ CoreStatus CORE_API QIFReadEntries(CollectionHandle handle, COLLECTIONPOSITION* 
     if (signal)
         *signal = 0;
     DatabaseHandle db = 0;
+    bool folder = false;
     TIMEDATE snapshot{};
     std::vector<uint8_t> bytes;
     uint32_t count = 0;
     CoreStatus status = WithCollection(handle, [&](Collection& c) {
         db = c.db;
+        folder = c.folder;
         snapshot = c.snapshot;
         bool hits = IsHitNavigator(skipNavigator & ~NAVIGATE_CONTINUE);
         bool origin = position->level == 0 && position->tumbler[0] == 0;
@@ -623,7 +663,7 @@ CoreStatus CORE_API QIFReadEntries(CollectionHandle handle, COLLECTIONPOSITION* 
     if (status)
         return status;
     TIMEDATE modified;
-    if (signal && QSFDbModifiedTime(db, &modified, nullptr) == 0 && TimeDateCollate(&modified, &snapshot) != 0)
+    if (signal && Stamp(db, folder, &modified) == 0 && TimeDateCollate(&modified, &snapshot) != 0)
         *signal |= SIGNAL_COLLECTION_CHANGED;
     if (buffer && !bytes.empty()) {
         if (CoreStatus s = OSMemAlloc(0, (uint32_t)bytes.size(), buffer))

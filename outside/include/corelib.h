@@ -970,6 +970,29 @@ CoreStatus CORE_API QIFSetSearchResults(CollectionHandle collection, MemHandle r
 CoreStatus CORE_API QIFDeleteNote(CollectionHandle collection, NoteId id, uint16_t flags);
 CoreStatus CORE_API QIFUpdateNote(CollectionHandle collection, NoteHandle note, uint16_t flags);
 
+/* ---- Folders (folders.cpp) ----
+ *
+ * A folder is a view note ("$Flags" holding DESIGN_FLAG_FOLDER) whose
+ * documents are those put in it, whatever its selection; its collection
+ * walks them with the folder's columns. FolderCreate makes one named `name`
+ * (`nameLength` bytes, 0xFFFF: up to its NUL) in `folderDb` (0: `dataDb`),
+ * with the columns of view `formatNote` of `formatDb` (0: none);
+ * CORE_ERR_DESIGN_EXISTS when a view or folder has the name. `type` and
+ * `flags` are not used. QIFUpdateUNIDTable puts the documents of the id
+ * table into the collection's folder, or takes out those whose id carries
+ * FOLDER_REMOVE_BIT, and rebuilds the collection; CORE_ERR_NOT_FOLDER for a
+ * view's collection. */
+enum { DESIGN_FLAG_FOLDER = 'F' };
+enum { FOLDER_REMOVE_BIT = 0x80000000u };
+enum {
+    CORE_ERR_DESIGN_EXISTS = 552, /* "A view or folder of that name already exists" */
+    CORE_ERR_NOT_FOLDER = 553     /* "The view is not a folder" */
+};
+CoreStatus CORE_API FolderCreate(DatabaseHandle dataDb, DatabaseHandle folderDb, NoteId formatNote,
+                                 DatabaseHandle formatDb, const char *name, uint16_t nameLength, uint32_t type,
+                                 uint32_t flags, NoteId *folder);
+CoreStatus CORE_API QIFUpdateUNIDTable(CollectionHandle collection, MemHandle table);
+
 /* A table of the notes of a class (the caller destroys it). */
 CoreStatus CORE_API DesignGetNoteTable(DatabaseHandle db, uint16_t noteClass, MemHandle *table);
 /* Calls `found` for each note of the table (0: of the class) in note-id

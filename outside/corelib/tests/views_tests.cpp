@@ -112,3 +112,78 @@ TEST_F(Views, LocateAndRefreshAfterAChange)
 }
 
 }  // namespace
+
+namespace {
+
+// Every note id of a collection, walked from its first entry.
+std::vector<NoteId> Walk(CollectionHandle collection)
+{
+    std::vector<NoteId> ids;
+    COLLECTIONPOSITION position = {};
+    uint16_t navigator = NAVIGATE_NEXT;
+    for (;;) {
+        MemHandle buffer = 0;
+        uint32_t count = 0;
+        if (QIFReadEntries(collection, &position, navigator, 1, NAVIGATE_NEXT, 1, READ_MASK_NOTEID, &buffer, nullptr,
+                           nullptr, &count, nullptr) ||
+            !count)
+            break;
+        NoteId id = 0;
+        std::memcpy(&id, OSLockObject(buffer), 4);
+        OSMemFree(buffer);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST_F(Views, FoldersHoldWhatIsPutInThemInTheFormatsOrder)
+{
+    NoteId folder = 0;
+    ASSERT_EQ(FolderCreate(db_, 0, view_, 0, "Later", 0xFFFF, 0, 0, &folder), 0);
+    NoteId again = 0;
+    EXPECT_EQ(FolderCreate(db_, 0, 0, 0, "later", 0xFFFF, 0, 0, &again), CORE_ERR_DESIGN_EXISTS);
+    NoteId found = 0;
+    ASSERT_EQ(DesignLookupNameBE(db_, NOTE_CLASS_VIEW, 0, "LATER", 0xFFFF, 4, &found, nullptr), 0);
+    EXPECT_EQ(found, folder);
+    CollectionHandle later = 0;
+    ASSERT_EQ(QIFOpenCollection(db_, db_, found, 0, 0, &later, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(Walk(later).empty()) << "a new folder is empty";
+
+    MemHandle table = 0;
+    ASSERT_EQ(IDCreateTable(4, &table), 0);
+    IDInsert(table, cherry_, nullptr);
+    IDInsert(table, apple_, nullptr);
+    ASSERT_EQ(QIFUpdateUNIDTable(later, table), 0);
+    EXPECT_EQ(Walk(later), (std::vector<NoteId>{apple_, cherry_})) << "sorted as the format view sorts";
+    IDDestroyTable(table);
+
+    ASSERT_EQ(IDCreateTable(4, &table), 0);
+    IDInsert(table, banana_, nullptr);
+    IDInsert(table, apple_ | FOLDER_REMOVE_BIT, nullptr);
+    ASSERT_EQ(QIFUpdateUNIDTable(later, table), 0);
+    EXPECT_EQ(Walk(later), (std::vector<NoteId>{banana_, cherry_}));
+    EXPECT_EQ(QIFUpdateUNIDTable(collection_, table), CORE_ERR_NOT_FOLDER);
+    IDDestroyTable(table);
+    QIFCloseCollection(later);
+
+    // The members are stored with the folder; another collection of it sees the change.
+    ASSERT_EQ(QIFOpenCollection(db_, db_, folder, 0, 0, &later, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Walk(later), (std::vector<NoteId>{banana_, cherry_}));
+    CollectionHandle other = 0;
+    ASSERT_EQ(QIFOpenCollection(db_, db_, folder, 0, 0, &other, nullptr, nullptr, nullptr, nullptr), 0);
+    Sleep(20);  // a later time of day than the collection's snapshot
+    ASSERT_EQ(IDCreateTable(4, &table), 0);
+    IDInsert(table, cherry_ | FOLDER_REMOVE_BIT, nullptr);
+    ASSERT_EQ(QIFUpdateUNIDTable(other, table), 0);
+    IDDestroyTable(table);
+    COLLECTIONPOSITION position = First();
+    uint16_t signal = 0;
+    std::swap(collection_, later);
+    Read(position, NAVIGATE_CURRENT, 0, &signal);
+    std::swap(collection_, later);
+    EXPECT_NE(signal & SIGNAL_COLLECTION_CHANGED, 0);
+    QIFCloseCollection(other);
+    QIFCloseCollection(later);
+}
+
+}  // namespace

@@ -64,6 +64,7 @@ enum : uint16_t {
     MSG_VALIDATE_FAILED = 4234,
     MSG_NO_FROM = 4231,
     MSG_SIGN_FAILED = 4255,
+    MSG_ENCRYPT_FAILED = 4167,
     MSG_RECIPIENT_LIST_FAILED = 4232
 };
 
@@ -85,6 +86,17 @@ struct ResponseRef {
 };
 #pragma pack(pop)
 static_assert(sizeof(ResponseRef) == 30, "ResponseRef");
+
+// The items of a note in stored order.
+std::vector<BLOCKID> NoteItems(NoteHandle note)
+{
+    std::vector<BLOCKID> found;
+    BLOCKID at;
+    for (CoreStatus more = QSFItemInfo(note, nullptr, 0, &at, nullptr, nullptr, nullptr); !more;
+         more = QSFItemInfoNext(note, at, nullptr, 0, &at, nullptr, nullptr, nullptr))
+        found.push_back(at);
+    return found;
+}
 
 }  // namespace
 
@@ -132,13 +144,9 @@ void AONote::MakeResponse(const RVsValue* parentArgument)
 
 void AONote::ItemObjects(RVsValue* target)
 {
-    if (AONOpenNote(true))
+    if (AONOpenNote(true, true))
         return;
-    std::vector<BLOCKID> found;
-    BLOCKID at;
-    for (CoreStatus more = QSFItemInfo(note, nullptr, 0, &at, nullptr, nullptr, nullptr); !more;
-         more = QSFItemInfoNext(note, at, nullptr, 0, &at, nullptr, nullptr, nullptr))
-        found.push_back(at);
+    std::vector<BLOCKID> found = NoteItems(note);
     if (found.empty())
         return;
     std::vector<AOmbra*> objects;
@@ -294,7 +302,7 @@ void AONote::Validate(RVsValue* result, bool computeTypes, bool raise)
 
 void AONote::Send(bool attachForm, const RVsValue* recipients)
 {
-    if (AONOpenNote(true) || !AONFlushRichText())
+    if (AONOpenNote(true, true) || !AONFlushRichText())
         return;
     static const char kSendTo[] = "SendTo";
     if (!Omitted(Deref(recipients))) {
@@ -417,7 +425,8 @@ bool AONote::AONGetMore(tag_AdtMsgProp* prop)
         ItemObjects(target);
         return true;
     case DOC_EMBEDDEDOBJECTS:
-        EmbeddedObjectArray(this, target);
+        if (AONOpenNote(true, true) == 0)
+            EmbeddedObjectArray(this, target);
         return true;
     case DOC_SIGNER:
     case DOC_VERIFIER: {
@@ -496,6 +505,33 @@ void AONote::Sign()
         AORaiseCore(status, MSG_SIGN_FAILED);  // never a silent failure
         return;
     }
+    AONMarkModified();
+}
+
+void AONote::Encrypt()
+{
+    if (database->session->AOSCheckRestricted(AGENT_PERMIT_ENCRYPT) || AONOpenNote(true) || !AONFlushRichText())
+        return;
+    uint16_t flags = QSFItemInfo(note, kKeysItem, Length(kKeysItem), nullptr, nullptr, nullptr, nullptr)
+                         ? ENCRYPT_WITH_USER_PUBLIC_KEY
+                         : 0;
+    NoteHandle sealed = 0;
+    if (CoreStatus status = QSFNoteCopyAndEncrypt(note, flags, &sealed)) {
+        AORaiseCore(status, MSG_ENCRYPT_FAILED);
+        return;
+    }
+    // The copy holds the same items in the same order: item objects follow them there.
+    std::vector<BLOCKID> before = NoteItems(note), after = NoteItems(sealed);
+    for (ListNode* node = items; node; node = node->next) {
+        AOItem* item = static_cast<AOItem*>(node);
+        for (size_t i = 0; i < before.size() && i < after.size(); i++)
+            if (item->item.pool == before[i].pool && item->item.block == before[i].block) {
+                item->item = after[i];
+                break;
+            }
+    }
+    QSFNoteClose(note);
+    note = sealed;
     AONMarkModified();
 }
 
@@ -581,6 +617,9 @@ bool AONote::AONDispatchMore(tag_AdtMsgMethod* method)
         return true;
     case DOC_SIGN:
         Sign();
+        return true;
+    case DOC_ENCRYPT:
+        Encrypt();
         return true;
     case DOC_PUTINFOLDER:
     case DOC_REMOVEFROMFOLDER:

@@ -47,6 +47,7 @@ enum : uint16_t {
     MSG_ITEM_RETRIEVAL_FAILED = 4049,
     MSG_ITEM_NOT_FOUND = 4050,
     MSG_ITEM_CREATE_FAILED = 4078,
+    MSG_NOTE_DECRYPT_FAILED = 4079,
     MSG_NOTE_OPEN_FAILED = 4082,
     MSG_NEED_ITEM_NAME = 4153,
     MSG_NOTE_CREATE_FAILED = 4161,
@@ -123,15 +124,25 @@ void AONote::AONRemoveFromList(AOmbra* object)
     AOUnlink(object->classNo == CLASS_EMBEDDED ? embedded : items, object);
 }
 
-CoreStatus AONote::AONOpenNote(bool raise)
+CoreStatus AONote::AONOpenNote(bool raise, bool decrypt)
 {
-    if (note)
+    if (!note) {
+        if (!database->handle)
+            return raise ? database->AODCheckForOpenDb() : (CoreStatus)CORE_ERR_BAD_DBHANDLE;
+        CoreStatus status = QSFNoteOpen(database->handle, noteId, 6, &note);
+        if (status) {
+            note = 0;
+            if (raise && AORaiseOmbraErr(status))
+                AORaiseError(MSG_NOTE_OPEN_FAILED);
+            return status;
+        }
+    }
+    BOOL sealed = FALSE;
+    if (!decrypt || QSFNoteIsSignedOrSealed(note, nullptr, &sealed) || !sealed)
         return 0;
-    if (!database->handle)
-        return raise ? database->AODCheckForOpenDb() : (CoreStatus)CORE_ERR_BAD_DBHANDLE;
-    CoreStatus status = QSFNoteOpen(database->handle, noteId, 6, &note);
-    if (status && raise && AORaiseOmbraErr(status))
-        AORaiseError(MSG_NOTE_OPEN_FAILED);
+    CoreStatus status = QSFNoteDecrypt(note, 0, nullptr);
+    if (status && raise)
+        AORaiseCore(status, MSG_NOTE_DECRYPT_FAILED);
     return status;
 }
 
@@ -296,7 +307,7 @@ bool AONote::Remove(bool force)
 void AONote::UniversalIdValue(RVsValue* target)
 {
     UNIVERSALNOTEID unid{};
-    if (AONOpenNote(true) == 0)
+    if (AONOpenNote(true, true) == 0)
         QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);
     SetUniversalId(instance, target, unid);
 }

@@ -30,8 +30,9 @@ public:
     uint16_t AOQueryBindMember(tag_AdtMsgBindMember* bind) override;
 
     // Opens the note when none is held; 0 or the core's status (raised with
-    // fallback 4082 when `raise` is set).
-    CoreStatus AONOpenNote(bool raise);
+    // fallback 4082 when `raise` is set). With `decrypt`, a sealed note is
+    // opened with the user's keys (fallback 4079).
+    CoreStatus AONOpenNote(bool raise, bool decrypt = false);
     // The item object of the first item of `name` (after `previous` when
     // given); null quietly when there is none, raised for other failures.
     AOItem* AONFindItem(const char* name, AOItem* previous);

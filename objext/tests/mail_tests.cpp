@@ -210,3 +210,145 @@ TEST_F(Mail, SignatureHoldsUntilTheDocumentChanges)
 
 }  // namespace
 }  // namespace objext_test
+
+namespace objext_test {
+namespace {
+
+// Sealed documents and mail: readable with the reader's keys only.
+class Sealed : public Mail {
+protected:
+    // The raw bytes of a database file.
+    std::string FileBytes(const char* name)
+    {
+        std::string path = dataDir_ + "\\" + name, bytes;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                bytes.append(buffer, n);
+            std::fclose(file);
+        }
+        return bytes;
+    }
+    // A saved document whose "Secret" item is encrypted (`keys` names secret keys, or none).
+    RVsValue SealedMemo(const char* keys)
+    {
+        RVsValue memo = New("OmbraDocument", {db_});
+        Call(memo, "ReplaceItemValue", {Str("Subject"), Str("Salaries")});
+        RVsValue secret = Call(memo, "ReplaceItemValue", {Str("Secret"), Str("Anna earns plenty")});
+        Set(secret, "IsEncrypted", RVEBoolean(1));
+        if (keys)
+            Set(memo, "EncryptionKeys", Str(keys));
+        Call(memo, "Encrypt");
+        EXPECT_FALSE(LastError().raised) << LastError().text;
+        EXPECT_NE(Call(memo, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0) << LastError().text;
+        return memo;
+    }
+    // The "Secret" text of the stored document as the current user reads it
+    // (after Items, which opens a sealed document); the raised text otherwise.
+    std::string ReadSecret(const std::string& noteId)
+    {
+        RVsValue reader = New("OmbraDatabase", {Str(""), Str("")});
+        Call(reader, "Open", {Str(""), Str("work.qsf")});
+        RVsValue stored = Call(reader, "GetDocumentByID", {Str(noteId.c_str())});
+        Get(stored, "Items");
+        if (LastError().raised)
+            return "raised: " + LastError().text;
+        RVsValue value = Call(stored, "GetItemValue", {Str("Secret")});
+        RVsValue first = RVEEmpty();
+        RVEArrayElement(engine_, &value, 0, &first);
+        std::string text = Text(first);
+        Call(reader, "Close");
+        return text;
+    }
+};
+
+TEST_F(Sealed, AnEncryptedItemIsStoredSealedAndOpensOnlyForItsReader)
+{
+    RVsValue memo = SealedMemo(nullptr);
+    std::string id = Text(Get(memo, "NoteID"));
+    std::string file = FileBytes("work.qsf");
+    EXPECT_NE(file.find("Salaries"), std::string::npos) << "items not marked stay readable";
+    EXPECT_EQ(file.find("Anna earns plenty"), std::string::npos) << "never stored in the clear";
+    EXPECT_EQ(ReadSecret(id), "Anna earns plenty");
+
+    SetEnvironment("UserName", "Bo Ek/Sales");
+    EXPECT_EQ(ReadSecret(id), "raised: None of your keys can open this document");
+    SetEnvironment("UserName", "Anna Berg/Sales");
+
+    // Saved again after it was opened, it stays sealed.
+    RVsValue reader = New("OmbraDatabase", {Str(""), Str("")});
+    Call(reader, "Open", {Str(""), Str("work.qsf")});
+    RVsValue stored = Call(reader, "GetDocumentByID", {Str(id.c_str())});
+    Get(stored, "Items");
+    Call(stored, "ReplaceItemValue", {Str("Subject"), Str("Salaries 2027")});
+    EXPECT_NE(Call(stored, "Save", {RVEInteger(1), RVEInteger(0)}).v.i, 0) << LastError().text;
+    file = FileBytes("work.qsf");
+    EXPECT_NE(file.find("Salaries 2027"), std::string::npos);
+    EXPECT_EQ(file.find("Anna earns plenty"), std::string::npos);
+    EXPECT_EQ(ReadSecret(id), "Anna earns plenty");
+}
+
+TEST_F(Sealed, SecretKeysOfTheIdOpenWhatTheySealed)
+{
+    RVsValue plain = New("OmbraDocument", {db_});
+    Call(plain, "ReplaceItemValue", {Str("Subject"), Str("no encryptable item")});
+    Call(plain, "Encrypt");
+    EXPECT_EQ(LastError().text, "The document has no encryptable items");
+    Set(plain, "EncryptionKeys", Str("Nobody's key"));
+    Call(plain, "ReplaceItemValue", {Str("Body"), Str("text")});
+    Call(plain, "Encrypt");
+    EXPECT_EQ(LastError().text, "Your ID has no encryption key of that name");
+
+    ASSERT_EQ(SECKFMCreateSecretKey("Payroll"), 0);
+    EXPECT_EQ(SECKFMCreateSecretKey("payroll"), CORE_ERR_SECRET_KEY_EXISTS);
+    std::string id = Text(Get(SealedMemo("Payroll"), "NoteID"));
+    EXPECT_EQ(FileBytes("work.qsf").find("Anna earns plenty"), std::string::npos);
+    EXPECT_EQ(ReadSecret(id), "Anna earns plenty");
+    SetEnvironment("UserName", "Bo Ek/Sales");
+    EXPECT_EQ(ReadSecret(id), "raised: None of your keys can open this document") << "Bo's ID lacks the key";
+}
+
+TEST_F(Sealed, MailSignedAndSealedOpensForTheRecipientOnly)
+{
+    RVsValue memo = New("OmbraDocument", {db_});
+    Call(memo, "ReplaceItemValue", {Str("Subject"), Str("Offer")});
+    Call(memo, "ReplaceItemValue", {Str("Body"), Str("We offer 40 crates.")});
+    Set(memo, "SignOnSend", RVEBoolean(1));
+    Set(memo, "EncryptOnSend", RVEBoolean(1));
+    Call(memo, "Send", {RVEInteger(0), Str("Ann Lee/Acme")});
+    EXPECT_EQ(LastError().text, "The recipient has no public key in the address book");
+    EXPECT_TRUE(Received("Subject").empty()) << "nothing mailed";
+
+    SetEnvironment("UserName", "CN=Ann Lee/O=Acme");
+    ASSERT_EQ(SECKFMPublishPublicKey(), 0);
+    SetEnvironment("UserName", "Anna Berg/Sales");
+    Call(memo, "Send", {RVEInteger(0), Str("Ann Lee/Acme")});
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(Received("Subject"), (std::vector<std::string>{"Offer"}));
+    EXPECT_EQ(FileBytes("ann.qsf").find("40 crates"), std::string::npos) << "the body is sealed";
+
+    DatabaseHandle box = 0;
+    ASSERT_EQ(QSFDbOpen("ann.qsf", &box), 0);
+    std::pair<DatabaseHandle, std::vector<NoteId>> found{box, {}};
+    QSFDbScanNotes(box, NOTE_CLASS_DOCUMENT, nullptr, Collect, &found);
+    ASSERT_EQ(found.second.size(), 1u);
+    NoteHandle note = 0;
+    ASSERT_EQ(QSFNoteOpen(box, found.second[0], 0, &note), 0);
+    EXPECT_EQ(QSFNoteDecrypt(note, 0, nullptr), CORE_ERR_NO_KEY) << "not even the sender opens it";
+    QSFNoteClose(note);
+
+    SetEnvironment("UserName", "CN=Ann Lee/O=Acme");
+    ASSERT_EQ(QSFNoteOpen(box, found.second[0], 0, &note), 0);
+    ASSERT_EQ(QSFNoteDecrypt(note, 0, nullptr), 0);
+    char body[64] = "";
+    QSFItemGetText(note, "Body", body, sizeof body);
+    EXPECT_STREQ(body, "We offer 40 crates.");
+    char signer[256] = "";
+    EXPECT_EQ(QSFNoteVerifySignature(note, signer, nullptr), 0);
+    EXPECT_STREQ(signer, "Anna Berg/Sales");
+    QSFNoteClose(note);
+    QSFDbClose(box);
+}
+
+}  // namespace
+}  // namespace objext_test

@@ -25,6 +25,12 @@ struct StoredNote {
     std::vector<StoredItem> items;
 };
 
+// Sealing (sealing.cpp): a note sealed or decrypted while open has its
+// encryptable items sealed in the record written for it; its key is
+// forgotten when it closes.
+void SealStoredItems(NoteHandle note, std::vector<StoredItem>& items);
+void ForgetSeal(NoteHandle note);
+
 // What a database file holds. `dbid` names the file's incarnation and
 // `generation` counts its writes: together they tell a cached image apart
 // from the file on disk.

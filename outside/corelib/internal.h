@@ -102,6 +102,10 @@ bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, 
 std::vector<std::string> TextItemEntries(NoteHandle note, const char* name);
 // Stores a copy of the note, posted now, as a new note of the database at `path`.
 CoreStatus MailDeposit(NoteHandle note, const std::string& path);
+// Byte strings with a u16 length in front (signatures, seals): appended,
+// and read from `at` (moved past it) when it fits before `end`.
+void PutSized(std::vector<uint8_t>& out, const void* data, size_t length);
+bool GetSized(const uint8_t*& at, const uint8_t* end, const uint8_t** data, uint16_t* length);
 // A hierarchical name in its abbreviated form; a flat name as it is.
 std::string MailAbbreviated(const std::string& name);
 

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace core {
+CoreStatus DuplicateNote(NoteHandle note, NoteHandle* copy);  // notes.cpp
+// sealing.cpp: seals a note for recipients {name, public key in hex}; gives a copy the same seal.
+CoreStatus SealForRecipients(NoteHandle note, const std::vector<std::pair<std::string, std::string>>& keys);
+CoreStatus CopySeal(NoteHandle from, NoteHandle to);
+}  // namespace core
+
 namespace {
 
 // "CN=Ann Lee/O=Acme" and "Ann Lee/Acme" name the same person.
@@ -30,8 +37,9 @@ bool SameName(const std::string& a, const std::string& b)
 struct Lookup {
     DatabaseHandle book;
     const std::string* name;
+    NoteId person;
     std::string mailFile;
-    bool found;
+    std::string publicKey;
 };
 
 CoreStatus CORE_API MatchPerson(void* param, NoteId id, uint16_t)
@@ -42,19 +50,23 @@ CoreStatus CORE_API MatchPerson(void* param, NoteId id, uint16_t)
         return 0;
     for (const std::string& fullName : core::TextItemEntries(note, "FullName")) {
         if (SameName(fullName, *lookup->name)) {
-            lookup->found = true;
+            lookup->person = id;
             std::vector<std::string> file = core::TextItemEntries(note, "MailFile");
             lookup->mailFile = file.empty() ? std::string() : file[0];
+            std::vector<std::string> key = core::TextItemEntries(note, "PublicKey");
+            lookup->publicKey = key.empty() ? std::string() : key[0];
             break;
         }
     }
     QSFNoteClose(note);
-    return lookup->found ? 1 : 0;
+    return lookup->person ? 1 : 0;
 }
 
-// The mail database path of a recipient; CORE_ERR_NO_RECIPIENT / CORE_ERR_NO_MAIL_FILE.
-CoreStatus MailFileOf(const std::string& recipient, std::string& path)
+// The person document of a name in the first address book, left open in
+// `lookup.book` (closed by the caller); CORE_ERR_NO_RECIPIENT.
+CoreStatus FindPerson(const std::string& name, Lookup& lookup)
 {
+    lookup = Lookup{0, &name, 0, std::string(), std::string()};
     uint16_t count = 0;
     MemHandle books = 0;
     CoreStatus status = NAMEGetAddressBooks(nullptr, 0, &count, &books);
@@ -67,20 +79,49 @@ CoreStatus MailFileOf(const std::string& recipient, std::string& path)
     }
     if (first.empty())
         return CORE_ERR_NO_RECIPIENT;
-    Lookup lookup = {0, &recipient, std::string(), false};
     if ((status = QSFDbOpen(first.c_str(), &lookup.book)))
         return status;
     QSFDbScanNotes(lookup.book, NOTE_CLASS_DOCUMENT, nullptr, MatchPerson, &lookup);
-    QSFDbClose(lookup.book);
-    if (!lookup.found)
+    if (!lookup.person) {
+        QSFDbClose(lookup.book);
+        lookup.book = 0;
         return CORE_ERR_NO_RECIPIENT;
-    if (lookup.mailFile.empty())
-        return CORE_ERR_NO_MAIL_FILE;
-    path = lookup.mailFile;
+    }
     return 0;
 }
 
-CoreStatus Deposit(NoteHandle note, const std::string& path)
+// The mail database path of a recipient; CORE_ERR_NO_RECIPIENT / CORE_ERR_NO_MAIL_FILE.
+CoreStatus MailFileOf(const std::string& recipient, std::string& path, std::string* publicKey = nullptr)
+{
+    Lookup lookup;
+    if (CoreStatus status = FindPerson(recipient, lookup))
+        return status;
+    QSFDbClose(lookup.book);
+    if (lookup.mailFile.empty())
+        return CORE_ERR_NO_MAIL_FILE;
+    path = lookup.mailFile;
+    if (publicKey)
+        *publicKey = lookup.publicKey;
+    return 0;
+}
+
+// Posts the note now, from the current user unless it names a sender.
+CoreStatus Stamp(NoteHandle note)
+{
+    TIMEDATE now;
+    OSCurrentTIMEDATE(&now);
+    CoreStatus status = QSFItemSetTime(note, "PostedDate", &now);
+    if (!status && QSFItemInfo(note, "From", 4, nullptr, nullptr, nullptr, nullptr)) {
+        char sender[256];
+        if (SECKFMGetUserName(sender) == 0)
+            status = QSFItemSetText(note, "From", sender, (uint16_t)strlen(sender));
+    }
+    return status;
+}
+
+// Stores a copy of the note in the database at `path`, posted now unless
+// `prepared` (a message already posted, signed or sealed as it is stored).
+CoreStatus Deposit(NoteHandle note, const std::string& path, bool prepared = false)
 {
     DatabaseHandle db = 0;
     CoreStatus status = QSFDbOpen(path.c_str(), &db);
@@ -96,15 +137,8 @@ CoreStatus Deposit(NoteHandle note, const std::string& path)
             QSFItemQuery(item, name, sizeof name, &length, &flags, nullptr, nullptr, nullptr);
             status = QSFItemAppendByBLOCKID(copy, flags, item, name, (uint16_t)strlen(name));
         }
-        TIMEDATE now;
-        OSCurrentTIMEDATE(&now);
         if (!status)
-            status = QSFItemSetTime(copy, "PostedDate", &now);
-        if (!status && QSFItemInfo(copy, "From", 4, nullptr, nullptr, nullptr, nullptr)) {
-            char sender[256];
-            if (SECKFMGetUserName(sender) == 0)
-                status = QSFItemSetText(copy, "From", sender, (uint16_t)strlen(sender));
-        }
+            status = prepared ? core::CopySeal(note, copy) : Stamp(copy);
         if (!status)
             status = QSFNoteUpdate(copy, UPDATE_FORCE);
         QSFNoteClose(copy);
@@ -119,8 +153,6 @@ extern "C" {
 
 CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
 {
-    if (flags & (MAIL_SIGN | MAIL_ENCRYPT))
-        return CORE_ERR_BADARG;  // this core mails neither signed nor sealed
     std::vector<std::string> recipients;
     for (const char* field : {"SendTo", "CopyTo", "BlindCopyTo"})
         for (const std::string& name : core::TextItemEntries(note, field))
@@ -128,18 +160,38 @@ CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
                 recipients.push_back(name);
     if (recipients.empty())
         return CORE_ERR_NO_SEND_TO;
-    // Every recipient is found before anything is delivered.
+    // Every recipient (and, for sealed mail, every public key) is found before anything is delivered.
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> keys;
     for (const std::string& recipient : recipients) {
-        std::string path;
-        if (CoreStatus status = MailFileOf(recipient, path))
+        std::string path, key;
+        if (CoreStatus status = MailFileOf(recipient, path, &key))
             return status;
+        if ((flags & MAIL_ENCRYPT) && key.empty())
+            return CORE_ERR_NO_PUBLIC_KEY;
         files.push_back(path);
+        keys.emplace_back(recipient, key);
     }
-    for (const std::string& path : files)
-        if (CoreStatus status = Deposit(note, path))
-            return status;
-    return 0;
+    if (!(flags & (MAIL_SIGN | MAIL_ENCRYPT))) {
+        for (const std::string& path : files)
+            if (CoreStatus status = Deposit(note, path))
+                return status;
+        return 0;
+    }
+    // A signed or sealed message is posted once, then signed and sealed as it will be stored.
+    NoteHandle prepared = 0;
+    CoreStatus status = core::DuplicateNote(note, &prepared);
+    if (!status)
+        status = Stamp(prepared);
+    if (!status && (flags & MAIL_SIGN))
+        status = QSFNoteSign(prepared);
+    if (!status && (flags & MAIL_ENCRYPT))
+        status = core::SealForRecipients(prepared, keys);
+    for (size_t i = 0; i < files.size() && !status; i++)
+        status = Deposit(prepared, files[i], true);
+    if (prepared)
+        QSFNoteClose(prepared);
+    return status;
 }
 
 }  // extern "C"
@@ -149,6 +201,23 @@ namespace core {
 CoreStatus MailDeposit(NoteHandle note, const std::string& path)
 {
     return Deposit(note, path);
+}
+
+CoreStatus PersonSetText(const std::string& name, const char* item, const std::string& text)
+{
+    Lookup lookup;
+    if (CoreStatus status = FindPerson(name, lookup))
+        return status;
+    NoteHandle person = 0;
+    CoreStatus status = QSFNoteOpen(lookup.book, lookup.person, 0, &person);
+    if (!status)
+        status = QSFItemSetText(person, item, text.data(), (uint16_t)text.size());
+    if (!status)
+        status = QSFNoteUpdate(person, UPDATE_FORCE);
+    if (person)
+        QSFNoteClose(person);
+    QSFDbClose(lookup.book);
+    return status;
 }
 
 std::string MailAbbreviated(const std::string& name)

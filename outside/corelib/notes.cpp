@@ -235,6 +235,56 @@ std::string ValueText(uint16_t type, const uint8_t* p, uint32_t length, char sep
     return text;
 }
 
+// The note's header and items as they would be stored. The caller holds Notes().lock.
+core::StoredNote Record(NoteHandle handle, OpenNote* note)
+{
+    core::StoredNote record = note->record;
+    for (uint16_t descriptor : note->items) {
+        Block* block = FindBlock(note, descriptor);
+        ITEMDESC* desc = Descriptor(block);
+        if (!desc)
+            continue;
+        core::StoredItem item;
+        item.name.assign(DescriptorName(block), desc->nameLength);
+        item.flags = desc->flags;
+        if (Block* value = ValueBlock(note, handle, desc))
+            item.value = value->bytes;
+        record.items.push_back(std::move(item));
+    }
+    return record;
+}
+
+}  // namespace
+
+namespace core {
+
+CoreStatus DuplicateNote(NoteHandle handle, NoteHandle* copy)
+{
+    *copy = 0;
+    NoteTable& table = Notes();
+    std::lock_guard<std::mutex> guard(table.lock);
+    OpenNote* note = FindNote(handle);
+    if (!note)
+        return CORE_ERR_BAD_NOTEHANDLE;
+    core::StoredNote record = Record(handle, note);
+    std::unique_ptr<OpenNote> twin(new OpenNote);
+    twin->db = note->db;
+    twin->accessed = note->accessed;
+    NoteHandle opened = table.next++;
+    for (const core::StoredItem& item : record.items)
+        if (CoreStatus status =
+                AddItem(opened, twin.get(), item.flags, item.name.data(), (uint16_t)item.name.size(), item.value))
+            return status;
+    record.items.clear();
+    twin->record = std::move(record);
+    table.notes[opened] = std::move(twin);
+    *copy = opened;
+    return 0;
+}
+
+}  // namespace core
+
+namespace {
 }  // namespace
 
 extern "C" {
@@ -300,20 +350,9 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
         if (!note)
             return CORE_ERR_BAD_NOTEHANDLE;
         db = note->db;
-        record = note->record;
-        for (uint16_t descriptor : note->items) {
-            Block* block = FindBlock(note, descriptor);
-            ITEMDESC* desc = Descriptor(block);
-            if (!desc)
-                continue;
-            core::StoredItem item;
-            item.name.assign(DescriptorName(block), desc->nameLength);
-            item.flags = desc->flags;
-            if (Block* value = ValueBlock(note, handle, desc))
-                item.value = value->bytes;
-            record.items.push_back(std::move(item));
-        }
+        record = Record(handle, note);
     }
+    core::SealStoredItems(handle, record.items);
     DbLock lock(db);
     if (lock.status())
         return lock.status();
@@ -350,6 +389,7 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
 
 CoreStatus CORE_API QSFNoteClose(NoteHandle handle)
 {
+    core::ForgetSeal(handle);
     NoteTable& table = Notes();
     std::lock_guard<std::mutex> guard(table.lock);
     return table.notes.erase(handle) ? 0 : CORE_ERR_BAD_NOTEHANDLE;

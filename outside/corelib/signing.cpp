@@ -20,25 +20,6 @@ namespace {
 
 const char kSignatureItem[] = "$Signature";
 
-// The user's key container, its signature key made on first use.
-HCRYPTPROV UserProvider(const char* user, bool create)
-{
-    std::string container = std::string("Ombra ID ") + user;
-    HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextA(&provider, container.c_str(), nullptr, PROV_RSA_AES, 0)) {
-        if (!create || !CryptAcquireContextA(&provider, container.c_str(), nullptr, PROV_RSA_AES, CRYPT_NEWKEYSET))
-            return 0;
-    }
-    HCRYPTKEY key = 0;
-    if (CryptGetUserKey(provider, AT_SIGNATURE, &key) ||
-        (create && CryptGenKey(provider, AT_SIGNATURE, (2048u << 16), &key))) {
-        CryptDestroyKey(key);
-        return provider;
-    }
-    CryptReleaseContext(provider, 0);
-    return 0;
-}
-
 // Hashes every item but the signature: name, type, length and value bytes.
 bool HashItems(NoteHandle note, HCRYPTHASH hash)
 {
@@ -51,7 +32,9 @@ bool HashItems(NoteHandle note, HCRYPTHASH hash)
         uint16_t nameLength = 0;
         if (QSFItemQuery(item, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr))
             return false;
-        if (nameLength == sizeof kSignatureItem - 1 && memcmp(name, kSignatureItem, nameLength) == 0)
+        // The signature itself and the keys of a sealed note are not signed.
+        if ((nameLength == sizeof kSignatureItem - 1 && memcmp(name, kSignatureItem, nameLength) == 0) ||
+            (nameLength == 5 && memcmp(name, "$Seal", 5) == 0))
             continue;
         const BYTE* bytes = static_cast<const BYTE*>(OSLockBlock(value, nullptr));
         uint32_t header[3] = {nameLength, type, length};
@@ -66,14 +49,18 @@ bool HashItems(NoteHandle note, HCRYPTHASH hash)
     return true;
 }
 
-void Put16(std::vector<uint8_t>& out, const void* data, size_t length)
+}  // namespace
+
+namespace core {
+
+void PutSized(std::vector<uint8_t>& out, const void* data, size_t length)
 {
     uint16_t size = (uint16_t)length;
     out.insert(out.end(), (const uint8_t*)&size, (const uint8_t*)&size + 2);
     out.insert(out.end(), (const uint8_t*)data, (const uint8_t*)data + length);
 }
 
-bool Get16(const uint8_t*& at, const uint8_t* end, const uint8_t** data, uint16_t* length)
+bool GetSized(const uint8_t*& at, const uint8_t* end, const uint8_t** data, uint16_t* length)
 {
     if (end - at < 2)
         return false;
@@ -86,7 +73,24 @@ bool Get16(const uint8_t*& at, const uint8_t* end, const uint8_t** data, uint16_
     return true;
 }
 
-}  // namespace
+HCRYPTPROV UserKeys(const char* user, DWORD keySpec, bool create)
+{
+    std::string container = std::string("Ombra ID ") + user;
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextA(&provider, container.c_str(), nullptr, PROV_RSA_AES, 0)) {
+        if (!create || !CryptAcquireContextA(&provider, container.c_str(), nullptr, PROV_RSA_AES, CRYPT_NEWKEYSET))
+            return 0;
+    }
+    HCRYPTKEY key = 0;
+    if (CryptGetUserKey(provider, keySpec, &key) || (create && CryptGenKey(provider, keySpec, (2048u << 16), &key))) {
+        CryptDestroyKey(key);
+        return provider;
+    }
+    CryptReleaseContext(provider, 0);
+    return 0;
+}
+
+}  // namespace core
 
 extern "C" {
 
@@ -95,7 +99,7 @@ CoreStatus CORE_API QSFNoteSign(NoteHandle note)
     char user[256];
     if (CoreStatus status = SECKFMGetUserName(user))
         return status;
-    HCRYPTPROV provider = UserProvider(user, true);
+    HCRYPTPROV provider = core::UserKeys(user, AT_SIGNATURE, true);
     if (!provider)
         return CORE_ERR_KEY_FILE;
     CoreStatus status = CORE_ERR_KEY_FILE;
@@ -113,9 +117,9 @@ CoreStatus CORE_API QSFNoteSign(NoteHandle note)
             publicKey.resize(size);
             if (CryptExportKey(key, 0, PUBLICKEYBLOB, 0, publicKey.data(), &size)) {
                 std::vector<uint8_t> value;
-                Put16(value, user, strlen(user));
-                Put16(value, publicKey.data(), publicKey.size());
-                Put16(value, signature.data(), signature.size());
+                core::PutSized(value, user, strlen(user));
+                core::PutSized(value, publicKey.data(), publicKey.size());
+                core::PutSized(value, signature.data(), signature.size());
                 QSFItemDeleteByName(note, kSignatureItem);
                 status = QSFItemAppend(note, ITEM_SUMMARY, kSignatureItem, sizeof kSignatureItem - 1,
                                        OMBRA_TYPE_SIGNATURE, value.data(), (uint32_t)value.size());
@@ -150,8 +154,8 @@ CoreStatus CORE_API QSFNoteVerifySignature(NoteHandle note, char* signer, char* 
     const uint8_t *at = stored.data(), *end = stored.data() + stored.size();
     const uint8_t *name, *publicKey, *signature;
     uint16_t nameLength, keyLength, signatureLength;
-    if (!Get16(at, end, &name, &nameLength) || !Get16(at, end, &publicKey, &keyLength) ||
-        !Get16(at, end, &signature, &signatureLength) || nameLength > 255)
+    if (!core::GetSized(at, end, &name, &nameLength) || !core::GetSized(at, end, &publicKey, &keyLength) ||
+        !core::GetSized(at, end, &signature, &signatureLength) || nameLength > 255)
         return CORE_ERR_BAD_SIGNATURE;
     HCRYPTPROV provider = 0;
     if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))

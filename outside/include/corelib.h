@@ -807,8 +807,8 @@ enum { MAIL_SIGN = 0x2, MAIL_ENCRYPT = 0x4 };
  * without case) in the first address book, and a copy of the note, with
  * "PostedDate" and (when absent) "From" set, is stored in the database its
  * "MailFile" names. Nothing is delivered unless every recipient is found:
- * CORE_ERR_NO_SEND_TO, CORE_ERR_NO_RECIPIENT, CORE_ERR_NO_MAIL_FILE. Signed or
- * sealed mail (MAIL_SIGN, MAIL_ENCRYPT) is refused with CORE_ERR_BADARG. */
+ * CORE_ERR_NO_SEND_TO, CORE_ERR_NO_RECIPIENT, CORE_ERR_NO_MAIL_FILE. MAIL_SIGN
+ * signs and MAIL_ENCRYPT seals the message as stored (see the sealed notes). */
 CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags);
 
 /* ---- Item values as plain text (textconvert.cpp) ---- */
@@ -1314,10 +1314,43 @@ uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char *name, uin
 /* Whether the note carries a signature (an item of OMBRA_TYPE_SIGNATURE or
  * one flagged ITEM_SIGN) and sealed items (ITEM_SEAL); either may be null. */
 CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL *isSigned, BOOL *isSealed);
-/* Signs the note as the current user: a SHA-256 digest of its items signed
- * with the user's RSA key (kept by CryptoAPI in the user's key container,
- * made on first use) into a "$Signature" item that names the signer and
- * carries the public key. CORE_ERR_KEY_FILE when no key can be had. */
+/* Sealed notes (sealing.cpp). The values of a note's encryptable items
+ * (ITEM_SEAL; when no item is flagged, the "Body" items, which then are) are
+ * stored as OMBRA_TYPE_SEALED values: AES-256 cipher text of the value with
+ * the note's own key, which the "$Seal" item keeps once for each reader.
+ * QSFNoteCopyAndEncrypt gives a copy of the open note sealed for the
+ * current user (ENCRYPT_WITH_USER_PUBLIC_KEY) or for the holders of the
+ * secret keys its "SecretEncryptionKeys" item names; the copy is written
+ * sealed whenever it is updated. CORE_ERR_NOTHING_TO_SEAL,
+ * CORE_ERR_NO_SECRET_KEY when the user's ID lacks a named key.
+ * QSFNoteDecrypt opens a sealed note with the current user's keys (0 for a
+ * note not sealed; CORE_ERR_NO_KEY): the open note is readable and is sealed
+ * again, with its own key and readers, when it is written.
+ * The user's keys: an RSA key pair in the user's CryptoAPI key container
+ * (made on first use) whose public half SECKFMPublishPublicKey enters in
+ * the user's person document of the address book ("PublicKey", hex), and
+ * named secret keys that SECKFMCreateSecretKey makes, kept in the ID
+ * (environment file) encrypted with the user's public key.
+ * MailNote with MAIL_ENCRYPT seals each message for its recipients' public
+ * keys (CORE_ERR_NO_PUBLIC_KEY when one has none); with MAIL_SIGN it signs
+ * the message as posted. */
+enum { OMBRA_TYPE_SEALED = 0x000A };
+enum { ENCRYPT_WITH_USER_PUBLIC_KEY = 0x0001 };
+enum {
+    CORE_ERR_NO_PUBLIC_KEY = 4408,    /* "The recipient has no public key in the address book" */
+    CORE_ERR_NOTHING_TO_SEAL = 4409,  /* "The document has no encryptable items" */
+    CORE_ERR_NO_SECRET_KEY = 4410,    /* "Your ID has no encryption key of that name" */
+    CORE_ERR_SECRET_KEY_EXISTS = 4411 /* "Your ID already has an encryption key of that name" */
+};
+CoreStatus CORE_API QSFNoteCopyAndEncrypt(NoteHandle note, uint16_t flags, NoteHandle *copy);
+CoreStatus CORE_API QSFNoteDecrypt(NoteHandle note, uint16_t flags, void *reserved);
+CoreStatus CORE_API SECKFMCreateSecretKey(const char *name);
+CoreStatus CORE_API SECKFMPublishPublicKey(void);
+/* Signs the note as the current user: a SHA-256 digest of its items (but
+ * "$Signature" and "$Seal") signed with the user's RSA key (kept by CryptoAPI
+ * in the user's key container, made on first use) into a "$Signature" item
+ * that names the signer and carries the public key. CORE_ERR_KEY_FILE when
+ * no key can be had. */
 CoreStatus CORE_API QSFNoteSign(NoteHandle note);
 /* Verifies the note's signature against its items as they are now: the
  * signer's name and the verifying user (each 256 bytes, may be null).

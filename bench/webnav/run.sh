@@ -7,7 +7,8 @@
 #  2. HTML to rich text of a generated 5 MB page with a link in every
 #     paragraph: webnav_bench.exe (conversion into a page note of a web
 #     database) against xmllint --html --noout (parse only).
-# Each figure is the median of several rounds.
+# Each figure is the median of several rounds (ROUNDS, default 5); start-up
+# is counted on neither side.
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${1:-${OMBRA_BUILD:-$top/build}}
@@ -52,7 +53,14 @@ export OMBRA_DATA="Z:$work"
 run() { (cd "$BUILD/bin" && "$top/scripts/winerun" webnav_bench.exe "$@" 2>/dev/null | tr -d '\r'); }
 ours=$(run retrieve "$ROUNDS" "http://127.0.0.1:$port/page5.html" "http://127.0.0.1:$port/page20.html" \
   "http://127.0.0.1:$port/page50.html")
-conv=$(run convert 3 "Z:$work/links.html")
+# One conversion per process: the URL cache of a process keeps every link it
+# has seen, so a second page in the same process would start from a fuller pool.
+conv=
+for round in $(seq "$ROUNDS"); do
+  conv="$conv$(run convert 1 "Z:$work/links.html")
+"
+done
+printf '<html><body><p>x</p></body></html>\n' > "$work/empty.html"
 
 python3 - "$work" "$port" "$ROUNDS" "$ours" "$conv" <<'PY'
 import statistics, subprocess, sys, time
@@ -71,12 +79,16 @@ for mb, row in zip((5, 20, 50), rows):
     ms = float(row[2])
     curl = median_ms(['curl', '-s', '-o', '/dev/null', 'http://127.0.0.1:%s/page%d.html' % (port, mb)])
     print('%-10s %12.1f %12.2f %12.1f %12.2f' % ('%d MB' % mb, ms, ms / mb, curl, curl / mb))
-c = conv.split()
-xml = median_ms(['xmllint', '--html', '--noout', '%s/links.html' % work])
-mb = int(c[1]) / 1048576.0
+runs = [line.split() for line in conv.splitlines() if line.startswith('convert')]
+ms = statistics.median(float(c[3]) for c in runs)
+# Start-up is counted on neither side: webnav is timed inside its process,
+# and xmllint's time for a one-line page is taken off its own.
+xml = median_ms(['xmllint', '--html', '--noout', '%s/links.html' % work]) - \
+    median_ms(['xmllint', '--html', '--noout', '%s/empty.html' % work])
+mb = int(runs[0][1]) / 1048576.0
 print()
-print('HTML to rich text of a %.1f MB page with %s links (median of 3 rounds; xmllint: %d)' % (mb, c[2], rounds))
+print('HTML to rich text of a %.1f MB page with %s links (median of %d rounds)' % (mb, runs[0][2], rounds))
 print('%-28s %12s %12s' % ('', 'ms', 'MB/s'))
-print('%-28s %12.1f %12.2f' % ('webnav conversion', float(c[3]), mb / float(c[3]) * 1000))
+print('%-28s %12.1f %12.2f' % ('webnav conversion', ms, mb / ms * 1000))
 print('%-28s %12.1f %12.2f' % ('xmllint --html --noout', xml, mb / xml * 1000))
 PY

@@ -11,6 +11,7 @@
 #include "src/htext.h"
 #include "src/navglobals.h"
 #include "src/page.h"
+#include "src/startup.h"
 #include "wwwlib/www.h"
 
 #include "corelib.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     WSADATA data;
     WSAStartup(MAKEWORD(1, 1), &data);
     init_globals();
+    init_heap();
     hMyInstance = GetModuleHandleA(nullptr);
     int rounds = atoi(argv[2]) > 0 ? atoi(argv[2]) : 1;
     if (strcmp(argv[1], "retrieve") == 0)

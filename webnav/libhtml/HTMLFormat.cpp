@@ -286,7 +286,10 @@ private:
 
     ElementInfo* Append(int type, const char* text)
     {
-        ElementInfo* e = (ElementInfo*)calloc(1, sizeof(ElementInfo));
+        // The text is kept in the element's own block (FreeElements knows it
+        // by its place).
+        size_t length = text ? strlen(text) + 1 : 0;
+        ElementInfo* e = (ElementInfo*)calloc(1, sizeof(ElementInfo) + length);
         if (!e) {
             NAVLogOutOfMemory("libhtml\\format", "CreateElement: Cannot allocate space for element buffer\n");
             static ElementInfo discard;
@@ -297,8 +300,9 @@ private:
         e->indent = indent_;
         e->font = type == E_TEXT ? font_ : font_ & ~(FONT_UNDERLINE | FONT_STRIKE);
         if (text) {
-            e->length = (int32_t)strlen(text) + 1;
-            HTSACopy(&e->text, text);
+            e->length = (int32_t)length;
+            e->text = (char*)(e + 1);
+            memcpy(e->text, text, length);
         }
         if (anchor_ && type != E_BULLET && type != E_HRULE)
             Link(e);
@@ -409,7 +413,8 @@ void FreeElements(ElementInfo* list)
             free_image_data(list->image);
         free(list->anchor_name);
         free(list->link);
-        free(list->text);
+        if (list->text != (char*)(list + 1))
+            free(list->text);
         free(list);
         list = next;
     }

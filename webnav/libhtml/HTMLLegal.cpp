@@ -9,11 +9,6 @@
 
 namespace {
 
-// The containers open at the current marker; the bottom node (type 0) stays.
-struct StateNode {
-    int16_t type;
-    StateNode* below;
-};
 
 bool IsHeading(int type)
 {
@@ -55,17 +50,8 @@ const char* NameOf(int type)
 
 class Legaliser {
 public:
-    explicit Legaliser(MarkInfo** marks) : marks_(marks)
-    {
-        bottom_.type = 0;
-        bottom_.below = nullptr;
-        top_ = &bottom_;
-    }
-    ~Legaliser()
-    {
-        while (top_ != &bottom_)
-            Pop();
-    }
+    explicit Legaliser(MarkInfo** marks) : marks_(marks) {}
+    ~Legaliser() { free(stack_); }
 
     void Walk()
     {
@@ -88,32 +74,31 @@ public:
     }
 
 private:
-    int Top() const { return top_->type; }
+    int Top() const { return depth_ ? stack_[depth_ - 1] : 0; }
 
     bool Push(int type)
     {
-        StateNode* node = (StateNode*)malloc(sizeof(StateNode));
-        if (!node) {
-            NAVLogOutOfMemory("libhtml\\legal", "PushState: No memory to expand state stack!\n");
-            return false;
+        if (depth_ == capacity_) {
+            size_t grown = capacity_ ? capacity_ * 2 : 64;
+            int16_t* stack = (int16_t*)realloc(stack_, grown * sizeof *stack);
+            if (!stack) {
+                NAVLogOutOfMemory("libhtml\\legal", "PushState: No memory to expand state stack!\n");
+                return false;
+            }
+            stack_ = stack;
+            capacity_ = grown;
         }
-        node->type = (int16_t)type;
-        node->below = top_;
-        top_ = node;
+        stack_[depth_++] = (int16_t)type;
         return true;
     }
 
     int Pop()
     {
-        if (top_ == &bottom_) {
+        if (!depth_) {
             NAVTRACE(NAVTRACE_CONVERT, "PopState: Attempted to pop an empty state stack!\n");
             return 0;
         }
-        StateNode* node = top_;
-        int type = node->type;
-        top_ = node->below;
-        free(node);
-        return type;
+        return stack_[--depth_];
     }
 
     MarkInfo* NewMarker(int type, bool end, const char* operation, const char* copyOperation)
@@ -353,8 +338,10 @@ private:
     MarkInfo** marks_;
     MarkInfo* prev_ = nullptr;
     MarkInfo* cur_ = nullptr;
-    StateNode bottom_;
-    StateNode* top_;
+    // The containers open at the current marker, innermost last; below the
+    // first one is the page (type 0).
+    int16_t* stack_ = nullptr;
+    size_t depth_ = 0, capacity_ = 0;
 };
 
 // The last BASE tag whose href is no fragment becomes the page's URL.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -46,17 +47,34 @@ const struct {
 };
 static_assert(sizeof kEntities / sizeof kEntities[0] == 72, "72 entities");
 
+// The C locale's classes, without a library call per character: pages are
+// read a byte at a time.
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char)(c + ('a' - 'A')) : c;
+}
+
+bool IsAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool strncasecmp_safe(const char* a, const char* b, size_t n)
 {
     for (size_t i = 0; i < n; i++)
-        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i]))
+        if (Lower(a[i]) != Lower(b[i]))
             return false;
     return true;
 }
 
 bool IsSpace(char c)
 {
-    return isspace((unsigned char)c) != 0;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 char* Copy(const char* from, size_t length, const char* operation)
@@ -74,8 +92,7 @@ char* Copy(const char* from, size_t length, const char* operation)
 // A "<" that opens a tag: followed by a letter, "/" and a letter, or "!".
 bool OpensTag(const char* p)
 {
-    return p[0] == '<' && (isalpha((unsigned char)p[1]) || p[1] == '!' ||
-                           (p[1] == '/' && isalpha((unsigned char)p[2])));
+    return p[0] == '<' && (IsAlpha(p[1]) || p[1] == '!' || (p[1] == '/' && IsAlpha(p[2])));
 }
 
 // Line breaks: inner runs become one blank, runs at either end go.
@@ -136,12 +153,38 @@ const char* PlainEnd(const char* p)
     return p;
 }
 
-MarkInfo* NewMark(const char* operation)
+// A marker with a copy of `length` bytes of `from` as its own text, held in
+// the marker's block (FreeObjList knows it by its place).
+MarkInfo* NewMark(const char* from, size_t length, const char* operation)
 {
-    MarkInfo* mark = (MarkInfo*)calloc(1, sizeof(MarkInfo));
-    if (!mark)
+    MarkInfo* mark = (MarkInfo*)malloc(sizeof(MarkInfo) + length + 1);
+    if (!mark) {
         NAVLogOutOfMemory("libhtml\\parse", operation);
+        return nullptr;
+    }
+    memset(mark, 0, sizeof *mark);
+    char* text = (char*)(mark + 1);
+    memcpy(text, from, length);
+    text[length] = 0;
     return mark;
+}
+
+char* OwnText(MarkInfo* mark)
+{
+    return (char*)(mark + 1);
+}
+
+// A run of layout only (blanks with a line break) outside PRE: it would be
+// trimmed to nothing and dropped.
+bool LayoutOnly(const char* from, const char* to)
+{
+    bool lineBreak = false;
+    for (const char* p = from; p < to; p++) {
+        if (!IsSpace(*p))
+            return false;
+        lineBreak = lineBreak || *p == '\r' || *p == '\n';
+    }
+    return lineBreak;
 }
 
 void SkipLineFeed(char** cursor)
@@ -161,7 +204,7 @@ int caseless_equal(const char* a, const char* b)
     if (!a || !b)
         return 0;
     for (; *a && *b; a++, b++)
-        if (tolower((unsigned char)*a) != tolower((unsigned char)*b))
+        if (Lower(*a) != Lower(*b))
             return 0;
     return *a == *b;
 }
@@ -176,7 +219,7 @@ int ParseMarkType(const char* text)
     while (text[length] && !IsSpace(text[length]) && text[length] != '>')
         length++;
     for (const auto& tag : kTags)
-        if (strlen(tag.name) == length && strncasecmp_safe(tag.name, text, length))
+        if (tag.name[0] == Lower(text[0]) && strlen(tag.name) == length && strncasecmp_safe(tag.name, text, length))
             return tag.type;
     return M_NONE;
 }
@@ -188,7 +231,7 @@ void clean_text(char* text)
     char* out = text;
     const char* in = text;
     while (*in) {
-        if (in[0] != '&' || !(isalpha((unsigned char)in[1]) || in[1] == '#')) {
+        if (in[0] != '&' || !(IsAlpha(in[1]) || in[1] == '#')) {
             *out++ = *in++;
             continue;
         }
@@ -202,7 +245,7 @@ void clean_text(char* text)
         if (name[0] == '#') {
             size_t digits = 1;
             int value = 0;
-            while (digits < length && isdigit((unsigned char)name[digits]) && value < 1000)
+            while (digits < length && IsDigit(name[digits]) && value < 1000)
                 value = value * 10 + (name[digits++] - '0');
             // A NUL would cut the text; codes beyond one byte are not characters here.
             if (digits > 1 && value > 0 && value < 256) {
@@ -236,9 +279,9 @@ void FreeObjList(MarkInfo* list)
 {
     while (list) {
         MarkInfo* next = list->next;
-        free(list->start);
-        free(list->text);
-        free(list->end);
+        for (char* text : {list->start, list->text, list->end})
+            if (text != OwnText(list))
+                free(text);
         free(list);
         list = next;
     }
@@ -279,14 +322,19 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             to = PlainEnd(cursor);
         else {
             to = cursor;
-            while (*to && !OpensTag(to))
+            while ((to = strchr(to, '<')) && !OpensTag(to))
                 to++;
+            if (!to)
+                to = cursor + strlen(cursor);
         }
-        if (to > from) {
-            char* run = Copy(from, (size_t)(to - from), verbatim ? "get_plain_text: Cannot malloc space for text"
-                                                                 : "get_text: Cannot malloc space for text");
-            if (!run)
+        if (to > from && !pre && !verbatim && LayoutOnly(from, to)) {
+            cursor = (char*)to;
+        } else if (to > from) {
+            MarkInfo* mark = NewMark(from, (size_t)(to - from), verbatim ? "get_plain_text: Cannot malloc space for text"
+                                                                        : "get_text: Cannot malloc space for text");
+            if (!mark)
                 break;
+            char* run = OwnText(mark);
             if (verbatim != M_PLAIN_TEXT)
                 clean_text(run);
             if (!pre && !verbatim) {
@@ -297,23 +345,17 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
                 if (hadBreak && OnlySpace(run))
                     *run = 0;
             }
-            MarkInfo* mark = NewMark("HTMLParse: Cannot malloc for marker_node struct");
-            if (!mark) {
-                free(run);
-                break;
-            }
             mark->type = M_TEXT;
             mark->text = run;
             last = AddObj(&list, last, mark, pre);
             cursor = (char*)to;
         } else if (pre && *to == '<') {
             // Inside PRE an empty run between two tags is still a marker.
-            MarkInfo* mark = NewMark("HTMLParse: Cannot malloc for marker_node struct");
-            if (mark && (mark->text = Copy("", 0, "HTMLParse: Cannot malloc space for text"))) {
+            MarkInfo* mark = NewMark("", 0, "HTMLParse: Cannot malloc for marker_node struct");
+            if (mark) {
                 mark->type = M_TEXT;
+                mark->text = OwnText(mark);
                 last = AddObj(&list, last, mark, pre);
-            } else {
-                free(mark);
             }
         } else if (cursor > text && cursor[-1] == '>' && *cursor == '<') {
             NAVLOG_IF(NAVTRACE_LOAD, 13147, 0);
@@ -327,13 +369,11 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             NAVLogMessage(13146, 0);
             break;
         }
-        MarkInfo* mark = NewMark("get_mark: Cannot malloc space for marker_node struct");
-        char* inner = mark ? Copy(cursor + 1, (size_t)(close - cursor - 1), "get_mark: Cannot malloc space for mark copy")
-                           : nullptr;
-        if (!inner) {
-            free(mark);
+        MarkInfo* mark = NewMark(cursor + 1, (size_t)(close - cursor - 1),
+                                 "get_mark: Cannot malloc space for marker_node struct");
+        if (!mark)
             break;
-        }
+        char* inner = OwnText(mark);
         clean_text(inner);
         mark->type = ParseMarkType(inner);
         mark->is_end = inner[0] == '/';

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 int32_t image_cache_size = 2048;
@@ -58,9 +59,23 @@ Bucket* buckets;
 // Indexes beside the buckets: the bucket formula reads ten bytes of a URL, so
 // the URLs of one site crowd into a few buckets; these keep every lookup, by
 // URL or by note, independent of how many URLs the cache holds. Entries never
-// move (the pool stays locked), so they are held by address.
-std::unordered_map<std::string, URLEntry*>* byUrl;
-std::unordered_map<std::string, URLEntry*>* byNote;
+// move (the pool stays locked), so they are held by address, and the URL
+// index's keys are the entries' own URL texts.
+struct NoteKey {
+    TIMEDATE replica;
+    UNIVERSALNOTEID unid;
+    bool operator==(const NoteKey& other) const { return memcmp(this, &other, sizeof other) == 0; }
+};
+struct NoteKeyHash {
+    size_t operator()(const NoteKey& key) const
+    {
+        return std::hash<std::string_view>()(std::string_view((const char*)&key, sizeof key));
+    }
+};
+typedef std::unordered_map<std::string_view, URLEntry*> UrlIndex;
+typedef std::unordered_map<NoteKey, URLEntry*, NoteKeyHash> NoteIndex;
+UrlIndex* byUrl;
+NoteIndex* byNote;
 
 // The image list.
 ImageHolder** slots;
@@ -96,10 +111,12 @@ URLEntry* Find(const char* canonical)
     return found == byUrl->end() ? nullptr : found->second;
 }
 
-std::string NoteKey(const TIMEDATE& replica, const UNIVERSALNOTEID& unid)
+NoteKey KeyOf(const TIMEDATE& replica, const UNIVERSALNOTEID& unid)
 {
-    std::string key((const char*)&replica, sizeof replica);
-    key.append((const char*)&unid, sizeof unid);
+    NoteKey key;
+    memset(&key, 0, sizeof key);
+    key.replica = replica;
+    key.unid = unid;
     return key;
 }
 
@@ -108,14 +125,16 @@ std::string NoteKey(const TIMEDATE& replica, const UNIVERSALNOTEID& unid)
 template <typename Change>
 void ChangeIds(URLEntry* e, Change change)
 {
-    std::string before = NoteKey(e->replica, e->unid);
+    NoteKey before = KeyOf(e->replica, e->unid);
     change();
-    std::string after = NoteKey(e->replica, e->unid);
+    NoteKey after = KeyOf(e->replica, e->unid);
     if (before == after)
         return;
-    auto old = byNote->find(before);
-    if (old != byNote->end() && old->second == e)
-        byNote->erase(old);
+    if (!IsZero(&before.unid, sizeof before.unid)) {
+        auto old = byNote->find(before);
+        if (old != byNote->end() && old->second == e)
+            byNote->erase(old);
+    }
     if (!IsZero(&e->unid, sizeof e->unid))
         byNote->emplace(after, e);
 }
@@ -153,7 +172,7 @@ URLEntry* Add(const char* canonical)
         At<URLEntry>(h->prev)->next = block;
     h->prev = block;
     buckets[bucket].count++;
-    byUrl->emplace(canonical, e);
+    byUrl->emplace(std::string_view(At<char>(text)), e);
     return e;
 }
 
@@ -180,7 +199,7 @@ URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool kn
                (!known || e->stub != -1);
     };
     if (byNote && !IsZero(unid, sizeof *unid)) {
-        auto found = byNote->find(NoteKey(*replica, *unid));
+        auto found = byNote->find(KeyOf(*replica, *unid));
         if (found == byNote->end())
             return nullptr;
         if (match(found->second))
@@ -299,13 +318,14 @@ CoreStatus InitURLCache()
     if (status != 0)
         return CORE_ERR(status);
     Bucket* made = (Bucket*)calloc(kBuckets, sizeof(Bucket));
-    byUrl = new (std::nothrow) std::unordered_map<std::string, URLEntry*>();
-    byNote = new (std::nothrow) std::unordered_map<std::string, URLEntry*>();
+    byUrl = new (std::nothrow) UrlIndex();
+    byNote = new (std::nothrow) NoteIndex();
     if (!made || !byUrl || !byNote) {
         free(made);
         delete byUrl;
         delete byNote;
-        byUrl = byNote = nullptr;
+        byUrl = nullptr;
+        byNote = nullptr;
         return CORE_ERR_NOMEMORY;
     }
     for (int i = 0; i < kBuckets; i++) {

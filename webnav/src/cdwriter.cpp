@@ -44,24 +44,44 @@ CoreStatus SetText(NoteHandle note, const char* item, const char* text)
     return status;
 }
 
-// One "$URL" text list and its "$Links" doc-link list, entry for entry. A
+// One "$URL" text list and its "$Links" doc-link list, entry for entry,
+// gathered while the page is written and made into the items' blocks at the
+// end (a list grown an entry at a time is copied whole at every entry). A
 // value holds at most 65,535 bytes, so a page with more links than fit
 // writes several such pairs, in document order.
 struct LinkLists {
-    MemHandle urls = 0, links = 0;
-    uint16_t urlsSize = 0;
-    uint32_t linksSize = 0;
-    uint16_t count = 0;
+    std::vector<uint16_t> lengths;
+    std::string texts;
+    std::vector<NOTELINK> links;
+    uint32_t urlsSize = 4;  // type word and count
+
+    uint16_t Count() const { return (uint16_t)lengths.size(); }
 };
 
-CoreStatus StartLists(LinkLists& l)
+// The "$URL" and "$Links" blocks of one pair; the caller owns both.
+CoreStatus MakeListBlocks(const LinkLists& l, MemHandle* urls, uint16_t* urlsSize, MemHandle* links,
+                          uint32_t* linksSize)
 {
-    if (CoreStatus status = ListAllocate(0, 0, TRUE, &l.urls, nullptr, &l.urlsSize))
+    uint16_t count = l.Count();
+    *urls = *links = 0;
+    if (CoreStatus status = ListAllocate(count, (uint16_t)l.texts.size(), TRUE, urls, nullptr, urlsSize))
         return status;
+    uint8_t* list = (uint8_t*)OSLockObject(*urls);
     uint16_t type = OMBRA_TYPE_TEXT_LIST;
-    memcpy(OSLockObject(l.urls), &type, sizeof type);
-    OSUnlockObject(l.urls);
-    return LinkListAllocate(0, TRUE, &l.links, nullptr, &l.linksSize);
+    memcpy(list, &type, sizeof type);
+    memcpy(list + 4, l.lengths.data(), 2u * count);
+    memcpy(list + 4 + 2u * count, l.texts.data(), l.texts.size());
+    OSUnlockObject(*urls);
+    *urlsSize = (uint16_t)(*urlsSize + l.texts.size());
+    void* pointer = nullptr;
+    if (CoreStatus status = LinkListAllocate(count, TRUE, links, &pointer, linksSize)) {
+        OSMemFree(*urls);
+        *urls = 0;
+        return status;
+    }
+    memcpy((uint8_t*)pointer + 4, l.links.data(), sizeof(NOTELINK) * count);
+    OSUnlockObject(*links);
+    return 0;
 }
 
 // Everything one conversion holds open; Close releases what is held.
@@ -88,12 +108,6 @@ struct Conversion {
             QSFNoteClose(note);
         if (db)
             QSFDbClose(db);
-        for (LinkLists& l : lists) {
-            if (l.urls)
-                OSMemFree(l.urls);
-            if (l.links)
-                OSMemFree(l.links);
-        }
         lists.clear();
         compound = 0, note = 0, db = 0;
     }
@@ -154,31 +168,21 @@ CoreStatus FindView(Conversion& c)
 
 // Records a written doc link in "$URL" and "$Links" at the same index; a
 // full pair of lists is followed by a new one.
-CoreStatus RecordLink(Conversion& c, const char* link_url, const UNIVERSALNOTEID& target)
+CoreStatus RecordLink(Conversion& c, const char* url, const UNIVERSALNOTEID& target)
 {
     NOTELINK link = {c.replica, c.view, target};
-    std::string stored = HTWithoutPassword(link_url);
-    const char* url = stored.c_str();
     uint16_t length = (uint16_t)strnlen(url, 0xFFFF);
-    for (int attempt = 0; attempt < 2; attempt++) {
-        if (attempt || c.lists.empty()) {
-            c.lists.emplace_back();
-            if (CoreStatus status = StartLists(c.lists.back()))
-                return status;
-        }
-        LinkLists& l = c.lists.back();
-        bool full = l.count == 0xFFFF || (uint32_t)l.urlsSize + 2 + length > 0xFFFF;
-        if (full && l.count)
-            continue;
-        if (CoreStatus status = ListAddEntry(l.urls, TRUE, &l.urlsSize, l.count, url, length))
-            return status;
-        if (CoreStatus status = LinkListAddEntry(l.links, TRUE, &l.linksSize, l.count, &link))
-            return status;
-        l.count++;
-        c.linkCount++;
-        return 0;
-    }
-    return CORE_ERR_TOOBIG;
+    if (4u + 2u + length > 0xFFFF)
+        return CORE_ERR_TOOBIG;
+    if (c.lists.empty() || c.lists.back().Count() == 0xFFFF || c.lists.back().urlsSize + 2u + length > 0xFFFF)
+        c.lists.emplace_back();
+    LinkLists& l = c.lists.back();
+    l.lengths.push_back(length);
+    l.texts.append(url, length);
+    l.links.push_back(link);
+    l.urlsSize += 2u + length;
+    c.linkCount++;
+    return 0;
 }
 
 // The note a link leads to; false (logged) when the link cannot be made, and
@@ -198,12 +202,12 @@ CoreStatus WriteDocLink(Conversion& c, const ElementInfo* e, uint32_t style, uin
     UNIVERSALNOTEID target;
     if (!LinkTarget(c, e->link, &target))
         return CompoundTextAddText(c.compound, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE, nullptr);
-    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target,
-                                                      HTWithoutPassword(e->link).c_str(), kLinkHotspot,
-                                                      0, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE,
-                                                      nullptr))
+    std::string stored = HTWithoutPassword(e->link);  // a password is never stored
+    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target, stored.c_str(),
+                                                      kLinkHotspot, 0, style, font, text, (uint32_t)length, "\r\n",
+                                                      COMP_PARA_LINE, nullptr))
         return status;
-    return RecordLink(c, e->link, target);
+    return RecordLink(c, stored.c_str(), target);
 }
 
 CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
@@ -217,7 +221,7 @@ CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
     auto emptyParagraph = [&]() -> CoreStatus {
         return paragraph ? CompoundTextAddParagraph(c.compound, style, e->font, "", 0, nullptr) : 0;
     };
-    size_t textLength = e->text ? strlen(e->text) : 0;
+    size_t textLength = e->text ? (size_t)e->length - 1 : 0;
     switch (e->type) {
     case E_TEXT:
         if (!e->link)
@@ -242,12 +246,13 @@ CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)
             UNIVERSALNOTEID target;
             if (!e->link || !LinkTarget(c, e->link, &target))
                 return CompoundTextAssimilateFile(c.compound, image->file, nullptr);
+            std::string stored = HTWithoutPassword(e->link);
             if (CoreStatus status = CompoundTextAddFileHotDocLink(c.compound, &c.replica, &c.view, &target,
-                                                                  HTWithoutPassword(e->link).c_str(),
+                                                                  stored.c_str(),
                                                                   image->ismap ? kIsmapHotspot : kImageHotspot,
                                                                   image->file))
                 return status;
-            return RecordLink(c, e->link, target);
+            return RecordLink(c, stored.c_str(), target);
         }
         const char* alt = image && image->alt && *image->alt ? image->alt : "Image here";
         if (!e->link)
@@ -308,16 +313,20 @@ CoreStatus FinishNote(Conversion& c, HTMLPage* page)
     if (c.linkCount) {
         QSFItemDeleteByName(c.note, "$URL");
         QSFItemDeleteByName(c.note, "$Links");
-        for (LinkLists& l : c.lists) {
-            if (!l.count)
+        for (const LinkLists& l : c.lists) {
+            if (!l.Count())
                 continue;
-            MemHandle urls = l.urls, links = l.links;
-            l.urls = l.links = 0;  // the note takes the blocks over
-            if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$URL", 4, urls, l.urlsSize)) {
+            MemHandle urls, links;
+            uint16_t urlsSize;
+            uint32_t linksSize;
+            if (CoreStatus status = MakeListBlocks(l, &urls, &urlsSize, &links, &linksSize))
+                return status;
+            // The note takes the blocks over.
+            if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$URL", 4, urls, urlsSize)) {
                 OSMemFree(links);
                 return status;
             }
-            if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$Links", 6, links, l.linksSize))
+            if (CoreStatus status = QSFItemAppendByHANDLE(c.note, 0, "$Links", 6, links, linksSize))
                 return status;
         }
     }
@@ -363,8 +372,7 @@ CoreStatus FinishNote(Conversion& c, HTMLPage* page)
 }
 
 }  // namespace
-
-CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
+extern CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
                          UNIVERSALNOTEID* target)
 {
     int stub;
@@ -486,10 +494,7 @@ void ConvertToCD(HTMLPage* page)
     c.url = HTWithoutPassword(self);  // a password is never stored
     free(self);
     uint32_t defaultStyle;
-    c.lists.emplace_back();
-    CoreStatus status = StartLists(c.lists.back());
-    if (!status)
-        status = HTMLDbPrep(szDbName, c.url.c_str(), &c.db, &c.note, &c.compound, &defaultStyle);
+    CoreStatus status = HTMLDbPrep(szDbName, c.url.c_str(), &c.db, &c.note, &c.compound, &defaultStyle);
     if (status) {
         NAVLogMessage(13149, status);
         c.Close();

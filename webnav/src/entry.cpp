@@ -36,6 +36,7 @@ static CoreStatus StartUp()
     NAVLogMessage(13256, 0);
     AddInSetStatus(13264);
     init_globals();
+    init_heap();
     read_debug_flag();
     init_WinSock();  // a failure is logged; retrievals then fail at connect time
     WhereAmI();

@@ -4,6 +4,8 @@
 #include "navlog.h"
 
 #include <winsock2.h>
+#include <windows.h>
+#include <malloc.h>
 
 #include <cstring>
 
@@ -59,4 +61,11 @@ void WhereAmI()
     const char* chosen = LongerHostName(local, entry ? entry->h_name : nullptr);
     strncpy(machine_with_domain, chosen, sizeof machine_with_domain - 1);
     machine_with_domain[sizeof machine_with_domain - 1] = 0;
+}
+
+void init_heap()
+{
+    ULONG lowFragmentation = 2;
+    HeapSetInformation((HANDLE)_get_heap_handle(), HeapCompatibilityInformation, &lowFragmentation,
+                       sizeof lowFragmentation);
 }

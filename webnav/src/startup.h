@@ -1,4 +1,4 @@
-// Start-up pieces of the retriever: WinSock and the local host name.
+// Start-up pieces of the retriever: the heap, WinSock and the local host name.
 #pragma once
 
 #include <stdint.h>
@@ -13,3 +13,7 @@ uint16_t WinSockMessage(int error);
 void WhereAmI();
 // The rule of WhereAmI for two names.
 const char* LongerHostName(const char* local, const char* official);
+// Switches the C runtime's heap to the low-fragmentation kind, as Windows
+// does by itself since Vista (Wine leaves it off): a page's conversion makes
+// hundreds of thousands of small blocks.
+void init_heap();

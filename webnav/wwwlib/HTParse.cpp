@@ -7,40 +7,48 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// The parts of one address. `path` holds an absolute path without its leading
-// "/" when `absolute` is set, else the relative path as written.
+// The parts of one address, as views into its text. `path` holds an absolute
+// path without its leading "/" when `absolute` is set, else the relative path
+// as written.
 struct UrlParts {
-    std::string access, host, path, anchor;
+    std::string_view access, host, path, anchor;
     bool hasAccess = false, hasHost = false, absolute = false, hasAnchor = false;
 };
+
+bool IsSchemeChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
 
 UrlParts Split(const char* name)
 {
     UrlParts parts;
-    std::string text = name ? name : "";
+    std::string_view text = name ? name : "";
     size_t hash = text.find('#');
-    if (hash != std::string::npos) {
+    if (hash != std::string_view::npos) {
         parts.anchor = text.substr(hash + 1);
         parts.hasAnchor = true;
-        text.resize(hash);
+        text = text.substr(0, hash);
     }
     // A scheme is a run of name characters ended by ":" before any "/" or "?".
     size_t i = 0;
-    while (i < text.size() && (isalnum((unsigned char)text[i]) || strchr("+-.", text[i])))
+    while (i < text.size() && IsSchemeChar(text[i]))
         i++;
     if (i > 0 && i < text.size() && text[i] == ':') {
         parts.access = text.substr(0, i);
         parts.hasAccess = true;
-        text.erase(0, i + 1);
+        text = text.substr(i + 1);
     }
     if (text.compare(0, 2, "//") == 0) {
         size_t slash = text.find('/', 2);
-        parts.host = text.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        parts.host = text.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2);
         parts.hasHost = true;
-        text = slash == std::string::npos ? std::string() : text.substr(slash);
+        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
     }
     if (!text.empty() && text[0] == '/') {
         parts.absolute = true;
@@ -51,7 +59,17 @@ UrlParts Split(const char* name)
     return parts;
 }
 
-bool EndsWith(const std::string& text, const char* tail)
+bool CaselessEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i]))
+            return false;
+    return true;
+}
+
+bool EndsWith(std::string_view text, const char* tail)
 {
     size_t n = strlen(tail);
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
@@ -99,74 +117,95 @@ char* HTParse(const char* name, const char* related, int wanted)
 {
     UrlParts given = Split(name);
     UrlParts base = Split(related);
-    std::string result;
     bool punct = (wanted & PARSE_PUNCTUATION) != 0;
+    // Every part comes from one of the two texts, plus at most "://", "/" and "#".
+    size_t capacity = (name ? strlen(name) : 0) + (related ? strlen(related) : 0) + 8;
+    char* result = (char*)malloc(capacity);
+    if (!result) {
+        NAVLogOutOfMemory("wwwlib\\parse", "HTParse");
+        return nullptr;
+    }
+    size_t length = 0;
+    auto put = [&](std::string_view part) {
+        memcpy(result + length, part.data(), part.size());
+        length += part.size();
+    };
 
-    const std::string& access = given.hasAccess ? given.access : base.access;
+    std::string_view access = given.hasAccess ? given.access : base.access;
     bool hasAccess = given.hasAccess || base.hasAccess;
     if ((wanted & PARSE_ACCESS) && hasAccess) {
-        result += access;
+        put(access);
         if (punct)
-            result += ':';
+            put(":");
     }
 
     // The base's host and path count only when both name the same scheme.
-    bool sameAccess = !given.hasAccess || strcasecomp(given.access.c_str(), base.access.c_str()) == 0;
+    bool sameAccess = !given.hasAccess || CaselessEqual(given.access, base.access);
     bool hostFromName = given.hasHost;
     if (wanted & PARSE_HOST) {
         bool have = hostFromName || (sameAccess && base.hasHost);
         if (have) {
-            std::string host = hostFromName ? given.host : base.host;
-            if (strcasecomp(access.c_str(), "http") == 0 && EndsWith(host, ":80"))
-                host.resize(host.size() - 3);
-            else if (strcasecomp(access.c_str(), "gopher") == 0 && EndsWith(host, ":70"))
-                host.resize(host.size() - 3);
-            else if (strcasecomp(access.c_str(), "gopher") == 0 && EndsWith(host, "+"))
-                host.resize(host.size() - 1);
+            std::string_view host = hostFromName ? given.host : base.host;
+            if (CaselessEqual(access, "http") && EndsWith(host, ":80"))
+                host.remove_suffix(3);
+            else if (CaselessEqual(access, "gopher") && EndsWith(host, ":70"))
+                host.remove_suffix(3);
+            else if (CaselessEqual(access, "gopher") && EndsWith(host, "+"))
+                host.remove_suffix(1);
             if (punct)
-                result += "//";
-            result += host;
+                put("//");
+            put(host);
         }
     }
 
     if (wanted & PARSE_PATH) {
-        std::string path;
+        std::string_view head, tail;  // the path is head + tail
         bool absolute = false;
         if (given.absolute) {
-            path = given.path;
+            tail = given.path;
             absolute = true;
         } else if (!given.path.empty() && !hostFromName) {
             if (sameAccess && base.absolute) {
                 size_t slash = base.path.rfind('/');
-                path = (slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1)) + given.path;
+                head = slash == std::string_view::npos ? std::string_view() : base.path.substr(0, slash + 1);
+                tail = given.path;
                 absolute = true;
             } else {
-                path = given.path;
+                tail = given.path;
             }
         } else if (!hostFromName && sameAccess && base.absolute) {
-            path = base.path;
+            tail = base.path;
             absolute = true;
         }
         if (absolute) {
-            std::string full = "/" + path;
-            std::string simplified(full);
-            HTSimplify(&simplified[0]);
-            simplified.resize(strlen(simplified.c_str()));
-            result += punct ? simplified : simplified.substr(1);
+            char* full = result + length;
+            put("/");
+            put(head);
+            put(tail);
+            result[length] = 0;
+            HTSimplify(full);
+            size_t simplified = strlen(full);
+            if (!punct) {
+                memmove(full, full + 1, simplified - 1);
+                simplified--;
+            }
+            length = (size_t)(full - result) + simplified;
         } else {
-            result += path;
+            put(head);
+            put(tail);
         }
     }
 
     if ((wanted & PARSE_ANCHOR) && given.hasAnchor) {
         if (punct)
-            result += '#';
-        result += given.anchor;
+            put("#");
+        put(given.anchor);
     }
+    result[length] = 0;
 
     NAVLOG_IF(NAVTRACE_URL, 13307, 0, "HTParse", "name", HTWithoutPassword(name).c_str(), "related",
               HTWithoutPassword(related).c_str());
-    return NewText(result, "HTParse");
+    return result;
 }
 
 char* HTSimplify(char* path)
@@ -224,6 +263,8 @@ char* HTRelative(const char* name, const char* base)
 std::string HTWithoutPassword(const char* address)
 {
     std::string text = address ? address : "";
+    if (text.find('@') == std::string::npos)
+        return text;
     size_t slashes = text.find("//");
     if (slashes == std::string::npos)
         return text;

@@ -65,6 +65,7 @@ enum : uint16_t {
     MSG_NO_FROM = 4231,
     MSG_SIGN_FAILED = 4255,
     MSG_ENCRYPT_FAILED = 4167,
+    MSG_UI_ENCRYPT = 4242,
     MSG_RECIPIENT_LIST_FAILED = 4232
 };
 
@@ -510,6 +511,10 @@ void AONote::Sign()
 
 void AONote::Encrypt()
 {
+    if (uiCallback) {
+        AORaiseError(MSG_UI_ENCRYPT);
+        return;
+    }
     if (database->session->AOSCheckRestricted(AGENT_PERMIT_ENCRYPT) || AONOpenNote(true) || !AONFlushRichText())
         return;
     uint16_t flags = QSFItemInfo(note, kKeysItem, Length(kKeysItem), nullptr, nullptr, nullptr, nullptr)

@@ -52,6 +52,7 @@ enum : uint16_t {
     MSG_NEED_ITEM_NAME = 4153,
     MSG_NOTE_CREATE_FAILED = 4161,
     MSG_NEED_ADT = 4207,
+    MSG_UI_REMOVE = 4241,
     MSG_SAVE_FAILED = 4254
 };
 
@@ -86,14 +87,43 @@ AONote::AONote(AODatabase* parent, NoteId id)
             AORaiseError(MSG_NOTE_CREATE_FAILED);
 }
 
+AONote::AONote(AODatabase* parent, NoteHandle open, const ObjextUICallback* callback)
+    : AOmbra(nullptr, parent->instance, CLASS_DOCUMENT), database(parent), modified(1), noteId(0), note(open)
+{
+    position.tumbler[31] = kUnknownPosition;
+    database->AODAddNote(this);
+    if (!callback)
+        return;
+    borrowedNote = true;
+    uiCallback = static_cast<ObjextUICallback*>(RVBEAlloc(instance, sizeof *callback));
+    if (uiCallback)
+        *uiCallback = *callback;
+}
+
+void AONote::AONMarkModified()
+{
+    modified = 1;
+    if (uiCallback && uiCallback->changed)
+        uiCallback->changed(uiCallback);
+}
+
+void AONote::AONForgetUIDocument()
+{
+    RVBEFree(uiCallback);
+    uiCallback = nullptr;
+    note = 0;
+    borrowedNote = false;
+}
+
 AONote::~AONote()
 {
     AODeleteList(embedded);  // their containers hold the note
     embedded = nullptr;
     AODeleteList(items);
     items = nullptr;
-    if (note)
+    if (note && !borrowedNote)
         QSFNoteClose(note);
+    RVBEFree(uiCallback);
     database->AODRemoveNote(this);
     RVBEFree(boundName);
     if (columnValues)
@@ -288,7 +318,11 @@ bool AONote::AONUpdateNote(bool force, bool createResponse)
 
 bool AONote::Remove(bool force)
 {
-    if (note) {
+    if (uiCallback) {
+        AORaiseError(MSG_UI_REMOVE);
+        return false;
+    }
+    if (note && !borrowedNote) {
         QSFNoteClose(note);
         note = 0;
     }
@@ -466,6 +500,25 @@ uint16_t AONote::AODispatchMethod(tag_AdtMsgMethod* method)
     default:
         return AONDispatchMore(method) ? 0 : RVSTATUS_NO_MEMBER;
     }
+}
+
+AONote* AOCreateDocObject(const ObjextDocObjectMsg* record)
+{
+    if (!record)
+        return nullptr;
+    if (record->documentClassId)
+        *record->documentClassId = kClassIds[CLASS_DOCUMENT];
+    AOmbra* parent = static_cast<AOmbra*>(record->database);
+    if (!parent || parent->classNo != CLASS_DATABASE || !record->note)
+        return nullptr;
+    return new (parent->instance) AONote(static_cast<AODatabase*>(parent), record->note,
+                                         static_cast<const ObjextUICallback*>(record->callback));
+}
+
+void AODestroyUIDocument(AOmbra* document)
+{
+    if (document && document->classNo == CLASS_DOCUMENT)
+        static_cast<AONote*>(document)->AONForgetUIDocument();
 }
 
 }  // namespace objext

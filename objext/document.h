@@ -3,6 +3,7 @@
 #pragma once
 
 #include "aombra.h"
+#include "include/objext.h"
 
 namespace objext {
 
@@ -22,6 +23,10 @@ public:
     AONote(AODatabase* database, NoteId id);
     // A document reached through a view: not modified; the view's database.
     AONote(AOView* view, NoteId id, const COLLECTIONPOSITION& position);
+    // A document over a note the caller has open (NoteId 0, modified). With
+    // a user-interface record the note stays the caller's and each change
+    // calls the record's routine.
+    AONote(AODatabase* database, NoteHandle open, const ObjextUICallback* callback);
     ~AONote() override;
 
     void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
@@ -42,8 +47,10 @@ public:
     // Keeps a copy of the view entry's summary values (u16 total length
     // first) for ColumnValues; null forgets them.
     void AONSetColumnValues(const uint8_t* summary);
-    // Marks the document changed.
-    void AONMarkModified() { modified = 1; }
+    // Marks the document changed and tells the user interface.
+    void AONMarkModified();
+    // The user interface lets go of its document: the note is forgotten.
+    void AONForgetUIDocument();
     // Writes a modified note; false (nothing written) when unmodified or
     // failed. A note written by someone else meanwhile (517) is stored as a
     // new response to the stored one when `createResponse` is set.
@@ -65,6 +72,8 @@ public:
     AOmbra* embedded = nullptr;  // AOEmbedded objects, owned
     char* boundName = nullptr;
     MemHandle columnValues = 0;  // the view entry's summary values, 0 when none
+    ObjextUICallback* uiCallback = nullptr;  // owned copy, for a user-interface document
+    bool borrowedNote = false;               // the note is the user interface's: never closed here
     NoteId noteId;
     NoteHandle note = 0;
     // Where a document collection last returned this document: its 0-based
@@ -101,5 +110,12 @@ private:
     bool Remove(bool force);
     void UniversalIdValue(RVsValue* target);
 };
+
+// The user interface's document over its open note (message 260): null
+// without a database object; the class id of documents goes to the record's
+// last place when it has one.
+AONote* AOCreateDocObject(const ObjextDocObjectMsg* record);
+// The user interface is done with its document (message 261).
+void AODestroyUIDocument(AOmbra* document);
 
 }  // namespace objext

@@ -2,6 +2,7 @@
 #include "include/objext.h"
 
 #include "database.h"
+#include "document.h"
 #include "errors.h"
 #include "pool.h"
 #include "registration.h"
@@ -54,18 +55,19 @@ int32_t PrivateMessage(uint32_t message, uintptr_t arg1, uintptr_t arg2)
         return 0;
     }
     case RVXMSG_DESTROYUIDOCUMENT:
+        AODestroyUIDocument(reinterpret_cast<AOmbra*>(arg1));
+        return 0;
+    case RVXMSG_CREATEDOCOBJECT:
+        AnswerObject(arg2, AOCreateDocObject(reinterpret_cast<const ObjextDocObjectMsg*>(arg1)));
         return 0;
     case RVXMSG_EVALUATE:
-    case RVXMSG_CREATEDBOBJECT:
-    case RVXMSG_CREATEDOCOBJECT: {
+    case RVXMSG_CREATEDBOBJECT: {
         RVsApiInstance* instance = nullptr;
         if (message == RVXMSG_EVALUATE && arg1)
             instance = reinterpret_cast<const ObjextEvaluateMsg*>(arg1)->instance;
         else if (message == RVXMSG_CREATEDBOBJECT && arg1)
             instance = reinterpret_cast<const ObjextDbObjectMsg*>(arg1)->instance;
-        else
-            AnswerObject(arg2, nullptr);
-        RaiseNotAvailable(instance, message == RVXMSG_CREATEDOCOBJECT ? CLASS_DOCUMENT : CLASS_DATABASE, 0);
+        RaiseNotAvailable(instance, CLASS_DATABASE, 0);
         return RVSTATUS_CREATE_FAILED;
     }
     default:

@@ -47,14 +47,23 @@ typedef struct ObjextDbUnopenedMsg {
     const char *file;
 } ObjextDbUnopenedMsg;
 
+/* The user interface's record of a document it hands out (_tag_RVBECallback):
+ * the document copies it and, after every change, calls `changed` with the
+ * copy's address. */
+typedef struct ObjextUICallback {
+    void(__stdcall *changed)(struct ObjextUICallback *record);
+    uint32_t context;
+} ObjextUICallback;
+
 typedef struct ObjextDocObjectMsg {
     uint32_t unused;
     void *database;
     NoteHandle note;
-    const void *callback;        /* 8-byte _tag_RVBECallback */
+    const void *callback;        /* 8-byte ObjextUICallback, may be null */
     const GUID **documentClassId; /* receives the document class GUID (may be null) */
 } ObjextDocObjectMsg;
 #pragma pack(pop)
+RV_STATIC_ASSERT(sizeof(ObjextUICallback) == 8, "ObjextUICallback");
 
 #ifdef __cplusplus
 }

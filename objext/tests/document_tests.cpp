@@ -3,6 +3,7 @@
 #include "objext_fixture.h"
 
 #include "corelib.h"
+#include "objext.h"
 
 namespace objext_test {
 namespace {
@@ -135,6 +136,58 @@ TEST_F(Document, NewNeedsAnOpenDatabaseAndRemoveDeletesTheNote)
     EXPECT_NE(Call(doc, "Remove", {RVEInteger(1)}).v.i, 0);
     RVsValue gone = Call(db_, "GetDocumentByID", {Str(id.c_str())});
     EXPECT_EQ(gone.v.obj.handle, nullptr) << "a deleted note gives Nothing";
+}
+
+// The user interface's note, handed to the library as a document.
+struct Interface {
+    ObjextUICallback record{&Interface::Changed, 0};
+    static int changes;
+    static void __stdcall Changed(ObjextUICallback*) { changes++; }
+};
+int Interface::changes = 0;
+
+TEST_F(Document, AUserInterfaceDocumentWrapsItsNoteAndReportsChanges)
+{
+    DatabaseHandle db = 0;
+    ASSERT_EQ(QSFDbOpen("docs.qsf", &db), 0);
+    NoteHandle note = 0;
+    ASSERT_EQ(QSFNoteCreate(db, &note), 0);
+    Interface ui;
+    Interface::changes = 0;
+    const GUID* classId = nullptr;
+    ObjextDocObjectMsg record = {0, db_.v.obj.handle, note, &ui.record, &classId};
+    void* object = nullptr;
+    EXPECT_EQ(RVELibraryMessage(engine_, "objext.dll", RVXMSG_CREATEDOCOBJECT, (uintptr_t)&record, (uintptr_t)&object,
+                                nullptr),
+              0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(classId, nullptr);
+    RVsValue doc = RVEEmpty();
+    doc.type = RVTYPE_OBJECT;
+    doc.v.obj.handle = object;
+    doc.v.obj.classId = classId;
+    RVEAddRef(engine_, &doc);
+
+    Call(doc, "ReplaceItemValue", {Str("Subject"), Str("typed in the form")});
+    EXPECT_GE(Interface::changes, 1) << "the user interface hears of the change";
+    char subject[64] = "";
+    QSFItemGetText(note, "Subject", subject, sizeof subject);
+    EXPECT_STREQ(subject, "typed in the form") << "the same note";
+    EXPECT_EQ(Call(doc, "Remove", {RVEInteger(1)}).v.i, 0);
+    EXPECT_EQ(LastError().number, 4241);
+    Call(doc, "Encrypt");
+    EXPECT_EQ(LastError().number, 4242);
+    EXPECT_NE(Call(doc, "Save", {RVEInteger(1), RVEInteger(0)}).v.i, 0) << LastError().text;
+
+    EXPECT_EQ(RVELibraryMessage(engine_, "objext.dll", RVXMSG_DESTROYUIDOCUMENT, (uintptr_t)object, 0, nullptr), 0);
+    EXPECT_EQ(QSFNoteClose(note), 0) << "the note stays the user interface's";
+    RVERelease(engine_, &doc);
+    QSFDbClose(db);
+
+    record.database = nullptr;
+    object = &record;
+    RVELibraryMessage(engine_, "objext.dll", RVXMSG_CREATEDOCOBJECT, (uintptr_t)&record, (uintptr_t)&object, nullptr);
+    EXPECT_EQ(object, nullptr) << "no database object, no document";
 }
 
 }  // namespace

@@ -106,6 +106,30 @@ TEST_F(RichText, ItemsFilesAndRenderingsAreAppended)
     EXPECT_EQ(LastError().text, "Item Plain is not a rich text item");
 }
 
+TEST_F(RichText, RtfFilesAreAppendedThroughTheImportFilter)
+{
+    struct Case {
+        const char* rtf;
+        const char* text;
+    } cases[] = {
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Dear Ann,\\par see the plan.}", "Dear Ann,\r\nsee the plan."},
+        {"{\\rtf1 Caf\\'e9 \\{open\\}}", "Caf\xe9 {open}"},
+    };
+    for (const Case& c : cases) {
+        RVsValue doc = New("OmbraDocument", {db_});
+        RVsValue body = New("OmbraRichTextItem", {doc, Str("Body")});
+        std::string file = dataDir_ + "\\letter.rtf";
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(c.rtf, f);
+        fclose(f);
+        Call(body, "AppendRTFile", {Str(file.c_str())});
+        EXPECT_FALSE(LastError().raised) << LastError().text;
+        Call(doc, "Save", {RVEInteger(0), RVEInteger(0)});
+        EXPECT_EQ(Formatted(Call(Stored(doc), "GetFirstItem", {Str("Body")})), c.text) << c.rtf;
+    }
+}
+
 TEST_F(RichText, DocLinksNeedADatabaseViewOrDocument)
 {
     RVsValue body = New("OmbraRichTextItem", {doc_, Str("Body")});

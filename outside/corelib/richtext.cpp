@@ -1,6 +1,9 @@
 // Compound text: rich text built as CD records in memory and written into a
 // note item when closed.
 #include "corelib.h"
+#include "rtfconv.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -150,6 +153,46 @@ CoreStatus ReadRecords(const char* path, std::vector<uint8_t>& bytes)
     return 0;
 }
 
+// An RTF file begins "{\\rtf".
+bool IsRtfFile(const char* path)
+{
+    char head[5] = {};
+    FILE* f = path ? fopen(path, "rb") : nullptr;
+    if (!f)
+        return false;
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    return n == sizeof head && memcmp(head, "{\\rtf", sizeof head) == 0;
+}
+
+// The records of an RTF file, converted by the RTF import filter (rtfimport.dll).
+CoreStatus ReadRtfRecords(const char* path, std::vector<uint8_t>& records)
+{
+    RTF2CDPARAMS params = {};
+    if (strlen(path) >= sizeof params.input)
+        return CORE_ERR_TOOBIG;
+    HMODULE filter = nullptr;
+    FARPROC entry = nullptr;
+    if (CoreStatus status = OSLoadLibrary("rtfimport.dll", 0, &filter, &entry))
+        return status;
+    char converted[MAX_PATH] = "";
+    CoreStatus status = OSCreateTempFile("CD", converted, sizeof params.output);
+    if (!status) {
+        strcpy(params.input, path);
+        strcpy(params.output, converted);
+        params.version = 1;
+        params.flags = 3;
+        uint16_t result = reinterpret_cast<uint16_t(__stdcall*)(RTF2CDPARAMS*)>(reinterpret_cast<void*>(entry))(&params);
+        status = result == 0                   ? ReadRecords(converted, records)
+                 : result == RTFCONV_NO_INPUT  ? (CoreStatus)CORE_ERR_FILE_OPEN
+                 : result == RTFCONV_NO_OUTPUT ? (CoreStatus)CORE_ERR_FILE_WRITE
+                                               : (CoreStatus)CORE_ERR_BADARG;
+        DeleteFileA(converted);
+    }
+    FreeLibrary(filter);
+    return status;
+}
+
 }  // namespace
 
 CoreStatus CORE_API CompoundTextCreate(NoteHandle note, const char* itemName, HCOMPOUND* compound)
@@ -272,7 +315,7 @@ CoreStatus CORE_API CompoundTextAssimilateFile(HCOMPOUND compound, const char* f
     if (!c)
         return CORE_ERR_BAD_COMPOUND;
     std::vector<uint8_t> records;
-    if (CoreStatus status = ReadRecords(file, records))
+    if (CoreStatus status = IsRtfFile(file) ? ReadRtfRecords(file, records) : ReadRecords(file, records))
         return status;
     c->bytes.insert(c->bytes.end(), records.begin(), records.end());
     return 0;

@@ -768,8 +768,10 @@ CoreStatus CORE_API CompoundTextAddHotDocLink(HCOMPOUND compound, const TIMEDATE
 CoreStatus CORE_API CompoundTextAddFileHotDocLink(HCOMPOUND compound, const TIMEDATE *replicaId,
                                                   const UNIVERSALNOTEID *view, const UNIVERSALNOTEID *note,
                                                   const char *comment, uint32_t hotspotFlags, const char *file);
-/* Appends the CD records of a rich-text file. CORE_ERR_NO_FILE; a file that
- * is no run of whole records: CORE_ERR_BADARG. */
+/* Appends the CD records of a rich-text file, or of an RTF file (one that
+ * begins "{\rtf") as the RTF import filter rtfimport.dll converts it.
+ * CORE_ERR_NO_FILE; a file that is no run of whole records, or RTF the
+ * filter refuses: CORE_ERR_BADARG. */
 CoreStatus CORE_API CompoundTextAssimilateFile(HCOMPOUND compound, const char *file, void *reserved);
 /* Appends the records of every rich-text item of the name in the note. CORE_ERR_NO_ITEM. */
 CoreStatus CORE_API CompoundTextAssimilateItem(HCOMPOUND compound, NoteHandle note, const char *itemName,

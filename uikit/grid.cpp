@@ -9,6 +9,7 @@
 #include "facet.h"
 #include "geometry.h"
 #include "keld.h"
+#include "propertyclient.h"
 #include "sample.h"
 #include "unistr.h"
 #include "win/displaycontext.h"
@@ -71,6 +72,7 @@ void FCGrid::SetGridFrame(const _FCRect* r) {
     columns = w ? (r->width - trailing.width - leading.width - gap.width) / w : 1;
     if (rows < 1) rows = 1;
     if (columns < 1) columns = 1;
+    SetScrollerRange(0, 0);
 }
 
 void FCGrid::SetRowsColumns(long r, long c) {
@@ -79,6 +81,23 @@ void FCGrid::SetRowsColumns(long r, long c) {
     _FCSize size;
     CalcSize(&size);
     SizeBy(size.width - bounds.width, size.height - bounds.height);
+    SetScrollerRange(0, 0);
+}
+
+void FCGrid::SetScrollerRange(long, long) {
+    if (!Flag(FCVF_DOCVIEW)) return;
+    hRange = columns;
+    vRange = rows;
+    if (auto* clip = dynamic_cast<FCClipView*>(superview)) clip->DocViewFrameChanged();
+}
+
+void FCGrid::SetFontSize(short points) {
+    FCControl::SetFontSize(points);
+    if (FontCharHeight() > 0) unit.height = FontCharHeight();
+    _FCSize size;
+    CalcSize(&size);
+    _FCRect f = {frame.x, frame.y, size.width, size.height};
+    SetGridFrame(&f);
 }
 
 void FCGrid::IndexToRC(long index, long* row, long* column) const {
@@ -405,15 +424,21 @@ void FCGrid::ToggleFocus() {
 // ---- mouse and keys
 
 namespace {
-enum ListEvent { LE_SELCHANGE, LE_CHANGE };
+enum ListEvent { LE_SELCHANGE, LE_CHANGE, LE_DOUBLECLICK };
 // List events go to the wrapper of a list box or combo box only.
 void RaiseList(FCView* v, ListEvent e) {
     iPCIWindow* w = v->PCI();
     if (!w || (w->GetInterfaceType() != KI_LISTBOX && w->GetInterfaceType() != KI_COMBOBOX)) return;
     if (e == LE_SELCHANGE) event_manager.EvListSelChange(w);
+    else if (e == LE_DOUBLECLICK) event_manager.EvListDoubleClick(w);
     else event_manager.EvListChange(w);
 }
 }  // namespace
+
+void FCGrid::ButtonDoubleClick(short button, const _FCPoint* p, short keys) {
+    RaiseList(this, LE_DOUBLECLICK);
+    FCControl::ButtonDoubleClick(button, p, keys);
+}
 
 void FCGrid::ButtonDown(short, const _FCPoint* p, short) {
     if (gridFlags & FCGF_NOITEMS) return;
@@ -507,6 +532,46 @@ void FCGrid::SetEnabled(int on) {
     FCControl::SetEnabled(on);
     for (PCIListItem* p = items ? items->first : nullptr; p; p = p->next) static_cast<FCItem*>(p)->SetEnabled(on);
 }
+
+void FCGrid::Refresh() {
+    if (!CheckMode()) {
+        FCControl::Refresh();
+        long r = 0, c = 0;
+        ValueToRC(&r, &c);
+        _FCRect cell;
+        RCToRect(&cell, r < 0 ? 0 : r, c < 0 ? 0 : c);
+        ScrollToVisible(&cell);
+        focusValue = value;
+        if (NeedsOptions()) Invalidate(nullptr);
+        return;
+    }
+    if (!client) return;
+    if (valueType == FCVT_LIST || (gridFlags & FCGF_BITMASK)) {
+        client->RefreshRequest(this);
+        Invalidate(nullptr);
+        return;
+    }
+    // The options are the grid's own property; each item then asks for its own.
+    if (NeedsOptions()) FCFetchOptions(this, propertyId);
+    unsigned long needs = controlFlags & (FCCF_NEEDSOPTIONS | FCCF_NEEDSOPTIONSONCE);
+    controlFlags &= ~needs;
+    bool marked = false;
+    long n = ItemCount();
+    for (long i = 0; i < n; i++) {
+        FCItem* item = ItemAt(i);
+        if (!item) break;
+        int selected = item->IsSelected(), mixed = item->IsMixed();
+        value = i;
+        client->RefreshRequest(this);
+        if (item->IsSelected() != selected || item->IsMixed() != mixed) marked = true;
+    }
+    controlFlags |= needs;
+    focusValue = 0;
+    if (!marked) return;
+    Invalidate(nullptr);
+    if (Flag(FCVF_DOCVIEW) && superview && superview->Superview()) superview->Superview()->Invalidate(nullptr);
+}
+
 
 FCDrag* FCGrid::NewTrackingDrag(const _FCRect* area) { return new (std::nothrow) FCDrag(this, area, 0); }
 

@@ -30,7 +30,16 @@ public:
     ~FCGrid() override;
 
     void Draw(const _FCRect* r) override;
+    // Cell and item mode: the value again, its cell scrolled into view. Check
+    // items: the options when needed, then each item's own property.
+    void Refresh() override;
+    // Columns and rows, for a grid shown in a scroll view.
+    long GetHScrollerRange() override { return hRange; }
+    long GetVScrollerRange() override { return vRange; }
     void ButtonDown(short button, const _FCPoint* p, short keys) override;
+    void ButtonDoubleClick(short button, const _FCPoint* p, short keys) override;
+    // Cells as high as the new font's characters.
+    void SetFontSize(short points) override;
     int ExtKeyDown(FCKeyCode key, short keys) override;
     unsigned long GetId() override;
     long GetValue() override;
@@ -48,6 +57,9 @@ public:
     void UpdateFocusRect() override;
     long GetPropertyId() override;
 
+    // A scroll view's document takes its columns and rows as its ranges and
+    // tells its scroll view, which shows the scroll bars the size needs.
+    virtual void SetScrollerRange(long h, long v);
     virtual HBITMAP GetBitmap();
     // The drag that follows a press (the caller deletes it).
     virtual FCDrag* NewTrackingDrag(const _FCRect* area);
@@ -104,4 +116,5 @@ protected:
     HINSTANCE owner{};
     long minRows{1};
     long focusValue{};
+    long hRange{}, vRange{};
 };

@@ -154,6 +154,15 @@ void FCPropertyClient::RefreshRequest(FCControl* c) {
     if (RefreshValue(c, &r, &app->strings)) Present(c, r.entry);
 }
 
+void FCFetchOptions(FCControl* c, long propertyId) {
+    AppFacet* app = fc->CurrentApp();
+    if (!propertyId || !app) return;
+    Request r(c);
+    r.entry.propertyId = propertyId;
+    r.entry.status = PD_OK;
+    RefreshOptions(c, &r, &app->strings);
+}
+
 void FCPropertyClient::ValueChanged(FCControl* c) {
     AppFacet* app = fc->CurrentApp();
     if (c->PresetOnly() || !c->GetPropertyId() || !app) return;

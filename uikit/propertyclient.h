@@ -41,6 +41,10 @@ public:
     void ValueChanged(FCControl* c) override;
 };
 
+// Asks the host for the options of `propertyId` for the control (a grid of
+// check items asks for its own property, then each item for its item's).
+void FCFetchOptions(FCControl* c, long propertyId);
+
 // A new client of `kind` (any unknown kind: the silent base client); null when
 // memory fails. The caller owns it.
 FCControlClient* FCCreateControlClient(int kind);

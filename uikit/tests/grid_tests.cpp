@@ -2,7 +2,11 @@
 // focus, and choosing with the mouse in a real window.
 #include "controltest.h"
 #include "grid.h"
+#include "listbox.h"
 #include "palette.h"
+#include "panelprotocol.h"
+#include "propertyclient.h"
+#include "propertydata.h"
 
 namespace {
 
@@ -174,6 +178,95 @@ COLORREF At(HBITMAP b, int x, int y) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<long, long>> requests;  // property id, include-options flag
+
+int WINAPI ItemHost(long, int message, void* data) {
+    if (message != FCA_GETPROPERTY) return 1;
+    auto* d = static_cast<PropertyData*>(data);
+    requests.push_back({d->GetPropertyId(), d->includeOptions});
+    if (d->includeOptions) {
+        d->SetReturnStatus(PD_IGNORE);
+        return 1;
+    }
+    d->SetValueLong(d->GetPropertyId() == 502 ? 1 : 0);
+    d->ReturnOk();
+    return 1;
+}
+
+class GridRefresh : public AppWindowFixture {
+protected:
+    void SetUp() override {
+        AppWindowFixture::SetUp();
+        app.callback = ItemHost;
+        requests.clear();
+    }
+    FCPropertyClient client;
+};
+}  // namespace
+
+TEST_F(GridRefresh, CheckItemsAskForTheirOwnPropertiesAfterTheGridsOptions) {
+    _FCSize unit = {80, 14};
+    _FCPoint at = {10, 10};
+    FCGrid* g = new FCGrid(3, 1, &unit, nullptr, &at, nullptr, nullptr, 1, 0);
+    g->SetItems(TextItems({{"a", 501}, {"b", 502}, {"c", 503}}, 1), 0);
+    g->SetPropertyId(500);
+    g->SetNeedsOptions(1);
+    g->SetClient(&client);
+    content->AddSubview(g);
+    g->Refresh();
+    EXPECT_EQ(requests, (std::vector<std::pair<long, long>>{{500, 1}, {501, 0}, {502, 0}, {503, 0}}))
+        << "the options once, for the grid's own property";
+    std::vector<int> marks;
+    for (PCIListItem* p = g->GetListValue()->first; p; p = p->next) marks.push_back(static_cast<FCItem*>(p)->IsSelected());
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(g->FocusValue(), 0);
+    EXPECT_TRUE(g->NeedsOptions()) << "still asks next time";
+}
+
+TEST_F(GridRefresh, AListsRefreshedValueIsScrolledIntoView) {
+    _FCRect r = {10, 10, 120, 5 * 14 + 4};
+    _FCSize cell = {100, 14};
+    auto* lb = new FCListBox(5, 1, &r, &cell, nullptr, 0);
+    PCIList* list = new PCIList;
+    for (long v = 0; v < 20; v++) {
+        auto* item = new FCTextItem(v * 10, 0);
+        item->SetText(IntText("row"), 1);
+        list->Append(item);
+    }
+    lb->SetItems(list, 1);
+    RecordingClient values;
+    values.refreshValue = 170;
+    lb->SetClient(&values);
+    content->AddSubview(lb->ScrollList());
+    lb->Refresh();
+    EXPECT_EQ(lb->GetValue(), 170);
+    EXPECT_EQ(lb->FocusValue(), 170) << "the focus follows the value";
+    _FCRect seen;
+    lb->ScrollList()->MainClip()->GetBounds(&seen);
+    _FCRect row;
+    lb->RCToRect(&row, 17, 0);
+    EXPECT_LE(seen.y, row.y);
+    EXPECT_GE(seen.y + seen.height, row.y + row.height) << "row 17 is in view";
+}
+
+TEST(Grid, AFontSizeMakesCellsAsHighAsItsCharacters) {
+    _FCSize unit = {40, 5};
+    FCGrid grid(3, 2, &unit, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    grid.SetFontSize(24);
+    long h = grid.FontCharHeight();
+    ASSERT_GT(h, 5);
+    EXPECT_EQ(grid.UnitSize().height, h);
+    _FCRect f;
+    grid.GetFrame(&f);
+    EXPECT_EQ(f.height, 3 * h) << "the frame follows";
+    EXPECT_EQ(f.width, 80);
+    long rows = 0, columns = 0;
+    grid.GetRowsColumns(&rows, &columns);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 2);
+}
 
 TEST(Palette, PressedCopyWhitensTheChosenCellsGrey) {
     _FCRect f = {0, 0, 20, 10};

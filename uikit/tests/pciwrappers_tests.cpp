@@ -487,4 +487,18 @@ TEST_F(Wrappers, KeysInAListBoxRaiseItsListEvents) {
     grid->RemoveEventHandler(&log);
 }
 
+TEST_F(Wrappers, DoubleClickingAListBoxRaisesItsDoubleClick) {
+    iPCIListBox* lb = static_cast<iPCIListBox*>(Add(panel, KW_LISTBOX, 6, 10, 10, 120, 100));
+    lb->SetItems(List({"one", "two"}));
+    ListLog log;
+    lb->AddEventHandler(&log);
+    ASSERT_EQ(panel->Realize(), KELD_OK);
+    FCView* view = lb->GetView();
+    _FCPoint p = {5, 5};
+    view->ConvertToWindow(&p);
+    SendMessageA(view->Window()->WindowHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"double 6"}));
+    lb->RemoveEventHandler(&log);
+}
+
 }  // namespace

@@ -206,6 +206,90 @@ TEST_F(PopLists, APoppersFaceShowsTheChosenTextInBlackOrGreyWhenDisabled) {
     EXPECT_GT(count(0xC0C0C0), 3) << "grey when disabled";
 }
 
+// The native scroll bars shown in a pop-up's window.
+int ScrollBarsIn(FCView* popup) {
+    int n = 0;
+    HWND top = popup->Window()->WindowHandle();
+    for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[32] = "";
+        GetClassNameA(c, cls, sizeof cls);
+        if (lstrcmpiA(cls, "ScrollBar") == 0 && IsWindowVisible(c)) n++;
+        for (HWND g = GetWindow(c, GW_CHILD); g; g = GetWindow(g, GW_HWNDNEXT)) {
+            GetClassNameA(g, cls, sizeof cls);
+            if (lstrcmpiA(cls, "ScrollBar") == 0 && IsWindowVisible(g)) n++;
+        }
+    }
+    return n;
+}
+
+PCIList* Numbered(int n) {
+    PCIList* list = new PCIList;
+    for (int i = 0; i < n; i++) {
+        auto* item = new FCTextItem(i, 0);
+        char t[16];
+        wsprintfA(t, "Item %d", i);
+        item->SetText(IntText(t), 1);
+        list->Append(item);
+    }
+    return list;
+}
+
+TEST_F(PopLists, ALongListShowsTheRowsItsAreaHoldsAndAScrollBar) {
+    long row = fc->CharHeight();
+    struct Case {
+        int items;
+        long shownRows;
+        int bars;
+    } cases[] = {{30, 10, 1}, {10, 10, 0}, {4, 4, 0}};
+    for (const Case& c : cases) {
+        _FCRect r = {10, 150, 140, 10 * row + 2};
+        auto* pl = new FCPopList(&r, row + 4, 90);
+        pl->SetItemList(Numbered(c.items));
+        content->AddSubview(pl);
+        ClickView(pl, 10, 5);
+        ASSERT_TRUE(pl->IsPopped()) << c.items;
+        _FCRect pf;
+        pl->GetPopup()->GetFrame(&pf);
+        EXPECT_EQ(pf.height, c.shownRows * row + 2) << c.items;
+        EXPECT_EQ(ScrollBarsIn(pl->GetPopup()), c.bars) << c.items;
+        FCListBox* lb = pl->GetPopList();
+        long scrollWidth = c.bars ? GetSystemMetrics(SM_CXVSCROLL) - 1 : 0;
+        auto* first = static_cast<FCTextItem*>(lb->GetListValue()->first);
+        EXPECT_EQ(first->GetItemWidth(), 140 - 2 - scrollWidth) << c.items << ": the bar's room comes off the cell";
+        if (c.bars) {
+            // The bar scrolls the list by rows.
+            HWND bar = nullptr;
+            for (HWND w = GetWindow(pl->GetPopup()->Window()->WindowHandle(), GW_CHILD); w && !bar;
+                 w = GetWindow(w, GW_HWNDNEXT))
+                for (HWND g = GetWindow(w, GW_CHILD); g && !bar; g = GetWindow(g, GW_HWNDNEXT)) bar = g;
+            int lo = 0, hi = 0;
+            if (bar) GetScrollRange(bar, SB_CTL, &lo, &hi);
+            EXPECT_EQ(hi, c.items - 1) << "one step a row";
+        }
+        pl->Unpop(1);
+        delete pl;
+    }
+}
+
+TEST_F(PopLists, APopperOfLimitedHeightScrollsItsRows) {
+    _FCRect r = {10, 150, 100, 60};
+    auto* popper = new FCPopper(&r, 20);
+    popper->SetPopupRowsCols(12, 2);
+    popper->SetPopperFlag(FCPOP_HEIGHTLIMITED, 1);
+    popper->SetItemList(Numbered(24));
+    popper->SetClient(page->Client());
+    content->AddSubview(popper);
+    ClickView(popper, 5, 5);
+    ASSERT_TRUE(popper->IsPopped());
+    FCGrid* grid = popper->GetPopupGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetVScrollerRange(), 12) << "a row a step";
+    EXPECT_EQ(grid->GetHScrollerRange(), 2);
+    EXPECT_EQ(ScrollBarsIn(popper->GetPopup()), 1);
+    popper->Unpop(1);
+    delete popper;
+}
+
 TEST_F(PopLists, ADialogsPopperTakesItsRowsColumnsAndPlace) {
     HINSTANCE self = GetModuleHandleA(nullptr);
     _FCRect r = {0, 0, 300, 200};

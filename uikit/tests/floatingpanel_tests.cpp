@@ -206,6 +206,27 @@ TEST_F(FloatingPanel, DoubleClickingTheCaptionRollsThePanelUpAndDown) {
     EXPECT_EQ(app->panelHeight, full);
 }
 
+TEST_F(FloatingPanel, DraggingTheCaptionMovesThePanel) {
+    FCView* caption = settings->GetSelPage();
+    RECT before;
+    GetWindowRect(panel, &before);
+    _FCPoint p = {100, 5};
+    caption->ConvertToWindow(&p);
+    struct Step {
+        UINT message;
+        long dx, dy;
+    } steps[] = {{WM_LBUTTONDOWN, 0, 0}, {WM_MOUSEMOVE, 10, 5}, {WM_MOUSEMOVE, 40, 30}, {WM_LBUTTONUP, 40, 30}};
+    for (const Step& s : steps)
+        PostMessageA(panel, s.message, s.message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(p.x + s.dx, p.y + s.dy));
+    PumpMessages();
+    RECT after;
+    GetWindowRect(panel, &after);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 30);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << "moved, not resized";
+    EXPECT_EQ(GetCapture(), nullptr) << "the drag let the mouse go";
+}
+
 TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {
     auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
     ASSERT_NE(caption, nullptr);

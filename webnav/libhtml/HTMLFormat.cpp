@@ -38,6 +38,8 @@ struct ListState {
 // The walk over one page's markers.
 class Builder {
 public:
+    ~Builder() { EndCutting(&cutter_); }
+
     void Walk(MarkInfo* list)
     {
         for (MarkInfo* m = list; m; m = m->next)
@@ -289,7 +291,7 @@ private:
         // The text is kept in the element's own block (FreeElements knows it
         // by its place).
         size_t length = text ? strlen(text) + 1 : 0;
-        ElementInfo* e = (ElementInfo*)calloc(1, sizeof(ElementInfo) + length);
+        ElementInfo* e = (ElementInfo*)CutBlock(&cutter_, sizeof(ElementInfo) + length);
         if (!e) {
             NAVLogOutOfMemory("libhtml\\format", "CreateElement: Cannot allocate space for element buffer\n");
             static ElementInfo discard;
@@ -389,6 +391,7 @@ private:
     std::vector<ListState> lists_;
     std::vector<int> definitions_;
     ElementInfo* last_ = nullptr;
+    BlockCutter cutter_ = {nullptr};  // the elements
 };
 
 void Unlink(ElementInfo* e)
@@ -415,7 +418,7 @@ void FreeElements(ElementInfo* list)
         free(list->link);
         if (list->text != (char*)(list + 1))
             free(list->text);
-        free(list);
+        FreeBlock(list);
         list = next;
     }
 }

@@ -51,7 +51,11 @@ const char* NameOf(int type)
 class Legaliser {
 public:
     explicit Legaliser(MarkInfo** marks) : marks_(marks) {}
-    ~Legaliser() { free(stack_); }
+    ~Legaliser()
+    {
+        free(stack_);
+        EndCutting(&cutter_);
+    }
 
     void Walk()
     {
@@ -101,24 +105,18 @@ private:
         return stack_[--depth_];
     }
 
-    MarkInfo* NewMarker(int type, bool end, const char* operation, const char* copyOperation)
+    MarkInfo* NewMarker(int type, bool end, const char* operation)
     {
-        MarkInfo* mark = (MarkInfo*)calloc(1, sizeof(MarkInfo));
+        char text[16];
+        snprintf(text, sizeof text, "%s%s", end ? "/" : "", NameOf(type));
+        MarkInfo* mark = NewMarkInfo(&cutter_, text, strlen(text));
         if (!mark) {
             NAVLogOutOfMemory("libhtml\\legal", operation);
             return nullptr;
         }
-        size_t length = strlen(NameOf(type)) + 2;
-        char* text = (char*)malloc(length);
-        if (!text) {
-            free(mark);
-            NAVLogOutOfMemory("libhtml\\legal", copyOperation);
-            return nullptr;
-        }
-        snprintf(text, length, "%s%s", end ? "/" : "", NameOf(type));
         mark->type = type;
         mark->is_end = end ? 1 : 0;
-        (end ? mark->end : mark->start) = text;
+        (end ? mark->end : mark->start) = (char*)(mark + 1);
         return mark;
     }
 
@@ -135,8 +133,7 @@ private:
 
     bool InsertEnd(int type)
     {
-        MarkInfo* mark = NewMarker(type, true, "InsertEndMarker: Cannot malloc new marker_node struct",
-                                   "InsertEndMarker: Cannot malloc space for marker copy");
+        MarkInfo* mark = NewMarker(type, true, "InsertEndMarker: Cannot malloc new marker_node struct");
         if (!mark)
             return false;
         InsertBefore(mark);
@@ -146,8 +143,7 @@ private:
     // Opens a list (ul or dl) before the current marker and pushes it.
     bool OpenBefore(int type)
     {
-        MarkInfo* mark = NewMarker(type, false, "InsertBeginMarker: Cannot malloc new marker_node struct",
-                                   "InsertBeginMarker: Cannot malloc space for marker copy");
+        MarkInfo* mark = NewMarker(type, false, "InsertBeginMarker: Cannot malloc new marker_node struct");
         if (!mark)
             return false;
         InsertBefore(mark);
@@ -209,8 +205,7 @@ private:
             free(href);
             free(name);
             if (named) {
-                MarkInfo* close = NewMarker(M_ANCHOR, true, "InsertEndMarker: Cannot malloc new marker_node struct",
-                                            "InsertEndMarker: Cannot malloc space for marker copy");
+                MarkInfo* close = NewMarker(M_ANCHOR, true, "InsertEndMarker: Cannot malloc new marker_node struct");
                 if (!close)
                     return false;
                 close->next = cur->next;
@@ -342,6 +337,7 @@ private:
     // first one is the page (type 0).
     int16_t* stack_ = nullptr;
     size_t depth_ = 0, capacity_ = 0;
+    BlockCutter cutter_ = {nullptr};  // the markers put in
 };
 
 // The last BASE tag whose href is no fragment becomes the page's URL.

@@ -153,19 +153,26 @@ const char* PlainEnd(const char* p)
     return p;
 }
 
-// A marker with a copy of `length` bytes of `from` as its own text, held in
-// the marker's block (FreeObjList knows it by its place).
-MarkInfo* NewMark(const char* from, size_t length, const char* operation)
+}  // namespace
+
+MarkInfo* NewMarkInfo(BlockCutter* cutter, const char* from, size_t length)
 {
-    MarkInfo* mark = (MarkInfo*)malloc(sizeof(MarkInfo) + length + 1);
-    if (!mark) {
-        NAVLogOutOfMemory("libhtml\\parse", operation);
+    MarkInfo* mark = (MarkInfo*)CutBlock(cutter, sizeof(MarkInfo) + length + 1);
+    if (!mark)
         return nullptr;
-    }
-    memset(mark, 0, sizeof *mark);
     char* text = (char*)(mark + 1);
     memcpy(text, from, length);
     text[length] = 0;
+    return mark;
+}
+
+namespace {
+
+MarkInfo* NewMark(BlockCutter* cutter, const char* from, size_t length, const char* operation)
+{
+    MarkInfo* mark = NewMarkInfo(cutter, from, length);
+    if (!mark)
+        NAVLogOutOfMemory("libhtml\\parse", operation);
     return mark;
 }
 
@@ -282,7 +289,7 @@ void FreeObjList(MarkInfo* list)
         for (char* text : {list->start, list->text, list->end})
             if (text != OwnText(list))
                 free(text);
-        free(list);
+        FreeBlock(list);
         list = next;
     }
 }
@@ -310,6 +317,7 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
         return nullptr;
     MarkInfo* list = nullptr;
     MarkInfo* last = nullptr;
+    BlockCutter cutter = {nullptr};
     bool pre = false;
     int verbatim = 0;  // M_PLAIN_TEXT, or M_PLAIN_FILE for xmp and listing
     char* cursor = text;
@@ -330,7 +338,7 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
         if (to > from && !pre && !verbatim && LayoutOnly(from, to)) {
             cursor = (char*)to;
         } else if (to > from) {
-            MarkInfo* mark = NewMark(from, (size_t)(to - from), verbatim ? "get_plain_text: Cannot malloc space for text"
+            MarkInfo* mark = NewMark(&cutter, from, (size_t)(to - from), verbatim ? "get_plain_text: Cannot malloc space for text"
                                                                         : "get_text: Cannot malloc space for text");
             if (!mark)
                 break;
@@ -351,7 +359,7 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             cursor = (char*)to;
         } else if (pre && *to == '<') {
             // Inside PRE an empty run between two tags is still a marker.
-            MarkInfo* mark = NewMark("", 0, "HTMLParse: Cannot malloc for marker_node struct");
+            MarkInfo* mark = NewMark(&cutter, "", 0, "HTMLParse: Cannot malloc for marker_node struct");
             if (mark) {
                 mark->type = M_TEXT;
                 mark->text = OwnText(mark);
@@ -369,7 +377,7 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             NAVLogMessage(13146, 0);
             break;
         }
-        MarkInfo* mark = NewMark(cursor + 1, (size_t)(close - cursor - 1),
+        MarkInfo* mark = NewMark(&cutter, cursor + 1, (size_t)(close - cursor - 1),
                                  "get_mark: Cannot malloc space for marker_node struct");
         if (!mark)
             break;
@@ -398,6 +406,7 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             }
         }
     }
+    EndCutting(&cutter);
     return list;
 }
 

@@ -2,6 +2,8 @@
 // text run and one per tag, tags classified by the HTML 2.0 names.
 #pragma once
 
+#include "HTMLBlocks.h"
+
 #include <stdint.h>
 
 // Tag numbers; 0 is text, -1 an unknown tag or a marker the legaliser dropped.
@@ -17,7 +19,8 @@ enum {
     M_TEXTAREA = 44
 };
 
-// One marker, owned by its list.
+// One marker, owned by its list: a block of a BlockCutter, its own text (if
+// any) kept right behind it.
 typedef struct MarkInfo {
     int32_t type;
     int32_t is_end;        // 1 for an end tag
@@ -38,6 +41,9 @@ int ParseMarkType(const char* text);
 void clean_text(char* text);
 int caseless_equal(const char* a, const char* b);
 void FreeObjList(MarkInfo* list);
+// A zeroed marker whose own text (right behind it) is a copy of `length` bytes
+// of `from`; null when out of memory.
+MarkInfo* NewMarkInfo(BlockCutter* cutter, const char* from, size_t length);
 // Appends `mark` after `last` (or makes it the first of *list) and returns the
 // new last marker; an empty text marker outside PRE is freed instead.
 MarkInfo* AddObj(MarkInfo** list, MarkInfo* last, MarkInfo* mark, int inside_pre);

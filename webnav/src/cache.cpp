@@ -212,13 +212,7 @@ URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool kn
 // Canonical form of an argument; empty (never cached) when it has none.
 // Passwords are no part of it: the cache names pages as they are stored.
 struct Canonical {
-    explicit Canonical(const char* url) : text(url ? url_canonicalize(url, "") : nullptr)
-    {
-        if (text && strchr(text, '@')) {
-            std::string bare = HTWithoutPassword(text);
-            memcpy(text, bare.c_str(), bare.size() + 1);
-        }
-    }
+    explicit Canonical(const char* url) : text(URLCacheKey(url)) {}
     ~Canonical() { free(text); }
     const char* get() const { return text ? text : ""; }
     char* text;
@@ -392,27 +386,41 @@ void AddURLToCache(const char* url)
     Add(Canonical(url).get());
 }
 
+char* URLCacheKey(const char* url)
+{
+    char* text = url ? url_canonicalize(url, "") : nullptr;
+    if (text && strchr(text, '@')) {
+        std::string bare = HTWithoutPassword(text);
+        memcpy(text, bare.c_str(), bare.size() + 1);
+    }
+    return text;
+}
+
 int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub)
 {
-    Canonical canonical(url);
-    URLEntry* e = Add(canonical.get());
+    return AddURLInfoByKey(Canonical(url).get(), replica, unid, stub);
+}
+
+int AddURLInfoByKey(const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub)
+{
+    URLEntry* e = Add(key);
     if (!e)
         return 0;
     ChangeIds(e, [&] {
         if (replica && !IsZero(replica, sizeof *replica)) {
             if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
-                xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", canonical.get());
+                xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", key);
             e->replica = *replica;
         }
         if (unid && !IsZero(unid, sizeof *unid)) {
             if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
-                xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", canonical.get());
+                xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", key);
             e->unid = *unid;
         }
     });
     if (stub != -1) {
         if (e->stub != -1 && e->stub != stub)
-            xprintf("\n\nAUTIC: Conflicting Stub values for URL %s %d/%d\n\n", canonical.get(), e->stub, stub);
+            xprintf("\n\nAUTIC: Conflicting Stub values for URL %s %d/%d\n\n", key, e->stub, stub);
         e->stub = stub;
     }
     return 1;
@@ -420,7 +428,12 @@ int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALN
 
 int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub)
 {
-    URLEntry* e = Find(Canonical(url).get());
+    return GetURLInfoByKey(Canonical(url).get(), replica, unid, stub);
+}
+
+int GetURLInfoByKey(const char* key, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub)
+{
+    URLEntry* e = Find(key);
     if (!e)
         return 0;
     if (replica)

@@ -49,6 +49,12 @@ int IsUNIDAStub(const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
 void AddURLToCache(const char* url);
 int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub);
 int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub);
+// The form under which the cache knows a URL (canonical, without a password):
+// a new text, null when out of memory. The ...ByKey calls take a key as it
+// is, for a caller that makes several calls for one URL.
+char* URLCacheKey(const char* url);
+int GetURLInfoByKey(const char* key, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub);
+int AddURLInfoByKey(const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub);
 // Copies the URL (at most size - 1 bytes) of the entry with both ids.
 int GetURLFromUNID(char* buffer, uint32_t size, const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
 int MarkURLInProgress(const char* url);

@@ -372,32 +372,38 @@ CoreStatus FinishNote(Conversion& c, HTMLPage* page)
 }
 
 }  // namespace
-extern CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
+
+CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
                          UNIVERSALNOTEID* target)
 {
+    char* key = URLCacheKey(url);
+    if (!key)
+        return CORE_ERR_NOMEMORY;
+    CoreStatus status = 0;
     int stub;
     // One lookup: a URL without an entry is a new link target.
-    if (GetURLInfoFromCache(url, targetReplica, target, &stub) && !IsZero(target, sizeof *target))
-        return 0;
-    UNIVERSALNOTEID oid;
-    for (int attempt = 0;; attempt++) {
-        if (CoreStatus status = QSFDbGenerateOID(db, &oid))
-            return status;
-        if (!IsZero(&oid, sizeof oid))
-            break;
-        if (attempt == 1) {
-            // The link is dropped rather than the host process stopped.
-            xprintf("Unable to get a non-NULL UNID for a URL.\n");
-            return 13150;
+    if (!GetURLInfoByKey(key, targetReplica, target, &stub) || IsZero(target, sizeof *target)) {
+        UNIVERSALNOTEID oid;
+        for (int attempt = 0; !status; attempt++) {
+            if ((status = QSFDbGenerateOID(db, &oid)) || !IsZero(&oid, sizeof oid))
+                break;
+            if (attempt == 1) {
+                // The link is dropped rather than the host process stopped.
+                xprintf("Unable to get a non-NULL UNID for a URL.\n");
+                status = 13150;
+            }
+        }
+        if (!status && !AddURLInfoByKey(key, replica, &oid, -1)) {
+            NAVLogMessage(13150, 0, url);
+            status = 13150;
+        }
+        if (!status) {
+            *targetReplica = *replica;
+            *target = oid;
         }
     }
-    if (!AddURLInfoToCache(url, replica, &oid, -1)) {
-        NAVLogMessage(13150, 0, url);
-        return 13150;
-    }
-    *targetReplica = *replica;
-    *target = oid;
-    return 0;
+    free(key);
+    return status;
 }
 
 CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, NoteHandle* noteOut,

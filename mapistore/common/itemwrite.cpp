@@ -191,3 +191,64 @@ StatusWord EnumerateMessageItems(MemHandle handle, uint32_t *position, int32_t d
     qmcUnlockMACB(message);
     return QMC_OK;
 }
+
+namespace {
+
+// Moves the "Body" items of `from` into `to` in place of its own; the old
+// items go only once all the new ones are in.
+CoreStatus MoveBody(NoteHandle from, NoteHandle to)
+{
+    std::vector<BLOCKID> old;
+    BLOCKID item;
+    for (CoreStatus more = QSFItemInfo(to, "Body", 4, &item, nullptr, nullptr, nullptr); !more;
+         more = QSFItemInfoNext(to, item, "Body", 4, &item, nullptr, nullptr, nullptr))
+        old.push_back(item);
+    CoreStatus core = 0;
+    for (CoreStatus more = QSFItemInfo(from, "Body", 4, &item, nullptr, nullptr, nullptr); !more && !core;
+         more = QSFItemInfoNext(from, item, "Body", 4, &item, nullptr, nullptr, nullptr)) {
+        uint16_t flags = 0, nameLength = 0;
+        char name[8];
+        core = QSFItemQuery(item, name, sizeof name, &nameLength, &flags, nullptr, nullptr, nullptr);
+        if (!core)
+            core = QSFItemAppendByBLOCKID(to, flags, item, "Body", 4);
+    }
+    if (core)
+        return core;
+    for (BLOCKID gone : old)
+        QSFItemDelete(gone);
+    return 0;
+}
+
+}  // namespace
+
+StatusWord qmcReplaceMessageBody(MemHandle handle, const char *format, const qmcBuffFileDesc *data)
+{
+    if (!format || !data || (!data->buffer && !data->file))
+        return QMC_ERR_INVALID_PARAMETER;
+    MACB *message = nullptr;
+    StatusWord status = qmcLockMACB(handle, &message);
+    if (status)
+        return status;
+    MemHandle session = ((MCCB *)message->head.parentPtr)->head.parent;
+    NoteHandle note = message->note;
+    qmcUnlockMACB(message);
+    MemHandle scratch = 0;
+    if ((status = CreateMessage(session, "VIM_MAIL", &scratch)) != 0)
+        return status;
+    status = SetMessageItem(scratch, QMC_ITEM_BODY, format, 0, nullptr, data, FALSE);
+    MCB *composed = nullptr;
+    if (qmcLockMCB(scratch, &composed))
+        return status ? status : (StatusWord)QMC_ERR_INVALID_HANDLE;
+    if (!status) {
+        CoreStatus core = CompoundTextClose(composed->body);
+        composed->body = 0;
+        status = Core(core ? core : MoveBody(composed->note, note));
+    }
+    qmcKillOrCloseNewMessage(composed, scratch, FALSE);
+    if (status || (status = qmcLockMACB(handle, &message)) != 0)
+        return status;
+    qmcListClose(&message->items, nullptr);
+    status = BuildItemList(message);
+    qmcUnlockMACB(message);
+    return status;
+}

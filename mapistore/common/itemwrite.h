@@ -24,3 +24,9 @@ StatusWord SetItem(MCB *message, const char *type, const char *itemName, const q
 // entry visited and *more tells whether entries remain. 5 for bad arguments.
 StatusWord EnumerateMessageItems(MemHandle message, uint32_t *position, int32_t direction, uint32_t *count,
                                  qmcItemDesc *descriptions, uint32_t selector, const uint32_t *kind, BOOL *more);
+// Replaces the body of an open (saved) message with text ("VIM_TEXT",
+// "QMC_UNWRAPPED_TEXT") or RTF ("VIM_RTF") from the descriptor, composed as
+// a new message's body is; the note keeps it from its next update, and the
+// item list shows it at once. The old body stays when any step fails: 5 or
+// 25 as SetMessageItem, the message's lock status, 1 with the core error.
+StatusWord qmcReplaceMessageBody(MemHandle message, const char *format, const qmcBuffFileDesc *data);

@@ -5,42 +5,9 @@
 
 #include <string>
 
+#include "common/compressedrtf.h"
 #include "common/headers.h"
 #include "common/itemwrite.h"
-
-namespace {
-
-const uint32_t kMagicUncompressed = 0x414C454D;  // "MELA"
-const uint32_t kMagicCompressed = 0x75465A4C;    // "LZFu"
-
-}  // namespace
-
-std::vector<char> WrapUncompressedRTF(const std::vector<char> &rtf)
-{
-    uint32_t header[4] = {(uint32_t)rtf.size() + 12, (uint32_t)rtf.size(), kMagicUncompressed, 0};
-    std::vector<char> out(sizeof header + rtf.size());
-    memcpy(out.data(), header, sizeof header);
-    if (!rtf.empty())
-        memcpy(out.data() + sizeof header, rtf.data(), rtf.size());
-    return out;
-}
-
-bool UnwrapRTF(const std::vector<char> &data, std::vector<char> *rtf)
-{
-    if (data.size() >= 16) {
-        uint32_t header[4];
-        memcpy(header, data.data(), sizeof header);
-        if (header[2] == kMagicCompressed)
-            return false;
-        if (header[2] == kMagicUncompressed) {
-            size_t raw = header[1] < data.size() - 16 ? header[1] : data.size() - 16;
-            rtf->assign(data.begin() + 16, data.begin() + 16 + raw);
-            return true;
-        }
-    }
-    rtf->assign(data.begin(), data.end());
-    return true;
-}
 
 TEXTSTREAM::TEXTSTREAM(ULONG mode, ULONG flags, const Source &source, const MapiMemRoutines &mem, HINSTANCE instance)
     : MapiObject("TEXTSTREAM", mem, instance, nullptr), m_mode(mode == 2 ? (ULONG)TEXTSTREAM_RTF : mode), m_flags(flags),
@@ -103,7 +70,10 @@ SCODE TEXTSTREAM::Load()
     CloseMessageItem(item);
     if (status)
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-    m_data = m_mode == TEXTSTREAM_RTF && m_source.itemKind == QMC_ITEM_BODY ? WrapUncompressedRTF(data) : data;
+    if (m_mode == TEXTSTREAM_RTF && m_source.itemKind == QMC_ITEM_BODY)
+        m_data = qmcCompressRTF(data.data(), data.size());
+    else
+        m_data.swap(data);
     return S_OK;
 }
 
@@ -169,13 +139,18 @@ STDMETHODIMP TEXTSTREAM::Write(const void *buffer, ULONG count, ULONG *written)
         return S_OK;
     if (!buffer)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
-    // The body of a saved message changes only through a copy of it, which
-    // this store does not make yet.
-    if (m_source.itemKind == QMC_ITEM_BODY && !m_source.newMessage)
-        return SetErrorStatus(MAPI_E_NO_ACCESS, QMC_ERR_UNSUPPORTED);
+    bool savedBody = m_source.itemKind == QMC_ITEM_BODY && !m_source.newMessage;
+    if (savedBody && !(m_flags & (MAPI_CREATE | MAPI_MODIFY)))
+        return SetErrorStatus(MAPI_E_NO_ACCESS, QMC_ERR_INVALID_PARAMETER);
     if (!m_dirty) {
-        Load();
-        m_written = m_data;
+        // MAPI_CREATE starts a saved message's body afresh; MAPI_MODIFY
+        // changes the body it has.
+        if (savedBody && (m_flags & MAPI_CREATE))
+            m_written.clear();
+        else if (SCODE sc = Load())
+            return sc;
+        else
+            m_written = m_data;
         m_dirty = true;
     }
     // Writes land at the position, replacing or extending what is there.
@@ -270,14 +245,16 @@ SCODE TEXTSTREAM::Flush()
         std::vector<char> text;
         const char *format = "VIM_TEXT";
         if (m_mode == TEXTSTREAM_RTF) {
-            if (!UnwrapRTF(m_written, &text))
-                return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_CONVERSION);
+            if (!qmcDecompressRTF(m_written.data(), m_written.size(), &text))
+                return SetErrorStatus(MAPI_E_CORRUPT_DATA, QMC_ERR_WRITE_FAILED);
             format = "VIM_RTF";
         } else {
             text = m_written;
         }
         qmcBuffFileDesc data = {(uint32_t)text.size(), text.empty() ? (char *)"" : text.data(), 0, nullptr};
-        status = SetMessageItem(m_source.message, QMC_ITEM_BODY, format, 0, nullptr, &data, m_source.newMessage);
+        status = m_source.newMessage
+                     ? SetMessageItem(m_source.message, QMC_ITEM_BODY, format, 0, nullptr, &data, TRUE)
+                     : qmcReplaceMessageBody(m_source.message, format, &data);
         if (status)
             return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
     }

@@ -1,6 +1,7 @@
 // TEXTSTREAM: the IStream through which MAPI clients read and write a
 // message's body (PR_BODY as text, PR_RTF_COMPRESSED as RTF in MAPI's
-// compressed-RTF container) and an attachment's data.
+// compressed-RTF container: compressed when read, either form when written)
+// and an attachment's data.
 #pragma once
 
 #include <objidl.h>
@@ -63,9 +64,3 @@ private:
     ULONG m_position = 0;
     void *m_work = nullptr;       // SetSize's buffer
 };
-
-// The uncompressed form of MAPI's compressed-RTF container around RTF, and
-// the RTF inside such a container (or plain RTF as it is); false for a
-// compressed one ("LZFu"), which this store does not expand.
-std::vector<char> WrapUncompressedRTF(const std::vector<char> &rtf);
-bool UnwrapRTF(const std::vector<char> &data, std::vector<char> *rtf);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common_mailfile_fixture.h"
+#include "common/compressedrtf.h"
 #include "common/messages.h"
 #include "msp/textstream.h"
 
@@ -94,7 +95,7 @@ TEST_F(Streams, ABodyReadsTheSameInPiecesAndAgainAfterItsEnd)
     empty->Release();
 }
 
-TEST_F(Streams, RtfComesInMapisContainer)
+TEST_F(Streams, RtfComesInMapisCompressedContainer)
 {
     TEXTSTREAM *stream = Stream(Opened(2), TEXTSTREAM_RTF);
     std::string data = ReadAll(stream, 4096);
@@ -102,9 +103,13 @@ TEST_F(Streams, RtfComesInMapisContainer)
     uint32_t header[4];
     memcpy(header, data.data(), sizeof header);
     EXPECT_EQ(data.size() - 4, header[0]);
-    EXPECT_EQ(data.size() - 16, header[1]);
-    EXPECT_EQ(0x414C454Du, header[2]) << "the uncompressed form";
-    EXPECT_EQ(0u, data.compare(16, 6, "{\\rtf1"));
+    EXPECT_EQ((uint32_t)QMC_RTF_COMPRESSED, header[2]);
+    std::vector<char> rtf;
+    ASSERT_TRUE(qmcDecompressRTF(data.data(), data.size(), &rtf));
+    EXPECT_EQ(header[1], rtf.size());
+    std::string text(rtf.begin(), rtf.end());
+    EXPECT_EQ(0u, text.compare(0, 6, "{\\rtf1"));
+    EXPECT_NE(std::string::npos, text.find("Second line"));
     stream->Release();
 }
 
@@ -141,28 +146,87 @@ TEST_F(Streams, WritesLandAtThePositionAndReachTheBodyAtCommit)
     EXPECT_EQ(QMC_OK, CloseMessage(message));
 }
 
-TEST_F(Streams, RtfWrittenInItsContainerIsImported)
+std::vector<char> Compressed(const std::string &rtf)
 {
-    MemHandle message = 0;
-    ASSERT_EQ(QMC_OK, CreateMessage(session_, "VIM_MAIL", &message));
-    messages_.push_back(message);
-    std::string rtf = "{\\rtf1\\ansi Imported\\par}";
-    std::vector<char> wrapped = WrapUncompressedRTF(std::vector<char>(rtf.begin(), rtf.end()));
-    TEXTSTREAM *stream = Stream(message, TEXTSTREAM_RTF, MAPI_CREATE, TRUE);
-    ULONG written = 0;
-    ASSERT_EQ(S_OK, stream->Write(wrapped.data(), (ULONG)wrapped.size(), &written));
-    EXPECT_EQ(S_OK, stream->Commit(0));
-    stream->Release();
-    MCB *mcb = nullptr;
-    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
-    EXPECT_EQ(1, mcb->bodyWritten);
-    qmcUnlockMCB(mcb);
+    return qmcCompressRTF(rtf.data(), rtf.size());
+}
 
-    uint32_t compressed[4] = {12, 0, 0x75465A4C, 0};
-    TEXTSTREAM *lz = Stream(message, TEXTSTREAM_RTF, MAPI_CREATE, TRUE);
-    ASSERT_EQ(S_OK, lz->Write(compressed, sizeof compressed, &written));
-    EXPECT_EQ(MAPI_E_NO_SUPPORT, lz->Commit(0)) << "never accepted and dropped";
-    lz->Release();
+std::vector<char> Stored(const std::string &rtf)
+{
+    uint32_t header[4] = {(uint32_t)rtf.size() + 12, (uint32_t)rtf.size(), QMC_RTF_UNCOMPRESSED, 0};
+    std::vector<char> out(sizeof header + rtf.size());
+    memcpy(out.data(), header, sizeof header);
+    memcpy(out.data() + sizeof header, rtf.data(), rtf.size());
+    return out;
+}
+
+TEST_F(Streams, RtfWrittenInEitherContainerIsImportedAndADamagedOneRefused)
+{
+    const std::string rtf = "{\\rtf1\\ansi Imported\\par}";
+    std::vector<char> damaged = Compressed(rtf);
+    damaged[12] ^= 1;
+    struct Case {
+        const char *what;
+        std::vector<char> data;
+        SCODE commit;
+    } cases[] = {
+        {"compressed", Compressed(rtf), S_OK},
+        {"stored", Stored(rtf), S_OK},
+        {"compressed with a wrong CRC", damaged, MAPI_E_CORRUPT_DATA},
+    };
+    for (const Case &c : cases) {
+        MemHandle message = 0;
+        ASSERT_EQ(QMC_OK, CreateMessage(session_, "VIM_MAIL", &message));
+        TEXTSTREAM *stream = Stream(message, TEXTSTREAM_RTF, MAPI_CREATE, TRUE);
+        ULONG written = 0;
+        ASSERT_EQ(S_OK, stream->Write(c.data.data(), (ULONG)c.data.size(), &written)) << c.what;
+        EXPECT_EQ(c.commit, stream->Commit(0)) << c.what;
+        stream->Release();
+        MCB *mcb = nullptr;
+        ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+        EXPECT_EQ(c.commit == S_OK ? 1 : 0, mcb->bodyWritten) << c.what;
+        if (c.commit == S_OK) {
+            ASSERT_EQ(0, CompoundTextClose(mcb->body));
+            mcb->body = 0;
+            EXPECT_EQ("Imported", BodyText(mcb->note)) << c.what;
+        }
+        qmcUnlockMCB(mcb);
+        EXPECT_EQ(QMC_OK, CloseMessage(message));
+    }
+}
+
+TEST_F(Streams, ASavedBodyIsRewrittenFreshOrChangedInPlace)
+{
+    struct Case {
+        const char *what;
+        ULONG flags;
+        ULONG mode;
+        std::vector<char> data;
+        const char *body;
+    } cases[] = {
+        {"created afresh", MAPI_CREATE | MAPI_MODIFY, TEXTSTREAM_TEXT, {'N', 'e', 'w'}, "New"},
+        {"changed in place", MAPI_MODIFY, TEXTSTREAM_TEXT, {'F', 'r', 'e', 's', 'h'},
+         "Fresh line\r\nSecond line\r\nThird"},
+        {"as compressed RTF", MAPI_CREATE | MAPI_MODIFY, TEXTSTREAM_RTF,
+         Compressed("{\\rtf1\\ansi From RTF\\par}"), "From RTF"},
+    };
+    for (const Case &c : cases) {
+        MemHandle message = Opened(2);
+        TEXTSTREAM *stream = Stream(message, c.mode, c.flags);
+        ULONG written = 0;
+        ASSERT_EQ(S_OK, stream->Write(c.data.data(), (ULONG)c.data.size(), &written)) << c.what;
+        EXPECT_EQ(S_OK, stream->Commit(0)) << c.what;
+        stream->Release();
+        TEXTSTREAM *reader = Stream(message, TEXTSTREAM_TEXT);
+        EXPECT_EQ(c.body, ReadAll(reader, 4096)) << c.what << ": the open message shows the new body";
+        reader->Release();
+        MACB *macb = nullptr;
+        ASSERT_EQ(QMC_OK, qmcLockMACB(message, &macb));
+        EXPECT_EQ(c.body, BodyText(macb->note)) << c.what;
+        qmcUnlockMACB(macb);
+        CloseMessage(message);
+        messages_.pop_back();
+    }
 }
 
 TEST_F(Streams, AttachmentDataInPiecesIsAttachedOnce)
@@ -217,7 +281,7 @@ TEST_F(Streams, TheInterfaceAndWhatItDoesNotDo)
     IStream *clone = nullptr;
     EXPECT_EQ(MAPI_E_INTERFACE_NOT_SUPPORTED, stream->Clone(&clone));
     ULONG written = 0;
-    EXPECT_EQ(MAPI_E_NO_ACCESS, stream->Write("x", 1, &written)) << "a saved body changes only through a copy";
+    EXPECT_EQ(MAPI_E_NO_ACCESS, stream->Write("x", 1, &written)) << "opened for reading only";
     EXPECT_EQ(0u, stream->Release());
 }
 

@@ -2,6 +2,8 @@
 // the focus chain through selection pane, tab strip and page, and page keys.
 #include "settingsview.h"
 
+#include "panelwindows.h"
+
 #include "caption.h"
 
 #include <cstring>
@@ -253,6 +255,8 @@ void SettingsView::SetPage(int n) {
         _FCRect r = {0, tr.height + (app ? app->selHeight : 0), 0, 0};
         pages[n] = new (std::nothrow) PageView(&r, e.pageId, e.pageModule, e.bitmapModule, FCCC_PROPERTY);
         if (!pages[n]) return;
+        // The host's object for the page answers its callbacks.
+        if (e.objectId || e.objectCallback) pages[n]->CreateKELDObject(e.objectId, e.objectCallback);
         AddSubview(pages[n]);
     }
     if (selected > 0 && selected != n && pages[selected]) pages[selected]->SetVisible(0);
@@ -261,7 +265,11 @@ void SettingsView::SetPage(int n) {
     if (app) app->currentObject = pages[n]->AppObject();
     pages[n]->SelChanged();
     pages[n]->SetVisible(1);
-    if (app) app->helpId = pages[n]->GetHelpId();
+    if (app) {
+        app->helpId = pages[n]->GetHelpId();
+        // The panel is as high as the page it shows.
+        AppFacetCalcInfoSize(app);
+    }
     if (IsRealized()) Update();
 }
 
@@ -270,6 +278,7 @@ void SettingsView::ValueChanged(FCControl* c) {
     int n = (int)tabs->GetValue() + 1;
     rolledUp = false;
     if (n != selected) SetPage(n);
+    else if (AppFacet* app = fc->CurrentApp()) AppFacetCalcInfoSize(app);
 }
 
 int SettingsView::ExtKeyDown(FCKeyCode key, short) {

@@ -227,6 +227,47 @@ TEST_F(FloatingPanel, DraggingTheCaptionMovesThePanel) {
     EXPECT_EQ(GetCapture(), nullptr) << "the drag let the mouse go";
 }
 
+std::vector<long> objectContexts;  // contexts of the callbacks 5 the page's object got
+
+int WINAPI ObjectHost(long context, int message, void* data) {
+    if (message == FCA_GETPROPERTY) objectContexts.push_back(context);
+    return Host(context, message, data);
+}
+
+TEST_F(FloatingPanel, APageChosenByItsTabSizesThePanelAndAnswersThroughItsObject) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcPageEntry_tag three[3] = {entries[0], entries[1],
+                                {self, self, 605, const_cast<char*>("Lists"), 0, ObjectHost, 33, 0}};
+    fcPageListMsgData_tag list = {3, 1, three};
+    ASSERT_EQ(ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list)), 1);
+    PumpMessages();
+    RECT small;
+    GetClientRect(panel, &small);
+    _FCRect tab;
+    settings->Tabs()->GetTabRect(1, &tab);
+    _FCPoint p = {tab.x + tab.width / 2, tab.y + tab.height / 2};
+    settings->Tabs()->ConvertToWindow(&p);
+    objectContexts.clear();
+    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+    PageView* shown = settings->ShownPage();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetPageId(), 605);
+    _FCRect page, tabs;
+    shown->GetFrame(&page);
+    settings->Tabs()->GetFrame(&tabs);
+    RECT now;
+    GetClientRect(panel, &now);
+    EXPECT_EQ(now.bottom, app->selHeight + tabs.height + page.height) << "as high as the page it shows";
+    EXPECT_GT(now.bottom, small.bottom);
+    ASSERT_NE(shown->AppObject(), nullptr) << "the entry's object";
+    EXPECT_EQ(shown->AppObject()->id, 33);
+    EXPECT_EQ(app->currentObject, shown->AppObject());
+    ASSERT_FALSE(objectContexts.empty()) << "its controls asked the object's callback";
+    for (long c : objectContexts) EXPECT_EQ(c, 33);
+}
+
 TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {
     auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
     ASSERT_NE(caption, nullptr);

@@ -3,8 +3,9 @@
 // panel protocol and shows the panel, which asks it for its pages, reads the
 // compiled page list, opens a page from its compiled description, asks the host
 // for each control's value, and tells it when the user changes one; pages handed
-// over by the host run their behaviours and show pop lists. Pictures of the
-// panel and of an open pop list are saved as PNG files in uikit-pictures.
+// over by the host run their behaviours and show pop lists; an object page opens
+// in a pop-up. Pictures of the panel, an open pop list, the colour picker and
+// the pop-up page are saved as PNG files in uikit-pictures.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "facet.h"
 #include "pageview.h"
 #include "panelprotocol.h"
+#include "panelobjects.h"
 #include "panelwindows.h"
 #include "picture.h"
 #include "colorview.h"
@@ -210,7 +212,33 @@ int main() {
         Picture(window, "panel-colour.png", "the panel with the chosen colour");
     }
 
-    printf("7. The host unregisters (message 4); the panel keeps its position in the ini file.\n");
+    printf("7. The host opens an object page in a pop-up of its own (message 15 with style 4) and\n"
+           "   shows it at (60, 260) (message 16); the page asks the object for its values.\n");
+    fcAddObjectMsgData_tag add = {604, self, self, nullptr, 21, nullptr, 4};
+    ApptoFC(FCM_ADDOBJECT, reinterpret_cast<long>(&add));
+    fcShowObjectMsgData_tag show = {21, 1, 4, 60, 260};
+    ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
+    if (KELDObject* object = AppFacetFindObject(app, 21)) {
+        FCView* popup = object->page->Superview();
+        FCWindow* pw = popup ? popup->Window() : nullptr;
+        if (pw) Picture(pw->WindowHandle(), "object-popup.png", "the object page in its pop-up");
+        if (FCControl* master = static_cast<PageView*>(object->page)->GetControl(5)) {
+            // A click on "Master", as the user makes it.
+            _FCPoint at = {10, 10};
+            master->ConvertToWindow(&at);
+            PostMessageA(pw->WindowHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            PostMessageA(pw->WindowHandle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            Pump();
+            // The pop-up closes from the message loop, once the click is handled.
+            Sleep(50);
+            Pump();
+        }
+        printf("   the user ticks \"Master\" in the pop-up: the choice closes it (%s)\n",
+               popup && popup->IsRealized() ? "still open" : "closed");
+    }
+    ApptoFC(FCM_DELETEOBJECT, 21);
+
+    printf("8. The host unregisters (message 4); the panel keeps its position in the ini file.\n");
     _FCRect moved = {120, 80, 10, 10};
     app->frame->SetFrame(&moved);
     ApptoFC(FCM_UNREGISTER, 0);

@@ -7,6 +7,7 @@
 #include "listbox.h"
 #include "poplist.h"
 #include "popper.h"
+#include "panelobjects.h"
 #include "panelprotocol.h"
 
 namespace {
@@ -44,16 +45,17 @@ void PutGrid(fcInfo_tag* e, FCGrid* g) {
     e->cellHeight = unit.height + gap.height;
 }
 
-// A control's text into a 20-byte field: in the host's set, cut to 19 bytes, or
-// (form 1) back in 16-bit characters, cut to 9.
+// A control's text into a 20-byte field: in the host's set, cut by whole
+// characters to fit with its terminator, or (form 1) back in 16-bit characters,
+// cut to 9.
 void PutText(char* field, const WCHAR* text, long form) {
     memset(field, 0, TEXT_FIELD);
     AppFacet* app = fc->CurrentApp();
     if (!text || !app) return;
     STRMGR* sm = &app->strings;
-    void* host = sm->GetCliFromInt(const_cast<WCHAR*>(text), SM_TEMP);
-    if (!host) return;
     if (form == 1) {
+        void* host = sm->GetCliFromInt(const_cast<WCHAR*>(text), SM_TEMP);
+        if (!host) return;
         WCHAR* back = sm->GetIntFromCli(host, SM_TEMP);
         if (back) {
             long n = sm->IntCharCount(back);
@@ -61,13 +63,11 @@ void PutText(char* field, const WCHAR* text, long form) {
             memcpy(field, back, n * sizeof(WCHAR));
             sm->ReleaseIntBuf(back);
         }
+        sm->ReleaseCliBuf(host);
     } else {
-        long n = sm->CliByteCount(host);
-        long term = sm->CliNullTermSize();
-        if (n > TEXT_FIELD - term) n = TEXT_FIELD - term;
-        memcpy(field, host, n);
+        // Whole characters only: a cut byte sequence is no text in the host's set.
+        FCCopyHostText(sm, text, field, TEXT_FIELD);
     }
-    sm->ReleaseCliBuf(host);
 }
 
 const WCHAR* TextOf(FCControl* c) {

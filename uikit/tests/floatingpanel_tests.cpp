@@ -12,6 +12,7 @@
 #include "controltest.h"
 #include "panelprotocol.h"
 #include "panelwindows.h"
+#include "popper.h"
 #include "settingsview.h"
 
 extern "C" long WINAPI ApptoFC(long message, long data);
@@ -266,6 +267,37 @@ TEST_F(FloatingPanel, APageChosenByItsTabSizesThePanelAndAnswersThroughItsObject
     EXPECT_EQ(app->currentObject, shown->AppObject());
     ASSERT_FALSE(objectContexts.empty()) << "its controls asked the object's callback";
     for (long c : objectContexts) EXPECT_EQ(c, 33);
+}
+
+TEST_F(FloatingPanel, ControlInformationCarriesTheGridsOfPopListsAndPoppers) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcPageEntry_tag two[2] = {entries[0], {self, self, 605, const_cast<char*>("Lists"), 0, nullptr, 0, 0}};
+    fcPageListMsgData_tag list = {2, 1, two};
+    ASSERT_EQ(ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list)), 1);
+    struct Case {
+        long id;
+        long rows, columns;
+        long isDocument;
+    } cases[] = {{72, 3, 1, 1}, {76, 2, 2, 1}};
+    for (const Case& c : cases) {
+        fcControlInfoMsgData_tag q = {};
+        q.info.id = c.id;
+        ASSERT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 1);
+        EXPECT_EQ(q.info.id, c.id);
+        EXPECT_EQ(q.info.rows, c.rows) << c.id;
+        EXPECT_EQ(q.info.columns, c.columns) << c.id;
+        EXPECT_EQ(q.info.isDocument, c.isDocument) << c.id << ": shown in a scroll view";
+        EXPECT_EQ(q.info.vScroll, 0) << c.id << ": all its rows fit";
+        EXPECT_GT(q.info.cellHeight, 0) << c.id;
+    }
+    auto* popper = dynamic_cast<FCPopper*>(settings->GetControl(76));
+    ASSERT_NE(popper, nullptr);
+    fcControlInfoMsgData_tag q = {};
+    q.info.id = 76;
+    ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q));
+    _FCSize unit = popper->GetPopupGrid()->UnitSize(), gap = popper->GetPopupGrid()->GapSize();
+    EXPECT_EQ(q.info.cellWidth, unit.width + gap.width);
+    EXPECT_EQ(q.info.cellHeight, unit.height + gap.height);
 }
 
 TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {

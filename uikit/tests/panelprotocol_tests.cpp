@@ -12,6 +12,7 @@
 #include "panelwindows.h"
 #include "settingsview.h"
 #include "testkit.h"
+#include "buttons.h"
 #include "win/platform.h"
 
 extern "C" long WINAPI ApptoFC(long message, long data);
@@ -350,6 +351,45 @@ TEST_F(PanelProtocol, ShowSelectHideThePanel) {
     EXPECT_EQ(s->PageCount(), 0) << "pages dropped";
     EXPECT_EQ(ApptoFC(FCM_HIDE, 0), 0);
     EXPECT_EQ(ApptoFC(FCM_PAGETOP, reinterpret_cast<long>(&top)), 0) << "no page shown";
+}
+
+TEST_F(PanelProtocol, ControlTextsAreCutByWholeCharactersOfTheHostsSet) {
+    struct Case {
+        long charSet;
+        std::string expected;  // the text field's bytes up to its terminator
+        int terminator;        // zero bytes after them
+    } cases[] = {
+        {0, "a" + std::string(18, '\x80'), 1},  // 19 bytes of the ANSI set (the euro is 0x80)
+        {2, [] {                                // "a" and five whole three-byte characters of UTF-8
+             std::string t = "a";
+             for (int i = 0; i < 5; i++) t += "\xE2\x82\xAC";
+             return t;
+         }(),
+         2},
+    };
+    for (const Case& c : cases) {
+        Register(PagesHost, 5, c.charSet, FCM_REGISTER_CHARSET);
+        AppFacet* a = fc->Apps();
+        a->parent = nullptr;
+        HWND owner = nullptr;
+        ASSERT_NE(ApptoFC(FCM_SHOW, reinterpret_cast<long>(&owner)), 0);
+        SettingsView* s = a->frame->Settings();
+        auto* label = dynamic_cast<FCButton*>(s->ShownPage()->GetFirstControl());
+        ASSERT_NE(label, nullptr);
+        WCHAR text[26];
+        text[0] = 'a';
+        for (int i = 1; i < 25; i++) text[i] = 0x20AC;  // the euro sign
+        text[25] = 0;
+        label->SetText(text, 1);
+        fcControlInfoMsgData_tag q = {};
+        q.which = -1;
+        ASSERT_EQ(ApptoFC(FCM_CONTROLINFO, reinterpret_cast<long>(&q)), 1);
+        std::string got(q.info.text, c.expected.size());
+        EXPECT_EQ(got, c.expected) << c.charSet;
+        for (int i = 0; i < c.terminator; i++) EXPECT_EQ(q.info.text[c.expected.size() + i], 0) << c.charSet;
+        ApptoFC(FCM_HIDE, 0);
+        while (fc->Apps()) AppFacetDestroy(fc->Apps());
+    }
 }
 
 }  // namespace

@@ -431,9 +431,13 @@ bool AONote::AONGetMore(tag_AdtMsgProp* prop)
         return true;
     case DOC_SIGNER:
     case DOC_VERIFIER: {
-        // Only a signature that holds for the items as they are now names anyone.
+        // Only a signature that holds for the items as they are now names
+        // anyone; a sealed document signs its items as they were before
+        // sealing, so it is opened with the user's keys when it can be.
         char signer[256] = "", verifier[256] = "";
-        if (AONOpenNote(true) == 0 && QSFNoteVerifySignature(note, signer, verifier) != 0)
+        if (AONOpenNote(true) == 0)
+            AONOpenNote(false, true);
+        if (note && QSFNoteVerifySignature(note, signer, verifier) != 0)
             signer[0] = verifier[0] = 0;
         SetString(instance, target, prop->memberId == DOC_SIGNER ? signer : verifier);
         return true;

@@ -37,6 +37,11 @@ RVsValue Get(const RVsValue& object, const char* property)
     return value;
 }
 
+void Set(const RVsValue& object, const char* property, const RVsValue& value)
+{
+    RVESetProperty(engine, &object, property, &value);
+}
+
 RVsValue Call(const RVsValue& object, const char* method, const RVsValue* args, uint32_t count)
 {
     RVsValue result = RVEEmpty();
@@ -261,9 +266,19 @@ int main()
     RVsValue attached = Call(body, "EmbedObject", attachArgs, 4);
     std::printf("    attached %s (%ld bytes)\n", Text(Get(attached, "Name")).c_str(),
                 (long)Get(attached, "FileSize").v.l);
+    // Signed and sealed: Anna's public key is entered in the address book first.
+    SECKFMPublishPublicKey();
+    Set(memo, "SignOnSend", RVEBoolean(1));
+    Set(memo, "EncryptOnSend", RVEBoolean(1));
     RVsValue sendArgs[2] = {RVEInteger(0), Str("Anna Berg/Sales")};
     Call(memo, "Send", sendArgs, 2);
     ReportError();
+    std::string stored = DemoFile("anna.qsf", nullptr);
+    std::ifstream mailFile(stored, std::ios::binary);
+    std::string mailBytes((std::istreambuf_iterator<char>(mailFile)), std::istreambuf_iterator<char>());
+    bool sealed = mailBytes.find("Two crates") == std::string::npos && mailBytes.find("Boskoop") == std::string::npos;
+    std::printf("    sent signed and encrypted: the body and the file are %s anna.qsf's bytes\n",
+                sealed ? "nowhere in" : "IN THE CLEAR in");
     NoteId received = FirstDocument("anna.qsf");
     char receivedId[16];
     std::snprintf(receivedId, sizeof receivedId, "%lX", (unsigned long)received);
@@ -272,6 +287,12 @@ int main()
     RVENew(engine, "OmbraDatabase", mailArgs, 2, &mailbox);
     RVsValue receivedArg = Str(receivedId);
     RVsValue arrived = Call(mailbox, "GetDocumentByID", &receivedArg, 1);
+    // Its item list opens the sealed message with Anna's keys.
+    RVsValue arrivedItems = Get(arrived, "Items");
+    int32_t first = 0, last = -1;
+    RVEArrayBounds(engine, &arrivedItems, &first, &last);
+    ReportError();
+    std::printf("    Anna opens it with her keys: %ld items\n", (long)(last - first + 1));
     RVsValue bodyName = Str("Body");
     RVsValue arrivedBody = Call(arrived, "GetFirstItem", &bodyName, 1);
     RVsValue formatArgs[2] = {RVEInteger(0), RVEInteger(0)};
@@ -280,6 +301,8 @@ int main()
                 Text(Get(Call(arrived, "GetFirstItem", &memoSubject[0], 1), "Text")).c_str(),
                 Text(Get(Call(arrived, "GetFirstItem", &fromName, 1), "Text")).c_str(),
                 Text(Call(arrivedBody, "GetFormattedText", formatArgs, 2)).c_str());
+    std::printf("    signed by \"%s\", verified by \"%s\"\n", Text(Get(arrived, "Signer")).c_str(),
+                Text(Get(arrived, "Verifier")).c_str());
     RVsValue objects = Get(arrived, "EmbeddedObjects");
     int32_t lower = 0, upper = -1;
     RVEArrayBounds(engine, &objects, &lower, &upper);

@@ -313,6 +313,13 @@ TEST_F(Sealed, MailSignedAndSealedOpensForTheRecipientOnly)
     RVsValue memo = New("OmbraDocument", {db_});
     Call(memo, "ReplaceItemValue", {Str("Subject"), Str("Offer")});
     Call(memo, "ReplaceItemValue", {Str("Body"), Str("We offer 40 crates.")});
+    std::string terms = dataDir_ + "\\terms.txt";
+    FILE* file = std::fopen(terms.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("Payment within 30 days", file);
+    std::fclose(file);
+    RVsValue files = New("OmbraRichTextItem", {memo, Str("Files")});
+    Call(files, "EmbedObject", {RVEInteger(1454), Str(""), Str(terms.c_str()), Str("")});
     Set(memo, "SignOnSend", RVEBoolean(1));
     Set(memo, "EncryptOnSend", RVEBoolean(1));
     Call(memo, "Send", {RVEInteger(0), Str("Ann Lee/Acme")});
@@ -326,6 +333,7 @@ TEST_F(Sealed, MailSignedAndSealedOpensForTheRecipientOnly)
     EXPECT_FALSE(LastError().raised) << LastError().text;
     EXPECT_EQ(Received("Subject"), (std::vector<std::string>{"Offer"}));
     EXPECT_EQ(FileBytes("ann.qsf").find("40 crates"), std::string::npos) << "the body is sealed";
+    EXPECT_EQ(FileBytes("ann.qsf").find("30 days"), std::string::npos) << "and so is the attached file";
 
     DatabaseHandle box = 0;
     ASSERT_EQ(QSFDbOpen("ann.qsf", &box), 0);

@@ -209,7 +209,7 @@ bool IsSealable(const std::string& name)
     return !IsSealItem(name.data(), name.size()) && _stricmp(name.c_str(), "$Signature") != 0;
 }
 
-// Flags the "Body" items for sealing when no item is flagged; false when
+// Flags the body and the attached files for sealing when no item is flagged; false when
 // the note then has nothing to seal.
 bool ChooseSealedItems(NoteHandle note)
 {
@@ -224,12 +224,15 @@ bool ChooseSealedItems(NoteHandle note)
     }
     if (flagged)
         return true;
-    for (CoreStatus more = QSFItemInfo(note, "Body", 4, &item, nullptr, nullptr, nullptr); !more;
-         more = QSFItemInfoNext(note, item, "Body", 4, &item, nullptr, nullptr, nullptr)) {
-        if (ITEMDESC* desc = (ITEMDESC*)OSLockBlock(item, nullptr)) {
-            desc->flags |= ITEM_SEAL;
-            OSUnlockBlock(item);
-            flagged = true;
+    for (const char* chosen : {"Body", "$FILE"}) {
+        uint16_t length = (uint16_t)std::strlen(chosen);
+        for (CoreStatus more = QSFItemInfo(note, chosen, length, &item, nullptr, nullptr, nullptr); !more;
+             more = QSFItemInfoNext(note, item, chosen, length, &item, nullptr, nullptr, nullptr)) {
+            if (ITEMDESC* desc = (ITEMDESC*)OSLockBlock(item, nullptr)) {
+                desc->flags |= ITEM_SEAL;
+                OSUnlockBlock(item);
+                flagged = true;
+            }
         }
     }
     return flagged;

@@ -1317,7 +1317,8 @@ uint16_t CORE_API QSFItemGetTextListEntry(NoteHandle note, const char *name, uin
  * one flagged ITEM_SIGN) and sealed items (ITEM_SEAL); either may be null. */
 CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL *isSigned, BOOL *isSealed);
 /* Sealed notes (sealing.cpp). The values of a note's encryptable items
- * (ITEM_SEAL; when no item is flagged, the "Body" items, which then are) are
+ * (ITEM_SEAL; when no item is flagged, the "Body" and "$FILE" items, which
+ * then are) are
  * stored as OMBRA_TYPE_SEALED values: AES-256 cipher text of the value with
  * the note's own key, which the "$Seal" item keeps once for each reader.
  * QSFNoteCopyAndEncrypt gives a copy of the open note sealed for the

@@ -1,9 +1,9 @@
 # objext: a script engine loads the back-end class library, a script opens a
 # session, reads the user and an environment value, converts a date-time and
 # creates, titles and reopens a database file, writes and reads a document,
-# walks a view, and mails a memo with rich text and an attached file that are
-# read back (the file extracted byte for byte) from the
-# recipient's mail database.
+# walks a view, and mails a memo with rich text and an attached file, signed
+# and encrypted for the recipient, that are read back (the file extracted
+# byte for byte, the signature verified) from the recipient's mail database.
 echo "== objext: the back-end class library, driven as a script would =="
 data=$(mktemp -d)
 # The core keeps its environment (and the user's name) in the data directory.

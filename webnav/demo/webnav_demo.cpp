@@ -11,6 +11,8 @@
 #include "src/page.h"
 #include "wwwlib/www.h"
 
+#include "loopback.h"
+
 #include "corelib.h"
 
 #include <cstdio>
@@ -94,17 +96,11 @@ int main()
     init_globals();
     DebugFlag = NAVTRACE_LOAD | NAVTRACE_CONVERT;  // log load attempts, redirects and outcomes
 
-    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, (sockaddr*)&address, sizeof address);
-    int size = sizeof address;
-    getsockname(listener, (sockaddr*)&address, &size);
-    listen(listener, 4);
+    int port;
+    listener = ListenOnLoopback(&port);
     CreateThread(nullptr, 0, Serve, nullptr, 0, nullptr);
-    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/old.html";
-    printf("A small web server listens on 127.0.0.1:%d.\n", ntohs(address.sin_port));
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/old.html";
+    printf("A small web server listens on 127.0.0.1:%d.\n", port);
 
     printf("\nRetrieving %s (the server redirects it) ...\n", url.c_str());
     char* text = nullptr;

@@ -3,7 +3,10 @@
 // document naming a page of a small HTTP server on 127.0.0.1; opening the
 // stub by its universal id lets webnav.dll fetch the page and write it into
 // the document as rich text, with doc links to new stub documents; following
-// a link fills that one too, and a page is asked for by its URL.
+// a link fills that one too, and a page is asked for by its URL. A Gopher
+// menu of a second server is stored the same way, its entries with icons.
+#include "loopback.h"
+
 #include "corelib.h"
 
 #include <winsock2.h>
@@ -41,6 +44,26 @@ DWORD WINAPI Serve(void*)
         std::string reply = std::string(body.empty() ? "HTTP/1.0 404 Not Found" : "HTTP/1.0 200 OK") +
                             "\r\nContent-Type: " + type + "\r\n\r\n" + (body.empty() ? "Not here." : body);
         send(s, reply.data(), (int)reply.size(), 0);
+        shutdown(s, SD_SEND);
+        closesocket(s);
+    }
+    return 0;
+}
+
+SOCKET gopherListener;
+int gopherPort;
+
+// A Gopher server: every selector gets the same menu, whose entries point back here.
+DWORD WINAPI ServeGopher(void*)
+{
+    for (SOCKET s; (s = accept(gopherListener, nullptr, nullptr)) != INVALID_SOCKET;) {
+        char selector[512];
+        int n = recv(s, selector, sizeof selector - 1, 0);
+        selector[n > 0 ? n : 0] = 0;
+        std::string here = "\t127.0.0.1\t" + std::to_string(gopherPort) + "\r\n";
+        std::string menu = "0About the club\t/about.txt" + here + "1Seed catalogue\t/seeds" + here +
+                           "7Search the catalogue\t/search" + here + "iJust information\t\terror.host\t1\r\n.\r\n";
+        send(s, menu.data(), (int)menu.size(), 0);
         shutdown(s, SD_SEND);
         closesocket(s);
     }
@@ -99,16 +122,12 @@ int main()
     SetEnvironmentVariableA("OMBRA_DATA", data.c_str());
     WSADATA wsa;
     WSAStartup(MAKEWORD(1, 1), &wsa);
-    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, (sockaddr*)&address, sizeof address);
-    int size = sizeof address;
-    getsockname(listener, (sockaddr*)&address, &size);
-    listen(listener, 5);
+    int port;
+    listener = ListenOnLoopback(&port);
     CreateThread(nullptr, 0, Serve, nullptr, 0, nullptr);
-    std::string site = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    gopherListener = ListenOnLoopback(&gopherPort);
+    CreateThread(nullptr, 0, ServeGopher, nullptr, 0, nullptr);
+    std::string site = "http://127.0.0.1:" + std::to_string(port);
     std::string index = site + "/index.html";
 
     printf("A web database \"web.qsf\" with the view \"The Web\" and one stub document for\n  %s\n", index.c_str());
@@ -171,8 +190,20 @@ int main()
     status = byUrl(index.c_str(), nullptr, nullptr, &found);
     printf("Asking webnav for the document of %s: status %u, %s, %d new requests.\n", index.c_str(), status,
            memcmp(&found, &unid, sizeof found) == 0 ? "the filled stub" : "another document", requests - before);
+
+    std::string menu = "gopher://127.0.0.1:" + std::to_string(gopherPort) + "/1/";
+    printf("\nAsking for the Gopher menu %s: webnav fetches it and stores it as a document,\n"
+           "each entry an icon (the pictures) and a doc link:\n", menu.c_str());
+    status = byUrl(menu.c_str(), nullptr, nullptr, &found);
+    if (status == 0 && QSFNoteOpenByUNID(db, &found, 0, &note) == 0) {
+        Show(note, &links);
+        QSFNoteClose(note);
+    } else {
+        printf("  status %u\n", status);
+    }
     OSSetEnvironmentVariable("WEBNAV_DATABASE", "");
     QSFDbClose(db);
     closesocket(listener);
+    closesocket(gopherListener);
     return 0;
 }

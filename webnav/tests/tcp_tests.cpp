@@ -36,6 +36,60 @@ TEST(TcpLayer, ConnectsAndReads)
     closesocket(s);
 }
 
+// A listener that never accepts, its queue filled: a further connect is left
+// pending by the peer's stack, as a busy or silent server leaves it.
+class FullListener {
+public:
+    FullListener()
+    {
+        listen_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in sin = {};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = inet_addr("127.0.0.1");
+        int size = sizeof sin;
+        bind(listen_, (sockaddr*)&sin, sizeof sin);
+        getsockname(listen_, (sockaddr*)&sin, &size);
+        listen(listen_, 1);
+        port_ = ntohs(sin.sin_port);
+        for (SOCKET& filler : fillers_) {
+            filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            u_long on = 1;
+            ioctlsocket(filler, FIONBIO, &on);
+            connect(filler, (sockaddr*)&sin, sizeof sin);
+        }
+    }
+    ~FullListener()
+    {
+        for (SOCKET filler : fillers_)
+            closesocket(filler);
+        closesocket(listen_);
+    }
+    int port() const { return port_; }
+
+private:
+    SOCKET listen_;
+    SOCKET fillers_[4];
+    int port_ = 0;
+};
+
+TEST(TcpLayer, AConnectThatDoesNotCompleteIsNotCountedAsConnected)
+{
+    FullListener full;
+    const struct {
+        const char* what;
+        int port;
+    } cases[] = {
+        {"nothing listening", peers::UnusedPort()},
+        {"the peer's queue full: still pending when the wait ends", full.port()},
+    };
+    for (const auto& c : cases) {
+        SOCKET s = INVALID_SOCKET;
+        std::string url = "http://127.0.0.1:" + std::to_string(c.port) + "/";
+        EXPECT_EQ(-1, HTDoConnect(url.c_str(), "HTTP", 80, &s)) << c.what;
+        EXPECT_EQ(INVALID_SOCKET, s) << c.what;
+    }
+}
+
 TEST(TcpLayer, ResolvesALocalNameOnce)
 {
     const char* host = HTHostName();

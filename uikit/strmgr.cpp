@@ -9,15 +9,24 @@
 
 namespace {
 
+using Hidden = GLOBSTRMGR::Hidden;
+const DWORD kLentMark = 0x4C4D5453;  // "STML"
+const WORD kMostUses = 0xFFFF;
+
 void* AllocHidden(long size, int kind) {
-    BYTE* p = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + 2));
-    if (!p) return nullptr;
-    p[0] = 1;
-    p[1] = (BYTE)kind;
-    return p + 2;
+    auto* h = static_cast<Hidden*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + sizeof(Hidden)));
+    if (!h) return nullptr;
+    h->mark = kLentMark;
+    h->uses = 1;
+    h->kind = (BYTE)kind;
+    return h + 1;
 }
 
-void FreeHidden(void* buf) { HeapFree(GetProcessHeap(), 0, static_cast<BYTE*>(buf) - 2); }
+void FreeHidden(void* buf) {
+    Hidden* h = static_cast<Hidden*>(buf) - 1;
+    h->mark = 0;  // a stale pointer is no lent buffer any more
+    HeapFree(GetProcessHeap(), 0, h);
+}
 
 // Runs a set method with the set object's current set switched to `set`.
 class CurrentSet {
@@ -90,7 +99,7 @@ void* GLOBSTRMGR::Lend(long size, SMStorageHint hint) {
         if (!s.buffer) return CreateBuf(i, size > 1000 ? size : 1000, SMBUF_POOL);
         if (UseCount(s.buffer) == 0) {
             if (s.size >= size) {
-                static_cast<BYTE*>(s.buffer)[-2] = 1;
+                HiddenOf(s.buffer)->uses = 1;
                 memset(s.buffer, 0, s.size);
                 return s.buffer;
             }
@@ -104,11 +113,29 @@ void* GLOBSTRMGR::Lend(long size, SMStorageHint hint) {
     return CreateBuf(tooSmall, size, SMBUF_POOL);
 }
 
+GLOBSTRMGR::Hidden* GLOBSTRMGR::HiddenOf(const void* buf) {
+    if (!buf) return nullptr;
+    Hidden* h = const_cast<Hidden*>(static_cast<const Hidden*>(buf) - 1);
+    return h->mark == kLentMark ? h : nullptr;
+}
+
 void GLOBSTRMGR::Release(void* buf) {
-    if (!buf) return;
-    BYTE* hidden = static_cast<BYTE*>(buf) - 2;
-    if (hidden[0] > 0) hidden[0]--;
-    if (hidden[0] == 0 && hidden[1] == SMBUF_OWN) FreeHidden(buf);
+    // Strings the managers did not lend are their owners' business.
+    Hidden* h = HiddenOf(buf);
+    if (!h) return;
+    if (h->uses > 0) h->uses--;
+    if (h->uses == 0 && h->kind == SMBUF_OWN) FreeHidden(buf);
+}
+
+void* GLOBSTRMGR::Share(const void* buf, long bytes, SMStorageHint hint) {
+    Hidden* h = HiddenOf(buf);
+    if (h && h->uses < kMostUses) {
+        h->uses++;
+        return const_cast<void*>(buf);
+    }
+    void* copy = Lend(bytes, hint);
+    if (copy) memcpy(copy, buf, bytes);
+    return copy;
 }
 
 char* GLOBSTRMGR::GetPlatBuf(long chars, SMStorageHint hint) {
@@ -120,8 +147,8 @@ WCHAR* GLOBSTRMGR::GetIntBuf(long chars, SMStorageHint hint) {
 }
 
 WCHAR* GLOBSTRMGR::GetIntCopy(WCHAR* s) {
-    if (s) Share(s);
-    return s;
+    if (!s) return nullptr;
+    return static_cast<WCHAR*>(Share(s, IntByteCount(s) + 2, SM_OWN));
 }
 
 void* GLOBSTRMGR::Convert(const void* src, long chars, int from, int to, SMStorageHint hint) {
@@ -203,10 +230,7 @@ char* STRMGR::GetPlatFromCli(const void* c, SMStorageHint hint) {
 
 void* STRMGR::GetCliFromPlat(char* p, SMStorageHint hint) {
     if (!p) return nullptr;
-    if (clientSet == RVS_CS_PLATFORM) {
-        Share(p);
-        return p;
-    }
+    if (clientSet == RVS_CS_PLATFORM) return Share(p, PlatByteCount(p) + 1, hint);
     return Convert(p, PlatCharCount(p), RVS_CS_PLATFORM, clientSet, hint);
 }
 

@@ -50,9 +50,24 @@ public:
     void* CreateBuf(int index, long size, int kind);
     RVSCLS* CharSetObject() const { return cls; }
 
-    // Hidden bytes of a lent buffer (for the tests of sharing).
-    static int UseCount(const void* buf) { return static_cast<const BYTE*>(buf)[-2]; }
-    static int Kind(const void* buf) { return static_cast<const BYTE*>(buf)[-1]; }
+    // What a manager keeps before each buffer it lends: a mark that tells its
+    // buffers from other strings, the holders and the kind.
+    struct Hidden {
+        DWORD mark;
+        WORD uses;
+        BYTE kind;
+        BYTE spare;
+    };
+    // The hidden part of a lent buffer; null for any other string.
+    static Hidden* HiddenOf(const void* buf);
+    static int UseCount(const void* buf) {
+        Hidden* h = HiddenOf(buf);
+        return h ? h->uses : 0;
+    }
+    static int Kind(const void* buf) {
+        Hidden* h = HiddenOf(buf);
+        return h ? h->kind : 0;
+    }
     const void* SlotBuffer(int index) const { return slots[index].buffer; }
     long SlotSize(int index) const { return slots[index].size; }
 
@@ -64,7 +79,9 @@ protected:
     // Lends `size` bytes as the hint asks (pool slots 0, 1, 2 in turn).
     void* Lend(long size, SMStorageHint hint);
     void Release(void* buf);
-    static void Share(void* buf) { static_cast<BYTE*>(buf)[-2]++; }
+    // One more holder of a lent buffer; a copy (as the hint asks) for any other
+    // string, or when the buffer has as many holders as it can count.
+    void* Share(const void* buf, long bytes, SMStorageHint hint);
     // Translates `src` of set `from` into a new buffer of set `to`.
     void* Convert(const void* src, long chars, int from, int to, SMStorageHint hint);
     void FreePool();

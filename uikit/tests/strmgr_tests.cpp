@@ -99,6 +99,48 @@ TEST(StringManagers, SameSetConversionsShareTheirArgument) {
     plat.ReleasePlatBuf(p);
 }
 
+TEST(StringManagers, StringsTheManagersDidNotLendAreCopiedNotShared) {
+    STRMGR wide(RVS_CS_UNICODE);
+    STRMGR plat(RVS_CS_PLATFORM);
+    // The caller's own strings, with the bytes before them watched.
+    struct {
+        WORD before[4];
+        WCHAR text[4];
+    } w = {{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}, {'a', 'b', 'c', 0}};
+    struct {
+        char before[8];
+        char text[4];
+    } c = {{'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}, "xyz"};
+    void* wc = wide.GetCliFromInt(w.text, SM_TEMP);
+    void* pc = plat.GetCliFromPlat(c.text, SM_TEMP);
+    EXPECT_NE(wc, (void*)w.text) << "a copy";
+    EXPECT_NE(pc, (void*)c.text);
+    EXPECT_EQ(std::wstring(static_cast<WCHAR*>(wc)), L"abc");
+    EXPECT_STREQ(static_cast<char*>(pc), "xyz");
+    for (WORD b : w.before) EXPECT_EQ(b, 0xAAAA) << "nothing written before the caller's string";
+    EXPECT_EQ(std::string(c.before, 8), "xxxxxxxx");
+    wide.ReleaseCliBuf(wc);
+    plat.ReleaseCliBuf(pc);
+    wide.ReleaseCliBuf(w.text);  // not lent: nothing happens to it
+    EXPECT_EQ(std::wstring(w.text), L"abc");
+}
+
+TEST(StringManagers, ABufferWithAllTheHoldersItCountsIsCopied) {
+    STRMGR wide(RVS_CS_UNICODE);
+    WCHAR* s = wide.GetIntBuf(3, SM_OWN);
+    memcpy(s, L"abc", 8);
+    for (int i = 1; i < 0xFFFF; i++) ASSERT_EQ(wide.GetCliFromInt(s, SM_TEMP), (void*)s);
+    EXPECT_EQ(GLOBSTRMGR::UseCount(s), 0xFFFF);
+    void* more = wide.GetCliFromInt(s, SM_TEMP);
+    EXPECT_NE(more, (void*)s) << "no count wraps round to free a live buffer";
+    EXPECT_EQ(GLOBSTRMGR::UseCount(s), 0xFFFF);
+    wide.ReleaseCliBuf(more);
+    for (int i = 0; i < 0xFFFE; i++) wide.ReleaseCliBuf(s);
+    EXPECT_EQ(GLOBSTRMGR::UseCount(s), 1);
+    EXPECT_EQ(std::wstring(s), L"abc");
+    wide.ReleaseIntBuf(s);
+}
+
 TEST(StringManagers, ClientCopiesRunInTheClientsSet) {
     STRMGR utf8(RVS_CS_MULTIBYTE);
     STRMGR plat(RVS_CS_PLATFORM);  // switches the shared set object to set 0

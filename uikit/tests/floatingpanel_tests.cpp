@@ -10,6 +10,8 @@
 #include "listbox.h"
 #include "caption.h"
 #include "controltest.h"
+#include "keld.h"
+#include "panelobjects.h"
 #include "panelprotocol.h"
 #include "panelwindows.h"
 #include "popper.h"
@@ -298,6 +300,26 @@ TEST_F(FloatingPanel, ControlInformationCarriesTheGridsOfPopListsAndPoppers) {
     _FCSize unit = popper->GetPopupGrid()->UnitSize(), gap = popper->GetPopupGrid()->GapSize();
     EXPECT_EQ(q.info.cellWidth, unit.width + gap.width);
     EXPECT_EQ(q.info.cellHeight, unit.height + gap.height);
+}
+
+TEST_F(FloatingPanel, AControlOfTheShownPageHandsOutItsWrapper) {
+    FCControl* master = settings->GetControl(5);
+    ASSERT_NE(master, nullptr);
+    fcControlValueMsgData_tag m = {5, 0};
+    ASSERT_EQ(ApptoFC(FCM_CONTROLVALUE, reinterpret_cast<long>(&m)), 1);
+    auto* w = reinterpret_cast<iPCIWindow*>(m.answer);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetView(), master) << "the check box's own wrapper";
+    fcControlValueMsgData_tag again = {5, 0};
+    ApptoFC(FCM_CONTROLVALUE, reinterpret_cast<long>(&again));
+    EXPECT_EQ(again.answer, m.answer) << "made once";
+    fcControlValueMsgData_tag none = {999, 1234};
+    EXPECT_EQ(ApptoFC(FCM_CONTROLVALUE, reinterpret_cast<long>(&none)), 0);
+    EXPECT_EQ(none.answer, 0) << "no such control";
+    ApptoFC(FCM_HIDE, 0);
+    fcControlValueMsgData_tag hidden = {5, 1234};
+    EXPECT_EQ(ApptoFC(FCM_CONTROLVALUE, reinterpret_cast<long>(&hidden)), 0);
+    EXPECT_EQ(hidden.answer, 0) << "no page shown";
 }
 
 TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {

@@ -265,6 +265,12 @@ TEST_F(PopLists, ALongListShowsTheRowsItsAreaHoldsAndAScrollBar) {
             int lo = 0, hi = 0;
             if (bar) GetScrollRange(bar, SB_CTL, &lo, &hi);
             EXPECT_EQ(hi, c.items - 1) << "one step a row";
+            SendMessageA(GetParent(bar), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+            SendMessageA(GetParent(bar), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+            _FCRect seen;
+            lb->ScrollList()->MainClip()->GetBounds(&seen);
+            EXPECT_EQ(seen.y, 2 * row) << "two lines down: two rows";
+            EXPECT_GT(GetScrollPos(bar, SB_CTL), 0) << "the bar follows";
         }
         pl->Unpop(1);
         delete pl;

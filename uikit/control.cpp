@@ -4,6 +4,7 @@
 
 #include "caption.h"
 #include "facet.h"
+#include "panelprotocol.h"
 #include "panelwindows.h"
 #include "pci.h"
 #include "popbutton.h"
@@ -247,8 +248,8 @@ int FCControl::ExtKeyDown(FCKeyCode key, short keys) {
         return 1;
     case FCK_F1: {
         CloseOpenPopup();
-        AppFacet* app = fc->CurrentApp();
-        if (app && app->callback) app->callback(app->context, FCTOAPP_HELP, (void*)app->helpId);
+        // Through the shown page's object when it has one, as every callback.
+        if (AppFacet* app = fc->CurrentApp()) FCSendToApp(FCTOAPP_HELP, reinterpret_cast<void*>(app->helpId));
         return 1;
     }
     default: return 0;

@@ -1,6 +1,7 @@
 // The control base: values and notices, behaviours and the selection-change
 // depth, options requests, hits and focus, the focus chain, keys and fonts.
 #include "controltest.h"
+#include "panelprotocol.h"
 
 #include "unistr.h"
 #include "win/window.h"
@@ -249,9 +250,10 @@ TEST_F(FocusChain, PagingKeysGoToTheContainerOnlyWithCtrl) {
 
 namespace {
 int helpCalls, helpMessage;
-long helpData;
-int WINAPI HelpCallback(long, int message, void* data) {
+long helpData, helpContext;
+int WINAPI HelpCallback(long context, int message, void* data) {
     helpCalls++;
+    helpContext = context;
     helpMessage = message;
     helpData = (long)data;
     return 0;
@@ -259,17 +261,26 @@ int WINAPI HelpCallback(long, int message, void* data) {
 }  // namespace
 
 TEST_F(FocusChain, F1AsksTheApplicationForHelpOnThePage) {
-    AppFacet app(0);
-    app.callback = HelpCallback;
-    app.helpId = 4711;
-    AppFacet* previous = fc->CurrentApp();
-    fc->SetCurrentApp(&app);
-    helpCalls = 0;
-    Key(VK_F1);
-    fc->SetCurrentApp(previous);
-    EXPECT_EQ(helpCalls, 1);
-    EXPECT_EQ(helpMessage, 4);
-    EXPECT_EQ(helpData, 4711);
+    for (bool withObject : {false, true}) {
+        AppFacet app(0);
+        app.context = 3;
+        app.callback = withObject ? nullptr : HelpCallback;
+        app.helpId = 4711;
+        KELDObject object{};
+        object.id = 9;
+        object.callback = HelpCallback;
+        if (withObject) app.currentObject = &object;
+        AppFacet* previous = fc->CurrentApp();
+        fc->SetCurrentApp(&app);
+        helpCalls = 0;
+        Key(VK_F1);
+        fc->SetCurrentApp(previous);
+        app.currentObject = nullptr;
+        EXPECT_EQ(helpCalls, 1) << withObject;
+        EXPECT_EQ(helpMessage, 4);
+        EXPECT_EQ(helpData, 4711);
+        EXPECT_EQ(helpContext, withObject ? 9 : 3) << "the shown page's object answers when it has one";
+    }
 }
 
 TEST_F(FocusChain, FocusTriggersRunWhateverTheDepth) {

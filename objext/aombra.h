@@ -106,6 +106,10 @@ public:
     // counting it): a number, a time as a local Date, a text, or a user id's
     // text; other types leave `target` untouched.
     void AOValueToArray(uint16_t type, const void* value, uint32_t length, RVsValue* target);
+    // An item value (`value` at its type word, `length` counting it) as a
+    // script value: numbers, times and texts as one-element arrays, ranges
+    // and text lists as arrays; other types leave `target` untouched.
+    void AOValueToVariant(uint16_t type, const void* value, uint32_t length, RVsValue* target);
     // A 0-based array of objects of class `classNo` (null elements are
     // Nothing) assigned to `target`; false when the engine refuses it.
     bool AOObjectArray(uint16_t classNo, AOmbra* const* objects, size_t count, RVsValue* target);

@@ -117,6 +117,28 @@ void AOmbra::AOValueToArray(uint16_t type, const void* value, uint32_t length, R
     }
 }
 
+void AOmbra::AOValueToVariant(uint16_t type, const void* value, uint32_t length, RVsValue* target)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(value);
+    switch (type) {
+    case OMBRA_TYPE_NUMBER:
+    case OMBRA_TYPE_TIME:
+    case OMBRA_TYPE_TEXT:
+    case OMBRA_TYPE_USERID:
+        AOValueToArray(type, bytes, length, target);
+        break;
+    case OMBRA_TYPE_NUMBER_RANGE:
+    case OMBRA_TYPE_TIME_RANGE:
+        AONumDateListToArray(type, bytes + 2, target);
+        break;
+    case OMBRA_TYPE_TEXT_LIST:
+        AOTextListToArray(bytes + 2, target);
+        break;
+    default:
+        break;
+    }
+}
+
 bool AOmbra::AOObjectArray(uint16_t objectClass, AOmbra* const* objects, size_t count, RVsValue* target)
 {
     if (count == 0 || count > 0xFFFF)

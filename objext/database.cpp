@@ -2,6 +2,7 @@
 #include "database.h"
 
 #include "acl.h"
+#include "agent.h"
 #include "collection.h"
 #include "datetime.h"
 #include "document.h"
@@ -59,7 +60,15 @@ enum : uint32_t {
     DB_ALLDOCUMENTS = 1047,
     DB_CLOSE = 1045,
     DB_SERVER = 1501,
-    DB_SIZE = 1503
+    DB_SIZE = 1503,
+    DB_AGENTS = 1011,
+    DB_OPENIFMODIFIED = 1032,
+    DB_OPENMAIL = 1033,
+    DB_CREATECOPY = 1031,
+    DB_CREATEFROMTEMPLATE = 1043,
+    DB_CREATEREPLICA = 1044,
+    DB_REPLICATE = 1049,
+    DB_COMPACT = 1500
 };
 
 enum : uint16_t {
@@ -82,8 +91,22 @@ enum : uint16_t {
     MSG_NO_VIEW_INFO = 4193,
     MSG_NOT_AGENT_DATABASE = 4203,
     MSG_SERVER_NO_CREATE = 4186,
-    MSG_NO_SUMMARY = 4248
+    MSG_NO_SUMMARY = 4248,
+    MSG_NOTE_COPY_FAILED = 4046,
+    MSG_ACL_COPY_FAILED = 4150,
+    MSG_NO_AGENT_INFO = 4237,
+    MSG_REPLICATE_NOT_LOCAL = 4218,
+    MSG_REPLICATION_FAILED = 4219,
+    MSG_COMPACT_NOT_LOCAL = 4220,
+    MSG_COMPACT_FAILED = 4221,
+    MSG_COMPACT_NOT_OWNED = 4243
 };
+
+// Which note records a new database gets from this one.
+const uint16_t kReplicaClasses = 0x7FFF;
+const uint16_t kDesignClasses = 0x7FFE;  // everything but documents
+const uint16_t kTemplateDefaultLevel = 3;
+const uint32_t kReplicateOptions = 0x8000B;
 
 const uint16_t kDatabaseClass = 0xFF01;
 
@@ -121,6 +144,20 @@ AODatabase::AODatabase(AOSession* owner, const char* serverName, const void* ent
     session->AOSAddDbToList(this);
 }
 
+AODatabase::AODatabase(AOSession* owner, DatabaseHandle open)
+    : AOmbra(nullptr, owner->instance, CLASS_DATABASE), session(owner), handle(open), owned(0)
+{
+    char file[256] = "", full[256] = "";
+    if (QSFDbPathGet(open, file, full) == 0) {
+        name = RVBEStrDup(instance, file);
+        path = RVBEStrDup(instance, full);
+        char serverName[256] = "", fileName[256] = "";
+        if (OSPathNetParse(full, nullptr, serverName, fileName) == 0 && serverName[0])
+            server = RVBEStrDup(instance, serverName);
+    }
+    session->AOSAddDbToList(this);
+}
+
 bool AODatabase::EntryValue(const char* item, char* buffer, uint16_t size)
 {
     return dirEntry && QSFGetSummaryValue(dirEntry + sizeof(DIRSEARCH_MATCH), item, buffer, size);
@@ -139,6 +176,8 @@ void AODatabase::SetLocation(const char* serverName, const char* file)
         path = RVBEStrDup(instance, full);
 }
 
+CoreStatus CORE_API AddDesignNote(void* param, DatabaseHandle, NoteId id, uint16_t);
+
 bool AODatabase::AODIsLocalMachine()
 {
     if (!server)
@@ -151,9 +190,10 @@ bool AODatabase::AODIsLocalMachine()
     return std::strcmp(serverUpper, userUpper) == 0;
 }
 
-bool AODatabase::OpenPath()
+bool AODatabase::OpenPath(const TIMEDATE* since)
 {
     CloseHandle();
+    openStatus = CORE_ERR_NO_FILE;
     if (!path)
         return false;
     if (session->onServer && !AODIsLocalMachine()) {
@@ -161,12 +201,13 @@ bool AODatabase::OpenPath()
         return false;
     }
     DatabaseHandle opened = 0;
-    CoreStatus status = QSFDbOpen(path, &opened);
+    CoreStatus status = since ? QSFDbOpenExtended(path, 0, 0, since, &opened, nullptr, nullptr) : QSFDbOpen(path, &opened);
     if (CORE_ERR(status) == CORE_ERR_NO_ACCESS) {
         char user[256] = "";
         SECKFMGetUserName(user);
         AORaiseError(MSG_USER_CANNOT_OPEN, path, user);
     }
+    openStatus = status;
     if (status)
         return false;
     handle = opened;
@@ -213,6 +254,48 @@ void AODatabase::CloseChildren()
     views = nullptr;
     AODeleteList(collections);
     collections = nullptr;
+    AODeleteList(agents);
+    agents = nullptr;
+}
+
+void AODatabase::AODAddMacro(AOmbra* agent)
+{
+    AOLinkAtHead(agents, agent);
+}
+
+void AODatabase::AODRemoveMacro(AOmbra* agent)
+{
+    AOUnlink(agents, agent);
+}
+
+AOmbra* AODatabase::AODFindOrCreateMacro(NoteId id)
+{
+    for (ListNode* node = agents; node; node = node->next)
+        if (static_cast<AOMacro*>(node)->noteId == id)
+            return static_cast<AOmbra*>(node);
+    return new (instance) AOMacro(this, id);
+}
+
+// An agent that does not load (another user's private agent) is left out.
+void AODatabase::Agents(RVsValue* value)
+{
+    if (AODCheckForOpenDb())
+        return;
+    std::vector<NoteId> ids;
+    CoreStatus status = DesignNotes(NOTE_CLASS_FILTER, ids);
+    std::vector<AOmbra*> kept;
+    for (NoteId id : ids) {
+        AOMacro* agent = static_cast<AOMacro*>(AODFindOrCreateMacro(id));
+        if (!agent)
+            continue;
+        if (!agent->assistant && agent->AOMInit()) {
+            delete agent;
+            continue;
+        }
+        kept.push_back(agent);
+    }
+    if (status || kept.size() > 0xFFFF || (!kept.empty() && !AOObjectArray(CLASS_AGENT, kept.data(), kept.size(), value)))
+        AORaiseError(MSG_NO_AGENT_INFO, name);
 }
 
 void AODatabase::AODAddDocColl(AOmbra* collection)
@@ -437,21 +520,30 @@ CoreStatus CORE_API AddDesignNote(void* param, DatabaseHandle, NoteId id, uint16
     return IDInsert(*static_cast<MemHandle*>(param), id, nullptr);
 }
 
+CoreStatus AODatabase::DesignNotes(uint16_t noteClass, std::vector<NoteId>& ids)
+{
+    MemHandle table = 0;
+    CoreStatus status = IDCreateTable(4, &table);
+    if (!status)
+        status = DesignEnum2(handle, 0, noteClass, 1, AddDesignNote, &table);
+    NoteId id = 0;
+    for (BOOL more = status ? FALSE : IDScan(table, TRUE, &id); more; more = IDScan(table, FALSE, &id))
+        ids.push_back(id);
+    if (table)
+        IDDestroyTable(table);
+    return status;
+}
+
 void AODatabase::Views(RVsValue* value)
 {
     if (AODCheckForOpenDb())
         return;
-    MemHandle table = 0;
-    CoreStatus status = IDCreateTable(4, &table);
-    if (!status)
-        status = DesignEnum2(handle, 0, NOTE_CLASS_VIEW, 1, AddDesignNote, &table);
+    std::vector<NoteId> ids;
+    CoreStatus status = DesignNotes(NOTE_CLASS_VIEW, ids);
     std::vector<AOmbra*> views;
-    NoteId id = 0;
-    for (BOOL more = status ? FALSE : IDScan(table, TRUE, &id); more; more = IDScan(table, FALSE, &id))
+    for (NoteId id : ids)
         if (AOmbra* view = AODFindOrCreateView(nullptr, id))
             views.push_back(view);
-    if (table)
-        IDDestroyTable(table);
     if (status || views.size() > 0xFFFF ||
         (!views.empty() && !AOObjectArray(CLASS_VIEW, views.data(), views.size(), value)))
         AORaiseError(MSG_NO_VIEW_INFO, name);
@@ -657,6 +749,195 @@ void AODatabase::Create(const RVsValue* serverArg, const RVsValue* fileArg, cons
     handle = opened;
 }
 
+void AODatabase::OpenIfModified(RVsValue* result, const RVsValue* serverArg, const RVsValue* fileArg,
+                                const RVsValue* sinceArg)
+{
+    ArgumentText serverText(instance, serverArg);
+    ArgumentText fileText(instance, fileArg);
+    if (!fileText.empty()) {
+        CloseHandle();
+        SetLocation(serverText.get(), fileText.get());
+    }
+    AOmbra* time = ObjectArgument(sinceArg);
+    const TIMEDATE* since = time && time->classNo == CLASS_DATETIME && static_cast<AOTime*>(time)->set
+                                ? &static_cast<AOTime*>(time)->value
+                                : nullptr;
+    OpenPath(since);
+    SetInteger(result, handle ? -1 : 0);
+}
+
+void AODatabase::OpenMail()
+{
+    if (CoreStatus status = AODOpenMail())
+        AORaiseCore(status, MSG_DB_OPEN_FAILED, name, name ? name : "");
+}
+
+CoreStatus AODatabase::AODOpenMail()
+{
+    char server[256] = "", file[256] = "";
+    CoreStatus status = 0;
+    if (session->onServer) {
+        // A server opens the user's mail file of the address book, on this machine.
+        MemHandle value = 0;
+        status = NAMELookup(nullptr, 0, "$Users", session->UserName() ? session->UserName() : "", "MailFile", &value);
+        if (!status) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(OSLockObject(value));
+            uint32_t length = 0;
+            OSMemGetSize(value, &length);
+            uint16_t type = 0;
+            if (length >= 2)
+                std::memcpy(&type, bytes, 2);
+            const char* text = nullptr;
+            uint16_t textLength = 0;
+            if (type == OMBRA_TYPE_TEXT) {
+                text = reinterpret_cast<const char*>(bytes + 2);
+                textLength = (uint16_t)(length - 2);
+            } else if (type == OMBRA_TYPE_TEXT_LIST) {
+                ListGetText(bytes + 2, FALSE, 0, &text, &textLength);
+            }
+            if (text && textLength < sizeof file) {
+                std::memcpy(file, text, textLength);
+                file[textLength] = 0;
+            }
+            OSUnlockObject(value);
+            OSMemFree(value);
+        }
+    } else {
+        char location[256] = "";
+        status = LocGetInfo(LOC_MAILFILE, location);
+        if (!status)
+            status = OSPathNetParse(location, nullptr, server, file);
+    }
+    if (!status && !file[0])
+        status = CORE_ERR_NO_FILE;
+    if (status)
+        return status;
+    CloseHandle();
+    SetLocation(server, file);
+    return OpenPath() ? 0 : openStatus;
+}
+
+// The path a new database of `serverText`/`fileText` gets; false (raised) when none.
+bool AODatabase::TargetPath(const ArgumentText& serverText, const ArgumentText& fileText, char* target)
+{
+    if (session->onServer) {
+        AORaiseError(MSG_SERVER_NO_CREATE);
+        return false;
+    }
+    if (fileText.empty() ||
+        OSPathNetConstruct(nullptr, serverText.empty() ? nullptr : serverText.get(), fileText.get(), target)) {
+        AORaiseError(MSG_DB_CREATE_FAILED, fileText.get() ? fileText.get() : "");
+        return false;
+    }
+    if (CoreStatus status = QSFDbCreate(target, kDatabaseClass, FALSE)) {
+        if (AORaiseOmbraErr(status, target))
+            AORaiseError(MSG_DB_CREATE_FAILED, target);
+        return false;
+    }
+    return true;
+}
+
+void AODatabase::CreateFrom(RVsValue* result, const RVsValue* serverArg, const RVsValue* fileArg, CreateKind how,
+                            const RVsValue* inheritArg)
+{
+    SetObject(result, nullptr, CLASS_DATABASE);
+    if (AODCheckForOpenDb())
+        return;
+    ArgumentText serverText(instance, serverArg);
+    ArgumentText fileText(instance, fileArg);
+    char target[256];
+    if (!TargetPath(serverText, fileText, target))
+        return;
+    AODatabase* made = session->AOSNewDatabase(serverText.empty() ? nullptr : serverText.get(), fileText.get(), false);
+    if (!made)
+        return;
+    if (!made->handle) {
+        AORaiseError(MSG_DB_OPEN_FAILED, target);
+        delete made;
+        return;
+    }
+    CoreStatus status = 0;
+    if (how == CREATE_REPLICA) {
+        DBREPLICAINFO replica{};
+        status = QSFDbReplicaInfoGet(handle, &replica);
+        if (!status)
+            status = QSFDbReplicaInfoSet(made->handle, &replica);
+    }
+    TIMEDATE since;
+    TimeConstant(TIMECONST_WILDCARD, &since);
+    if (!status)
+        status = QSFDbCopy(handle, made->handle, &since, how == CREATE_REPLICA ? kReplicaClasses : kDesignClasses);
+    if (status) {
+        if (AORaiseOmbraErr(status, target))
+            AORaiseError(MSG_NOTE_COPY_FAILED, path, target);
+        SetObject(result, made, CLASS_DATABASE);
+        return;
+    }
+    if (how != CREATE_REPLICA) {
+        status = how == CREATE_COPY ? QSFDbCopyACL(handle, made->handle)
+                                    : QSFDbCopyTemplateACL(handle, made->handle, session->UserName(),
+                                                           kTemplateDefaultLevel);
+        if (status && AORaiseOmbraErr(status, target))
+            AORaiseError(MSG_ACL_COPY_FAILED, target);
+        char info[DBINFO_SIZE], made_info[DBINFO_SIZE], text[DBINFO_SIZE] = "";
+        if (!status && !(status = QSFDbInfoGet(handle, info)) && !(status = QSFDbInfoGet(made->handle, made_info))) {
+            QSFDbInfoParse(info, INFOPARSE_TITLE, text, sizeof text);
+            QSFDbInfoModify(made_info, INFOPARSE_TITLE, text);
+            text[0] = 0;
+            if (how == CREATE_FROM_TEMPLATE && IntegerArgument(inheritArg))
+                QSFDbInfoParse(info, INFOPARSE_CLASS, text, sizeof text);
+            QSFDbInfoModify(made_info, INFOPARSE_DESIGN_CLASS, text);
+            if ((status = QSFDbInfoSet(made->handle, made_info)) != 0)
+                AORaiseOmbraErr(status, target);
+        }
+    }
+    SetObject(result, made, CLASS_DATABASE);
+}
+
+void AODatabase::Replicate(RVsValue* result, const RVsValue* serverArg)
+{
+    SetBoolean(result, false);
+    if (!AODIsLocalMachine()) {
+        AORaiseError(MSG_REPLICATE_NOT_LOCAL, path);
+        return;
+    }
+    ArgumentText serverText(instance, serverArg);
+    REPLSERVSTATS stats;
+    std::memset(&stats, 0, sizeof stats);
+    if (CoreStatus status = ReplicateWithServer(0, serverText.empty() ? nullptr : serverText.get(), kReplicateOptions, 1,
+                                                path, nullptr, &stats)) {
+        if (AORaiseOmbraErr(status, path))
+            AORaiseError(MSG_REPLICATION_FAILED, path);
+        return;
+    }
+    SetBoolean(result, stats.errors == 0);
+}
+
+void AODatabase::Compact(RVsValue* result)
+{
+    SetLong(result, 0);
+    if (!AODIsLocalMachine()) {
+        AORaiseError(MSG_COMPACT_NOT_LOCAL, path);
+        return;
+    }
+    if (!owned && handle) {
+        AORaiseError(MSG_COMPACT_NOT_OWNED);
+        return;
+    }
+    bool wasOpen = handle != 0;
+    CloseHandle();
+    COMPACTSTATS stats = {};
+    CoreStatus status = path ? QSFDbCompact(path, 0, &stats) : (CoreStatus)CORE_ERR_NO_FILE;
+    if (wasOpen)
+        OpenPath();
+    if (status) {
+        if (AORaiseOmbraErr(status, path))
+            AORaiseError(MSG_COMPACT_FAILED, path ? path : "");
+        return;
+    }
+    SetLong(result, (int32_t)(stats.sizeBefore - stats.sizeAfter));
+}
+
 void AODatabase::Remove()
 {
     if (session->onServer) {
@@ -760,6 +1041,9 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
     }
     case DB_VIEWS:
         Views(value);
+        break;
+    case DB_AGENTS:
+        Agents(value);
         break;
     case DB_MANAGERS:
         Managers(value);
@@ -910,6 +1194,27 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     case DB_QUERYACCESS:
         QueryAccess(&values[0], &values[1]);
+        return 0;
+    case DB_OPENIFMODIFIED:
+        OpenIfModified(&values[0], &values[1], &values[2], &values[3]);
+        return 0;
+    case DB_OPENMAIL:
+        OpenMail();
+        return 0;
+    case DB_CREATECOPY:
+        CreateFrom(&values[0], &values[1], &values[2], CREATE_COPY, nullptr);
+        return 0;
+    case DB_CREATEFROMTEMPLATE:
+        CreateFrom(&values[0], &values[1], &values[2], CREATE_FROM_TEMPLATE, &values[3]);
+        return 0;
+    case DB_CREATEREPLICA:
+        CreateFrom(&values[0], &values[1], &values[2], CREATE_REPLICA, nullptr);
+        return 0;
+    case DB_REPLICATE:
+        Replicate(&values[0], &values[1]);
+        return 0;
+    case DB_COMPACT:
+        Compact(&values[0]);
         return 0;
     default:
         RaiseNotAvailable(instance, classNo, method->memberId);

@@ -1,13 +1,15 @@
-// OmbraDatabase: one database of the product, open or not. This version keeps
-// what a database object is (server, file, path, its session) and leaves the
-// members that reach the database itself unavailable.
+// OmbraDatabase: one database of the product, open or not, and the parent of
+// the document, view, agent and collection objects made from it.
 #pragma once
 
 #include "aombra.h"
 
+#include <vector>
+
 namespace objext {
 
 class AOAcl;
+class ArgumentText;
 
 class AOSession;
 
@@ -21,6 +23,9 @@ public:
     // record and summary) names it and answers its title, size, time and
     // replica id without opening it. Joins the session's database list.
     AODatabase(AOSession* session, const char* server, const void* entry, size_t entrySize, uint16_t kind);
+    // A database its caller has opened and keeps (the handle is not closed
+    // with the object); name and path from the core. Joins the session's list.
+    AODatabase(AOSession* session, DatabaseHandle open);
     ~AODatabase() override;
 
     void AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
@@ -37,8 +42,13 @@ public:
 
     // Opens the object's path into its handle (closing an open one first).
     // On a server a database of another machine raises 4164; a refused user
-    // raises 4060; other failures leave the handle null. True when open.
-    bool OpenPath();
+    // raises 4060; other failures leave the handle null. With `since`, a
+    // database not modified after it stays closed. True when open.
+    bool OpenPath(const TIMEDATE* since = nullptr);
+    // Opens the user's mail database into this object: on a server the
+    // "MailFile" of the user's address-book entry, elsewhere the location's
+    // mail file. 0, or the status (not raised).
+    CoreStatus AODOpenMail();
     // Closes the handle when the object owns it.
     void CloseHandle();
     // 0 for an open database; otherwise raises 4063 and answers 4063.
@@ -57,15 +67,22 @@ public:
     // without note id, that name), else a new one.
     AOmbra* AODFindOrCreateView(const char* name, NoteId id);
 
+    void AODAddMacro(AOmbra* agent);
+    void AODRemoveMacro(AOmbra* agent);
+    // The agent object of the list for that note, else a new one (not loaded).
+    AOmbra* AODFindOrCreateMacro(NoteId id);
+
     void AODAddDocColl(AOmbra* collection);
     void AODRemoveDocColl(AOmbra* collection);
 
     AOmbra* documents = nullptr;  // AONote objects, newest first
     AOmbra* views = nullptr;      // AOView objects, newest first
     AOmbra* collections = nullptr;  // AODocColl objects, newest first
+    AOmbra* agents = nullptr;     // AOMacro objects, newest first
     AOAcl* acl = nullptr;         // the access list once read, deleted with the children
     uint8_t* dirEntry = nullptr;  // the directory entry it was made from, null otherwise
     uint16_t kind = 4;            // the directory search kind that made it, else 4
+    CoreStatus openStatus = 0;    // of the last OpenPath
 
     // True when the object has no server or its server is this machine's ID.
     bool AODIsLocalMachine();
@@ -82,7 +99,10 @@ private:
     void Search(RVsValue* result, const RVsValue* formula, const RVsValue* since, bool unprocessed);
     void FTSearch(RVsValue* result, const RVsValue* query, const RVsValue* maximum, bool unprocessed);
     void UpdateFTIndex(const RVsValue* create);
+    // The ids of the design notes of a class, in id order.
+    CoreStatus DesignNotes(uint16_t noteClass, std::vector<NoteId>& ids);
     void Views(RVsValue* value);
+    void Agents(RVsValue* value);
     // The stored access list (the caller frees it); 0 when refused (raised).
     MemHandle ReadAcl();
     // Stores an edited list unless `status` failed, frees it, and refreshes a kept access-list object.
@@ -95,6 +115,18 @@ private:
     void SetInfoField(const RVsValue* value, uint16_t field);
     void Open(RVsValue* result, const RVsValue* server, const RVsValue* file);
     void Create(const RVsValue* server, const RVsValue* file, const RVsValue* open);
+    void OpenIfModified(RVsValue* result, const RVsValue* server, const RVsValue* file, const RVsValue* since);
+    void OpenMail();
+    enum CreateKind { CREATE_COPY, CREATE_FROM_TEMPLATE, CREATE_REPLICA };
+    // Creates the database of a new object (refused on a server); false when raised.
+    bool TargetPath(const ArgumentText& server, const ArgumentText& file, char* target);
+    // CreateCopy, CreateFromTemplate and CreateReplica: a new, open database
+    // object with this database's design (and, for a replica, its documents
+    // and replica id).
+    void CreateFrom(RVsValue* result, const RVsValue* server, const RVsValue* file, CreateKind how,
+                    const RVsValue* inherit);
+    void Replicate(RVsValue* result, const RVsValue* server);
+    void Compact(RVsValue* result);
     void Remove();
     void GetDocumentByID(RVsValue* result, const RVsValue* idArg);
     void GetDocumentByUNID(RVsValue* result, const RVsValue* unidArg);

@@ -63,6 +63,8 @@ public:
     bool AONGetMore(tag_AdtMsgProp* prop);
     bool AONSetMore(tag_AdtMsgProp* prop);
     bool AONDispatchMore(tag_AdtMsgMethod* method);
+    // Mails the document (to `recipients` when given, else its "SendTo"); raised when it cannot.
+    void Send(bool attachForm, const RVsValue* recipients);
 
     AOView* parentView = nullptr;
     COLLECTIONPOSITION position{};  // last tumbler word kUnknownPosition until known
@@ -91,7 +93,6 @@ private:
     void CopyToDatabase(RVsValue* result, const RVsValue* database);
     void MakeResponse(const RVsValue* parent);
     void Validate(RVsValue* result, bool computeTypes, bool raise);
-    void Send(bool attachForm, const RVsValue* recipients);
     // A new reply in the user's mail database: the answered document
     // rendered into "Body", "SendTo" its "From" (and, for all, its
     // "SendTo" and "CopyTo"). Null (raised) when it cannot be made.

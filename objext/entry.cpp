@@ -1,9 +1,12 @@
 // The library's entry: MainEntryPoint and the library messages.
 #include "include/objext.h"
 
+#include <cstring>
+
 #include "database.h"
 #include "document.h"
 #include "errors.h"
+#include "evaluate.h"
 #include "pool.h"
 #include "registration.h"
 #include "session.h"
@@ -38,14 +41,25 @@ void AnswerObject(uintptr_t place, AOmbra* object)
 int32_t PrivateMessage(uint32_t message, uintptr_t arg1, uintptr_t arg2)
 {
     switch (message) {
+    case RVXMSG_EVALUATE: {
+        auto* record = reinterpret_cast<const ObjextEvaluateMsg*>(arg1);
+        if (!record)
+            return 0;
+        return AOEvaluate(record->instance, (uint16_t)record->kind, record->formula,
+                          static_cast<AOEvalRecord*>(record->evalRecord));
+    }
     case RVXMSG_SETSESSIONCONTEXT: {
         auto* record = reinterpret_cast<const ObjextSessionContextMsg*>(arg1);
-        if (!record || !record->instance)
-            return 0;
-        // The current database and the agent's context need the database and
-        // agent classes; the instance gets its session.
-        if (SessionOf(record->instance) && (record->database || record->agentContext))
-            RaiseNotAvailable(record->instance, CLASS_DATABASE, 0);
+        AOSession* session = record && record->instance ? SessionOf(record->instance) : nullptr;
+        if (session)
+            session->AOSetSessionContext(static_cast<AOAgentContext*>(record->agentContext), record->database);
+        return 0;
+    }
+    case RVXMSG_CREATEDBOBJECT: {
+        auto* record = reinterpret_cast<const ObjextDbObjectMsg*>(arg1);
+        AOSession* session = record ? SessionOf(record->instance) : nullptr;
+        AnswerObject(arg2, session && record->database ? new (session->instance) AODatabase(session, record->database)
+                                                       : nullptr);
         return 0;
     }
     case RVXMSG_CREATEDBUNOPENED: {
@@ -60,16 +74,6 @@ int32_t PrivateMessage(uint32_t message, uintptr_t arg1, uintptr_t arg2)
     case RVXMSG_CREATEDOCOBJECT:
         AnswerObject(arg2, AOCreateDocObject(reinterpret_cast<const ObjextDocObjectMsg*>(arg1)));
         return 0;
-    case RVXMSG_EVALUATE:
-    case RVXMSG_CREATEDBOBJECT: {
-        RVsApiInstance* instance = nullptr;
-        if (message == RVXMSG_EVALUATE && arg1)
-            instance = reinterpret_cast<const ObjextEvaluateMsg*>(arg1)->instance;
-        else if (message == RVXMSG_CREATEDBOBJECT && arg1)
-            instance = reinterpret_cast<const ObjextDbObjectMsg*>(arg1)->instance;
-        RaiseNotAvailable(instance, CLASS_DATABASE, 0);
-        return RVSTATUS_CREATE_FAILED;
-    }
     default:
         return -1;
     }

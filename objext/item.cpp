@@ -309,23 +309,7 @@ void AOItem::AOIGetVariantValue(RVsValue* target)
     const uint8_t* bytes = (const uint8_t*)OSLockBlock(value, nullptr);
     if (!bytes)
         return;
-    switch (type) {
-    case OMBRA_TYPE_NUMBER:
-    case OMBRA_TYPE_TIME:
-    case OMBRA_TYPE_TEXT:
-    case OMBRA_TYPE_USERID:
-        AOValueToArray(type, bytes, length, target);
-        break;
-    case OMBRA_TYPE_NUMBER_RANGE:
-    case OMBRA_TYPE_TIME_RANGE:
-        AONumDateListToArray(type, bytes + 2, target);
-        break;
-    case OMBRA_TYPE_TEXT_LIST:
-        AOTextListToArray(bytes + 2, target);
-        break;
-    default:
-        break;
-    }
+    AOValueToVariant(type, bytes, length, target);
     OSUnlockBlock(value);
 }
 

@@ -1,7 +1,10 @@
 // The log object: entries written to every output open at the time.
 #include "log.h"
 
+#include "database.h"
+#include "document.h"
 #include "errors.h"
+#include "item.h"
 #include "pool.h"
 #include "resources.h"
 #include "session.h"
@@ -9,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace objext {
 
@@ -33,13 +37,19 @@ enum : uint32_t {
 enum : uint16_t {
     MSG_OPEN_LOG_DB_FAILED = 4135,
     MSG_OPEN_LOG_FILE_FAILED = 4136,
+    MSG_NO_TEXT_FIELD = 4137,
+    MSG_OPEN_MAIL_LOG_FAILED = 4138,
+    MSG_EVENT_FAILED = 4169,
     MSG_BAD_PATH = 4157,
     MSG_BAD_EVENT_TYPE = 4170,
     MSG_BAD_SEVERITY = 4171,
     MSG_NOT_ON_SERVER = 4215
 };
 
-enum : uint16_t { TEXT_ERROR_LABEL = 22, TEXT_ACTION = 23, TEXT_ERROR = 24, TEXT_LOG_ENTRY = 25 };
+enum : uint16_t { TEXT_ERROR_LABEL = 22, TEXT_ACTION = 23, TEXT_ERROR = 24, TEXT_LOG_ENTRY = 25, TEXT_STARTING = 26 };
+
+const uint32_t kMailFont = 0x0A000000;
+const uint32_t kNewParagraph = COMP_PARA_LINE;
 
 const uint16_t kLabelSize = 20;
 const uint16_t kTimeSize = 80;
@@ -74,8 +84,8 @@ CoreStatus AppendText(NoteHandle note, const char* name, const char* text)
 }  // namespace
 
 ALog::ALog(AOSession* owner, const char* programName)
-    : AOmbra(programName, owner->instance, CLASS_LOG), session(owner), userName(owner->UserName()),
-      userNameLength(Length(owner->UserName()))
+    : AOmbra(programName, owner->instance, CLASS_LOG), session(owner),
+      userName(RVBEStrDup(owner->instance, owner->UserName())), userNameLength(Length(owner->UserName()))
 {
     session->AOSAddObjToList(this);
 }
@@ -83,6 +93,7 @@ ALog::ALog(AOSession* owner, const char* programName)
 ALog::~ALog()
 {
     Close();
+    RVBEFree(userName);
     session->AOSRemoveObjFromList(this);
 }
 
@@ -167,9 +178,11 @@ uint16_t ALog::AODispatchMethod(tag_AdtMsgMethod* method)
         LogError((uint32_t)LongArgument(&values[0]), description.get() ? description.get() : "");
         return 0;
     }
-    case LOG_OPENMAILLOG:
-        RaiseNotAvailable(instance, CLASS_LOG, LOG_OPENMAILLOG);
+    case LOG_OPENMAILLOG: {
+        ArgumentText subject(instance, &values[1]);
+        OpenMailLog(&values[0], subject.get());
         return 0;
+    }
     case LOG_CLOSE:
         Close();
         return 0;
@@ -309,6 +322,8 @@ void ALog::LogAction(const char* description)
         snprintf(head, sizeof head, "%s: ", time);
         WriteFileLine(head, description);
     }
+    if (memo)
+        WriteMailLine("", description);
     numActions++;
 }
 
@@ -328,12 +343,16 @@ void ALog::LogError(uint32_t code, const char* description)
         snprintf(head, sizeof head, "%s: %s(%lu): ", time, label, (unsigned long)code);
         WriteFileLine(head, description);
     }
+    if (memo) {
+        char head[kLineSize];
+        snprintf(head, sizeof head, "%s(%lu): ", label, (unsigned long)code);
+        WriteMailLine(head, description);
+    }
     numErrors++;
 }
 
 void ALog::LogEvent(const char* text, const char* queue, int16_t type, int16_t severity)
 {
-    (void)queue;
     if (!session->onServer) {
         AORaiseError(MSG_NOT_ON_SERVER);
         return;
@@ -346,8 +365,96 @@ void ALog::LogEvent(const char* text, const char* queue, int16_t type, int16_t s
         AORaiseError(MSG_BAD_SEVERITY);
         return;
     }
-    if (text && *text)
-        RaiseNotAvailable(instance, CLASS_LOG, LOG_LOGEVENT);
+    if (!text || !*text)
+        return;
+    TIMEDATE now;
+    OSCurrentTIMEDATE(&now);
+    if (CoreStatus status = EventQueuePut(queue ? queue : "", 0, (uint16_t)type, (uint16_t)severity, &now, 1,
+                                          Length(text), text))
+        AORaiseCore(status, MSG_EVENT_FAILED, nullptr, text);
+}
+
+void ALog::DiscardMail()
+{
+    if (body)
+        CompoundTextDiscard(body);
+    body = 0;
+    memo = nullptr;  // the mail database deletes it
+    delete mailDatabase;
+    mailDatabase = nullptr;
+}
+
+void ALog::OpenMailLog(const RVsValue* recipients, const char* subject)
+{
+    // Opening again replaces the memo (and the body being written into it) without sending it.
+    DiscardMail();
+    mailDatabase = new (instance) AODatabase(session, nullptr, nullptr, false);
+    if (!mailDatabase)
+        return;
+    if (CoreStatus status = mailDatabase->AODOpenMail()) {
+        AORaiseCore(status, MSG_OPEN_MAIL_LOG_FAILED, nullptr, mailDatabase->name ? mailDatabase->name : "");
+        DiscardMail();
+        return;
+    }
+    memo = new (instance) AONote(mailDatabase, 0);
+    if (!memo || !memo->note) {
+        DiscardMail();
+        return;
+    }
+    const RVsValue* sendTo = Deref(recipients);
+    ItemValue value;
+    if (sendTo && !Omitted(sendTo) && (sendTo->type & RVTYPE_BASE_MASK) != RVTYPE_EMPTY &&
+        AOIFormatFromVariant(this, sendTo, &value))
+        QSFItemAppend(memo->note, ITEM_SUMMARY, "SendTo", 6, value.type, value.bytes.data(), (uint32_t)value.bytes.size());
+    if (subject && *subject)
+        AppendText(memo->note, "Subject", subject);
+    if (name) {
+        char starting[128], text[20];
+        LoadText(TEXT_STARTING, "starting", text, sizeof text);
+        snprintf(starting, sizeof starting, "%s %s", name, text);
+        LogAction(starting);
+    }
+}
+
+bool ALog::MailBody()
+{
+    if (body)
+        return true;
+    CoreStatus status = CompoundTextCreate(memo->note, "Body", &body);
+    if (!status) {
+        COMPOUNDSTYLE style;
+        CompoundTextInitStyle(&style);
+        style.spacingAfter = 1;
+        style.leftMargin = 1440;
+        style.firstLineLeftMargin = 1440;
+        style.tabs = 720;  // stops every 720: at 720, 1440 and 2160
+        status = CompoundTextDefineStyle(body, "Normal", &style, &bodyStyle);
+    }
+    if (status) {
+        if (body)
+            CompoundTextDiscard(body);
+        body = 0;
+        delete memo;
+        memo = nullptr;
+        AORaiseCore(status, MSG_NO_TEXT_FIELD);
+        return false;
+    }
+    return true;
+}
+
+void ALog::WriteMailLine(const char* head, const char* description)
+{
+    if (!MailBody())
+        return;
+    TIMEDATE now;
+    char time[kTimeSize + 2];
+    LogTime(&now, time);
+    std::strcat(time, " \t");
+    CompoundTextAddText(body, bodyStyle, kMailFont, kNewLine, 2, kNewLine, kNewParagraph, nullptr);
+    CompoundTextAddText(body, bodyStyle, kMailFont, time, Length(time), kNewLine, 0, nullptr);
+    std::string line = std::string(head) + description;
+    CompoundTextAddText(body, bodyStyle, kMailFont, line.c_str(), (uint32_t)line.size(), kNewLine, kNewParagraph,
+                        nullptr);
 }
 
 void ALog::Close()
@@ -362,6 +469,17 @@ void ALog::Close()
     file = 0;
     RVBEFree(filePath);
     filePath = nullptr;
+    if (body && CompoundTextClose(body))
+        CompoundTextDiscard(body);
+    body = 0;
+    if (memo) {
+        RVsValue none = {};
+        none.type = RVTYPE_OMITTED;
+        memo->Send(false, &none);
+    }
+    memo = nullptr;
+    delete mailDatabase;
+    mailDatabase = nullptr;
 }
 
 }  // namespace objext

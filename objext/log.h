@@ -1,11 +1,14 @@
 // OmbraLog: actions and errors of a program written to a log database, a
-// text file, and events of the server's queue.
+// text file and a mail memo sent when the log closes, and events of the
+// server's queue.
 #pragma once
 
 #include "aombra.h"
 
 namespace objext {
 
+class AODatabase;
+class AONote;
 class AOSession;
 
 class ALog : public AOmbra {
@@ -20,11 +23,14 @@ public:
     void AOSetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop) override;
     uint16_t AODispatchMethod(tag_AdtMsgMethod* method) override;
 
-    // Closes the log database and the log file; every handle becomes 0.
+    // Closes the log database and the log file, and sends the mail memo;
+    // every handle becomes 0.
     void Close();
 
     AOSession* session;
-    const char* userName;  // borrowed from the session; null when none
+    // A copy of the session's user name at construction (the session's own
+    // text changes with the effective user); null when none.
+    char* userName;
     uint16_t userNameLength;
     uint16_t logActions = 1;
     uint16_t logErrors = 1;
@@ -35,6 +41,10 @@ public:
     DatabaseHandle database = 0;
     char* filePath = nullptr;  // owned
     FileHandle file = 0;
+    AODatabase* mailDatabase = nullptr;  // owned; holds the memo
+    AONote* memo = nullptr;
+    HCOMPOUND body = 0;
+    uint32_t bodyStyle = 0;
 
 private:
     void OpenOmbraLog(const char* server, const char* fileName);
@@ -42,6 +52,13 @@ private:
     void LogAction(const char* description);
     void LogError(uint32_t code, const char* description);
     void LogEvent(const char* text, const char* queue, int16_t type, int16_t severity);
+    void OpenMailLog(const RVsValue* recipients, const char* subject);
+    // Drops the memo and its mail database without sending.
+    void DiscardMail();
+    // The memo's "Body" on first use; false (raised, memo dropped) when it cannot be made.
+    bool MailBody();
+    // Adds a line to the memo: time and " \t", then `head` and the description.
+    void WriteMailLine(const char* head, const char* description);
     // Writes one entry note to the log database; an entry whose items cannot
     // all be appended is left out.
     void WriteEntry(bool error, uint32_t code, const char* description);

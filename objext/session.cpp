@@ -5,8 +5,12 @@
 
 #include <cstring>
 
+#include "agent.h"
+#include "assistant.h"
 #include "database.h"
+#include "document.h"
 #include "errors.h"
+#include "include/objext.h"
 #include "pool.h"
 #include "services.h"
 #include "sessionlist.h"
@@ -116,7 +120,8 @@ AOSession::~AOSession()
 
 void AOSession::AOSClose()
 {
-    // The agent's update of its unprocessed list has no effect in this library.
+    if (currentAgent && unprocessedTable)
+        static_cast<AOMacro*>(currentAgent)->AOMUpdateLTDTable(unprocessedTable, processedTable);
     AODeleteList(databases);
     databases = nullptr;
     AODeleteList(objects);
@@ -357,17 +362,64 @@ void AOSession::GetEnvironmentString(RVsValue* result, const RVsValue* nameArg)
         SetString(instance, result, text);
 }
 
-// Documents arrive with the document class, which this version does not
-// carry; with no document nothing is recorded.
-void AOSession::UpdateProcessedDoc(const RVsValue* document)
+void AOSession::UpdateProcessedDoc(const RVsValue* documentArg)
 {
-    if (!ObjectArgument(document))
+    AOmbra* document = ObjectArgument(documentArg);
+    if (!document || document->classNo != CLASS_DOCUMENT)
         return;
     if (!processedTable && IDCreateTable(4, &processedTable)) {
         processedTable = 0;
         return;
     }
-    RaiseNotAvailable(instance, CLASS_DOCUMENT, 0);
+    if (NoteId id = static_cast<AONote*>(document)->noteId)
+        IDInsert(processedTable, id, nullptr);
+}
+
+void AOSession::AOSetSessionContext(AOAgentContext* context, DatabaseHandle database)
+{
+    AODatabase* current = new (instance) AODatabase(this, database);
+    if (!current)
+        return;
+    currentDatabase = current;
+    if (!context)
+        return;
+    agentContext = context;
+    permissions = (context->flags & AOAGENT_RESTRICTED) ? 0u : (uint32_t)AGENT_PERMIT_ALL;
+    CAssistant* assistant = context->assistant;
+    if (assistant) {
+        assistant->GetLastRunTime(&lastRun);
+        assistant->GetLastRunExitCode(&lastExitCode);
+        char owner[256];
+        if (assistant->GetOwnerUserName(owner, sizeof owner) == 0)
+            AOSSetEffectiveUser(owner);
+    }
+    MemHandle data = 0;
+    uint32_t length = 0;
+    if (context->GetData(AOAGENT_SAVED_DATA, 0, &data, &length))
+        return;
+    UNIVERSALNOTEID unid{};
+    if (data) {
+        if (length >= sizeof unid) {
+            std::memcpy(&unid, OSLockObject(data), sizeof unid);
+            OSUnlockObject(data);
+        }
+        OSMemFree(data);
+    }
+    NoteId savedId = 0;
+    if (length >= sizeof unid && QSFDbGetNoteInfoByUNID(context->database, &unid, &savedId, nullptr, nullptr) == 0)
+        savedData = new (instance) AONote(current, savedId);
+    if (assistant) {
+        AOMacro* agent = new (instance) AOMacro(current, assistant->GetNoteID());
+        if (agent && agent->AOMInit() == 0)
+            currentAgent = agent;
+        else
+            delete agent;
+    }
+    if (unprocessedTable)
+        IDDestroyTable(unprocessedTable);
+    if (processedTable)
+        IDDestroyTable(processedTable);
+    unprocessedTable = processedTable = 0;
 }
 
 AODatabase* AOSession::AOSOpenMailDatabase()

@@ -3,6 +3,8 @@
 
 #include "aombra.h"
 
+class AOAgentContext;
+
 namespace objext {
 
 class AODatabase;
@@ -43,6 +45,11 @@ public:
     // A new database object of this session (not opened).
     AODatabase* AOSNewDatabase(const char* server, const char* file, bool addressBook);
 
+    // Message 257: the database an agent runs in (kept by the caller) becomes
+    // the current database; with a context, its agent, owner, saved data and
+    // restrictions become the session's.
+    void AOSetSessionContext(AOAgentContext* context, DatabaseHandle database);
+
     void AOSAddDbToList(AOmbra* database);
     void AOSRemoveDbFromList(AOmbra* database);
     void AOSAddObjToList(AOmbra* object);
@@ -67,7 +74,7 @@ public:
     uint16_t onServer = 0;
     int32_t lastExitCode = 0;
     uint32_t permissions = AGENT_PERMIT_ALL;
-    void* agentContext = nullptr;
+    AOAgentContext* agentContext = nullptr;
 
 private:
     void SetEnvironmentVar(const RVsValue* name, const RVsValue* value);

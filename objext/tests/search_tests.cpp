@@ -75,6 +75,25 @@ TEST_F(Search, FormulaSearchCollectsTheSelectedDocuments)
     EXPECT_EQ(LastError().text, "Invalid formula (Year = )");
 }
 
+TEST_F(Search, FormulaSearchSinceATimeTakesOnlyLaterChanges)
+{
+    RVsValue since = New("OmbraDateTime", {Str("")});
+    Call(since, "SetNow");
+    RVsValue later = Call(Get(db_, "AllDocuments"), "GetFirstDocument");
+    Call(later, "ReplaceItemValue", {Str("Year"), RVEDouble(1991)});
+    ASSERT_NE(Call(later, "Save", {RVEInteger(1), RVEInteger(0)}).v.i, 0) << LastError().text;
+
+    RVsValue changed = Call(db_, "Search", {Str("@All"), since, RVEInteger(0)});
+    ASSERT_NE(changed.v.obj.handle, nullptr) << LastError().text;
+    EXPECT_EQ(Walk(changed), (std::vector<std::string>{"Gardening with apple trees"}));
+    EXPECT_EQ(Get(Call(db_, "Search", {Str("Year < 2000"), since, RVEInteger(0)}), "Count").v.l, 1);
+    EXPECT_EQ(Get(Call(db_, "Search", {Str("Year > 2000"), since, RVEInteger(0)}), "Count").v.l, 0);
+
+    RVsValue unset = New("OmbraDateTime", {Str("")});
+    EXPECT_EQ(Get(Call(db_, "Search", {Str("@All"), unset, RVEInteger(0)}), "Count").v.l, 3)
+        << "a time never set is no limit";
+}
+
 TEST_F(Search, FullTextSearchNeedsAnIndexAndRanksItsHits)
 {
     EXPECT_EQ(Get(db_, "IsFTIndexed").v.i, 0);

@@ -329,22 +329,6 @@ CoreStatus ResolveDbPath(const char* path, std::string& full)
     return 0;
 }
 
-TIMEDATE UniqueTimeDate()
-{
-    static std::mutex lock;
-    static TIMEDATE last;
-    std::lock_guard<std::mutex> guard(lock);
-    TIMEDATE now;
-    OSCurrentTIMEDATE(&now);
-    // Later than the last one handed out: one hundredth more when the clock has not moved.
-    if (now.word[0] < last.word[0] ||
-        (now.word[0] == last.word[0] && (now.word[1] & 0xFFFFFF) <= (last.word[1] & 0xFFFFFF)))
-        now.word[1] = (now.word[1] & 0xFF000000u) | ((last.word[1] & 0xFFFFFF) + 1);
-    now.word[0] = now.word[0] < last.word[0] ? last.word[0] : now.word[0];
-    last = now;
-    return now;
-}
-
 CoreStatus CreateDbFile(const std::string& full, uint16_t dbClass)
 {
     FileMutexLock lock(full);

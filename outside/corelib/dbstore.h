@@ -89,7 +89,8 @@ DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath = nullptr, std
 // reads it under the lock. CORE_ERR_BAD_DBHANDLE.
 CoreStatus DbReplicaId(DatabaseHandle db, TIMEDATE* id);
 
-// A new unique TIMEDATE of this process (the current time, never repeated).
+// A new unique TIMEDATE of this process (the current time, never repeated;
+// timedate.cpp, where OSCurrentTIMEDATE never reads a time before it).
 TIMEDATE UniqueTimeDate();
 
 }  // namespace core

@@ -62,14 +62,15 @@ CoreStatus CORE_API MatchPerson(void* param, NoteId id, uint16_t)
     return lookup->person ? 1 : 0;
 }
 
-// The person document of a name in the first address book, left open in
-// `lookup.book` (closed by the caller); CORE_ERR_NO_RECIPIENT.
-CoreStatus FindPerson(const std::string& name, Lookup& lookup)
+// The person document of a name in the first address book of `server` (null:
+// this machine), left open in `lookup.book` (closed by the caller);
+// CORE_ERR_NO_RECIPIENT.
+CoreStatus FindPerson(const std::string& name, Lookup& lookup, const char* server = nullptr)
 {
     lookup = Lookup{0, &name, 0, std::string(), std::string()};
     uint16_t count = 0;
     MemHandle books = 0;
-    CoreStatus status = NAMEGetAddressBooks(nullptr, 0, &count, &books);
+    CoreStatus status = NAMEGetAddressBooks(server, 0, &count, &books);
     if (status)
         return status;
     std::string first = count ? (const char*)OSLockObject(books) : "";
@@ -191,6 +192,36 @@ CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
         status = Deposit(prepared, files[i], true);
     if (prepared)
         QSFNoteClose(prepared);
+    return status;
+}
+
+CoreStatus CORE_API NAMELookup(const char* server, uint16_t, const char* view, const char* name, const char* item,
+                              MemHandle* value)
+{
+    if (!view || _stricmp(view, "$Users") != 0 || !name || !item || !value)
+        return CORE_ERR_BADARG;
+    std::string person = name;
+    Lookup lookup;
+    CoreStatus status = FindPerson(person, lookup, server);
+    if (status)
+        return status;
+    NoteHandle note = 0;
+    status = QSFNoteOpen(lookup.book, lookup.person, 0, &note);
+    if (!status) {
+        BLOCKID block;
+        uint32_t length = 0;
+        status = QSFItemInfo(note, item, core::NameLength(item), nullptr, nullptr, &block, &length);
+        if (!status)
+            status = OSMemAlloc(0, length, value);
+        if (!status) {
+            const void* bytes = OSLockBlock(block, nullptr);
+            std::memcpy(OSLockObject(*value), bytes, length);
+            OSUnlockObject(*value);
+            OSUnlockBlock(block);
+        }
+        QSFNoteClose(note);
+    }
+    QSFDbClose(lookup.book);
     return status;
 }
 

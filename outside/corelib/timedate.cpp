@@ -3,6 +3,7 @@
 // Inside, a specific value is counted in hundredths of a second since the start
 // of Julian day 0, GMT. Zones are whole hours; daylight saving moves the clock
 // one hour ahead of the zone.
+#include "dbstore.h"
 #include "internal.h"
 
 #include <cctype>
@@ -294,6 +295,36 @@ void AppendZone(char* out, size_t size, int zone, int dst)
         std::snprintf(out + used, size - used, " GMT%c%02d", east > 0 ? '+' : '-', east > 0 ? east : -east);
 }
 
+// The system clock as absolute hundredths (GMT).
+int64_t SystemNow()
+{
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return JulianDay(now.wYear, now.wMonth, now.wDay) * kDay + now.wHour * kHour + now.wMinute * 6000 +
+           now.wSecond * 100 + now.wMilliseconds / 10;
+}
+
+TIMEDATE FromAbsolute(int64_t absolute)
+{
+    TIMEDATE value;
+    value.word[0] = (uint32_t)FloorDiv(absolute, kDay);
+    value.word[1] = TimeWord(FloorMod(absolute, kDay), MachineZone(), MachineDstAt(absolute));
+    return value;
+}
+
+// The last unique stamp of the process (absolute hundredths) and its lock.
+std::mutex& StampLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+int64_t& LastStamp()
+{
+    static int64_t last = 0;
+    return last;
+}
+
 }  // namespace
 
 extern "C" {
@@ -318,12 +349,15 @@ void CORE_API TimeConstant(uint16_t kind, TIMEDATE* value)
 
 void CORE_API OSCurrentTIMEDATE(TIMEDATE* value)
 {
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    int64_t absolute = JulianDay(now.wYear, now.wMonth, now.wDay) * kDay + now.wHour * kHour +
-                       now.wMinute * 6000 + now.wSecond * 100 + now.wMilliseconds / 10;
-    value->word[0] = (uint32_t)FloorDiv(absolute, kDay);
-    value->word[1] = TimeWord(FloorMod(absolute, kDay), MachineZone(), MachineDstAt(absolute));
+    // Never before a stamp this process has handed out: a change stamped
+    // ahead of a coarse clock is not "after" a time read later.
+    int64_t absolute = SystemNow();
+    {
+        std::lock_guard<std::mutex> guard(StampLock());
+        if (absolute < LastStamp())
+            absolute = LastStamp();
+    }
+    *value = FromAbsolute(absolute);
 }
 
 void CORE_API OSCurrentTimeZone(int32_t* zone, int32_t* dst)
@@ -537,3 +571,18 @@ int32_t CORE_API TimeDateCollate(const TIMEDATE* a, const TIMEDATE* b)
 }
 
 }  // extern "C"
+
+namespace core {
+
+TIMEDATE UniqueTimeDate()
+{
+    int64_t absolute = SystemNow();
+    std::lock_guard<std::mutex> guard(StampLock());
+    // Later than the last one handed out: one hundredth more when the clock has not moved.
+    if (absolute <= LastStamp())
+        absolute = LastStamp() + 1;
+    LastStamp() = absolute;
+    return FromAbsolute(absolute);
+}
+
+}  // namespace core

@@ -357,6 +357,12 @@ uint16_t CORE_API OSStaticGlobalIsInitialized(uint32_t zero, uint16_t id);
  * server's books are "NAMES@<server>" (absent: CORE_ERR_SERVER_DOWN; empty:
  * CORE_ERR_NO_SERVER_BOOKS | CORE_STS_REMOTE). */
 CoreStatus CORE_API NAMEGetAddressBooks(const char *server, uint16_t flags, uint16_t *count, MemHandle *paths);
+/* The value (type word and bytes) of item `item` of the person `name` (by
+ * "FullName") of the first address book of `server` (null: this machine), in
+ * a new memory handle the caller frees; `view` must be "$Users".
+ * CORE_ERR_NO_RECIPIENT for a name not found, CORE_ERR_NO_ITEM. */
+CoreStatus CORE_API NAMELookup(const char *server, uint16_t flags, const char *view, const char *name,
+                               const char *item, MemHandle *value);
 
 /* ---- Note-id tables (idtable.cpp) ---- */
 
@@ -381,6 +387,11 @@ void __cdecl LogEvent(uint16_t id, HMODULE module, CoreStatus status, ...);
 void __cdecl AddInLogMessage(uint16_t id, CoreStatus status, ...);
 /* The same with one text argument for the message's "%s". */
 void CORE_API AddInLogError(uint16_t id, CoreStatus status, const char *text);
+/* Puts an event on the server's event queue (a line of <data directory>\events.txt:
+ * time, queue, type, severity and the text). CORE_ERR_EVENT_WRITE. */
+enum { CORE_ERR_EVENT_WRITE = 1104 /* "Cannot write the event" */ };
+CoreStatus CORE_API EventQueuePut(const char *queue, uint16_t flags, uint16_t type, uint16_t severity,
+                                  const TIMEDATE *time, uint16_t format, uint16_t length, const char *text);
 /* Sets the add-in's status line to string `id` of the calling module. */
 void CORE_API AddInSetStatus(uint16_t id);
 /* The status line's text (cut to size - 1); answers its length. */
@@ -511,6 +522,31 @@ CoreStatus CORE_API QSFDbFileSize(DatabaseHandle handle, uint32_t *size);
  * all) from one database into another, as new notes with their universal ids
  * (a note of that universal id in the target is replaced). */
 CoreStatus CORE_API QSFDbCopy(DatabaseHandle source, DatabaseHandle target, const TIMEDATE *since, uint16_t classMask);
+
+/* ---- Replication and compaction (replicate.cpp) ---- */
+enum { CORE_ERR_NO_REPLICA = 270 /* "The server has no replica of the database" */ };
+#pragma pack(push, 1)
+typedef struct REPLSERVSTATS {
+    uint32_t received; /* notes brought from the server */
+    uint32_t sent;     /* notes taken to the server */
+    uint32_t errors;   /* failures of the exchange */
+    uint8_t reserved[66];
+} REPLSERVSTATS;
+typedef struct COMPACTSTATS {
+    uint32_t sizeBefore, sizeAfter; /* file bytes */
+} COMPACTSTATS;
+#pragma pack(pop)
+CORE_STATIC_ASSERT(sizeof(REPLSERVSTATS) == 78, "REPLSERVSTATS");
+/* Exchanges notes with the replica on `server` (its data directory's database
+ * of the same replica id) of the local database `path`: each side gets the
+ * notes it lacks or holds in an older state. `stats` (zeroed by the caller,
+ * may be null) counts the notes and errors. CORE_ERR_NO_REPLICA,
+ * CORE_ERR_SERVER_DOWN. Options and the other arguments are not used. */
+CoreStatus CORE_API ReplicateWithServer(uint16_t port, const char *server, uint32_t options, uint16_t count,
+                                        const char *path, void *reserved, REPLSERVSTATS *stats);
+/* Writes the database file again from its notes; the sizes before and after
+ * go to `stats` (may be null). */
+CoreStatus CORE_API QSFDbCompact(const char *path, uint16_t options, COMPACTSTATS *stats);
 /* Calls `found` for each note of a class in `classMask` changed after `since`
  * (null: all), in note-id order; a nonzero answer stops the scan and is
  * returned. The database is not locked during the calls. */

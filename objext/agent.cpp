@@ -1,0 +1,184 @@
+// The agent object.
+#include "agent.h"
+
+#include <new>
+
+#include "assistant.h"
+#include "database.h"
+#include "pool.h"
+#include "session.h"
+#include "values.h"
+
+namespace objext {
+
+namespace {
+
+enum : uint32_t {
+    AGENT_NAME = 1110,
+    AGENT_OWNER = 1111,
+    AGENT_LASTRUN = 1112,
+    AGENT_ISENABLED = 1113,
+    AGENT_SERVERNAME = 1114,
+    AGENT_QUERY = 1115,
+    AGENT_COMMENT = 1116,
+    AGENT_PARENT = 1117,
+    AGENT_ISPUBLIC = 1118,
+    AGENT_RUN = 1119,
+    AGENT_REMOVE = 1120
+};
+
+enum : uint16_t { MSG_NOTE_DELETE_FAILED = 4048 };
+const CoreStatus kNoNoteId = 532;
+
+}  // namespace
+
+AOMacro::AOMacro(AODatabase* owner, NoteId id)
+    : AOmbra(nullptr, owner->instance, CLASS_AGENT), noteId(id), database(owner)
+{
+    database->AODAddMacro(this);
+}
+
+AOMacro::~AOMacro()
+{
+    DeleteAssistant();
+    database->AODRemoveMacro(this);
+}
+
+void AOMacro::DeleteAssistant()
+{
+    if (!assistant)
+        return;
+    assistant->~CAssistant();
+    OSLocalFree(assistant);
+    assistant = nullptr;
+}
+
+CoreStatus AOMacro::AOMInit()
+{
+    if (!noteId)
+        return kNoNoteId;
+    DeleteAssistant();
+    void* block = OSLocalAllocNoStatus(CASSISTANT_SIZE);
+    if (!block)
+        return CORE_ERR_NOMEMORY;
+    assistant = new (block) CAssistant;
+    if (CoreStatus status = assistant->Load(database->handle, noteId)) {
+        DeleteAssistant();
+        return status;
+    }
+    char agentName[ASSIST_NAME_SIZE];
+    if (assistant->GetName(agentName, sizeof agentName) == 0) {
+        RVBEFree(name);
+        name = RVBEStrDup(instance, agentName);
+    }
+    return 0;
+}
+
+void AOMacro::AOMUpdateLTDTable(MemHandle, MemHandle) {}
+
+void AOMacro::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
+{
+    RVsValue* value = prop->value;
+    if (prop->memberId == AGENT_PARENT) {
+        SetObject(value, database, CLASS_DATABASE);
+        return;
+    }
+    if (!assistant)
+        return;  // never loaded: nothing to tell
+    switch (prop->memberId) {
+    case AGENT_NAME:
+        SetString(instance, value, name ? name : "");
+        break;
+    case AGENT_OWNER: {
+        char owner[256];
+        if (assistant->GetOwnerUserName(owner, sizeof owner) == 0)
+            SetString(instance, value, owner);
+        break;
+    }
+    case AGENT_LASTRUN: {
+        TIMEDATE run;
+        if (assistant->GetLastRunTime(&run) == 0) {
+            double date = 0;
+            AOConvertOmbraDate(&run, 1, &date);
+            SetDate(value, date);
+        }
+        break;
+    }
+    case AGENT_ISENABLED: {
+        BOOL enabled;
+        if (assistant->GetEnabledFlag(&enabled) == 0)
+            SetBoolean(value, enabled != FALSE);
+        break;
+    }
+    case AGENT_SERVERNAME: {
+        ASSISTSCHEDULESTRUCT schedule;
+        if (assistant->GetSchedule(&schedule) == 0)
+            SetString(instance, value, schedule.serverName);
+        break;
+    }
+    case AGENT_QUERY: {
+        CRawQuery* query;
+        MemHandle text;
+        if (assistant->GetQuery(&query) == 0 && query->GetFTQuery(&text) == 0) {
+            SetString(instance, value, static_cast<const char*>(OSLockObject(text)));
+            OSUnlockObject(text);
+            OSMemFree(text);
+        }
+        break;
+    }
+    case AGENT_COMMENT:
+    case AGENT_ISPUBLIC: {
+        ASSISTINFOSTRUCT info;
+        if (assistant->GetInfo(&info))
+            break;
+        if (prop->memberId == AGENT_COMMENT)
+            SetString(instance, value, info.comment);
+        else
+            SetBoolean(value, !(info.flags & ASSIST_INFO_PRIVATE));
+        break;
+    }
+    default:
+        AOmbra::AOGetProp(nullptr, prop);
+        break;
+    }
+}
+
+uint16_t AOMacro::AODispatchMethod(tag_AdtMsgMethod* method)
+{
+    switch (method->memberId) {
+    case AGENT_RUN:
+        Run();
+        return 0;
+    case AGENT_REMOVE:
+        Remove();
+        return 0;
+    default:
+        return RVSTATUS_NO_MEMBER;
+    }
+}
+
+// Runs the agent's action over the documents it selects; a failure is raised
+// and stays recorded as the agent's last exit code.
+void AOMacro::Run()
+{
+    if (!assistant || database->AODCheckForOpenDb())
+        return;
+    if (CoreStatus status = assistant->Run(0, nullptr))
+        AORaiseOmbraErr(status, name);
+}
+
+// The core agent object goes only once the note is gone: a refused delete
+// keeps a usable object.
+void AOMacro::Remove()
+{
+    if (database->AODCheckForOpenDb())
+        return;
+    if (CoreStatus status = QSFNoteDelete(database->handle, noteId, 1)) {
+        if (AORaiseOmbraErr(status, name))
+            AORaiseError(MSG_NOTE_DELETE_FAILED);
+        return;
+    }
+    delete this;
+}
+
+}  // namespace objext

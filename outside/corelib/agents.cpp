@@ -1,0 +1,267 @@
+// Agents: what an agent note says about itself, and running it over the
+// documents its selection formula picks.
+#define CORELIB_BUILD
+#include "assistant.h"
+
+#include "formula.h"
+#include "internal.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct CAssistant::Data {
+    DatabaseHandle db = 0;
+    NoteId id = 0;
+    std::string name, owner, comment, server, query;
+    uint32_t flags = 0;
+    bool enabled = true;
+    TIMEDATE lastRun{};
+    int32_t exitCode = 0;
+    std::vector<uint8_t> selection, action;
+    CRawQuery* rawQuery = nullptr;
+};
+
+static_assert(sizeof(CAssistant) <= CASSISTANT_SIZE, "callers place the agent object in a block of this size");
+
+namespace {
+
+std::string Text(NoteHandle note, const char* item)
+{
+    return core::NoteItemValue(note, item).AsText(", ");
+}
+
+double Number(NoteHandle note, const char* item, double absent)
+{
+    core::FormulaValue value = core::NoteItemValue(note, item);
+    return value.kind == OMBRA_TYPE_NUMBER && !value.numbers.empty() ? value.numbers[0] : absent;
+}
+
+// A compiled formula item as its bytes (empty when the note has none).
+std::vector<uint8_t> Formula(NoteHandle note, const char* item)
+{
+    BLOCKID value;
+    uint32_t length = 0;
+    uint16_t type = 0;
+    std::vector<uint8_t> bytes;
+    if (QSFItemInfo(note, item, core::NameLength(item), nullptr, &type, &value, &length) || type != OMBRA_TYPE_FORMULA)
+        return bytes;
+    const uint8_t* p = static_cast<const uint8_t*>(OSLockBlock(value, nullptr));
+    if (p && length > 2)
+        bytes.assign(p + 2, p + length);
+    OSUnlockBlock(value);
+    return bytes;
+}
+
+CoreStatus Copy(const std::string& text, char* buffer, uint16_t size)
+{
+    if (!buffer || !size)
+        return CORE_ERR_BADARG;
+    size_t n = text.size() < (size_t)size - 1 ? text.size() : (size_t)size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return 0;
+}
+
+CoreStatus CORE_API CollectDocument(void* param, NoteId id, uint16_t)
+{
+    static_cast<std::vector<NoteId>*>(param)->push_back(id);
+    return 0;
+}
+
+// Runs the action on one document when the selection picks it; true in *ran when it did.
+CoreStatus RunOn(DatabaseHandle db, NoteId id, const std::vector<uint8_t>& selection,
+                 const std::vector<uint8_t>& action, bool* ran)
+{
+    *ran = false;
+    NoteHandle note;
+    if (CoreStatus status = QSFNoteOpen(db, id, 0, &note))
+        return status;
+    CoreStatus status = 0;
+    bool selected = true;
+    core::FormulaValue value;
+    if (!selection.empty())
+        status = core::EvaluateFormula(selection.data(), selection.size(), note, value, &selected, nullptr);
+    if (!status && selected) {
+        *ran = true;
+        bool modified = false;
+        if (!action.empty())
+            status = core::EvaluateFormula(action.data(), action.size(), note, value, nullptr, &modified);
+        if (!status && modified)
+            status = QSFNoteUpdate(note, 0);
+    }
+    QSFNoteClose(note);
+    return status;
+}
+
+}  // namespace
+
+CoreStatus CRawQuery::GetFTQuery(MemHandle* text) const
+{
+    if (!text)
+        return CORE_ERR_BADARG;
+    const std::string& query = owner_->data_->query;
+    if (CoreStatus status = OSMemAlloc(0, (uint32_t)query.size() + 1, text))
+        return status;
+    char* p = static_cast<char*>(OSLockObject(*text));
+    std::memcpy(p, query.c_str(), query.size() + 1);
+    OSUnlockObject(*text);
+    return 0;
+}
+
+CAssistant::CAssistant() : data_(new (std::nothrow) Data) {}
+
+CAssistant::~CAssistant()
+{
+    if (data_)
+        delete data_->rawQuery;
+    delete data_;
+}
+
+CoreStatus CAssistant::Load(DatabaseHandle db, NoteId id)
+{
+    if (!data_)
+        return CORE_ERR_NOMEMORY;
+    NoteHandle note;
+    if (CoreStatus status = QSFNoteOpen(db, id, 0, &note))
+        return status;
+    uint16_t noteClass = 0;
+    QSFNoteGetInfo(note, NOTE_INFO_CLASS, &noteClass);
+    if (!(noteClass & NOTE_CLASS_FILTER)) {
+        QSFNoteClose(note);
+        return CORE_ERR_NOT_AGENT;
+    }
+    Data loaded;
+    loaded.db = db;
+    loaded.id = id;
+    loaded.name = Text(note, "$TITLE");
+    loaded.owner = Text(note, "$Owner");
+    loaded.comment = Text(note, "$Comment");
+    loaded.server = Text(note, "$Server");
+    loaded.query = Text(note, "$Query");
+    loaded.flags = (uint32_t)Number(note, "$Flags", 0);
+    loaded.enabled = Number(note, "$Enabled", 1) != 0;
+    loaded.exitCode = (int32_t)Number(note, "$LastExitCode", 0);
+    core::FormulaValue run = core::NoteItemValue(note, "$LastRun");
+    if (run.kind == OMBRA_TYPE_TIME && !run.times.empty())
+        loaded.lastRun = run.times[0];
+    loaded.selection = Formula(note, "$Selection");
+    loaded.action = Formula(note, "$Action");
+    QSFNoteClose(note);
+    if (loaded.flags & ASSIST_INFO_PRIVATE) {
+        char user[256] = "";
+        SECKFMGetUserName(user);
+        if (lstrcmpiA(user, loaded.owner.c_str()) != 0)
+            return CORE_ERR_PRIVATE_AGENT;
+    }
+    delete data_->rawQuery;
+    *data_ = std::move(loaded);
+    return 0;
+}
+
+CoreStatus CAssistant::GetName(char* buffer, uint16_t size) const
+{
+    return data_ && data_->id ? Copy(data_->name, buffer, size) : (CoreStatus)CORE_ERR_AGENT_NOT_LOADED;
+}
+
+CoreStatus CAssistant::GetOwnerUserName(char* buffer, uint16_t size) const
+{
+    return data_ && data_->id ? Copy(data_->owner, buffer, size) : (CoreStatus)CORE_ERR_AGENT_NOT_LOADED;
+}
+
+CoreStatus CAssistant::GetLastRunTime(TIMEDATE* time) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    *time = data_->lastRun;
+    return 0;
+}
+
+CoreStatus CAssistant::GetLastRunExitCode(int32_t* code) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    *code = data_->exitCode;
+    return 0;
+}
+
+CoreStatus CAssistant::GetEnabledFlag(BOOL* enabled) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    *enabled = data_->enabled ? TRUE : FALSE;
+    return 0;
+}
+
+CoreStatus CAssistant::GetSchedule(ASSISTSCHEDULESTRUCT* schedule) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    std::memset(schedule, 0, sizeof *schedule);
+    return Copy(data_->server, schedule->serverName, sizeof schedule->serverName);
+}
+
+CoreStatus CAssistant::GetInfo(ASSISTINFOSTRUCT* info) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    std::memset(info, 0, sizeof *info);
+    info->flags = data_->flags;
+    return Copy(data_->comment, info->comment, sizeof info->comment);
+}
+
+CoreStatus CAssistant::GetQuery(CRawQuery** query)
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (!data_->rawQuery)
+        data_->rawQuery = new (std::nothrow) CRawQuery(this);
+    if (!data_->rawQuery)
+        return CORE_ERR_NOMEMORY;
+    *query = data_->rawQuery;
+    return 0;
+}
+
+NoteId CAssistant::GetNoteID() const
+{
+    return data_ ? data_->id : 0;
+}
+
+CoreStatus CAssistant::Run(MemHandle only, uint32_t* processed)
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (processed)
+        *processed = 0;
+    std::vector<NoteId> documents;
+    CoreStatus exit = QSFDbScanNotes(data_->db, NOTE_CLASS_DOCUMENT, nullptr, CollectDocument, &documents);
+    for (NoteId id : documents) {
+        if (exit)
+            break;
+        if (only && !IDIsPresent(only, id))
+            continue;
+        bool ran = false;
+        exit = RunOn(data_->db, id, data_->selection, data_->action, &ran);
+        if (ran && processed)
+            ++*processed;
+    }
+    // The run is recorded whatever it came to.
+    TIMEDATE now;
+    OSCurrentTIMEDATE(&now);
+    NoteHandle note;
+    CoreStatus recorded = QSFNoteOpen(data_->db, data_->id, 0, &note);
+    if (!recorded) {
+        double code = exit;
+        recorded = QSFItemSetTime(note, "$LastRun", &now);
+        if (!recorded)
+            recorded = QSFItemSetNumber(note, "$LastExitCode", &code);
+        if (!recorded)
+            recorded = QSFNoteUpdate(note, 0);
+        QSFNoteClose(note);
+    }
+    if (!recorded) {
+        data_->lastRun = now;
+        data_->exitCode = exit;
+    }
+    return exit ? exit : recorded;
+}

@@ -1,0 +1,87 @@
+// corelib's agents: the C++ class through which the system reads an agent
+// (a design note of class NOTE_CLASS_FILTER) and runs it. Exported from
+// corelib.dll as classes (same compiler on both sides).
+//
+// An agent note carries "$TITLE" (its name), "$Owner", "$Comment", "$Server"
+// (the server that runs it), "$Query" (a full-text query), "$Flags" (number:
+// ASSIST_INFO_PRIVATE), "$Enabled" (number; absent: enabled), "$Selection"
+// and "$Action" (compiled formulas: which documents, and what is done to
+// each), and after a run "$LastRun" and "$LastExitCode".
+#pragma once
+
+#include "corelib.h"
+
+#ifdef CORELIB_BUILD
+#define CORE_AGENT_CLASS __declspec(dllexport)
+#else
+#define CORE_AGENT_CLASS __declspec(dllimport)
+#endif
+
+enum {
+    CORE_ERR_NOT_AGENT = 4420,     /* "The note is not an agent" */
+    CORE_ERR_PRIVATE_AGENT = 4421, /* "The agent is private to another user" */
+    CORE_ERR_AGENT_NOT_LOADED = 4422 /* "The agent has not been loaded" */
+};
+enum { ASSIST_INFO_PRIVATE = 0x10 };
+/* The room callers give a CAssistant (they place it in a block of their own). */
+enum { CASSISTANT_SIZE = 1046, ASSIST_NAME_SIZE = 200 };
+
+#pragma pack(push, 1)
+typedef struct ASSISTSCHEDULESTRUCT {
+    char serverName[256]; /* the server that runs the agent; empty: any */
+} ASSISTSCHEDULESTRUCT;
+
+typedef struct ASSISTINFOSTRUCT {
+    uint32_t flags;    /* ASSIST_INFO_PRIVATE */
+    char comment[256];
+} ASSISTINFOSTRUCT;
+#pragma pack(pop)
+
+class CAssistant;
+
+// The query of a loaded agent (owned by its CAssistant).
+class CORE_AGENT_CLASS CRawQuery {
+public:
+    // The full-text query as NUL-terminated text in a new memory handle the
+    // caller frees (an empty text when the agent has none).
+    CoreStatus GetFTQuery(MemHandle *text) const;
+
+private:
+    friend class CAssistant;
+    explicit CRawQuery(const CAssistant *owner) : owner_(owner) {}
+    const CAssistant *owner_;
+};
+
+class CORE_AGENT_CLASS CAssistant {
+public:
+    CAssistant();
+    ~CAssistant();
+    CAssistant(const CAssistant &) = delete;
+    CAssistant &operator=(const CAssistant &) = delete;
+
+    // Reads the agent note `id` of `db` (kept open by the caller).
+    // CORE_ERR_NOT_AGENT for a note of another class; CORE_ERR_PRIVATE_AGENT
+    // for a private agent whose owner is not the ID's user.
+    CoreStatus Load(DatabaseHandle db, NoteId id);
+    // The getters answer CORE_ERR_AGENT_NOT_LOADED before a Load succeeded.
+    CoreStatus GetName(char *buffer, uint16_t size) const;
+    CoreStatus GetOwnerUserName(char *buffer, uint16_t size) const;
+    CoreStatus GetLastRunTime(TIMEDATE *time) const; /* zero when never run */
+    CoreStatus GetLastRunExitCode(int32_t *code) const;
+    CoreStatus GetEnabledFlag(BOOL *enabled) const;
+    CoreStatus GetSchedule(ASSISTSCHEDULESTRUCT *schedule) const;
+    CoreStatus GetInfo(ASSISTINFOSTRUCT *info) const;
+    CoreStatus GetQuery(CRawQuery **query);
+    NoteId GetNoteID() const;
+    // Runs the action over the documents the selection picks (all documents
+    // without one), restricted to the ids of `only` when given; a document
+    // the action changes is saved. Records the run's time and exit code (the
+    // first failure's status, 0 when none) in the agent note; *processed
+    // (may be null) counts the documents the action ran on.
+    CoreStatus Run(MemHandle only, uint32_t *processed);
+
+private:
+    friend class CRawQuery;
+    struct Data;
+    Data *data_;
+};

@@ -873,24 +873,31 @@ void AODatabase::CreateFrom(RVsValue* result, const RVsValue* serverArg, const R
         SetObject(result, made, CLASS_DATABASE);
         return;
     }
-    if (how != CREATE_REPLICA) {
-        status = how == CREATE_COPY ? QSFDbCopyACL(handle, made->handle)
-                                    : QSFDbCopyTemplateACL(handle, made->handle, session->UserName(),
-                                                           kTemplateDefaultLevel);
-        if (status && AORaiseOmbraErr(status, target))
+    // A replica shares the access list and information too (the core keeps them outside the notes).
+    status = how != CREATE_FROM_TEMPLATE
+                 ? QSFDbCopyACL(handle, made->handle)
+                 : QSFDbCopyTemplateACL(handle, made->handle, session->UserName(), kTemplateDefaultLevel);
+    if (status) {
+        if (AORaiseOmbraErr(status, target))
             AORaiseError(MSG_ACL_COPY_FAILED, target);
-        char info[DBINFO_SIZE], made_info[DBINFO_SIZE], text[DBINFO_SIZE] = "";
-        if (!status && !(status = QSFDbInfoGet(handle, info)) && !(status = QSFDbInfoGet(made->handle, made_info))) {
-            QSFDbInfoParse(info, INFOPARSE_TITLE, text, sizeof text);
-            QSFDbInfoModify(made_info, INFOPARSE_TITLE, text);
-            text[0] = 0;
-            if (how == CREATE_FROM_TEMPLATE && IntegerArgument(inheritArg))
-                QSFDbInfoParse(info, INFOPARSE_CLASS, text, sizeof text);
-            QSFDbInfoModify(made_info, INFOPARSE_DESIGN_CLASS, text);
-            if ((status = QSFDbInfoSet(made->handle, made_info)) != 0)
-                AORaiseOmbraErr(status, target);
-        }
+        SetObject(result, made, CLASS_DATABASE);
+        return;
     }
+    char info[DBINFO_SIZE], madeInfo[DBINFO_SIZE], text[DBINFO_SIZE] = "";
+    status = QSFDbInfoGet(handle, info);
+    if (!status && how != CREATE_REPLICA && !(status = QSFDbInfoGet(made->handle, madeInfo))) {
+        QSFDbInfoParse(info, INFOPARSE_TITLE, text, sizeof text);
+        QSFDbInfoModify(madeInfo, INFOPARSE_TITLE, text);
+        text[0] = 0;
+        if (how == CREATE_FROM_TEMPLATE && IntegerArgument(inheritArg))
+            QSFDbInfoParse(info, INFOPARSE_CLASS, text, sizeof text);
+        QSFDbInfoModify(madeInfo, INFOPARSE_DESIGN_CLASS, text);
+        std::memcpy(info, madeInfo, sizeof info);
+    }
+    if (!status)
+        status = QSFDbInfoSet(made->handle, info);
+    if (status)
+        AORaiseOmbraErr(status, target);
     SetObject(result, made, CLASS_DATABASE);
 }
 

@@ -30,49 +30,7 @@ protected:
         session_ = New("OmbraSession");
         db_ = New("OmbraDatabase", {Str(""), Str("work.qsf")});
     }
-    // The texts of `item` of every document in the database.
-    static CoreStatus CORE_API Collect(void* param, NoteId id, uint16_t)
-    {
-        auto* found = static_cast<std::pair<DatabaseHandle, std::vector<NoteId>>*>(param);
-        found->second.push_back(id);
-        return 0;
-    }
-    std::vector<std::string> Received(const char* item)
-    {
-        std::vector<std::string> texts;
-        std::pair<DatabaseHandle, std::vector<NoteId>> found;
-        if (QSFDbOpen("ann.qsf", &found.first))
-            return texts;
-        QSFDbScanNotes(found.first, NOTE_CLASS_DOCUMENT, nullptr, Collect, &found);
-        for (NoteId id : found.second) {
-            NoteHandle note = 0;
-            if (QSFNoteOpen(found.first, id, 0, &note))
-                continue;
-            char text[256];
-            QSFItemGetText(note, item, text, sizeof text);
-            std::string whole = text;
-            // Rich text: every item of the name, as plain text.
-            BLOCKID at, value;
-            uint16_t type = 0;
-            uint32_t length = 0;
-            uint16_t nameLength = (uint16_t)strlen(item);
-            for (CoreStatus more = QSFItemInfo(note, item, nameLength, &at, &type, &value, &length); !more;
-                 more = QSFItemInfoNext(note, at, item, nameLength, &at, &type, &value, &length)) {
-                MemHandle plain = 0;
-                uint32_t plainLength = 0;
-                if (type == OMBRA_TYPE_COMPOSITE &&
-                    ConvertItemToText(value, length, "\r\n", 80, &plain, &plainLength, FALSE) == 0) {
-                    whole.append((const char*)OSLockObject(plain), plainLength);
-                    OSUnlockObject(plain);
-                    OSMemFree(plain);
-                }
-            }
-            texts.push_back(whole);
-            QSFNoteClose(note);
-        }
-        QSFDbClose(found.first);
-        return texts;
-    }
+    std::vector<std::string> Received(const char* item) { return ItemTexts("ann.qsf", item); }
     RVsValue session_, db_;
 };
 

@@ -4,6 +4,8 @@
 #include "corelib.h"
 #include "testkit.h"
 
+#include <cstring>
+
 namespace objext_test {
 
 void ObjextTest::SetUp()
@@ -86,6 +88,53 @@ Raised ObjextTest::LastError()
     if (raised.raised)
         raised.text = text;
     return raised;
+}
+
+namespace {
+
+CoreStatus CORE_API CollectId(void* param, NoteId id, uint16_t)
+{
+    static_cast<std::vector<NoteId>*>(param)->push_back(id);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ObjextTest::ItemTexts(const char* file, const char* item)
+{
+    std::vector<std::string> texts;
+    DatabaseHandle db = 0;
+    if (QSFDbOpen(file, &db))
+        return texts;
+    std::vector<NoteId> ids;
+    QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CollectId, &ids);
+    for (NoteId id : ids) {
+        NoteHandle note = 0;
+        if (QSFNoteOpen(db, id, 0, &note))
+            continue;
+        char text[256] = "";
+        QSFItemGetText(note, item, text, sizeof text);
+        std::string whole = text;
+        // Rich text: every item of the name, as plain text.
+        BLOCKID at, value;
+        uint16_t type = 0;
+        uint32_t length = 0;
+        uint16_t nameLength = (uint16_t)strlen(item);
+        for (CoreStatus more = QSFItemInfo(note, item, nameLength, &at, &type, &value, &length); !more;
+             more = QSFItemInfoNext(note, at, item, nameLength, &at, &type, &value, &length)) {
+            MemHandle plain = 0;
+            uint32_t plainLength = 0;
+            if (type == OMBRA_TYPE_COMPOSITE && ConvertItemToText(value, length, "\r\n", 80, &plain, &plainLength, FALSE) == 0) {
+                whole.append((const char*)OSLockObject(plain), plainLength);
+                OSUnlockObject(plain);
+                OSMemFree(plain);
+            }
+        }
+        texts.push_back(whole);
+        QSFNoteClose(note);
+    }
+    QSFDbClose(db);
+    return texts;
 }
 
 void ObjextTest::SetEnvironment(const char* name, const char* value)

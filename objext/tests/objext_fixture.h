@@ -37,6 +37,9 @@ protected:
     std::string Text(const RVsValue& value);
     std::string DateText(const RVsValue& value);
     Raised LastError();
+    // The text of `item` of every document of the database `file`, in note-id
+    // order (rich text as plain text); none when it cannot be opened.
+    static std::vector<std::string> ItemTexts(const char* file, const char* item);
     // Sets a variable of the environment the library reads.
     void SetEnvironment(const char* name, const char* value);
 };

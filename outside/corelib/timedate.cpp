@@ -563,10 +563,10 @@ int32_t CORE_API TimeDateDifference(const TIMEDATE* a, const TIMEDATE* b)
 int32_t CORE_API TimeDateCollate(const TIMEDATE* a, const TIMEDATE* b)
 {
     // A value without date (or time) sorts before every value with one.
-    int64_t dateA = HasDate(*a) ? DayOf(*a) : -1, dateB = HasDate(*b) ? DayOf(*b) : -1;
+    int64_t dateA = HasDate(*a) ? (int64_t)DayOf(*a) : -1, dateB = HasDate(*b) ? (int64_t)DayOf(*b) : -1;
     if (dateA != dateB)
         return dateA < dateB ? -1 : 1;
-    int64_t timeA = HasTime(*a) ? TimeOf(*a) : -1, timeB = HasTime(*b) ? TimeOf(*b) : -1;
+    int64_t timeA = HasTime(*a) ? (int64_t)TimeOf(*a) : -1, timeB = HasTime(*b) ? (int64_t)TimeOf(*b) : -1;
     return timeA < timeB ? -1 : timeA > timeB ? 1 : 0;
 }
 

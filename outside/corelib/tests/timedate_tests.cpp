@@ -152,6 +152,20 @@ TEST(Difference, CountsRealSecondsAcrossDaylightSaving)
     EXPECT_EQ(TimeDateCollate(&after, &before), 1);
 }
 
+TEST(Collate, AValueWithoutDateOrTimeSortsFirst)
+{
+    TIMEDATE value = Parse("2026-03-07 12:00");
+    TIMEDATE wildcard, noTime = value, noDate = value;
+    TimeConstant(TIMECONST_WILDCARD, &wildcard);
+    noTime.word[1] = TIMEDATE_ANY;
+    noDate.word[0] = TIMEDATE_ANY;
+    EXPECT_EQ(TimeDateCollate(&wildcard, &value), -1);
+    EXPECT_EQ(TimeDateCollate(&value, &wildcard), 1);
+    EXPECT_EQ(TimeDateCollate(&noTime, &value), -1);
+    EXPECT_EQ(TimeDateCollate(&noDate, &noTime), -1);
+    EXPECT_EQ(TimeDateCollate(&wildcard, &wildcard), 0);
+}
+
 TEST(CurrentTime, CarriesThisMachinesZone)
 {
     TIMEDATE now = {};

@@ -1,0 +1,204 @@
+// Databases made from a database (copies, databases from a template,
+// replicas), replication with a server's replica, compaction, and opening
+// only when modified or the user's mail database.
+#include "objext_fixture.h"
+
+#include "corelib.h"
+#include "qsfgen.h"
+
+#include <windows.h>
+
+namespace objext_test {
+namespace {
+
+const char kRecipes[] = R"(
+title Recipes
+template Recipe Book
+document
+  Subject = "Soup"
+form Recipe
+view All
+  select @All
+acl Bob Cook | 3
+)";
+
+class Copies : public ObjextTest {
+protected:
+    void SetUp() override
+    {
+        ObjextTest::SetUp();
+        session_ = New("OmbraSession");
+        std::string error;
+        ASSERT_TRUE(qsfgen::Make("recipes.qsf", kRecipes, &error)) << error;
+        db_ = New("OmbraDatabase", {Str(""), Str("recipes.qsf")});
+    }
+    int32_t Count(const RVsValue& db) { return Get(Get(db, "AllDocuments"), "Count").v.l; }
+    int32_t Views(const RVsValue& db)
+    {
+        RVsValue views = Get(db, "Views");
+        int32_t lower = 0, upper = -1;
+        RVEArrayBounds(engine_, &views, &lower, &upper);
+        return upper - lower + 1;
+    }
+    void AddDocument(const RVsValue& db, const char* subject)
+    {
+        RVsValue doc = New("OmbraDocument", {db});
+        Call(doc, "ReplaceItemValue", {Str("Subject"), Str(subject)});
+        Call(doc, "Save", {RVEInteger(1), RVEInteger(0)});
+    }
+    RVsValue session_, db_;
+};
+
+struct CopyCase {
+    const char* method;
+    int16_t inherit;  // -1: no such argument
+    int32_t documents;
+    bool sameReplica;
+    const char* designTemplate;
+    int16_t bobLevel;
+};
+
+class CopyKinds : public Copies, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyKinds, TakeTheDesignAndWhatTheirKindAdds)
+{
+    const CopyCase& c = GetParam();
+    std::vector<RVsValue> args = {Str(""), Str("made.qsf")};
+    if (c.inherit >= 0)
+        args.push_back(RVEInteger(c.inherit));
+    RVsValue made = Call(db_, c.method, args);
+    ASSERT_NE(made.v.obj.handle, nullptr) << LastError().text;
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_NE(Get(made, "IsOpen").v.i, 0);
+    EXPECT_EQ(Text(Get(made, "FileName")), "made.qsf");
+    EXPECT_EQ(Count(made), c.documents);
+    EXPECT_EQ(Views(made), 1);
+    EXPECT_EQ(Text(Get(made, "ReplicaID")) == Text(Get(db_, "ReplicaID")), c.sameReplica);
+    EXPECT_EQ(Text(Get(made, "Title")), "Recipes");
+    EXPECT_EQ(Text(Get(made, "DesignTemplateName")), c.designTemplate);
+    EXPECT_EQ(Call(made, "QueryAccess", {Str("Bob Cook")}).v.i, c.bobLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyKinds,
+    ::testing::Values(CopyCase{"CreateCopy", -1, 0, false, "", 3},
+                      CopyCase{"CreateFromTemplate", 1, 0, false, "Recipe Book", 3},
+                      CopyCase{"CreateFromTemplate", 0, 0, false, "", 3},
+                      CopyCase{"CreateReplica", -1, 1, true, "", 3}));
+
+TEST_F(Copies, ATemplatesCopyMakesItsUserManager)
+{
+    RVsValue made = Call(db_, "CreateFromTemplate", {Str(""), Str("made.qsf"), RVEInteger(1)});
+    EXPECT_EQ(Call(made, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 6);
+    EXPECT_EQ(Call(Call(db_, "CreateCopy", {Str(""), Str("copy.qsf")}), "QueryAccess", {Str("Anna Berg/Sales")}).v.i,
+              Call(db_, "QueryAccess", {Str("Anna Berg/Sales")}).v.i)
+        << "a copy keeps the list as it is";
+}
+
+TEST_F(Copies, ANewDatabaseIsNeverWrittenOverAnExistingOne)
+{
+    RVsValue made = Call(db_, "CreateCopy", {Str(""), Str("recipes.qsf")});
+    EXPECT_EQ(made.v.obj.handle, nullptr);
+    EXPECT_EQ(LastError().number, 260);
+    EXPECT_EQ(Count(db_), 1);
+
+    RVsValue closed = New("OmbraDatabase", {Str(""), Str("")});
+    EXPECT_EQ(Call(closed, "CreateReplica", {Str(""), Str("other.qsf")}).v.obj.handle, nullptr);
+    EXPECT_EQ(LastError().number, 4063);
+}
+
+TEST_F(Copies, ReplicationExchangesChangesWithTheServersReplica)
+{
+    ASSERT_TRUE(CreateDirectoryA((dataDir_ + "\\servers").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dataDir_ + "\\servers\\Hub").c_str(), nullptr));
+    RVsValue remote = Call(db_, "CreateReplica", {Str("Hub"), Str("recipes.qsf")});
+    ASSERT_NE(remote.v.obj.handle, nullptr) << LastError().text;
+    AddDocument(db_, "Stew");
+    AddDocument(remote, "Bread");
+
+    RVsValue done = Call(db_, "Replicate", {Str("Hub")});
+    EXPECT_NE(done.v.i, 0) << LastError().text;
+    EXPECT_EQ(Count(db_), 3);
+    EXPECT_EQ(Count(remote), 3);
+
+    RVsValue lonely = Call(db_, "CreateCopy", {Str(""), Str("lonely.qsf")});
+    EXPECT_EQ(Call(lonely, "Replicate", {Str("Hub")}).v.i, 0);
+    EXPECT_EQ(LastError().number, 270);
+    EXPECT_EQ(Call(remote, "Replicate", {Str("Hub")}).v.i, 0);
+    EXPECT_EQ(LastError().number, 4218) << "only a local database replicates";
+}
+
+TEST_F(Copies, CompactKeepsTheDatabaseOpenAndWhole)
+{
+    RVsValue saved = Call(db_, "Compact");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_GE(saved.v.l, 0);
+    EXPECT_NE(Get(db_, "IsOpen").v.i, 0);
+    EXPECT_EQ(Count(db_), 1);
+    EXPECT_EQ(Views(db_), 1);
+
+    RVsValue remote = New("OmbraDatabase", {Str("Hub"), Str("recipes.qsf")});
+    EXPECT_EQ(Call(remote, "Compact").v.l, 0);
+    EXPECT_EQ(LastError().number, 4220);
+}
+
+TEST_F(Copies, OpenIfModifiedOpensOnlyAfterAChange)
+{
+    RVsValue since = New("OmbraDateTime", {Str("")});
+    Call(since, "SetNow");
+    RVsValue other = New("OmbraDatabase", {Str(""), Str("")});
+    EXPECT_EQ(Call(other, "OpenIfModified", {Str(""), Str("recipes.qsf"), since}).v.i, 0);
+    EXPECT_EQ(Get(other, "IsOpen").v.i, 0);
+    EXPECT_FALSE(LastError().raised) << "not modified is no error";
+
+    AddDocument(db_, "Stew");
+    EXPECT_NE(Call(other, "OpenIfModified", {Str(""), Str("recipes.qsf"), since}).v.i, 0);
+    EXPECT_EQ(Count(other), 2);
+    EXPECT_EQ(Text(Get(other, "FileName")), "recipes.qsf");
+}
+
+TEST_F(Copies, OpenMailOpensTheLocationsMailDatabase)
+{
+    ASSERT_TRUE(CreateDirectoryA((dataDir_ + "\\mail").c_str(), nullptr));
+    ASSERT_EQ(QSFDbCreate("mail\\anna.qsf", 0xFF01, FALSE), 0) << "the data directory's mail folder";
+    SetEnvironment("Location.22", "mail\\anna.qsf");
+    RVsValue mail = New("OmbraDatabase", {Str(""), Str("")});
+    Call(mail, "OpenMail");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_NE(Get(mail, "IsOpen").v.i, 0);
+    EXPECT_EQ(Text(Get(mail, "FileName")), "mail\\anna.qsf");
+
+    SetEnvironment("Location.22", "mail\\nobody.qsf");
+    Call(mail, "OpenMail");
+    EXPECT_EQ(LastError().number, 259);
+    EXPECT_EQ(Get(mail, "IsOpen").v.i, 0);
+}
+
+TEST_F(Copies, OnAServerOpenMailOpensTheUsersMailFileOfTheAddressBook)
+{
+    ASSERT_EQ(QSFDbCreate("names.qsf", 0xFF01, FALSE), 0);
+    ASSERT_EQ(QSFDbCreate("anna.qsf", 0xFF01, FALSE), 0);
+    DatabaseHandle names = 0;
+    ASSERT_EQ(QSFDbOpen("names.qsf", &names), 0);
+    NoteHandle person = 0;
+    ASSERT_EQ(QSFNoteCreate(names, &person), 0);
+    QSFItemSetText(person, "FullName", "Anna Berg/Sales", 15);
+    QSFItemSetText(person, "MailFile", "anna.qsf", 8);
+    ASSERT_EQ(QSFNoteUpdate(person, 0), 0);
+    QSFNoteClose(person);
+    QSFDbClose(names);
+
+    Call(session_, "Close");
+    RVEDestroyEngine(engine_);
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+    engine_ = RVECreateEngine();
+    ASSERT_EQ(RVELoadLibrary(engine_, "objext.dll"), 0);
+    RVsValue mail = New("OmbraDatabase", {Str(""), Str("")});
+    Call(mail, "OpenMail");
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(Text(Get(mail, "FileName")), "anna.qsf");
+    EXPECT_NE(Get(mail, "IsOpen").v.i, 0);
+}
+
+}  // namespace
+}  // namespace objext_test

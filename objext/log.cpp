@@ -404,7 +404,7 @@ void ALog::OpenMailLog(const RVsValue* recipients, const char* subject)
     const RVsValue* sendTo = Deref(recipients);
     ItemValue value;
     if (sendTo && !Omitted(sendTo) && (sendTo->type & RVTYPE_BASE_MASK) != RVTYPE_EMPTY &&
-        AOIFormatFromVariant(this, sendTo, &value))
+        AOIFormatFromVariant(this, recipients, &value))
         QSFItemAppend(memo->note, ITEM_SUMMARY, "SendTo", 6, value.type, value.bytes.data(), (uint32_t)value.bytes.size());
     if (subject && *subject)
         AppendText(memo->note, "Subject", subject);

@@ -25,6 +25,8 @@ document
 agent Nightly
   $Owner = "Carl Clerk/Sales"
   $LastExitCode = 12
+agent Weekly
+  $Owner = "Dora"
 )";
 
 const GUID kClass = {0x29131400, 0x2EED, 0x1069, {0xBF, 0x5D, 0x00, 0xDD, 0x01, 0x11, 0x86, 0xB7}};
@@ -186,6 +188,34 @@ TEST_F(Messages, DocumentOverTheCallersNote)
     char text[40] = "";
     QSFItemGetText(note_, "Subject", text, sizeof text);
     EXPECT_STREQ(text, "saved state") << "the note is still the caller's";
+}
+
+TEST_F(Messages, ALogKeepsTheUserItWasMadeFor)
+{
+    ObjextSessionContextMsg record = {&context_, db_, Instance()};
+    Send(RVXMSG_SETSESSIONCONTEXT, &record);
+    ASSERT_EQ(QSFDbCreate("log.qsf", 0xFF01, FALSE), 0);
+    RVsValue log = New("OmbraLog", {Str("Nightly")});
+    Call(log, "OpenOmbraLog", {Str(""), Str("log.qsf")});
+
+    // Another agent's context changes the session's user afterwards.
+    NoteId weekly = 0;
+    ASSERT_EQ(DesignLookupNameBE(db_, NOTE_CLASS_FILTER, 0, "Weekly", 6, 4, &weekly, nullptr), 0);
+    alignas(8) unsigned char block[CASSISTANT_SIZE];
+    CAssistant* other = new (block) CAssistant;
+    ASSERT_EQ(other->Load(db_, weekly), 0);
+    Context second;
+    second.database = db_;
+    second.assistant = other;
+    second.hasSaved = false;
+    ObjextSessionContextMsg again = {&second, db_, Instance()};
+    Send(RVXMSG_SETSESSIONCONTEXT, &again);
+    EXPECT_EQ(Text(Get(New("OmbraSession"), "UserName")), "Dora");
+
+    Call(log, "LogAction", {Str("done")});
+    Call(log, "Close");
+    EXPECT_EQ(ItemTexts("log.qsf", "A$USER"), (std::vector<std::string>{"Carl Clerk/Sales"}));
+    other->~CAssistant();
 }
 
 struct Evaluation {

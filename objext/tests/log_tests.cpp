@@ -172,5 +172,120 @@ TEST_F(Log, EventsOnlyOnAServer)
     EXPECT_EQ(LastError().number, 4215);
 }
 
+// The mail log: entries collected in a memo of the user's mail database
+// (the location's), sent to the recipients when the log closes.
+class MailLog : public Log {
+protected:
+    void SetUp() override
+    {
+        Log::SetUp();
+        for (const char* file : {"names.qsf", "ann.qsf", "mail.qsf"})
+            ASSERT_EQ(QSFDbCreate(file, 0xFF01, FALSE), 0);
+        DatabaseHandle names = 0;
+        ASSERT_EQ(QSFDbOpen("names.qsf", &names), 0);
+        NoteHandle person = 0;
+        ASSERT_EQ(QSFNoteCreate(names, &person), 0);
+        QSFItemSetText(person, "FullName", "CN=Ann Lee/O=Acme", 17);
+        QSFItemSetText(person, "MailFile", "ann.qsf", 7);
+        ASSERT_EQ(QSFNoteUpdate(person, 0), 0);
+        QSFNoteClose(person);
+        QSFDbClose(names);
+        SetEnvironment("Location.22", "mail.qsf");
+    }
+    bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(MailLog, EntriesAreMailedWhenTheLogCloses)
+{
+    Call(log_, "OpenMailLog", {Str("Ann Lee/Acme"), Str("Nightly report")});
+    Call(log_, "LogAction", {Str("copied 12 files")});
+    Call(log_, "LogError", {Long(7), Str("disk full")});
+    EXPECT_TRUE(ItemTexts("ann.qsf", "Subject").empty()) << "nothing is sent before the close";
+    Call(log_, "Close");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(ItemTexts("ann.qsf", "Subject"), (std::vector<std::string>{"Nightly report"}));
+    std::vector<std::string> bodies = ItemTexts("ann.qsf", "Body");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_TRUE(Has(bodies[0], "Nightly starting")) << bodies[0];
+    EXPECT_TRUE(Has(bodies[0], "copied 12 files")) << bodies[0];
+    EXPECT_TRUE(Has(bodies[0], "Error (7): disk full")) << bodies[0];
+    EXPECT_EQ(Get(log_, "NumActions").v.i, 2) << "the start counts as an action";
+
+    Call(log_, "Close");
+    EXPECT_EQ(ItemTexts("ann.qsf", "Subject").size(), 1u) << "a closed log sends nothing more";
+}
+
+TEST_F(MailLog, ReopeningReplacesTheMemoUnsent)
+{
+    Call(log_, "OpenMailLog", {Str("Ann Lee/Acme"), Str("first")});
+    Call(log_, "LogAction", {Str("one")});
+    Call(log_, "OpenMailLog", {Str("Ann Lee/Acme"), Str("second")});
+    Call(log_, "LogAction", {Str("two")});
+    Call(log_, "Close");
+    EXPECT_EQ(ItemTexts("ann.qsf", "Subject"), (std::vector<std::string>{"second"}));
+    std::vector<std::string> bodies = ItemTexts("ann.qsf", "Body");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_TRUE(Has(bodies[0], "two")) << bodies[0];
+    EXPECT_FALSE(Has(bodies[0], "one")) << bodies[0];
+}
+
+TEST_F(MailLog, RefusalsOfTheMailLog)
+{
+    Call(log_, "OpenMailLog", {RVEEmpty(), Str("no one")});
+    Call(log_, "LogAction", {Str("lost")});
+    Call(log_, "Close");
+    EXPECT_EQ(LastError().number, 4168) << "a memo without recipients cannot be sent";
+    EXPECT_TRUE(ItemTexts("ann.qsf", "Subject").empty());
+
+    SetEnvironment("Location.22", "gone.qsf");
+    Call(log_, "OpenMailLog", {Str("Ann Lee/Acme"), Str("x")});
+    EXPECT_EQ(LastError().number, 259);
+    Call(log_, "LogAction", {Str("nowhere")});
+    Call(log_, "Close");
+    EXPECT_FALSE(LastError().raised) << "no memo remains";
+}
+
+class ServerLog : public Log {
+protected:
+    void SetUp() override
+    {
+        SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+        Log::SetUp();
+    }
+    void TearDown() override
+    {
+        Log::TearDown();
+        SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
+    }
+    std::string Events() { return testkit::ReadFileText(dataDir_ + "\\events.txt"); }
+};
+
+TEST_F(ServerLog, EventsGoToTheServersQueue)
+{
+    Call(log_, "LogEvent", {Str("disk full"), Str("Alarms"), RVEInteger(5), RVEInteger(2)});
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_NE(Events().find("Alarms type=5 severity=2: disk full"), std::string::npos) << Events();
+    Call(log_, "LogEvent", {Str(""), Str("Alarms"), RVEInteger(5), RVEInteger(2)});
+    EXPECT_EQ(Events().find("Alarms", Events().find("disk full")), std::string::npos) << "no text, no event";
+}
+
+struct EventCase {
+    int16_t type, severity;
+    uint16_t raised;
+};
+
+class EventChecks : public ServerLog, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(EventChecks, TypeAndSeverityAreChecked)
+{
+    Call(log_, "LogEvent", {Str("x"), Str("q"), RVEInteger(GetParam().type), RVEInteger(GetParam().severity)});
+    EXPECT_EQ(LastError().number, GetParam().raised);
+    EXPECT_EQ(Events().empty(), GetParam().raised != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EventChecks,
+    ::testing::Values(EventCase{9, 5, 0}, EventCase{0, 1, 0}, EventCase{10, 5, 4170}, EventCase{-1, 5, 4170},
+                      EventCase{1, 0, 4171}, EventCase{1, 6, 4171}));
+
 }  // namespace
 }  // namespace objext_test

@@ -121,7 +121,6 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
         result.object = CreateDocumentPart(instance, session, classNo, create);
         break;
     default:
-        RaiseNotAvailable(instance, classNo, 0);
         break;
     }
     return result;
@@ -133,8 +132,8 @@ Creation Create(RVsApiInstance* instance, uint16_t classNo, const tag_AdtMsgCrea
 
 using namespace objext;
 
-// A create that fails (a missing parent, no room in the pool, a class this
-// version lacks) answers 0x17 with the error raised, never success with no object.
+// A create that fails (a missing parent, no room in the pool) answers 0x17
+// with the error raised, never success with no object.
 extern "C" uint16_t __stdcall AOClassControl(RVsApiInstance* instance, uint32_t message, tag_AdtInstDesc* desc,
                                              tag_AdtMsgParam param)
 {

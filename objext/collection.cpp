@@ -375,7 +375,7 @@ void AODocColl::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         SetObject(target, database, CLASS_DATABASE);
         break;
     default:
-        RaiseNotAvailable(instance, classNo, prop->memberId);
+        AOmbra::AOGetProp(nullptr, prop);
         break;
     }
 }

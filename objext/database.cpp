@@ -1131,7 +1131,7 @@ void AODatabase::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         }
         break;
     default:
-        RaiseNotAvailable(instance, classNo, prop->memberId);
+        AOmbra::AOGetProp(nullptr, prop);
         break;
     }
 }
@@ -1224,8 +1224,7 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         Compact(&values[0]);
         return 0;
     default:
-        RaiseNotAvailable(instance, classNo, method->memberId);
-        return 0;
+        return RVSTATUS_NO_MEMBER;
     }
 }
 

@@ -262,8 +262,9 @@ TEST_P(Evaluate, CompilesAndEvaluates)
         EXPECT_EQ(result.type, RVTYPE_EMPTY);
     }
     EXPECT_EQ(LastError().number, c.raised);
-    if (c.raisedText)
+    if (c.raisedText) {
         EXPECT_EQ(LastError().text, c.raisedText);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Evaluate,

@@ -30,6 +30,13 @@ protected:
         session_ = New("OmbraSession");
         db_ = New("OmbraDatabase", {Str(""), Str("work.qsf")});
     }
+    // The ids of a database's documents, into a {database, ids} pair.
+    static CoreStatus CORE_API Collect(void* param, NoteId id, uint16_t)
+    {
+        auto* found = static_cast<std::pair<DatabaseHandle, std::vector<NoteId>>*>(param);
+        found->second.push_back(id);
+        return 0;
+    }
     std::vector<std::string> Received(const char* item) { return ItemTexts("ann.qsf", item); }
     RVsValue session_, db_;
 };

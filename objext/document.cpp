@@ -2,6 +2,7 @@
 #include "document.h"
 
 #include "database.h"
+#include "session.h"
 #include "embedded.h"
 #include "errors.h"
 #include "item.h"
@@ -39,7 +40,6 @@ enum : uint32_t {
     DOC_GETITEMVALUE = 1173,
     DOC_APPENDITEMVALUE = 1174,
     DOC_REPLACEITEMVALUE = 1175,
-    DOC_BOUNDNAME = 0xABCD
 };
 
 enum : uint16_t {
@@ -125,7 +125,6 @@ AONote::~AONote()
         QSFNoteClose(note);
     RVBEFree(uiCallback);
     database->AODRemoveNote(this);
-    RVBEFree(boundName);
     if (columnValues)
         OSMemFree(columnValues);
 }
@@ -401,11 +400,11 @@ void AONote::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
         SetLong(target, size);
         break;
     }
-    case DOC_BOUNDNAME:
-        if (boundName && *boundName)
-            GetItemValue(boundName, target, true);
-        break;
     default:
+        if (const char* bound = database->session->AOSBoundName(prop->memberId)) {
+            GetItemValue(bound, target, true);
+            break;
+        }
         if (!AONGetMore(prop))
             RaiseNotAvailable(instance, classNo, prop->memberId);
         break;
@@ -414,18 +413,21 @@ void AONote::AOGetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 
 void AONote::AOSetProp(tag_AdtInstDesc*, tag_AdtMsgProp* prop)
 {
-    if (prop->memberId == DOC_BOUNDNAME && boundName && *boundName)
-        ReplaceItem(boundName, prop->value);
-    else if (prop->memberId != DOC_BOUNDNAME && !AONSetMore(prop))
+    if (const char* bound = database->session->AOSBoundName(prop->memberId))
+        ReplaceItem(bound, prop->value);
+    else if (!AONSetMore(prop))
         RaiseNotAvailable(instance, classNo, prop->memberId);
 }
 
+// Each item name gets an id of its own: an engine that binds several names
+// before using them still reaches the item each id was bound for.
 uint16_t AONote::AOQueryBindMember(tag_AdtMsgBindMember* bind)
 {
-    RVBEFree(boundName);
-    boundName = RVBEStrDup(instance, bind->name);
+    uint32_t id = bind->name && *bind->name ? database->session->AOSBindName(bind->name) : 0;
+    if (!id)
+        return RVSTATUS_NO_MEMBER;
     bind->kind = kBindKindProperty;
-    bind->memberId = DOC_BOUNDNAME;
+    bind->memberId = id;
     return 0;
 }
 

@@ -72,7 +72,6 @@ public:
     uint16_t modified = 0;
     AOmbra* items = nullptr;     // AOItem objects, newest first
     AOmbra* embedded = nullptr;  // AOEmbedded objects, owned
-    char* boundName = nullptr;
     MemHandle columnValues = 0;  // the view entry's summary values, 0 when none
     ObjextUICallback* uiCallback = nullptr;  // owned copy, for a user-interface document
     bool borrowedNote = false;               // the note is the user interface's: never closed here

@@ -45,6 +45,7 @@ const uint16_t kEnvironmentTextSize = 256;
 const uint16_t kVersionSize = 100;
 const uint16_t kTranslatedSize = 100;
 const CoreStatus kNoServerBooks = 413;
+const uint32_t kBoundNameBase = 0xABCD0000u;  // far above every declared member id
 
 // Server and file names compare after the core's translation (mode 3).
 bool SameTranslated(const char* a, const char* b)
@@ -113,6 +114,9 @@ AOSession::AOSession(RVsApiInstance* owner) : AOmbra(nullptr, owner, CLASS_SESSI
 AOSession::~AOSession()
 {
     AOSClose();
+    for (uint16_t i = 0; i < boundCount; i++)
+        RVBEFree(boundNames[i]);
+    RVBEFree(boundNames);
     RVBEFree(effectiveUser);
     RVBEFree(idUser);
     AORemoveSession(this);
@@ -192,6 +196,33 @@ void AOSession::AOSAddObjToList(AOmbra* object)
 void AOSession::AOSRemoveObjFromList(AOmbra* object)
 {
     AOUnlink(objects, object);
+}
+
+uint32_t AOSession::AOSBindName(const char* itemName)
+{
+    for (uint16_t i = 0; i < boundCount; i++)
+        if (lstrcmpiA(boundNames[i], itemName) == 0)
+            return kBoundNameBase + i;
+    if (boundCount == 0xFFFF)
+        return 0;
+    auto** grown = static_cast<char**>(RVBEAlloc(instance, (boundCount + 1u) * sizeof(char*)));
+    char* copy = RVBEStrDup(instance, itemName);
+    if (!grown || !copy) {
+        RVBEFree(grown);
+        RVBEFree(copy);
+        return 0;
+    }
+    if (boundCount)
+        std::memcpy(grown, boundNames, boundCount * sizeof(char*));
+    RVBEFree(boundNames);
+    boundNames = grown;
+    boundNames[boundCount] = copy;
+    return kBoundNameBase + boundCount++;
+}
+
+const char* AOSession::AOSBoundName(uint32_t id) const
+{
+    return id >= kBoundNameBase && id - kBoundNameBase < boundCount ? boundNames[id - kBoundNameBase] : nullptr;
 }
 
 bool AOSession::IsOwnServer(const char* server) const

@@ -55,6 +55,12 @@ public:
     void AOSAddObjToList(AOmbra* object);
     void AOSRemoveObjFromList(AOmbra* object);
 
+    // The member id of a late-bound document item name: one id per name
+    // (case-insensitive) for the session's life; 0 when it cannot be kept.
+    uint32_t AOSBindName(const char* name);
+    // The name bound to `id`; null for an id that is no bound name.
+    const char* AOSBoundName(uint32_t id) const;
+
     // True when `server` names this server process itself (its ID's name).
     bool IsOwnServer(const char* server) const;
 
@@ -75,6 +81,8 @@ public:
     int32_t lastExitCode = 0;
     uint32_t permissions = AGENT_PERMIT_ALL;
     AOAgentContext* agentContext = nullptr;
+    char** boundNames = nullptr;  // late-bound item names, by id - kBoundNameBase
+    uint16_t boundCount = 0;
 
 private:
     void SetEnvironmentVar(const RVsValue* name, const RVsValue* value);

@@ -95,5 +95,41 @@ TEST_F(Members, NoneIsMissing)
     EXPECT_EQ(swept, objects.size());
 }
 
+// An engine may bind several item names before it reads them: each id still
+// reaches the item it was bound for, on any document of the session.
+TEST_F(Members, EachBoundItemNameHasItsOwnId)
+{
+    std::string error;
+    ASSERT_TRUE(qsfgen::Make("sweep.qsf", kSweep, &error)) << error;
+    New("OmbraSession");
+    RVsValue db = New("OmbraDatabase", {Str(""), Str("sweep.qsf")});
+    RVsValue first = Call(Get(db, "AllDocuments"), "GetFirstDocument");
+    RVsValue other = New("OmbraDocument", {db});
+    auto bind = [&](const RVsValue& document, const char* name) {
+        tag_AdtMsgBindMember record = {name, 0, 0, 0};
+        tag_AdtMsgParam param;
+        param.record = &record;
+        EXPECT_EQ(RVEClassMessage(engine_, &document, RVICMSG_BINDMEMBER, param), 0) << name;
+        return record.memberId;
+    };
+    auto read = [&](const RVsValue& document, uint32_t id) {
+        RVsValue value = RVEEmpty();
+        tag_AdtMsgProp record = {&value, id};
+        tag_AdtMsgParam param;
+        param.record = &record;
+        RVEClassMessage(engine_, &document, RVICMSG_GETPROP, param);
+        RVsValue element = RVEEmpty();
+        RVEArrayElement(engine_, &value, 0, &element);
+        return Text(element);
+    };
+    uint32_t subject = bind(first, "Subject");
+    uint32_t form = bind(first, "Form");
+    EXPECT_NE(subject, form);
+    EXPECT_EQ(read(first, subject), "Apples");
+    EXPECT_EQ(read(first, form), "Book");
+    EXPECT_EQ(bind(other, "SUBJECT"), subject) << "one id per name, whatever its case or document";
+    EXPECT_EQ(read(other, subject), "") << "an absent item reads as an empty text";
+}
+
 }  // namespace
 }  // namespace objext_test

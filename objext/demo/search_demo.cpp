@@ -1,0 +1,134 @@
+// usage: objext_search_demo.exe
+// A script's searches over a demo library made from a readable description:
+// a formula search, a full-text search, a categorised view walked with its
+// column values, and an agent run over the documents it selects.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "corelib.h"
+#include "qsfgen.h"
+#include "demo_calls.h"
+#include "rvengine.h"
+
+namespace {
+
+const char kLibrary[] = R"(
+title Demo library
+document
+  Form = "Book"
+  Genre = "Novels"
+  Title = "The sea and the lighthouse"
+  Year = 1927
+document
+  Form = "Book"
+  Genre = "Novels"
+  Title = "A house by the sea"
+  Year = 1998
+document
+  Form = "Book"
+  Genre = "Gardening"
+  Title = "Apple trees for small gardens"
+  Year = 2004
+document
+  Form = "Book"
+  Genre = "Gardening"
+  Title = "The kitchen garden"
+  Year = 1911
+view By genre
+  select Form = "Book"
+  column Genre | Genre | category
+  column Title | Title | sorted
+  column Year | Year
+agent Mark classics
+  $Owner = "Anna Berg/Sales"
+  $Comment = "Marks the books published before 1950"
+  select Year < 1950
+  action FIELD Classic := "yes"
+)";
+
+using namespace demo;
+
+std::string Item(const RVsValue& document, const char* name)
+{
+    if (!Call(document, "HasItem", {Str(name)}).v.i)
+        return "";
+    return Text(Get(Call(document, "GetFirstItem", {Str(name)}), "Text"));
+}
+
+void PrintCollection(const RVsValue& collection, bool scored)
+{
+    for (RVsValue doc = Call(collection, "GetFirstDocument"); doc.v.obj.handle;
+         doc = Call(collection, "GetNextDocument", {doc})) {
+        if (scored)
+            std::printf("    %3d  %s\n", Get(doc, "FTSearchScore").v.i, Item(doc, "Title").c_str());
+        else
+            std::printf("    %s (%s)\n", Item(doc, "Title").c_str(), Item(doc, "Year").c_str());
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    std::string error;
+    if (!qsfgen::Make("library.qsf", kLibrary, &error)) {
+        std::printf("the demo library was not made: %s\n", error.c_str());
+        return 1;
+    }
+    Engine() = RVECreateEngine();
+    if (RVELoadLibrary(Engine(), "objext.dll")) {
+        std::printf("objext.dll did not load\n");
+        return 1;
+    }
+    RVsValue session = RVEEmpty(), db = RVEEmpty();
+    RVENew(Engine(), "OmbraSession", nullptr, 0, &session);
+    RVsValue open[2] = {Str(""), Str("library.qsf")};
+    RVENew(Engine(), "OmbraDatabase", open, 2, &db);
+    std::printf("A script opens \"%s\" (library.qsf).\n", Text(Get(db, "Title")).c_str());
+
+    const char* formula = "Form = \"Book\" & Year < 2000";
+    RVsValue found = Call(db, "Search", {Str(formula), RVEEmpty(), RVEInteger(0)});
+    std::printf("\nSearch(%s) finds %ld documents:\n", formula, (long)Get(found, "Count").v.l);
+    PrintCollection(found, false);
+
+    Call(db, "UpdateFTIndex", {RVEInteger(1)});
+    RVsValue hits = Call(db, "FTSearch", {Str("sea OR garden*"), RVEInteger(0)});
+    std::printf("\nUpdateFTIndex(1), then FTSearch(\"sea OR garden*\") finds %ld documents, best first "
+                "(score, title):\n",
+                (long)Get(hits, "Count").v.l);
+    PrintCollection(hits, true);
+
+    RVsValue view = Call(db, "GetView", {Str("By genre")});
+    std::printf("\nThe categorised view \"%s\", walked document by document with its column values:\n",
+                Text(Get(view, "Name")).c_str());
+    for (RVsValue doc = Call(view, "GetFirstDocument"); doc.v.obj.handle; doc = Call(view, "GetNextDocument", {doc})) {
+        RVsValue values = Get(doc, "ColumnValues");
+        int32_t lower = 0, upper = -1;
+        RVEArrayBounds(Engine(), &values, &lower, &upper);
+        std::string line;
+        for (int32_t i = lower; i <= upper; i++) {
+            RVsValue element = RVEEmpty();
+            RVEArrayElement(Engine(), &values, i, &element);
+            line += (i > lower ? " | " : "") + Text(element, "(empty)");
+        }
+        std::printf("    %s\n", line.c_str());
+    }
+
+    RVsValue agents = Get(db, "Agents");
+    RVsValue agent = RVEEmpty();
+    RVEArrayElement(Engine(), &agents, 0, &agent);
+    std::printf("\nThe database's agent \"%s\" (%s) runs:\n", Text(Get(agent, "Name")).c_str(),
+                Text(Get(agent, "Comment")).c_str());
+    Call(agent, "Run");
+    RVsValue classics = Call(db, "Search", {Str("Classic = \"yes\""), RVEEmpty(), RVEInteger(0)});
+    std::printf("    afterwards Search(Classic = \"yes\") finds:\n");
+    PrintCollection(classics, false);
+    uint16_t number = 0;
+    char text[256];
+    if (RVELastError(Engine(), &number, text, sizeof text))
+        std::printf("the library raised script error %u: \"%s\"\n", number, text);
+    RVEDestroyEngine(Engine());
+    return 0;
+}

@@ -40,10 +40,12 @@ PCIList* PCMakeItemList(const PCItemRecord& r, HINSTANCE bitmaps) {
     if (r.listCount < 0) return nullptr;
     iPCIList* list = new (std::nothrow) iPCIList((r.style & STYLE_SORTED) ? PCIL_ASCENDING : 0);
     if (!list) return nullptr;
+    // A popper's style 0x8000 places its pop-up below it: its cells are single choices.
+    bool multi = (r.style & STYLE_MULTI) && r.kind != KIND_POPPER;
     for (int i = 0; i < r.listCount; i++) {
         const PCListItem& e = r.list[i];
         bool hasValue = (e.flags & 0x2) != 0;
-        FCTextItem* item = new (std::nothrow) FCTextItem(hasValue ? e.value : 0, hasValue && (r.style & STYLE_MULTI));
+        FCTextItem* item = new (std::nothrow) FCTextItem(hasValue ? e.value : 0, hasValue && multi);
         if (!item) continue;
         if ((e.flags & 0x1) && e.label) {
             item->SetText(e.label, 1);

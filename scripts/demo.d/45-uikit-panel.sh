@@ -4,7 +4,7 @@
 # when the user changes one; pages the host hands over run their behaviours and
 # show pop lists and a colour picker, and an object page opens in a pop-up that
 # a choice closes. PNG pictures of the panel, an open pop list, the open colour
-# picker and the pop-up page are saved in
+# picker, the open popper and the pop-up page are saved in
 # uikit-pictures beside the program (the demo says where).
 echo "== uikit: a host and its property panel =="
 $WINERUN paneldemo.exe

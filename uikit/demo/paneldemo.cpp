@@ -20,6 +20,7 @@
 #include "picture.h"
 #include "colorview.h"
 #include "poplist.h"
+#include "popper.h"
 #include "popupview.h"
 #include "propertyclient.h"
 #include "propertydata.h"
@@ -210,6 +211,17 @@ int main() {
         }
         picker->Unpop(1);
         Picture(window, "panel-colour.png", "the panel with the chosen colour");
+    }
+    if (auto* popper = dynamic_cast<FCPopper*>(settings->GetControl(76))) {
+        popper->Pop();
+        Pump();
+        FCWindow* pw = popper->GetPopup() ? popper->GetPopup()->Window() : nullptr;
+        if (pw) Picture(pw->WindowHandle(), "popper-open.png", "the popper's grid open");
+        if (FCGrid* grid = popper->GetPopupGrid()) grid->SetValue(3, 1);
+        popper->Unpop(1);
+        printf("   the user picks the third cell of the popper: its face shows \"%s\"\n",
+               Narrow(popper->ChoiceText()).c_str());
+        Picture(window, "panel-popper.png", "the panel with the popper's choice");
     }
 
     printf("7. The host opens an object page in a pop-up of its own (message 15 with style 4) and\n"

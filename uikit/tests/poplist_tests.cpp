@@ -166,8 +166,20 @@ TEST_F(PopLists, APopperChoosesACellOfItsGrid) {
     grid->GetRowsColumns(&rows, &columns);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(columns, 2);
+    for (PCIListItem* p = grid->GetListValue()->first; p; p = p->next)
+        EXPECT_FALSE(static_cast<FCItem*>(p)->IsMultiSelect()) << "style 0x8000 places a popper's pop-up: no check boxes";
     _FCRect cell;
     grid->RCToRect(&cell, 1, 0);
+    // The cell shows its text ("C") in black.
+    HWND pw = popper->GetPopup()->Window()->WindowHandle();
+    HDC dc = GetDC(pw);
+    int ink = 0;
+    _FCPoint o = {cell.x, cell.y};
+    grid->ConvertToWindow(&o);
+    for (long y = o.y; y < o.y + cell.height; y++)
+        for (long x = o.x; x < o.x + cell.width; x++) ink += (GetPixel(dc, x, y) & 0xFFFFFF) == 0;
+    ReleaseDC(pw, dc);
+    EXPECT_GT(ink, 3);
     ClickView(grid, cell.x + cell.width / 2, cell.y + cell.height / 2);
     EXPECT_EQ(popper->GetValue(), 3) << "the third item's value";
     ASSERT_NE(popper->ChoiceText(), nullptr);

@@ -294,6 +294,22 @@ TEST_F(MouseDrags, AnAlwaysCopyingListKeepsItsItem) {
     EXPECT_EQ(calls[0].drag.flags & FCDI_COPY, FCDI_COPY);
 }
 
+TEST_F(MouseDrags, ADragWithCtrlHeldCopiesTheItem) {
+    TwoLists();
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    Drag({from, 2, to, 1});
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+    EXPECT_EQ(Texts(from), "a,b,c") << "the source keeps its item";
+    EXPECT_EQ(Texts(to), "x,c,y");
+    ASSERT_EQ(Count(FCA_LISTDRAGOFF), 1);
+    EXPECT_EQ(calls[0].drag.flags & FCDI_COPY, FCDI_COPY);
+}
+
 TEST_F(MouseDrags, ARefusedDragOffDropsNothing) {
     TwoLists();
     answer = 0;

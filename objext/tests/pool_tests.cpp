@@ -36,7 +36,7 @@ TEST(Pool, IsGoneAfterTheLastInstanceButItsSemaphoreStays)
     EXPECT_EQ(OSStaticMem(0, kPoolRecord), nullptr);
     EXPECT_EQ(OSStaticMem(0, kPoolLock), nullptr);
     EXPECT_NE(OSStaticMem(0, kPoolSemaphore), nullptr) << "another instance may be waiting on it";
-    EXPECT_EQ(OSStaticMem(0, kModuleBlock), nullptr) << "a library loaded again finds its own handle";
+    EXPECT_NE(OSStaticMem(0, kModuleBlock), nullptr) << "the module handle is kept for the process";
 }
 
 DWORD WINAPI StartAndStop(void* arg)

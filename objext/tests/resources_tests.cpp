@@ -1,5 +1,5 @@
 // The library's string table through its module handle, which the process keeps
-// in a static block made again when a new instance starts after the last one left.
+// in a static block; a handle left there by an unloaded library is looked up anew.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -49,6 +49,26 @@ TEST(Resources, AStringIsReadOnceTheModuleBlockIsFilledIn)
     WaitForSingleObject(thread, 5000);
     CloseHandle(thread);
     CloseHandle(filler.created);
+    OSStaticMemDestroy(0, objext::BLOCK_MODULE);
+    FreeLibrary(library);
+}
+
+TEST(Resources, AStaleModuleHandleIsLookedUpAgain)
+{
+    HMODULE library = LoadLibraryA("objext.dll");
+    ASSERT_NE(library, nullptr);
+    OSStaticMemDestroy(0, objext::BLOCK_MODULE);
+    HMODULE* stored = nullptr;
+    ASSERT_EQ(OSStaticMemBeginInit(0, objext::BLOCK_MODULE, sizeof(HMODULE), reinterpret_cast<void**>(&stored)),
+              CORE_STS_STATIC_CREATED);
+    *stored = reinterpret_cast<HMODULE>(0x7AB00000);  // where an unloaded copy of the library was
+    OSStaticMemEndInit(objext::BLOCK_MODULE);
+
+    char text[64], expected[64];
+    uint16_t length = objext::RMLoadString(1050, text, sizeof text);
+    EXPECT_GT(length, 0);
+    EXPECT_EQ(length, OSLoadString(library, 1050, expected, sizeof expected));
+    EXPECT_EQ(objext::RMInit(), library);
     OSStaticMemDestroy(0, objext::BLOCK_MODULE);
     FreeLibrary(library);
 }

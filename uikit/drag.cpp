@@ -76,7 +76,12 @@ int FCDrag::GetPoint(_FCPoint* out, int* clamped) {
             if (Process(out, clamped)) return 1;
             break;
         case WM_TIMER:
-            if (msg.wParam != FCDRAG_TIMER || !timer) break;
+            // Another timer of the window (a pop-up's closing) is the window's.
+            if (msg.wParam != FCDRAG_TIMER) {
+                DispatchMessageA(&msg);
+                break;
+            }
+            if (!timer) break;
             if (!firstTickSeen) {
                 firstTickSeen = 1;
                 // Before any move the caller's starting point is the pointer's.

@@ -62,4 +62,23 @@ TEST_F(Drags, TheTimerTicksWhileTheWindowNeedsPainting) {
     PumpMessages();
 }
 
+int otherTicks = 0;
+void CALLBACK OtherTimer(HWND, UINT, UINT_PTR, DWORD) { otherTicks++; }
+
+TEST_F(Drags, AnotherTimerOfTheWindowStillRunsDuringADrag) {
+    otherTicks = 0;
+    std::thread guard = Watchdog(300);
+    SetTimer(hwnd, 77, 10, OtherTimer);
+    {
+        FCDrag drag(content, &limits, 0);
+        _FCPoint p = {10, 10};
+        while (drag.GetPoint(&p, nullptr)) {
+        }
+    }
+    KillTimer(hwnd, 77);
+    guard.join();
+    EXPECT_GT(otherTicks, 0) << "not dropped by the drag's loop";
+    PumpMessages();
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include "corelib.h"
 #include "objext.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace objext_test {
 namespace {
 
@@ -24,6 +27,24 @@ protected:
         if (!RVEArrayElement(engine_, &array, index, &element))
             return "<no element>";
         return Text(element);
+    }
+    // A document over a note of the caller's, as the user interface hands one over.
+    RVsValue Wrap(NoteHandle note, const ObjextUICallback* callback, void** object)
+    {
+        const GUID* classId = nullptr;
+        ObjextDocObjectMsg record = {0, db_.v.obj.handle, note, callback, &classId};
+        *object = nullptr;
+        EXPECT_EQ(RVELibraryMessage(engine_, "objext.dll", RVXMSG_CREATEDOCOBJECT, (uintptr_t)&record,
+                                    (uintptr_t)object, nullptr),
+                  0);
+        RVsValue doc = RVEEmpty();
+        if (!*object || !classId)
+            return doc;
+        doc.type = RVTYPE_OBJECT;
+        doc.v.obj.handle = *object;
+        doc.v.obj.classId = classId;
+        RVEAddRef(engine_, &doc);
+        return doc;
     }
     RVsValue session_, db_;
 };
@@ -154,19 +175,9 @@ TEST_F(Document, AUserInterfaceDocumentWrapsItsNoteAndReportsChanges)
     ASSERT_EQ(QSFNoteCreate(db, &note), 0);
     Interface ui;
     Interface::changes = 0;
-    const GUID* classId = nullptr;
-    ObjextDocObjectMsg record = {0, db_.v.obj.handle, note, &ui.record, &classId};
     void* object = nullptr;
-    EXPECT_EQ(RVELibraryMessage(engine_, "objext.dll", RVXMSG_CREATEDOCOBJECT, (uintptr_t)&record, (uintptr_t)&object,
-                                nullptr),
-              0);
+    RVsValue doc = Wrap(note, &ui.record, &object);
     ASSERT_NE(object, nullptr);
-    ASSERT_NE(classId, nullptr);
-    RVsValue doc = RVEEmpty();
-    doc.type = RVTYPE_OBJECT;
-    doc.v.obj.handle = object;
-    doc.v.obj.classId = classId;
-    RVEAddRef(engine_, &doc);
 
     Call(doc, "ReplaceItemValue", {Str("Subject"), Str("typed in the form")});
     EXPECT_GE(Interface::changes, 1) << "the user interface hears of the change";
@@ -184,10 +195,34 @@ TEST_F(Document, AUserInterfaceDocumentWrapsItsNoteAndReportsChanges)
     RVERelease(engine_, &doc);
     QSFDbClose(db);
 
-    record.database = nullptr;
-    object = &record;
-    RVELibraryMessage(engine_, "objext.dll", RVXMSG_CREATEDOCOBJECT, (uintptr_t)&record, (uintptr_t)&object, nullptr);
+    ObjextDocObjectMsg none = {0, nullptr, note, nullptr, nullptr};
+    object = &none;
+    RVELibraryMessage(engine_, "objext.dll", RVXMSG_CREATEDOCOBJECT, (uintptr_t)&none, (uintptr_t)&object, nullptr);
     EXPECT_EQ(object, nullptr) << "no database object, no document";
+}
+
+TEST_F(Document, RichTextThatCannotBeWrittenFailsTheSave)
+{
+    DatabaseHandle db = 0;
+    ASSERT_EQ(QSFDbOpen("docs.qsf", &db), 0);
+    NoteHandle note = 0;
+    ASSERT_EQ(QSFNoteCreate(db, &note), 0);
+    // A note so full that one more item finds no room once "Body" is made.
+    while (QSFItemAppend(note, 0, "F", 1, OMBRA_TYPE_TEXT, "x", 1) == 0) {
+    }
+    BLOCKID first{};
+    ASSERT_EQ(QSFItemInfo(note, "F", 1, &first, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(QSFItemDelete(first), 0);
+    void* object = nullptr;
+    RVsValue doc = Wrap(note, nullptr, &object);
+    ASSERT_NE(object, nullptr);
+    RVsValue body = New("OmbraRichTextItem", {doc, Str("Body")});
+    Call(body, "AppendText", {Str("never stored")});
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(Call(doc, "Save", {RVEInteger(1), RVEInteger(0)}).v.i, 0) << "the pending text is lost";
+    EXPECT_EQ(LastError().text, "Insufficient memory (Body)");
+    RVERelease(engine_, &doc);  // the document owns the note it was given without a user interface
+    QSFDbClose(db);
 }
 
 }  // namespace

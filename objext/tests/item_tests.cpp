@@ -4,6 +4,7 @@
 
 #include "corelib.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace objext_test {
@@ -42,6 +43,23 @@ protected:
     RVsValue NewItem(const char* name, const RVsValue& value)
     {
         return New("OmbraItem", {doc_, Str(name), value});
+    }
+    // The item object of a raw core item stored in a new document of the database.
+    RVsValue StoredItem(const char* name, uint16_t type, const void* value, uint32_t length)
+    {
+        DatabaseHandle db = 0;
+        NoteHandle note = 0;
+        NoteId id = 0;
+        if (QSFDbOpen("items.qsf", &db) == 0 && QSFNoteCreate(db, &note) == 0) {
+            EXPECT_EQ(QSFItemAppend(note, 0, name, (uint16_t)std::strlen(name), type, value, length), 0);
+            EXPECT_EQ(QSFNoteUpdate(note, 0), 0);
+            QSFNoteGetInfo(note, NOTE_INFO_ID, &id);
+            QSFNoteClose(note);
+        }
+        QSFDbClose(db);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%lX", (unsigned long)id);
+        return Call(Call(db_, "GetDocumentByID", {Str(hex)}), "GetFirstItem", {Str(name)});
     }
     RVsValue session_, db_, doc_;
 };
@@ -142,6 +160,19 @@ TEST_F(Item, DateTimeValueReadsAndWritesTimes)
     EXPECT_EQ(Get(text, "ValueLength").v.l, 10) << "Nothing changes nothing";
 }
 
+TEST_F(Item, ATimeListOfPairsOnlyHoldsNoSingleTime)
+{
+    struct {
+        RANGE head;
+        TIMEDATE pair[2];
+    } value = {{0, 1}, {}};
+    OSCurrentTIMEDATE(&value.pair[0]);
+    value.pair[1] = value.pair[0];
+    RVsValue span = StoredItem("Span", OMBRA_TYPE_TIME_RANGE, &value, sizeof value);
+    EXPECT_EQ(Get(span, "Type").v.l, TYPE_DATETIMES);
+    EXPECT_EQ(Get(span, "DateTimeValue").v.obj.handle, nullptr) << "the pair's bytes are no single time";
+}
+
 TEST_F(Item, ContainsMatchesByKind)
 {
     RVsValue list = NewItem("Tags", Array(RVDECL_STRING, {Str("red"), Str("green")}));
@@ -212,21 +243,8 @@ TEST_F(Item, AppendToTextListAddsBehindTheOwnEntries)
 
 TEST_F(Item, UserIdValuesGiveTheTextAfterTheirPrefix)
 {
-    DatabaseHandle db = 0;
-    ASSERT_EQ(QSFDbOpen("items.qsf", &db), 0);
-    NoteHandle note = 0;
-    ASSERT_EQ(QSFNoteCreate(db, &note), 0);
     const char value[] = "\1\2\3\4\5\6\7\10CN=Ann Lee/O=Acme";
-    ASSERT_EQ(QSFItemAppend(note, 0, "Owner", 5, OMBRA_TYPE_USERID, value, sizeof value - 1), 0);
-    ASSERT_EQ(QSFNoteUpdate(note, 0), 0);
-    NoteId id = 0;
-    QSFNoteGetInfo(note, NOTE_INFO_ID, &id);
-    QSFNoteClose(note);
-    QSFDbClose(db);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%lX", (unsigned long)id);
-    RVsValue doc = Call(db_, "GetDocumentByID", {Str(hex)});
-    RVsValue owner = Call(doc, "GetFirstItem", {Str("Owner")});
+    RVsValue owner = StoredItem("Owner", OMBRA_TYPE_USERID, value, sizeof value - 1);
     EXPECT_EQ(Texts(Get(owner, "Values")), (std::vector<std::string>{"CN=Ann Lee/O=Acme"}));
     EXPECT_NE(Call(owner, "Contains", {Str("CN=Ann Lee/O=Acme")}).v.i, 0);
 }

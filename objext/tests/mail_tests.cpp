@@ -173,6 +173,36 @@ TEST_F(Mail, SignatureHoldsUntilTheDocumentChanges)
     EXPECT_EQ(Text(Get(memo, "Signer")), "") << "but names no one once the document changed";
 }
 
+// The password the signal handler gives for an ID that has one.
+const char* gPassword = nullptr;
+void CORE_API GivePassword(KFMPROMPT* prompt)
+{
+    if (gPassword)
+        prompt->result = KFMSetPasswordFromPrompt(prompt, gPassword, (uint16_t)std::strlen(gPassword));
+}
+
+TEST_F(Mail, AnIdWithAPasswordSignsOnlyOnceItIsGiven)
+{
+    // sha-256 of "open sesame"
+    SetEnvironment("IDPasswordDigest", "41ef4bb0b23661e66301aac36066912dac037827b4ae63a7b1165a5aa93ed4eb");
+    OSSIGNALPROC before = OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, GivePassword);
+    RVsValue memo = New("OmbraDocument", {db_});
+    Call(memo, "ReplaceItemValue", {Str("Subject"), Str("terms")});
+    for (const char* wrong : {(const char*)nullptr, "open sesam"}) {
+        gPassword = wrong;
+        Call(memo, "Sign");
+        EXPECT_EQ(LastError().text, "Wrong password") << "a failed signature is raised";
+        EXPECT_EQ(Get(memo, "IsSigned").v.i, 0);
+    }
+    gPassword = "open sesame";
+    Call(memo, "Sign");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(Text(Get(memo, "Signer")), "Anna Berg/Sales");
+    SECKFMUserInfo(SECKFM_INFO_RELEASE, nullptr, nullptr);
+    OSSetSignalHandler(OS_SIGNAL_GET_PASSWORD, before);
+    gPassword = nullptr;
+}
+
 }  // namespace
 }  // namespace objext_test
 

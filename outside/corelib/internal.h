@@ -102,6 +102,9 @@ bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, 
 std::vector<std::string> TextItemEntries(NoteHandle note, const char* name);
 // Stores a copy of the note, posted now, as a new note of the database at `path`.
 CoreStatus MailDeposit(NoteHandle note, const std::string& path);
+// Makes the ID's keys usable: an ID with a password is taken (its password
+// asked of the signal-9 handler) unless it is already; CORE_ERR_BAD_PASSWORD.
+CoreStatus UnlockID();
 // Byte strings with a u16 length in front (signatures, seals): appended,
 // and read from `at` (moved past it) when it fits before `end`.
 void PutSized(std::vector<uint8_t>& out, const void* data, size_t length);

@@ -296,6 +296,21 @@ CoreStatus CORE_API SECKFMUserInfo(uint16_t request, void*, void*)
     return 0;
 }
 
+}  // extern "C"
+
+namespace core {
+
+CoreStatus UnlockID()
+{
+    if (PasswordDigest().empty() || (gIDTaken && gPasswordAccepted))
+        return 0;
+    return SECKFMUserInfo(SECKFM_INFO_TAKE, nullptr, nullptr);
+}
+
+}  // namespace core
+
+extern "C" {
+
 CoreStatus CORE_API CLSRead(const char* name, MemHandle* table, uint32_t)
 {
     if (!name || !table)

@@ -350,6 +350,8 @@ CoreStatus CORE_API QSFNoteCopyAndEncrypt(NoteHandle note, uint16_t flags, NoteH
     char user[256];
     if (CoreStatus status = SECKFMGetUserName(user))
         return status;
+    if (CoreStatus status = core::UnlockID())
+        return status;
     std::vector<std::pair<std::string, Bytes>> publicKeys, secretKeys;
     if (flags & ENCRYPT_WITH_USER_PUBLIC_KEY) {
         Bytes blob;
@@ -397,6 +399,8 @@ CoreStatus CORE_API QSFNoteDecrypt(NoteHandle note, uint16_t, void*)
     OSUnlockBlock(value);
     char user[256];
     if (CoreStatus status = SECKFMGetUserName(user))
+        return status;
+    if (CoreStatus status = core::UnlockID())
         return status;
     const uint8_t *at = state.readers.data() + 2, *end = state.readers.data() + state.readers.size();
     uint16_t count = 0;
@@ -457,6 +461,8 @@ CoreStatus CORE_API SECKFMCreateSecretKey(const char* name)
     char user[256];
     if (CoreStatus status = SECKFMGetUserName(user))
         return status;
+    if (CoreStatus status = core::UnlockID())
+        return status;
     std::string stored;
     if (core::EnvironmentGet(SecretKeyVariable(name).c_str(), stored) && !stored.empty())
         return CORE_ERR_SECRET_KEY_EXISTS;
@@ -471,6 +477,8 @@ CoreStatus CORE_API SECKFMPublishPublicKey(void)
 {
     char user[256];
     if (CoreStatus status = SECKFMGetUserName(user))
+        return status;
+    if (CoreStatus status = core::UnlockID())
         return status;
     Bytes blob;
     if (!UserPublicKey(user, blob))

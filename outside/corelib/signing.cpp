@@ -99,6 +99,8 @@ CoreStatus CORE_API QSFNoteSign(NoteHandle note)
     char user[256];
     if (CoreStatus status = SECKFMGetUserName(user))
         return status;
+    if (CoreStatus status = core::UnlockID())
+        return status;
     HCRYPTPROV provider = core::UserKeys(user, AT_SIGNATURE, true);
     if (!provider)
         return CORE_ERR_KEY_FILE;

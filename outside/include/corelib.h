@@ -1370,6 +1370,8 @@ CoreStatus CORE_API QSFNoteIsSignedOrSealed(NoteHandle note, BOOL *isSigned, BOO
  * the user's person document of the address book ("PublicKey", hex), and
  * named secret keys that SECKFMCreateSecretKey makes, kept in the ID
  * (environment file) encrypted with the user's public key.
+ * The private keys serve only once the ID is taken: an ID with a password
+ * is taken on first use, asking the signal-9 handler (CORE_ERR_BAD_PASSWORD).
  * MailNote with MAIL_ENCRYPT seals each message for its recipients' public
  * keys (CORE_ERR_NO_PUBLIC_KEY when one has none); with MAIL_SIGN it signs
  * the message as posted. */

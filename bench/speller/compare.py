@@ -25,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 
 LANGS = [
     # name, our language index, hunspell dictionary, word list, text sources
@@ -33,7 +34,24 @@ LANGS = [
     ('German', 7, 'de_DE', '/usr/share/dict/ngerman', ['/usr/share/man/de/man*/*.gz']),
     ('French', 3, 'fr', '/usr/share/dict/french', ['/usr/share/man/fr/man*/*.gz']),
 ]
-ROFF_ESCAPES = [(re.compile(r'\\f(\[[^]]*\]|\(..|.)'), ''), (re.compile(r'\\\(..'), ' '),
+# Named characters of manual pages: accented letters ("\\('e", "\\[u00E9]") are
+# letters of their words; other named characters read as themselves or a blank.
+ROFF_ACCENTS = {"'": '\u0301', '`': '\u0300', '^': '\u0302', ',': '\u0327', ':': '\u0308', '~': '\u0303'}
+ROFF_NAMED = {'oe': '\u0153', 'OE': '\u0152', 'ae': '\u00e6', 'AE': '\u00c6', 'ss': '\u00df', 'aq': "'",
+              'cq': "'", 'oq': "'", 'Fo': '\u00ab', 'Fc': '\u00bb', 'en': '\u2013', 'em': '\u2014'}
+
+
+def roff_char(m):
+    name = m.group(1) or m.group(2)
+    if name.startswith('u') and len(name) == 5:
+        return chr(int(name[1:], 16))
+    if len(name) == 2 and name[0] in ROFF_ACCENTS and name[1].isalpha():
+        return unicodedata.normalize('NFC', name[1] + ROFF_ACCENTS[name[0]])
+    return ROFF_NAMED.get(name, ' ')
+
+
+ROFF_ESCAPES = [(re.compile(r'\\f(\[[^]]*\]|\(..|.)'), ''),
+                (re.compile(r'\\\((..)|\\\[([^]]*)\]'), roff_char),
                 (re.compile(r'\\\[[^]]*\]'), ' '), (re.compile(r'\\\*(\(..|\[[^]]*\]|.)'), ' '),
                 (re.compile(r'\\-'), '-'), (re.compile(r'\\.'), '')]
 

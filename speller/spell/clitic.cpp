@@ -102,7 +102,10 @@ bool Agrees(const char* stem, int len, const char* pronoun) {
     }
 }
 
-bool StartsAsVowel(const ICBuff* icb, char c) { return (Att(icb->settings->att, c) & AT_VOWEL) || c == 'h'; }
+// Elision comes before a vowel, a mute h and the adverb y ("n'y", "s'y").
+bool StartsAsVowel(const ICBuff* icb, char c) {
+    return (Att(icb->settings->att, c) & AT_VOWEL) || c == 'h' || c == 'y';
+}
 
 // The stem alone stays in the word; prefix and suffix go beside it.
 void Split(ICBuff* icb, const char* word, int len, int start, int end) {

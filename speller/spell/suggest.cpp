@@ -598,7 +598,9 @@ int SFcorscore(const uint32_t* att, const char* w, const char* s) {
             if (k > run) run = k;
         }
     bool lastDiffers = !wl || !sl || ToLower(att, w[wl - 1]) != ToLower(att, s[sl - 1]);
-    return 2 * (diff + 2 * abs(wl - sl)) + (lastDiffers ? 16 : 0) - run;
+    // Of two spellings of one word ("friend", "Friend"), the one capitalised as typed.
+    bool capitalDiffers = wl && sl && IsCapital(att, w[0]) != IsCapital(att, s[0]);
+    return 2 * (diff + 2 * abs(wl - sl)) + (lastDiffers ? 16 : 0) - run + (capitalDiffers ? 1 : 0);
 }
 
 void SFcorsrt(const char* w, int first, int last, ICBuff* icb) {

@@ -445,6 +445,7 @@ TEST_F(Engine, ABlockWhoseFirstCodeIsZeroHoldsNoEntries) {
     data[1024 + 5 * bsize] = data[1024 + 5 * bsize + 1] = 0;   // code 0 first: the block is empty
     ASSERT_TRUE(Open(WriteDictionary(data, "spell_empty_block")));
     icb.work->typedClass = 0;
+    icb.work->variety = icb.variety;   // as a verify request sets it: some words are American only
     EXPECT_EQ(RES_NOTFOUND, ICget(inFive.word, inFive.len, &icb)) << inFive.word;
     EXPECT_EQ(RES_FOUND, ICget(firstOfSix.word, firstOfSix.len, &icb)) << firstOfSix.word;
 }
@@ -617,6 +618,9 @@ TEST(Suggest, QuadgramTestLooksOnlyAtTheBeginning) {
 TEST(Suggest, RankingPrefersTheCloserWordAndKeepsTies) {
     const uint32_t* att = SLatt1_tab;
     EXPECT_LT(SFcorscore(att, "speling", "spelling"), SFcorscore(att, "speling", "spewing"));
+    EXPECT_LT(SFcorscore(att, "freind", "friend"), SFcorscore(att, "freind", "Friend"))
+        << "the spelling capitalised as typed first";
+    EXPECT_LT(SFcorscore(att, "Bostn", "Boston"), SFcorscore(att, "Bostn", "boston"));
     ICBuff icb{};
     Settings s{};
     s.att = att;

@@ -576,6 +576,21 @@ TEST(SpellerSuggestLanguages, GermanAndFrench) {
     }
 }
 
+// Words the Debian word lists lack and hunspell's dictionaries of the same
+// languages hold are in the compiled dictionaries.
+TEST(SpellerWordLists, WordsOfHunspellsDictionaries) {
+    struct { int index; const char* word; } cases[] = {
+        {kAmerican, "pathname"}, {kAmerican, "runtime"}, {kAmerican, "metadata"},
+        {kCanadianFrench, "Debian"}, {kCanadianFrench, "mot-cl\xE9"}, {kCanadianFrench, "\x9Cuvre"},
+        {kGerman, "Ziel"}, {kGerman, "Liste"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        EXPECT_EQ(SPELL_CORRECT, sp.Verify(c.word)) << c.word;
+    }
+}
+
 // Compounds and elisions through the exports: the verdict a client sees.
 TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
     struct { int index; const char* word; int verdict; } cases[] = {
@@ -591,6 +606,8 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
         {kCanadianFrench, "donne-moi", SPELL_CORRECT},
         {kCanadianFrench, "donne-t-il", SPELL_CORRECT},
         {kCanadianFrench, "donne-il", SPELL_NOT_FOUND},   // a verb in -e wants -t-il
+        {kCanadianFrench, "n'y", SPELL_CORRECT},          // elision before the adverb y
+        {kCanadianFrench, "s'y", SPELL_CORRECT},
         {kCanadianFrench, "l'maison", SPELL_NOT_FOUND},   // no elision before a consonant
         {kCanadianFrench, "maison-moi", SPELL_NOT_FOUND}, // a noun takes no pronoun
     };

@@ -555,6 +555,8 @@ def two_varieties(args, first, second):
 
 def english(args):
     entries, listing, variety = two_varieties(args, 'american-english', 'british-english')
+    # hunspell-en-us is American ("pathname", "runtime", "metadata")
+    with_hunspell_stems(args, entries, listing, 'en_US', attrs=bytes([0, 0x80]), variety='A')
     known = {e.low for e in entries}
     for w in read_authored(os.path.join(args.authored, 'en-abbreviations.txt')):
         b = usable(w)
@@ -594,11 +596,29 @@ def hunspell_stems(args, name):
     if not os.path.exists(path):
         raise SystemExit('mkdic: %s is missing (hunspell dictionaries are installed by scripts/setup)' % path)
     out = []
-    for line in open(path, encoding='utf-8').read().split('\n')[1:]:
-        stem, _, flags = line.split('\t')[0].strip().partition('/')
+    for line in open(os.path.realpath(path), encoding='utf-8').read().split('\n')[1:]:
+        fields = line.split()
+        stem, _, flags = fields[0].partition('/') if fields else ('', '', '')
         if stem:
             out.append((stem, flags))
     return out
+
+
+def with_hunspell_stems(args, entries, listing, name, skip_flags='', attrs=b'', variety=''):
+    """Adds the stems of a hunspell dictionary that the word list lacks
+    (names, recent words; no affixes applied): both describe the same
+    language, the list without some of the dictionary's entries."""
+    present = {e.word for e in entries}
+    for stem, flags in hunspell_stems(args, name):
+        # words only: no numbers, abbreviations, parts or the file's own notes
+        if (any(f in flags for f in skip_flags) or stem.endswith(('.', '-')) or not stem[0].isalpha()
+                or not all(c.isalpha() or c in "-'" for c in stem)):
+            continue
+        b = usable(stem)
+        if b is not None and b not in present:
+            present.add(b)
+            entries.append(Entry(b, attrs))
+            listing.append((variety, stem))
 
 
 # Flags of hunspell-de-de: j and x mark a compound beginning, h a stem that
@@ -607,19 +627,17 @@ DE_BEGIN, DE_NEEDS_AFFIX, DE_NOT_WORD = 'jx', 'h', 'do'
 
 
 def german(args):
-    """wngerman, and the stems of hunspell-de-de that the list lacks ("Ziel",
-    "Liste", nouns made of infinitives): both come from the same German
-    dictionary project, the list without some of its entries."""
+    """wngerman and the stems of hunspell-de-de it lacks ("Ziel", "Liste",
+    nouns made of infinitives)."""
     entries, listing, frequent, repeatable = single(args, 'ngerman', 'ge')
-    present = {e.word for e in entries}
-    for stem, flags in hunspell_stems(args, 'de_DE'):
-        if any(f in flags for f in DE_NEEDS_AFFIX + DE_NOT_WORD) or stem.endswith(('.', '-')):
-            continue
-        b = usable(stem)
-        if b is not None and b not in present:
-            present.add(b)
-            entries.append(Entry(b))
-            listing.append(('', stem))
+    with_hunspell_stems(args, entries, listing, 'de_DE', DE_NEEDS_AFFIX + DE_NOT_WORD)
+    return entries, listing, frequent, repeatable
+
+
+def french(args):
+    """wfrench and the stems of hunspell-fr it lacks (names, "Debian", "œuvre")."""
+    entries, listing, frequent, repeatable = single(args, 'french', 'fr')
+    with_hunspell_stems(args, entries, listing, 'fr')
     return entries, listing, frequent, repeatable
 
 
@@ -823,9 +841,9 @@ def finnish_morphology(args, out):
 LANGS = [
     {'code': 'en', 'engine': 16, 'varieties': 0xC0, 'build': english},
     {'code': 'ge', 'engine': 6, 'varieties': 0x80,
-     'build': lambda a: german(a)},
+     'build': german},
     {'code': 'fr', 'engine': 5, 'varieties': 0x80,
-     'build': lambda a: single(a, 'french', 'fr')},
+     'build': french},
     {'code': 'fi', 'engine': 14, 'varieties': 0x80, 'build': finnish},
     # The other languages whose word lists Debian ships; their varieties as the
     # client's language rows give them (Dutch: both rows, one spelling).

@@ -4,6 +4,9 @@
 //   opened  <messages> <seconds>   the same with each message opened and closed
 //   body1   <bytes> <seconds>      a 1 MB body read in one piece
 //   body4k  <bytes> <seconds>      the same body read in 4 KB pieces
+//   msgprops <messages> <seconds>  message objects opened, their 26 default properties read, released
+//   attach  <bytes> <seconds>      an attachment's data read through its stream in 64 KB pieces
+//   readfile <bytes> <seconds>     the same bytes copied from a file with ReadFile in 64 KB pieces
 #include <windows.h>
 
 #include <stdio.h>
@@ -17,10 +20,43 @@
 #include "maildb.h"
 #include "messages.h"
 #include "utilities.h"
+#include "msp/attach.h"
+#include "msp/message.h"
 
 namespace {
 
 const int kMessages = 5000;
+const size_t kAttachment = 8 << 20;
+const ULONG kPiece = 64 << 10;
+
+// The store as the message objects see it, without folders: one lock.
+class BenchHost final : public MessageHost {
+public:
+    BenchHost() { InitializeCriticalSection(&m_cs); }
+    void CSLockOut() override { EnterCriticalSection(&m_cs); }
+    void CSUnLock() override { LeaveCriticalSection(&m_cs); }
+    BOOL IsForSpooler() override { return FALSE; }
+    const uint8_t *ResourceUid() override { return m_uid; }
+    SCODE RegisterObject(IUnknown *) override { return S_OK; }
+    SCODE DeregisterObject(IUnknown *) override { return S_OK; }
+    SCODE MessageSaved(const EID &, NoteId, BOOL, ULONG) override { return S_OK; }
+    void UnreadChanged(const EID &, NoteId, LONG) override {}
+    BOOL SentFolderId(EID *) override { return FALSE; }
+
+private:
+    CRITICAL_SECTION m_cs;
+    uint8_t m_uid[16] = {1};
+};
+
+// The attachment's bytes: text lines, as the description carries them.
+std::string AttachmentData()
+{
+    std::string data;
+    for (int i = 0; data.size() < kAttachment; ++i)
+        data += "Line " + std::to_string(i) + " of the attached report, with figures 0123456789. ";
+    data.resize(kAttachment);
+    return data;
+}
 
 double Now()
 {
@@ -52,6 +88,7 @@ std::string Description(const std::string &mbox)
     while (body.size() < (1 << 20))
         body += "A long paragraph of the large body, repeated until it holds a megabyte of text\\n";
     text += "document\n Form: Memo\n Subject: Large\n Body~: " + body + "\nend\n";
+    text += "document\n Form: Memo\n Subject: Attached\n $FILE: report.txt = " + AttachmentData() + "\nend\n";
     return text;
 }
 
@@ -125,6 +162,82 @@ int main(int argc, char **argv)
         printf("%s %lu %.4f\n", piece == 4096 ? "body4k" : "body1", (unsigned long)total, Now() - start);
     }
     CloseMessage(large);
+
+    BenchHost host;
+    MessageContext context = {};
+    context.host = &host;
+    context.mem = {MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer};
+    context.instance = GetModuleHandleA(nullptr);
+    context.session = session;
+    context.container = container;
+    auto open = [&](NoteId id) {
+        EID eid = {};
+        eid.type = EID_TYPE_MESSAGE;
+        eid.own = {id, 0};
+        MESSAGE *message = nullptr;
+        if (NewMSG(context, &eid, nullptr, 0, &message) == S_OK && message->InitMSGProps() != S_OK) {
+            message->Release();
+            message = nullptr;
+        }
+        return message;
+    };
+    double start = Now();
+    for (int i = 0; i < kMessages; i++) {
+        MESSAGE *message = open((NoteId)(i + 2));
+        ULONG count = 0;
+        LPSPropValue values = nullptr;
+        if (!message || FAILED(message->GetProps(nullptr, 0, &count, &values)))
+            return 1;
+        MAPIFreeBuffer(values);
+        message->Release();
+    }
+    printf("msgprops %d %.4f\n", kMessages, Now() - start);
+
+    std::vector<char> buffer(kPiece);
+    MESSAGE *attached = open((NoteId)(kMessages + 3));
+    LPATTACH attach = nullptr;
+    LPUNKNOWN unknown = nullptr;
+    if (!attached || attached->OpenAttach(0, nullptr, 0, &attach) ||
+        attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, &unknown))
+        return 1;
+    // Each copy is timed a few times; the best of each is compared, so that
+    // neither pays for a first touch of its pages.
+    IStream *stream = (IStream *)unknown;
+    size_t total = 0;
+    double streamed = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        LARGE_INTEGER zero = {};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        start = Now();
+        total = 0;
+        for (ULONG got = 0; stream->Read(buffer.data(), kPiece, &got) == S_OK && got;)
+            total += got;
+        double took = Now() - start;
+        streamed = took < streamed ? took : streamed;
+    }
+    stream->Release();
+    attach->Release();
+    attached->Release();
+    printf("attach %lu %.4f\n", (unsigned long)total, streamed);
+
+    std::string plain = work + "\\plain.bin";
+    FILE *out = fopen(plain.c_str(), "wb");
+    std::string data = AttachmentData();
+    if (!out || fwrite(data.data(), 1, data.size(), out) != data.size())
+        return 1;
+    fclose(out);
+    double copied = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        start = Now();
+        HANDLE file = CreateFileA(plain.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        total = 0;
+        for (DWORD got = 0; ReadFile(file, buffer.data(), kPiece, &got, nullptr) && got;)
+            total += got;
+        CloseHandle(file);
+        double took = Now() - start;
+        copied = took < copied ? took : copied;
+    }
+    printf("readfile %lu %.4f\n", (unsigned long)total, copied);
     qmcCloseTheContainer(container, FALSE);
     qmcCloseSession(session);
     return 0;

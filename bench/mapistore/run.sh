@@ -5,7 +5,10 @@
 #     every message of a mail database, under Wine) against Python's email
 #     parser reading every message of the same messages written as an mbox;
 #  2. a 1 MB body read through an open item in 4 KB pieces and in one piece
-#     (the chunked read must stay within 1.5x of the single one).
+#     (the chunked read must stay within 1.5x of the single one);
+#  3. message objects opened with their 26 default properties read, per second;
+#  4. an 8 MB attachment read through its stream against the same bytes
+#     copied from a file with ReadFile (the stream must stay within 1.5x).
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${1:-${OMBRA_BUILD:-$top/build}}
@@ -35,4 +38,10 @@ print("%-44s %10.3f %10.0f" % ("Python mailbox/email, %d messages" % count, pyth
 one, chunked = float(store["body1"][1]), float(store["body4k"][1])
 print("%-44s %10.3f" % ("1 MB body, one read (%s bytes)" % store["body1"][0], one))
 print("%-44s %10.3f   %.2fx" % ("1 MB body, 4 KB reads", chunked, chunked / one))
+print("%-44s %10.3f %10.0f" % ("message objects opened, 26 properties read", float(store["msgprops"][1]),
+                               int(store["msgprops"][0]) / float(store["msgprops"][1])))
+attach, plain = float(store["attach"][1]), float(store["readfile"][1])
+mb = int(store["attach"][0]) / 1048576.0
+print("%-44s %10.3f %8.1f MB/s" % ("attachment stream, 64 KB reads", attach, mb / attach))
+print("%-44s %10.3f %8.1f MB/s   stream %.2fx" % ("the same bytes with ReadFile", plain, mb / plain, attach / plain))
 PY

@@ -20,6 +20,10 @@ struct MCCB {
     // What viewKey is: a view number and a view note id may be equal (view
     // 256 and note 256) and still name different views.
     uint16_t viewKind;       // QMC_VIEW_NONE, QMC_VIEW_NUMBER or QMC_VIEW_NOTE
+    // The unread table was last filled when the database's documents had
+    // this modification time (unreadFilled 0: never).
+    TIMEDATE unreadAsOf;
+    uint16_t unreadFilled;
 };
 #pragma pack(pop)
 

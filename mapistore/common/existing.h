@@ -2,6 +2,8 @@
 // changing, with the list of their parts, and the parts handed out (items).
 #pragma once
 
+#include <string>
+
 #include "containers.h"
 #include "descriptor.h"
 
@@ -104,6 +106,10 @@ StatusWord GetAppDefinedItem(MACB *message, const qmcItemEntry *entry, const cha
                              qmcBuffFileDesc *data);
 // The body as an RTF file at `path`; its size.
 CoreStatus qmcMailGetMessageBodyRTF(NoteHandle note, const char *path, uint32_t *size);
+// The body as unwrapped plain text in memory, as "QMC_UNWRAPPED_TEXT" gives
+// it (every rich-text "Body" item, lines joined by CR LF; without one the
+// text item), appended to `text`. The core status.
+CoreStatus qmcMessageBodyText(NoteHandle note, std::string *text);
 
 // Opens item `number` for reading in pieces: a body or attached file through
 // a temporary file in the format asked for, any other item from its value.

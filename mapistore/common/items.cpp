@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "text.h"
 #include "trace.h"
 
@@ -221,6 +223,35 @@ StatusWord GetMessageItem(MemHandle handle, uint32_t number, uint32_t reference,
     }
     qmcUnlockMACB(message);
     return status;
+}
+
+CoreStatus qmcMessageBodyText(NoteHandle note, std::string *text)
+{
+    int found = 0;
+    BLOCKID item, value;
+    uint16_t type;
+    uint32_t valueLength;
+    CoreStatus status = QSFItemInfo(note, "Body", 4, &item, &type, &value, &valueLength);
+    for (; !status; status = QSFItemInfoNext(note, item, "Body", 4, &item, &type, &value, &valueLength)) {
+        if (type != OMBRA_TYPE_COMPOSITE)
+            continue;
+        MemHandle rendered = 0;
+        uint32_t length = 0;
+        if (CoreStatus failed = ConvertItemToText(value, valueLength, "\r\n", 0xFFFF, &rendered, &length, TRUE))
+            return failed;
+        if (found++)
+            text->append("\r\n");
+        text->append((const char *)OSLockObject(rendered), length);
+        OSUnlockObject(rendered);
+        OSMemFree(rendered);
+    }
+    if (status != CORE_ERR_NO_ITEM)
+        return status;
+    if (!found) {
+        std::vector<char> plain(0x8000);
+        text->append(plain.data(), QSFItemGetText(note, "Body", plain.data(), (uint16_t)plain.size()));
+    }
+    return 0;
 }
 
 StatusWord GetNotePartItem(MACB *message, const qmcItemEntry *, const char *format, uint32_t formatCode,

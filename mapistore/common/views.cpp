@@ -3,6 +3,7 @@
 #include "trace.h"
 
 #include <stdio.h>
+#include <string.h>
 
 static SCB *SessionOf(MCCB *container)
 {
@@ -87,6 +88,20 @@ StatusWord qmcUpdateUnreadList(MCCB *container, NoteId viewId, uint32_t *count)
     }
     if (count)
         *count = IDEntries(container->unreadTable);
+    return QMC_OK;
+}
+
+StatusWord qmcIsMessageUnread(MCCB *container, NoteId noteId, BOOL *unread)
+{
+    TIMEDATE modified = {};
+    QSFDbModifiedTime(container->database, &modified, nullptr);
+    if (!container->unreadFilled || memcmp(&modified, &container->unreadAsOf, sizeof modified) != 0) {
+        if (StatusWord status = qmcUpdateUnreadList(container, 0, nullptr))
+            return status;
+        container->unreadAsOf = modified;
+        container->unreadFilled = 1;
+    }
+    *unread = container->unreadTable && IDIsPresent(container->unreadTable, noteId);
     return QMC_OK;
 }
 

@@ -24,6 +24,9 @@ void qmcDeaccessCollection(MCCB *container);
 // note `viewId`, when none is open: the next access then opens its view
 // afresh); the number of unread documents to *count (may be null).
 StatusWord qmcUpdateUnreadList(MCCB *container, NoteId viewId, uint32_t *count);
+// Whether the note is unread for the current user; the unread table is
+// filled again only when the database's documents changed since it was.
+StatusWord qmcIsMessageUnread(MCCB *container, NoteId noteId, BOOL *unread);
 // Marks the note read for the current user. A collection opened for it is
 // closed again. 5 when both ids are 0, the container's lock status, 1 with
 // the core error.

@@ -201,8 +201,8 @@ SCODE MESSAGE::InitExisting()
     m_messageFlags = flags & ~(ULONG)MSGFLAG_READ;
     MCCB *container = nullptr;
     if (qmcLockMCCB(m_container, &container) == 0) {
-        qmcUpdateUnreadList(container, 0, nullptr);
-        if (!container->unreadTable || !IDIsPresent(container->unreadTable, noteId))
+        BOOL unread = FALSE;
+        if (qmcIsMessageUnread(container, noteId, &unread) == 0 && !unread)
             m_messageFlags |= MSGFLAG_READ;
         qmcUnlockMCCB(container);
     }

@@ -87,35 +87,16 @@ SCODE MESSAGE::ReadBody(LPSPropValue base, SPropValue *value)
     value->Value.lpszA = nullptr;
     if (m_create || !m_message)
         return S_OK;
-    uint32_t position = 0, count = 1, kind = QMC_ITEM_BODY;
-    BOOL more = FALSE;
-    qmcItemDesc body;
-    StatusWord status =
-        EnumerateMessageItems(m_message, &position, 1, &count, &body, QMC_SELECT_ITEM_KIND, &kind, &more);
+    MACB *macb = nullptr;
+    StatusWord status = qmcLockMACB(m_message, &macb);
     if (status)
         return SetErrorStatus(MAPI_W_ERRORS_RETURNED, status), MAPI_E_EXTENDED_ERROR;
-    if (!count)
-        return CopyText(base, "", &value->Value.lpszA);
-    uint32_t length = 0;
-    MemHandle item = 0;
-    status = OpenMessageItem(m_message, body.number, 0, "QMC_UNWRAPPED_TEXT", 0, &length, &item);
-    if (status)
-        return SetErrorStatus(MAPI_W_ERRORS_RETURNED, status), MAPI_E_EXTENDED_ERROR;
-    char *text = nullptr;
-    SCODE sc = m_mem.allocateMore(length + 1, base, (void **)&text);
-    if (sc == S_OK && length) {
-        qmcReadRequest request = {length, text, 0, 0};
-        status = ReadItemStream(item, &request);
-        length = request.count;
-    }
-    CloseMessageItem(item);
-    if (sc != S_OK)
-        return sc;
-    if (status)
-        return SetErrorStatus(MAPI_W_ERRORS_RETURNED, status), MAPI_E_EXTENDED_ERROR;
-    text[length] = 0;
-    value->Value.lpszA = text;
-    return S_OK;
+    std::string text;
+    CoreStatus core = qmcMessageBodyText(macb->note, &text);
+    qmcUnlockMACB(macb);
+    if (core)
+        return SetErrorStatus(MAPI_W_ERRORS_RETURNED, QMC_STATUS(QMC_ERR_GENERAL, core)), MAPI_E_EXTENDED_ERROR;
+    return CopyText(base, text.c_str(), &value->Value.lpszA);
 }
 
 bool MESSAGE::GetOneProp(ULONG asked, LPSPropValue base, SPropValue *value, SCODE *fatal)

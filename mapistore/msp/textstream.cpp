@@ -43,6 +43,8 @@ SCODE TEXTSTREAM::Load()
     if (m_source.newMessage || (m_source.itemKind == QMC_ITEM_ATTACHMENT && !m_source.attachment.number))
         return S_OK;
     uint32_t number = m_source.itemKind == QMC_ITEM_ATTACHMENT ? m_source.attachment.number : 0;
+    if (number && FindDirect(number))
+        return S_OK;
     if (!number) {
         uint32_t position = 0, count = 1, kind = QMC_ITEM_BODY;
         BOOL more = FALSE;
@@ -77,6 +79,55 @@ SCODE TEXTSTREAM::Load()
     return S_OK;
 }
 
+bool TEXTSTREAM::FindDirect(uint32_t number)
+{
+    MACB *message = nullptr;
+    if (qmcLockMACB(m_source.message, &message) != QMC_OK)
+        return false;
+    qmcItemEntry entry;
+    bool found = false;
+    uint16_t type = 0;
+    BLOCKID value;
+    uint32_t length = 0;
+    if (qmcFindItem(message, number, &entry) &&
+        QSFItemQuery(entry.item, nullptr, 0, nullptr, nullptr, &type, &value, &length) == 0 &&
+        type == OMBRA_TYPE_OBJECT && length >= 2 + sizeof(FILEOBJECT)) {
+        const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, nullptr);
+        FILEOBJECT record;
+        if (bytes && ODSReadItem(bytes + 2, ODS_FILEOBJECT, &record) == 0) {
+            ULONG offset = 2 + sizeof record + record.nameLength;
+            if (offset <= length && record.fileSize <= length - offset) {
+                m_direct = value;
+                m_directOffset = offset;
+                m_directSize = record.fileSize;
+                found = true;
+            }
+        }
+        OSUnlockBlock(value);
+    }
+    qmcUnlockMACB(message);
+    return found;
+}
+
+ULONG TEXTSTREAM::ReadableSize() const
+{
+    return m_dirty ? (ULONG)m_written.size() : m_direct.pool ? m_directSize : (ULONG)m_data.size();
+}
+
+bool TEXTSTREAM::CopyOut(ULONG offset, ULONG count, void *out)
+{
+    if (m_dirty || !m_direct.pool) {
+        const std::vector<char> &data = m_dirty ? m_written : m_data;
+        memcpy(out, data.data() + offset, count);
+        return true;
+    }
+    const uint8_t *bytes = (const uint8_t *)OSLockBlock(m_direct, nullptr);
+    if (bytes)
+        memcpy(out, bytes + m_directOffset + offset, count);
+    OSUnlockBlock(m_direct);
+    return bytes != nullptr;
+}
+
 STDMETHODIMP TEXTSTREAM::QueryInterface(REFIID iid, void **out)
 {
     static const IID *const kIds[] = {&IID_IStream};
@@ -105,7 +156,7 @@ ULONG TEXTSTREAM::GetMessageSize()
 {
     if (!m_dirty)
         Load();
-    return (ULONG)(m_dirty ? m_written.size() : m_data.size());
+    return ReadableSize();
 }
 
 STDMETHODIMP TEXTSTREAM::Read(void *buffer, ULONG count, ULONG *read)
@@ -117,13 +168,14 @@ STDMETHODIMP TEXTSTREAM::Read(void *buffer, ULONG count, ULONG *read)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     if (SCODE sc = Load())
         return sc;
-    const std::vector<char> &data = m_dirty ? m_written : m_data;
-    if (m_position >= data.size()) {
+    ULONG size = ReadableSize();
+    if (m_position >= size) {
         m_position = 0;  // the next read starts again
         return S_OK;
     }
-    ULONG n = (ULONG)(data.size() - m_position) < count ? (ULONG)(data.size() - m_position) : count;
-    memcpy(buffer, data.data() + m_position, n);
+    ULONG n = size - m_position < count ? size - m_position : count;
+    if (!CopyOut(m_position, n, buffer))
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_ERR_READ_FAILED);
     m_position += n;
     if (read)
         *read = n;
@@ -145,12 +197,15 @@ STDMETHODIMP TEXTSTREAM::Write(const void *buffer, ULONG count, ULONG *written)
     if (!m_dirty) {
         // MAPI_CREATE starts a saved message's body afresh; MAPI_MODIFY
         // changes the body it has.
-        if (savedBody && (m_flags & MAPI_CREATE))
+        if (savedBody && (m_flags & MAPI_CREATE)) {
             m_written.clear();
-        else if (SCODE sc = Load())
+        } else if (SCODE sc = Load()) {
             return sc;
-        else
-            m_written = m_data;
+        } else {
+            m_written.resize(ReadableSize());
+            if (!m_written.empty() && !CopyOut(0, (ULONG)m_written.size(), m_written.data()))
+                return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_ERR_READ_FAILED);
+        }
         m_dirty = true;
     }
     // Writes land at the position, replacing or extending what is there.
@@ -260,6 +315,7 @@ SCODE TEXTSTREAM::Flush()
     }
     m_dirty = false;
     m_data = m_written;
+    m_direct = {0, 0};
     m_written.clear();
     return S_OK;
 }

@@ -52,6 +52,11 @@ private:
     TEXTSTREAM(ULONG mode, ULONG flags, const Source &source, const MapiMemRoutines &mem, HINSTANCE instance);
     ~TEXTSTREAM() = default;
     SCODE Load();
+    // Finds a saved attachment's bytes in its item value; false when they cannot be read in place.
+    bool FindDirect(uint32_t number);
+    // The reader's view: `count` bytes from `offset` into `out`; false when the note is gone.
+    bool CopyOut(ULONG offset, ULONG count, void *out);
+    ULONG ReadableSize() const;
     SCODE Flush();
 
     ULONG m_mode;
@@ -59,6 +64,9 @@ private:
     Source m_source;
     bool m_loaded = false;
     std::vector<char> m_data;     // what a reader sees, rendered once
+    // A saved attachment is read in place: its bytes in the note's item value.
+    BLOCKID m_direct = {0, 0};
+    ULONG m_directOffset = 0, m_directSize = 0;
     std::vector<char> m_written;  // what writers put, taken into the message at Commit
     bool m_dirty = false;
     ULONG m_position = 0;

@@ -9,6 +9,7 @@
 #include "facet.h"
 #include "geometry.h"
 #include "keld.h"
+#include "pcilist.h"
 #include "propertyclient.h"
 #include "sample.h"
 #include "unistr.h"
@@ -150,6 +151,7 @@ void FCGrid::SetListValue(PCIList* list, int notify) {
 
 void FCGrid::SetOptions(void* options) {
     const FCOptionsHeader* head = static_cast<const FCOptionsHeader*>(options);
+    SetGridFlag(FCGF_HEIGHTLIMITED, (head->flags & FCOF_HEIGHTLIMITED) != 0);
     if (head->bitmap) {
         SetBitmap(head->bitmap);
         SetGridFlag(FCGF_OWNSBITMAP, (head->flags & FCOF_OWNBITMAPS) != 0);
@@ -160,15 +162,45 @@ void FCGrid::SetOptions(void* options) {
         SetValue(head->value, 0);
         return;
     }
-    PCIList* list = new PCIList;
+    int multi = (head->flags & FCOF_MULTI) != 0;
+    unsigned short order = (gridFlags & FCGF_SORTUP) ? PCIL_ASCENDING : (gridFlags & FCGF_SORTDOWN) ? PCIL_DESCENDING : 0;
+    // A sorted list places each item by its text as it is added.
+    iPCIList* list = new (std::nothrow) iPCIList((unsigned short)(order | (multi ? PCIL_MULTI : 0)));
     if (!list) return;
-    int multi = (head->flags & 0x8000) != 0;
     const BYTE* cursor = static_cast<const BYTE*>(options) + sizeof(FCOptionsHeader);
     for (long i = 0; i < head->count; i++)
         if (FCTextItem* item = FCReadOptionItem(&cursor, i, multi, (head->flags & FCOF_OWNBITMAPS) != 0))
             list->Append(item);
-    SetItems(list, 1);
     SetValue(head->value, 0);
+    UpdateItemWidth(list);
+    SetItems(list, 1);
+}
+
+void FCGrid::UpdateItemWidth(PCIList* list) {
+    auto* first = list ? static_cast<FCTextItem*>(list->first) : nullptr;
+    if (!first) return;
+    long width = -1;
+    FCView* clip = Flag(FCVF_DOCVIEW) ? superview : nullptr;
+    auto* scroll = clip ? dynamic_cast<FCScrollView*>(clip->Superview()) : nullptr;
+    if ((gridFlags & FCGF_ITEMWIDTHFOLLOWS) && scroll) {
+        _FCRect f;
+        scroll->GetFrame(&f);
+        long b = scroll->BorderWidth();
+        long inner = f.width - 2 * b, high = f.height - 2 * b;
+        if (!((gridFlags & FCGF_WIDEITEMS) && first->GetItemWidth() > inner)) {
+            width = inner;
+            if (first->GetItemHeight() * (long)list->count > high) width -= scroll->GetVScrollerWidth();
+        }
+    }
+    // Every item takes the width, so that an item taken out keeps it too.
+    if (width >= 0)
+        for (PCIListItem* p = list->first; p; p = p->next) static_cast<FCTextItem*>(p)->SetWidth(width);
+    if (HBITMAP b = GetBitmap()) {
+        _FCSize s = {0, 0};
+        PS_GetBitmapSize(&s, b);
+        first->SetWidth(columns ? s.width / columns : s.width);
+        first->SetHeight(rows ? s.height / rows : s.height);
+    }
 }
 
 long FCGrid::NumItemsChecked() const {

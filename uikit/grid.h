@@ -20,6 +20,15 @@ enum : unsigned long {
     FCGF_REVERTOUTSIDE = 0x40,
     FCGF_NOITEMS = 0x80,
     FCGF_OWNSBITMAP = 0x400,
+    // The first item is as wide as the scroll view the grid is shown in.
+    FCGF_ITEMWIDTHFOLLOWS = 0x800,
+    // An item wider than that keeps its width (the list then scrolls sideways).
+    FCGF_WIDEITEMS = 0x1000,
+    // The pop-up that shows the grid limits its height and scrolls.
+    FCGF_HEIGHTLIMITED = 0x2000,
+    // Items made from options are sorted ascending, or else descending.
+    FCGF_SORTUP = 0x4000,
+    FCGF_SORTDOWN = 0x8000,
 };
 
 class FCGrid : public FCControl {
@@ -83,6 +92,9 @@ public:
     }
     // Destroys a different list held before; resize fits rows and unit to it.
     void SetItems(PCIList* list, int resize);
+    // The items' width: the enclosing scroll view's inside (less its scroll bar
+    // when they are more than it shows), or a cell of the grid's bitmap.
+    void UpdateItemWidth(PCIList* list);
     void CheckItem(long index);
     long NumItemsChecked() const;
     void SetBitmapID(long id);

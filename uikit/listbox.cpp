@@ -89,23 +89,7 @@ void FCListBox::SetFrame(const _FCRect* r) {
     if (items) Relayout();
 }
 
-void FCListBox::UpdateItemWidth() {
-    if (!items || !items->first) return;
-    long width = frame.width;
-    auto* first = static_cast<FCTextItem*>(items->first);
-    // The items fill the scroll list inside its borders, less the scroll bar
-    // when they are more than it shows.
-    if ((gridFlags & FCGF_ITEMWIDTHFOLLOWS) && scroll) {
-        _FCRect f;
-        scroll->GetFrame(&f);
-        long b = scroll->BorderWidth();
-        long inner = f.width - 2 * b, high = f.height - 2 * b;
-        if ((gridFlags & FCGF_WIDEITEMS) && first->GetItemWidth() > inner) return;
-        width = inner;
-        if (first->GetItemHeight() * (long)items->count > high) width -= scroll->GetVScrollerWidth();
-    }
-    for (PCIListItem* p = items->first; p; p = p->next) static_cast<FCTextItem*>(p)->SetWidth(width);
-}
+void FCListBox::UpdateItemWidth() { FCGrid::UpdateItemWidth(items); }
 
 void FCListBox::Relayout() {
     UpdateItemWidth();

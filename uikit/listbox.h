@@ -10,13 +10,6 @@
 // FCtoApp messages of a drag and a drop (the application answers 0 to refuse).
 enum { FCA_LISTDRAGOFF = 13, FCA_LISTDROP = 14 };
 
-// Grid flag of a list box: the items are as wide as the list.
-enum : unsigned long {
-    FCGF_ITEMWIDTHFOLLOWS = 0x800,
-    // An item wider than the list keeps its width (the list scrolls sideways).
-    FCGF_WIDEITEMS = 0x1000,
-};
-
 enum : unsigned long {
     FCDI_COPY = 0x1,
     // The source list still holds the item (the application refused the drag

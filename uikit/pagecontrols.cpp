@@ -29,8 +29,6 @@ enum : unsigned long {
     STYLE_DROPS = 0x400000,
 };
 enum { KIND_POPPER = 55 };
-// Grid option: items made from options are sorted ascending.
-enum : unsigned long { GRID_SORTED = 0x4000 };
 
 // A divisor that a description can make 0.
 long AtLeastOne(long n) { return n > 0 ? n : 1; }
@@ -91,7 +89,7 @@ FCControl* PCMakeListBox(const PCItemRecord& r, PageView* page, PCIList* items) 
     PCPlaceControl(lb, r, page, FCCT_LISTBOX, lb->ScrollList());
     if (items) lb->SetItems(items, 1);
     lb->SetFrame(&rect);
-    if (r.style & STYLE_SORTED) lb->SetGridFlag(GRID_SORTED, 1);
+    if (r.style & STYLE_SORTED) lb->SetGridFlag(FCGF_SORTUP, 1);
     if (r.style & (STYLE_DRAGOUT | STYLE_DRAGCOPY)) lb->SetSupportsDrag(1);
     if (r.style & STYLE_DRAGCOPY) lb->SetAlwaysCopy(1);
     if (r.style & STYLE_DROPS) {

@@ -11,7 +11,6 @@
 namespace {
 enum { ARROW = 57, ARROW_DISABLED = 58, MULTI_ARROW = 70, MULTI_ARROW_DISABLED = 71 };
 enum { IDS_AND_MORE = 155, IDS_NONE = 156 };
-enum : unsigned long { GRID_SORTUP = 0x4000, GRID_SORTDOWN = 0x8000, GRID_HEIGHTLIMITED = 0x2000 };
 
 // The library's string `id` as internal text; the caller releases it.
 WCHAR* LibraryText(int id) {
@@ -103,9 +102,9 @@ FCControl* FCPopList::CreatePopupControl() {
     list->ScrollList()->SetBorders(0, 0, 0, 0);
     list->ScrollList()->SetBorderWidth(0);
     list->SetGridFlag(FCGF_SHOWSELECT, !(plFlags & FCPLF_MULTI));
-    list->SetGridFlag(GRID_HEIGHTLIMITED, 1);
-    list->SetGridFlag(GRID_SORTUP, (plFlags & FCPLF_SORTUP) != 0);
-    list->SetGridFlag(GRID_SORTDOWN, (plFlags & FCPLF_SORTDOWN) != 0);
+    list->SetGridFlag(FCGF_HEIGHTLIMITED, 1);
+    list->SetGridFlag(FCGF_SORTUP, (plFlags & FCPLF_SORTUP) != 0);
+    list->SetGridFlag(FCGF_SORTDOWN, (plFlags & FCPLF_SORTDOWN) != 0);
     list->SetClient(page->Client());
     page->AddSubview(list->ScrollList());
     UpdateContentView(items);

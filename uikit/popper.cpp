@@ -12,7 +12,6 @@
 
 namespace {
 enum { ARROW = 57, ARROW_DISABLED = 58 };
-enum : unsigned long { GRID_HEIGHTLIMITED = 0x2000 };
 }  // namespace
 
 FCPopper::FCPopper(const _FCRect* r, long face) : FCPopButton(r) {
@@ -132,7 +131,7 @@ FCControl* FCPopper::CreatePopupControl() {
     scroll->SetDocView(grid);
     grid->SetGridFlag(FCGF_SHOWSELECT, 1);
     grid->SetGridFlag(FCGF_REVERTOUTSIDE, 0);
-    grid->SetGridFlag(GRID_HEIGHTLIMITED, (popperFlags & FCPOP_HEIGHTLIMITED) != 0);
+    grid->SetGridFlag(FCGF_HEIGHTLIMITED, (popperFlags & FCPOP_HEIGHTLIMITED) != 0);
     grid->SetGridFlag(FCGF_DRAWITEMS, bitmapId == 0);
     grid->SetBitmapOwner(bitmapModule);
     if (bitmapId) grid->SetBitmapID(bitmapId);

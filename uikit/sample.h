@@ -21,7 +21,9 @@ static_assert(sizeof(FCOptionsHeader) == 36, "options header layout");
 #pragma pack(pop)
 
 // Options flag: bitmaps given by handle belong to the items.
-enum { FCOF_OWNBITMAPS = 0x10 };
+// Options flags: bitmaps given by handle belong to the grid and its items; the
+// pop-up that shows the grid limits its height; check items (multiple selection).
+enum { FCOF_OWNBITMAPS = 0x10, FCOF_HEIGHTLIMITED = 0x20, FCOF_MULTI = 0x8000 };
 
 // Reads entry i of an options block at *cursor into a new text item (multi
 // as given) and moves the cursor past it. Null when out of memory.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "behavior.h"
 #include "control.h"
 #include "facet.h"
+#include "sample.h"
 #include "unistr.h"
 #include "win/platform.h"
 #include "win/window.h"
@@ -21,6 +23,22 @@ inline WCHAR* IntText(const char* s) {
     WCHAR* b = buf[next++ % 8];
     UNIstrncpyASC(b, s, 127);
     b[127] = 0;
+    return b;
+}
+
+// An options block in the platform's set (no connection record is current).
+inline std::vector<BYTE> Options(unsigned long flags, long value,
+                                 std::initializer_list<std::pair<const char*, long>> entries) {
+    FCOptionsHeader head = {};
+    head.flags = flags;
+    head.value = value;
+    head.count = (long)entries.size();
+    std::vector<BYTE> b((BYTE*)&head, (BYTE*)&head + sizeof head);
+    for (auto& e : entries) {
+        b.insert(b.end(), e.first, e.first + strlen(e.first) + 1);
+        long fields[5] = {e.second, 0, 0, 0, 1};
+        b.insert(b.end(), (BYTE*)fields, (BYTE*)fields + sizeof fields);
+    }
     return b;
 }
 

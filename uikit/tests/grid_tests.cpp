@@ -1,5 +1,7 @@
 // Grids: cell geometry, the value modes over item lists, keys moving the
 // focus, and choosing with the mouse in a real window.
+#include <string>
+
 #include "controltest.h"
 #include "grid.h"
 #include "listbox.h"
@@ -266,6 +268,40 @@ TEST(Grid, AFontSizeMakesCellsAsHighAsItsCharacters) {
     grid.GetRowsColumns(&rows, &columns);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(columns, 2);
+}
+
+TEST_F(GridRefresh, OptionsMakeASortedListAsWideAsItsScrollList) {
+    struct Case {
+        unsigned long gridFlag, options;
+        const char* order;
+        bool multi, limited;
+    } cases[] = {
+        {0, 0, "b,a,c", false, false},
+        {FCGF_SORTUP, 0x8000, "a,b,c", true, false},
+        {FCGF_SORTDOWN, 0x20, "c,b,a", false, true},
+    };
+    for (const Case& c : cases) {
+        _FCRect r = {10, 10, 120, 2 * fc->CharHeight() + 4};
+        _FCSize cell = {100, fc->CharHeight()};
+        auto* lb = new FCListBox(2, 1, &r, &cell, nullptr, 0);
+        lb->SetGridFlag(c.gridFlag, 1);
+        content->AddSubview(lb->ScrollList());
+        auto block = Options(c.options, 0, {{"b", 2}, {"a", 1}, {"c", 3}});
+        lb->SetOptions(block.data());
+        std::string texts;
+        for (PCIListItem* p = lb->GetListValue()->first; p; p = p->next) {
+            const WCHAR* t = static_cast<FCTextItem*>(p)->GetText();
+            texts += (texts.empty() ? "" : ",") + std::string(1, (char)t[0]);
+        }
+        EXPECT_EQ(texts, c.order) << c.order;
+        auto* first = static_cast<FCTextItem*>(lb->GetListValue()->first);
+        EXPECT_EQ(first->IsMultiSelect() != 0, c.multi) << c.order;
+        EXPECT_EQ((lb->GridFlags() & FCGF_HEIGHTLIMITED) != 0, c.limited) << c.order;
+        long b = lb->ScrollList()->BorderWidth();
+        EXPECT_EQ(first->GetItemWidth(), 120 - 2 * b - lb->ScrollList()->GetVScrollerWidth())
+            << "three items in two rows: the scroll bar's room comes off";
+        delete lb->ScrollList();
+    }
 }
 
 TEST(Palette, PressedCopyWhitensTheChosenCellsGrey) {

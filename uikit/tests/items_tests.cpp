@@ -6,24 +6,6 @@
 #include "controltest.h"
 #include "sample.h"
 
-namespace {
-
-// An options block in the platform's set (no connection record is current).
-std::vector<BYTE> Options(unsigned long flags, long value, std::initializer_list<std::pair<const char*, long>> entries) {
-    FCOptionsHeader head = {};
-    head.flags = flags;
-    head.value = value;
-    head.count = (long)entries.size();
-    std::vector<BYTE> b((BYTE*)&head, (BYTE*)&head + sizeof head);
-    for (auto& e : entries) {
-        b.insert(b.end(), e.first, e.first + strlen(e.first) + 1);
-        long fields[5] = {e.second, 0, 0, 0, 1};
-        b.insert(b.end(), (BYTE*)fields, (BYTE*)fields + sizeof fields);
-    }
-    return b;
-}
-
-}  // namespace
 
 TEST(Items, InitSetsTheValueAndTheStateBits) {
     FCTextItem* item = new FCTextItem(3, 1);

@@ -529,16 +529,19 @@ void AONote::Encrypt()
         AORaiseCore(status, MSG_ENCRYPT_FAILED);
         return;
     }
-    // The copy holds the same items in the same order: item objects follow them there.
+    // The copy holds the same items in the same order: item and object objects follow them there.
     std::vector<BLOCKID> before = NoteItems(note), after = NoteItems(sealed);
-    for (ListNode* node = items; node; node = node->next) {
-        AOItem* item = static_cast<AOItem*>(node);
+    auto follow = [&](BLOCKID& at) {
         for (size_t i = 0; i < before.size() && i < after.size(); i++)
-            if (item->item.pool == before[i].pool && item->item.block == before[i].block) {
-                item->item = after[i];
-                break;
+            if (at.pool == before[i].pool && at.block == before[i].block) {
+                at = after[i];
+                return;
             }
-    }
+    };
+    for (ListNode* node = items; node; node = node->next)
+        follow(static_cast<AOItem*>(node)->item);
+    for (ListNode* node = embedded; node; node = node->next)
+        follow(static_cast<AOEmbedded*>(node)->item);
     QSFNoteClose(note);
     note = sealed;
     AONMarkModified();

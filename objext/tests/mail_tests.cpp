@@ -235,6 +235,7 @@ protected:
             Set(memo, "EncryptionKeys", Str(keys));
         Call(memo, "Encrypt");
         EXPECT_FALSE(LastError().raised) << LastError().text;
+        EXPECT_EQ(Text(Get(secret, "Text")), "Anna earns plenty") << "an item object follows the sealed copy";
         EXPECT_NE(Call(memo, "Save", {RVEInteger(0), RVEInteger(0)}).v.i, 0) << LastError().text;
         return memo;
     }

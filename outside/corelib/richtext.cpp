@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -94,7 +95,7 @@ CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, si
         end = delim;
     else if (delim && *delim && (flags & COMP_PARA_BLANK_LINE))
         end = std::string(delim) + delim;
-    std::string rest(text ? text : "", length);
+    std::string_view rest(text ? text : "", length);
     // Another style begins a paragraph, unless the text begins with a
     // paragraph break of its own (which then takes the style); the style id
     // kNoParagraph keeps writing into the current paragraph.
@@ -104,7 +105,7 @@ CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, si
         else if (CoreStatus status = Paragraph(c, style))
             return status;
     }
-    for (size_t at; !end.empty() && (at = rest.find(end)) != std::string::npos; rest.erase(0, at + end.size())) {
+    for (size_t at; !end.empty() && (at = rest.find(end)) != std::string_view::npos; rest.remove_prefix(at + end.size())) {
         if (CoreStatus status = Runs(c, font, rest.data(), at))
             return status;
         if (CoreStatus status = Paragraph(c, style))
@@ -118,14 +119,14 @@ CoreStatus LinkBegin(Compound* c, const TIMEDATE* replica, const UNIVERSALNOTEID
 {
     if (!replica || !view || !note)
         return CORE_ERR_BADARG;
-    std::vector<uint8_t> body(sizeof(NOTELINK) + sizeof hotspotFlags);
+    uint8_t body[sizeof(NOTELINK) + sizeof hotspotFlags];
     NOTELINK link = {*replica, *view, *note};
-    memcpy(body.data(), &link, sizeof link);
-    memcpy(body.data() + sizeof link, &hotspotFlags, sizeof hotspotFlags);
+    memcpy(body, &link, sizeof link);
+    memcpy(body + sizeof link, &hotspotFlags, sizeof hotspotFlags);
     size_t commentLength = comment ? strlen(comment) : 0;
-    if (commentLength > kMaxBody - body.size())
-        commentLength = kMaxBody - body.size();
-    return Record(c, CDSIG_LINKBEGIN, body.data(), body.size(), comment, commentLength);
+    if (commentLength > kMaxBody - sizeof body)
+        commentLength = kMaxBody - sizeof body;
+    return Record(c, CDSIG_LINKBEGIN, body, sizeof body, comment, commentLength);
 }
 
 // The file's bytes when they are a run of whole CD records.

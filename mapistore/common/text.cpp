@@ -43,7 +43,7 @@ static uint16_t CopyPlain(uint16_t mode, const char *source, size_t length, char
     size_t room = (mode & QMC_COPY_TERMINATE) ? size - 1u : size;
     // Cut back to the last whole character of the product set.
     if (length > room)
-        length = VNL_align_on_char_boundary(source, (uint16_t)room);
+        length = VNL_align_on_char_boundary(OSGetVMBCSCLS(), source, (uint16_t)room);
     memcpy(destination, source, length);
     if (mode & QMC_COPY_TERMINATE)
         destination[length] = 0;

@@ -92,6 +92,39 @@ TEST(StringCopy, TablesTranslateEachWayAndCutAtWholeCharacters)
     EXPECT_EQ(CORE_ERR_NO_FILE, CLSRead("v_cp9999.cls", &none, 0));
 }
 
+// A cut goes back to the last whole character of the table's set.
+TEST(StringCopy, CutsGoBackToAWholeCharacterOfTheTablesSet)
+{
+    const struct {
+        const char *file;  // null: the product set's own table
+        std::string text;
+        uint16_t cut, whole;
+    } cases[] = {
+        {"v_cp932.cls", "a\x82\xA0", 2, 1},  // the double-byte character would be split
+        {"v_cp932.cls", "a\x82\xA0", 3, 3},
+        {"v_cp932.cls", "\xB1\xB2", 1, 1},   // half-width katakana are single bytes
+        {"v_cpbig5.cls", "\xA4\x40x", 1, 0},
+        {"v_cpgb.cls", "x\xB0\xA1\xB0\xA1", 4, 3},
+        {"v_cp1200.cls", std::string("a\0b\0", 4), 3, 2},
+        {"v_cp850.cls", "\x82\x82", 1, 1},
+        {nullptr, "caf\xE9s", 4, 4},
+    };
+    for (const auto &c : cases) {
+        MemHandle table = 0;
+        const void *locked = OSGetVMBCSCLS();
+        if (c.file) {
+            ASSERT_EQ(0, CLSRead(c.file, &table, 0)) << c.file;
+            locked = OSLockObject(table);
+        }
+        EXPECT_EQ(c.whole, VNL_align_on_char_boundary(locked, c.text.data(), c.cut))
+            << (c.file ? c.file : "product set") << " cut at " << c.cut;
+        if (table) {
+            OSUnlockObject(table);
+            OSMemFree(table);
+        }
+    }
+}
+
 TEST(UserNames, AbbreviateAndCanonicalizeStretchesAndLongNames)
 {
     char out[64];

@@ -288,6 +288,22 @@ TEST_F(TableTest, AmbiguousNamesMatchWordPrefixes)
     EXPECT_EQ(count, 6u);
 }
 
+TEST_F(TableTest, ARestrictionReadsOnAcrossCacheFills)
+{
+    // One row in seven matches, so the rows skipped run over the end of a
+    // fill of 50: twenty matches lie across three fills.
+    for (int r = 0; r < 150; ++r)
+        source.senders.push_back((r % 7 == 6 ? "Zed " : "Ann ") + std::to_string(r));
+    Open(MSTABLE_CONTENTS);
+    RestrictTo("zed");
+    std::vector<std::string> rows = Senders(20);
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows[0], "Zed 6");
+    EXPECT_EQ(rows[19], "Zed 139");
+    EXPECT_EQ(source.fills, 3u);
+    EXPECT_EQ(Senders(5), std::vector<std::string>{"Zed 146"}) << "and the last match, at the end of the rows";
+}
+
 TEST_F(TableTest, OnlyAmbiguousNameRestrictions)
 {
     OpenRows(4);
@@ -483,6 +499,8 @@ TEST_F(TableTest, AdviseSlotsAreReused)
     ASSERT_EQ(table->Unadvise(first), S_OK);
     EXPECT_EQ(a.refs, 1u);
     EXPECT_EQ(table->Unadvise(first), MAPI_E_INVALID_PARAMETER);
+    for (ULONG outside : {first - 1, first + 1000, (ULONG)0xFFFFFFFF})
+        EXPECT_EQ(table->Unadvise(outside), MAPI_E_INVALID_PARAMETER) << "connection " << outside;
     ASSERT_EQ(table->Advise(fnevTableModified, &a, &third), S_OK);
     EXPECT_EQ(third, first);
     EXPECT_EQ(table->Unadvise(third), S_OK);

@@ -114,6 +114,16 @@ std::vector<uint8_t> Serialise(const DbImage& image)
             w.Bytes(item.value.data(), item.value.size());
         }
     }
+    // Deletions follow the notes, in files that have any.
+    if (!image.deleted.empty()) {
+        w.U32((uint32_t)image.deleted.size());
+        for (const auto& entry : image.deleted) {
+            w.U32(entry.first);
+            w.Bytes(&entry.second.unid, sizeof entry.second.unid);
+            w.U16(entry.second.noteClass);
+            w.Bytes(&entry.second.deleted, 8);
+        }
+    }
     return std::move(w.out);
 }
 
@@ -151,6 +161,16 @@ bool Parse(const std::vector<uint8_t>& data, DbImage& image)
             note.items.push_back(std::move(item));
         }
         image.notes[note.id] = std::move(note);
+    }
+    if (r.ok() && !r.AtEnd()) {
+        uint32_t deletions = r.U32();
+        for (uint32_t n = 0; n < deletions && r.ok(); n++) {
+            NoteId id = r.U32();
+            DeletedNote& gone = image.deleted[id];
+            r.Bytes(&gone.unid, sizeof gone.unid);
+            gone.noteClass = r.U16();
+            r.Bytes(&gone.deleted, 8);
+        }
     }
     return r.ok() && r.AtEnd();
 }

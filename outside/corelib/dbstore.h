@@ -31,6 +31,14 @@ struct StoredNote {
 void SealStoredItems(NoteHandle note, std::vector<StoredItem>& items);
 void ForgetSeal(NoteHandle note);
 
+// What is kept of a deleted note, so that searches since a time can report
+// the deletion.
+struct DeletedNote {
+    UNIVERSALNOTEID unid{};
+    uint16_t noteClass = NOTE_CLASS_DOCUMENT;
+    TIMEDATE deleted{};
+};
+
 // What a database file holds. `dbid` names the file's incarnation and
 // `generation` counts its writes: together they tell a cached image apart
 // from the file on disk.
@@ -44,6 +52,7 @@ struct DbImage {
     TIMEDATE nonDataModified{};
     std::string info;
     std::map<NoteId, StoredNote> notes;
+    std::map<NoteId, DeletedNote> deleted;
 };
 
 // One database file of the process. Every use goes through a DbLock, which

@@ -339,10 +339,32 @@ uint16_t CORE_API CLSTranslate(const char* source, uint16_t length, char* destin
     return Narrow(direction == 0 ? page : kProductPage, wide, destination, room);
 }
 
-uint16_t CORE_API VNL_align_on_char_boundary(const char* text, uint16_t length)
+const void* CORE_API OSGetVMBCSCLS(void)
 {
-    // Every character of the product set is one byte: any cut is whole.
-    return text ? length : 0;
+    return &kProductPage;
+}
+
+uint16_t CORE_API VNL_align_on_char_boundary(const void* table, const char* text, uint16_t length)
+{
+    if (!text)
+        return 0;
+    UINT page = kProductPage;
+    if (table)
+        memcpy(&page, table, sizeof page);
+    if (page == 1200)
+        return (uint16_t)(length & ~1u);
+    CPINFO info;
+    if (!GetCPInfo(page, &info) || info.MaxCharSize < 2)
+        return length;  // one byte a character: any cut is whole
+    // Walk whole characters up to the cut; one that straddles it is left out.
+    uint16_t at = 0;
+    while (at < length) {
+        uint16_t size = IsDBCSLeadByteEx(page, (BYTE)text[at]) ? 2 : 1;
+        if (at + size > length)
+            break;
+        at = (uint16_t)(at + size);
+    }
+    return at;
 }
 
 // ---- Plain files ----

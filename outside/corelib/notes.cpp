@@ -404,8 +404,12 @@ CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t)
     auto it = image.notes.find(id);
     if (it == image.notes.end())
         return CORE_ERR_NOTE_MISSING;
-    (it->second.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) =
-        core::UniqueTimeDate();
+    TIMEDATE now = core::UniqueTimeDate();
+    (it->second.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) = now;
+    core::DeletedNote& gone = image.deleted[id];
+    gone.unid = it->second.unid;
+    gone.noteClass = it->second.noteClass;
+    gone.deleted = now;
     image.notes.erase(it);
     return lock.Commit();
 }

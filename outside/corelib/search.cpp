@@ -1,5 +1,6 @@
 // Database searches with a selection formula: every note of the classes
 // asked for is offered to the caller, flagged when the formula selects it.
+#include "dbstore.h"
 #include "formula.h"
 
 #include <cstring>
@@ -64,6 +65,29 @@ CoreStatus CORE_API QSFSearch(DatabaseHandle db, MemHandle formula, const char*,
         QSFNoteClose(note);
         if (CoreStatus answer = routine(context, &match, nullptr))
             return answer;
+    }
+    // Since a time, the notes deleted after it come too, flagged as deletions.
+    if (after) {
+        std::vector<SEARCH_MATCH> deletions;
+        {
+            core::DbLock lock(db);
+            if (lock.status())
+                return lock.status();
+            uint16_t mask = classMask ? classMask : (uint16_t)NOTE_CLASS_DOCUMENT;
+            for (const auto& entry : lock.image().deleted)
+                if ((entry.second.noteClass & mask) && TimeDateCollate(&entry.second.deleted, after) > 0) {
+                    SEARCH_MATCH match = {};
+                    match.id = entry.first;
+                    match.unid = entry.second.unid;
+                    match.modified = entry.second.deleted;
+                    match.noteClass = entry.second.noteClass;
+                    match.seFlags = SE_DELETED;
+                    deletions.push_back(match);
+                }
+        }
+        for (const SEARCH_MATCH& match : deletions)
+            if (CoreStatus answer = routine(context, &match, nullptr))
+                return answer;
     }
     // Everything changed up to the database's last change has been seen.
     if (until && QSFDbModifiedTime(db, until, nullptr))

@@ -1333,9 +1333,13 @@ CoreStatus CORE_API KFMSetPasswordFromPrompt(KFMPROMPT *prompt, const char *pass
 CoreStatus CORE_API CLSRead(const char *name, MemHandle *table, uint32_t flags);
 uint16_t CORE_API CLSTranslate(const char *source, uint16_t length, char *destination, uint16_t room,
                                const void *table, uint16_t direction);
-/* Where a cut of product-set text at byte `length` must go back to so that
- * no character is split: the product set's characters are single bytes. */
-uint16_t CORE_API VNL_align_on_char_boundary(const char *text, uint16_t length);
+/* The product set's table, locked and owned by the core. */
+const void *CORE_API OSGetVMBCSCLS(void);
+/* Where a cut at byte `length` of text in the set of the locked `table`
+ * (null: the product set) must go back to so that no character is split:
+ * a double-byte character whose second byte lies beyond the cut is left
+ * out whole; UTF-16 is cut at whole units. */
+uint16_t CORE_API VNL_align_on_char_boundary(const void *table, const char *text, uint16_t length);
 /* Deletes a file (a temporary file of an item). CORE_ERR_NO_FILE. */
 CoreStatus CORE_API OSFileDelete(const char *path);
 
@@ -1519,9 +1523,11 @@ typedef CoreStatus(CORE_API *SEARCHPROC)(void *context, const SEARCH_MATCH *matc
 /* Calls `routine` once for each note of a class in `classMask` (0: documents)
  * changed after *since (null, zero or the wildcard: every note), telling
  * whether the compiled formula (0: none, every note matches) selects it; a
- * routine's nonzero answer stops the search and is returned. *until (may be
- * null) becomes the mark for the next search. `viewTitle` and `flags` are
- * not used. */
+ * routine's nonzero answer stops the search and is returned. Since a time,
+ * the notes deleted after it come too, with SE_DELETED and no formula match
+ * (a database keeps what it needs of its deleted notes for this). *until
+ * (may be null) becomes the mark for the next search. `viewTitle` and
+ * `flags` are not used. */
 CoreStatus CORE_API QSFSearch(DatabaseHandle db, MemHandle formula, const char *viewTitle, uint16_t flags,
                               uint16_t classMask, const TIMEDATE *since, SEARCHPROC routine, void *context,
                               TIMEDATE *until);

@@ -21,7 +21,7 @@ CoreStatus CORE_API CollectId(void* p, NoteId id, uint16_t)
 }
 
 struct Seen {
-    std::vector<NoteId> matched;
+    std::vector<NoteId> matched, deleted;
     int offered = 0;
 };
 
@@ -29,6 +29,8 @@ CoreStatus CORE_API SeeMatch(void* p, const SEARCH_MATCH* m, const void*)
 {
     Seen* s = static_cast<Seen*>(p);
     s->offered++;
+    if (m->seFlags & SE_DELETED)
+        s->deleted.push_back(m->id);
     if (m->matchFlags & SEARCH_MATCH_FORMULA)
         s->matched.push_back(m->id);
     return 0;
@@ -235,6 +237,28 @@ TEST_F(Formulas, SearchFlagsTheSelectedNotes)
     std::vector<NoteId> docs = Documents();
     EXPECT_EQ(seen.offered, 4);
     EXPECT_EQ(seen.matched, (std::vector<NoteId>{docs[0], docs[2]}));
+}
+
+TEST_F(Formulas, ASearchSinceAMarkReportsTheNotesDeletedAfterIt)
+{
+    std::vector<NoteId> docs = Documents();
+    ASSERT_EQ(QSFNoteDelete(db_, docs[0], 0), 0);
+    TIMEDATE mark = {};
+    Seen before;
+    ASSERT_EQ(QSFSearch(db_, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, nullptr, SeeMatch, &before, &mark), 0);
+    EXPECT_TRUE(before.deleted.empty()) << "a search of every note reports no deletions";
+    ASSERT_EQ(QSFNoteDelete(db_, docs[1], 0), 0);
+    // The deletion is kept in the file: a fresh handle sees it too.
+    QSFDbClose(db_);
+    ASSERT_EQ(QSFDbOpen("formulas.qsf", &db_), 0);
+    Seen since;
+    ASSERT_EQ(QSFSearch(db_, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, &mark, SeeMatch, &since, &mark), 0);
+    EXPECT_EQ(since.deleted, std::vector<NoteId>{docs[1]}) << "only the one deleted after the mark";
+    EXPECT_EQ(since.offered, 1);
+    EXPECT_TRUE(since.matched.empty()) << "a deletion matches no formula";
+    Seen again;
+    ASSERT_EQ(QSFSearch(db_, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, &mark, SeeMatch, &again, nullptr), 0);
+    EXPECT_EQ(again.offered, 0) << "the mark moved past it";
 }
 
 TEST_F(Formulas, FullTextSearchRanksByOccurrences)

@@ -5,7 +5,11 @@
 #include <string.h>
 #include <windows.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "headers.h"
 #include "trace.h"
@@ -141,7 +145,10 @@ TEST(Dates, FileTimeHoldsTheUtcOfTheValue)
 namespace {
 
 // The receiving side of the debug-output protocol: a shared buffer (process
-// id, then the text) and the two events writers and readers signal.
+// id, then the text) and the two events writers and readers signal. The
+// monitor is seen by every process of the machine, whose writers wait for
+// it: a thread takes each text at once, and the buffer goes before the
+// thread stops so that no writer is left waiting.
 class DebugMonitor {
 public:
     DebugMonitor()
@@ -150,29 +157,59 @@ public:
         m_ready = CreateEventA(nullptr, FALSE, TRUE, "DBWIN_BUFFER_READY");
         m_data = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
         m_view = m_buffer ? (const char *)MapViewOfFile(m_buffer, FILE_MAP_READ, 0, 0, 4096) : nullptr;
+        if (Listening())
+            m_reader = std::thread([this] { Read(); });
     }
     ~DebugMonitor()
     {
+        CloseHandle(m_buffer);
+        Sleep(100);  // writers that found the buffer just before are still answered
+        m_stop = true;
+        if (m_reader.joinable())
+            m_reader.join();
         if (m_view)
             UnmapViewOfFile(m_view);
-        for (HANDLE h : {m_buffer, m_ready, m_data})
+        for (HANDLE h : {m_ready, m_data})
             if (h)
                 CloseHandle(h);
     }
     bool Listening() const { return m_view && m_ready && m_data; }
-    // The next text written, or "" after a second without one.
-    std::string Next()
+    // Whether this process wrote `text` within about a second.
+    bool Saw(const std::string &text)
     {
-        if (WaitForSingleObject(m_data, 1000) != WAIT_OBJECT_0)
-            return "";
-        std::string text(m_view + 4, strnlen(m_view + 4, 4092));
-        SetEvent(m_ready);
-        return text;
+        for (int i = 0; i < 100; i++) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                for (const std::string &seen : m_texts)
+                    if (seen == text)
+                        return true;
+            }
+            Sleep(10);
+        }
+        return false;
     }
 
 private:
+    void Read()
+    {
+        while (!m_stop) {
+            if (WaitForSingleObject(m_data, 10) != WAIT_OBJECT_0)
+                continue;
+            DWORD pid;
+            memcpy(&pid, m_view, 4);
+            if (pid == GetCurrentProcessId()) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_texts.emplace_back(m_view + 4, strnlen(m_view + 4, 4092));
+            }
+            SetEvent(m_ready);
+        }
+    }
     HANDLE m_buffer = nullptr, m_ready = nullptr, m_data = nullptr;
     const char *m_view = nullptr;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
 };
 
 TEST(Trace, AnEntryTraceReachesAMonitorThatStartedAfterEarlierTraces)
@@ -182,7 +219,7 @@ TEST(Trace, AnEntryTraceReachesAMonitorThatStartedAfterEarlierTraces)
     ASSERT_TRUE(monitor.Listening());
     Sleep(150);  // a monitor is looked for at most every tenth of a second
     EXPECT_EQ(QMC_ERR_INVALID_PARAMETER, GetMessageHeader(0, 0, nullptr));
-    EXPECT_EQ("GetMessageHeader\n", monitor.Next());
+    EXPECT_TRUE(monitor.Saw("GetMessageHeader\n"));
 }
 
 }  // namespace

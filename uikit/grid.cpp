@@ -657,11 +657,27 @@ int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {
         nr = rows - 1;
         nc = columns - 1;
         break;
+    case FCK_PAGEUP:
+    case FCK_PAGEDOWN: {
+        // A page of a list in a scroll view: the rows its clip shows, less one.
+        if (!Flag(FCVF_DOCVIEW) || !superview) return FCControl::ExtKeyDown(key, keys);
+        _FCRect seen;
+        superview->GetBounds(&seen);
+        long page = unit.height > 0 ? seen.height / unit.height - 1 : 1;
+        if (page < 1) page = 1;
+        nr = key == FCK_PAGEUP ? r - page : r + page;
+        if (nr > rows - 1) nr = rows - 1;
+        if (nr < 0) nr = 0;
+        break;
+    }
     default: return FCControl::ExtKeyDown(key, keys);
     }
     if (nr != r || nc != c) {
         RaiseList(this, LE_CHANGE);
         ToggleFocus();
+        _FCRect cell;
+        RCToRect(&cell, nr, nc);
+        ScrollToVisible(&cell);
         RCToFocusValue(nr, nc);
         if (IsRealized() && IsWindowActive()) {
             UpdateFocusRect();

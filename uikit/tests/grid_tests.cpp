@@ -253,6 +253,36 @@ TEST_F(GridRefresh, AListsRefreshedValueIsScrolledIntoView) {
     EXPECT_GE(seen.y + seen.height, row.y + row.height) << "row 17 is in view";
 }
 
+TEST_F(GridRefresh, PageKeysMoveAListByItsVisibleRowsLessOneAndScrollToTheFocus) {
+    long h = fc->CharHeight();  // a text item's height
+    _FCRect r = {10, 10, 120, 5 * h + 4};
+    _FCSize cell = {100, h};
+    auto* lb = new FCListBox(5, 1, &r, &cell, nullptr, 0);
+    PCIList* list = new PCIList;
+    for (long v = 0; v < 20; v++) {
+        auto* item = new FCTextItem(v * 10, 0);
+        item->SetText(IntText("row"), 1);
+        list->Append(item);
+    }
+    lb->SetItems(list, 1);
+    content->AddSubview(lb->ScrollList());
+    lb->SetValue(0, 0);
+    struct Step {
+        FCKeyCode key;
+        long focus;
+    } steps[] = {{FCK_PAGEDOWN, 40}, {FCK_PAGEDOWN, 80}, {FCK_END, 190}, {FCK_PAGEUP, 150}, {FCK_HOME, 0}, {FCK_PAGEUP, 0}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(lb->ExtKeyDown(s.key, 0), 1) << s.key;
+        EXPECT_EQ(lb->FocusValue(), s.focus) << s.key;
+        _FCRect seen, row;
+        lb->ScrollList()->MainClip()->GetBounds(&seen);
+        lb->RCToRect(&row, s.focus / 10, 0);
+        EXPECT_LE(seen.y, row.y) << s.key;
+        EXPECT_GE(seen.y + seen.height, row.y + row.height) << s.key << ": the focus row is in view";
+    }
+    EXPECT_EQ(lb->GetValue(), 0) << "only Enter or Space chooses";
+}
+
 TEST(Grid, AFontSizeMakesCellsAsHighAsItsCharacters) {
     _FCSize unit = {40, 5};
     FCGrid grid(3, 2, &unit, nullptr, nullptr, nullptr, nullptr, 0, 0);

@@ -604,7 +604,6 @@ void FCGrid::Refresh() {
     if (Flag(FCVF_DOCVIEW) && superview && superview->Superview()) superview->Superview()->Invalidate(nullptr);
 }
 
-
 FCDrag* FCGrid::NewTrackingDrag(const _FCRect* area) { return new (std::nothrow) FCDrag(this, area, 0); }
 
 int FCGrid::ExtKeyDown(FCKeyCode key, short keys) {

@@ -4,6 +4,7 @@
 #include "drag.h"
 #include "geometry.h"
 #include "facet.h"
+#include "pageview.h"
 #include "popbutton.h"
 #include "win/displaycontext.h"
 #include "win/window.h"
@@ -56,7 +57,8 @@ int FCPopupView::ExtKeyDown(FCKeyCode key, short keys) {
 }
 
 void FCPopupView::SelChanged() {
-    if (content) content->Refresh();
+    if (auto* page = dynamic_cast<PageView*>(content)) page->SelChanged();
+    else if (content) content->Refresh();
 }
 
 void FCPopupView::DraggedInto(const _FCPoint*) {

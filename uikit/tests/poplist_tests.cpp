@@ -19,11 +19,15 @@
 namespace {
 
 std::vector<std::pair<long, long>> told;  // property id, value
+std::vector<long> asked;                   // property ids of callback 5
 
 int WINAPI Host(long, int message, void* data) {
     auto* d = static_cast<PropertyData*>(data);
     if (message == FCA_SETPROPERTY) told.push_back({d->GetPropertyId(), d->GetValueLong()});
-    if (message == FCA_GETPROPERTY) d->SetReturnStatus(PD_IGNORE);
+    if (message == FCA_GETPROPERTY) {
+        asked.push_back(d->GetPropertyId());
+        d->SetReturnStatus(PD_IGNORE);
+    }
     return 1;
 }
 
@@ -78,8 +82,10 @@ TEST_F(PopLists, AClickOpensTheListAndAClickedRowIsChosen) {
     _FCRect f;
     single->GetFrame(&f);
     EXPECT_EQ(f.height, fc->CharHeight() + 4) << "the face height";
+    asked.clear();
     ClickView(single, 10, 5);
     ASSERT_TRUE(single->IsPopped());
+    EXPECT_EQ(asked, std::vector<long>{72}) << "the list opens on the host's current value";
     ASSERT_NE(single->GetPopList(), nullptr);
     EXPECT_TRUE(single->GetPopup()->IsRealized());
     _FCRect pf;

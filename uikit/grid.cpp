@@ -93,6 +93,7 @@ void FCGrid::SetScrollerRange(long, long) {
 }
 
 void FCGrid::SetFontSize(short points) {
+    if (points == FontSize()) return;
     FCControl::SetFontSize(points);
     if (FontCharHeight() > 0) unit.height = FontCharHeight();
     _FCSize size;

@@ -275,7 +275,22 @@ void FCPopList::ValueChanged(FCControl* c) {
 
 void FCPopList::RefreshRequest(FCControl* c) {
     FCPopButton::RefreshRequest(c);
-    if (list && c == list && list->NeedsOptions()) UpdateContentView(list->GetListValue());
+    if (!list || c != list) return;
+    // The list shows the pop list's font.
+    list->SetFontSize(FontSize());
+    if (const WCHAR* face = FontFace()) {
+        WCHAR* copy = fc->StrMgr()->GetIntBuf(UNIstrlen(face), SM_OWN);
+        if (copy) {
+            UNIstrcpy(copy, face);
+            list->SetFontName(copy);
+        }
+    }
+    WORD a = FontAttributes();
+    list->SetFontBold((a & FCFA_BOLD) != 0);
+    list->SetFontUnderline((a & FCFA_UNDERLINE) != 0);
+    list->SetFontItalic((a & FCFA_ITALIC) != 0);
+    list->SetFontStrikethru((a & FCFA_STRIKETHRU) != 0);
+    if (list->NeedsOptions()) UpdateContentView(list->GetListValue());
 }
 
 int FCPopList::ExtKeyDown(FCKeyCode key, short keys) {

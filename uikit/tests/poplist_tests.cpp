@@ -100,6 +100,19 @@ TEST_F(PopLists, AClickOpensTheListAndAClickedRowIsChosen) {
     EXPECT_EQ(told.back(), std::make_pair(72L, 20L)) << "the host heard of the choice";
 }
 
+TEST_F(PopLists, TheOpenListShowsThePopListsFont) {
+    single->SetFontSize(16);
+    single->SetFontBold(1);
+    ClickView(single, 10, 5);
+    ASSERT_TRUE(single->IsPopped());
+    FCListBox* lb = single->GetPopList();
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->FontSize(), 16);
+    EXPECT_EQ(lb->FontAttributes() & FCFA_BOLD, FCFA_BOLD);
+    ASSERT_GT(lb->FontCharHeight(), fc->CharHeight());
+    EXPECT_EQ(lb->UnitSize().height, lb->FontCharHeight()) << "rows as high as the font";
+}
+
 TEST_F(PopLists, ArrowKeysChooseWithoutOpening) {
     single->MakeFirstResponder();
     Key(VK_DOWN);

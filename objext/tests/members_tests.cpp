@@ -1,11 +1,12 @@
-// Every member of the session, database, view, view-column, agent,
-// directory, collection and log classes does its work: none answers that it
-// is missing, whatever arguments it is given (here: all left out).
+// Every member of every class that makes objects does its work: none
+// answers that it is missing, whatever arguments it is given (here: all left
+// out).
 #include "objext_fixture.h"
 
 #include "corelib.h"
 #include "qsfgen.h"
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -22,6 +23,7 @@ view Books
   column Subject | Subject | sorted
 agent Mark
   $Owner = "Anna Berg/Sales"
+acl Anna Berg/Sales | 6
 )";
 
 class Members : public ObjextTest {
@@ -66,6 +68,22 @@ TEST_F(Members, NoneIsMissing)
     objects["OmbraDbDirectory"] = New("OmbraDbDirectory", {Str("")});
     objects["OmbraDocumentCollection"] = Get(db, "AllDocuments");
     objects["OmbraLog"] = New("OmbraLog", {Str("Sweep")});
+    RVsValue doc = New("OmbraDocument", {db});
+    objects["OmbraDocument"] = doc;
+    objects["OmbraItem"] = Call(doc, "ReplaceItemValue", {Str("Subject"), Str("Pears")});
+    RVsValue body = New("OmbraRichTextItem", {doc, Str("Body")});
+    objects["OmbraRichTextItem"] = body;
+    std::string attached = dataDir_ + "\\sweep.txt";
+    if (FILE* file = std::fopen(attached.c_str(), "wb")) {
+        std::fputs("swept", file);
+        std::fclose(file);
+    }
+    objects["OmbraEmbeddedObject"] = Call(body, "EmbedObject", {RVEInteger(1454), Str(""), Str(attached.c_str()), Str("")});
+    objects["OmbraNewsletter"] = New("OmbraNewsletter", {Get(db, "AllDocuments")});
+    objects["OmbraDateTime"] = New("OmbraDateTime", {Str("2026-12-01")});
+    RVsValue acl = Get(db, "ACL");
+    objects["OmbraACL"] = acl;
+    objects["OmbraACLEntry"] = Call(acl, "GetFirstEntry");
     // These end their objects (or their children) and come last in a script's life.
     const std::set<std::string> ending = {"Remove", "Close"};
 

@@ -81,6 +81,7 @@ for mb, row in zip((5, 20, 50), rows):
     print('%-10s %12.1f %12.2f %12.1f %12.2f' % ('%d MB' % mb, ms, ms / mb, curl, curl / mb))
 runs = [line.split() for line in conv.splitlines() if line.startswith('convert')]
 ms = statistics.median(float(c[3]) for c in runs)
+save = statistics.median(float(c[4]) for c in runs)
 # Start-up is counted on neither side: webnav is timed inside its process,
 # and xmllint's time for a one-line page is taken off its own.
 xml = median_ms(['xmllint', '--html', '--noout', '%s/links.html' % work]) - \
@@ -90,5 +91,7 @@ print()
 print('HTML to rich text of a %.1f MB page with %s links (median of %d rounds)' % (mb, runs[0][2], rounds))
 print('%-28s %12s %12s' % ('', 'ms', 'MB/s'))
 print('%-28s %12.1f %12.2f' % ('webnav conversion', ms, mb / ms * 1000))
+print('%-28s %12.1f' % ('  of which the note saved', save))
+print('%-28s %12.1f %12.2f' % ('  the rest (to rich text)', ms - save, mb / (ms - save) * 1000))
 print('%-28s %12.1f %12.2f' % ('xmllint --html --noout', xml, mb / xml * 1000))
 PY

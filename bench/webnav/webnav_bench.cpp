@@ -6,7 +6,7 @@
 // convert: the file converted <rounds> times into a page note of a fresh web
 // database (parse, legalise, build, rich text with a doc link per link, the
 // note saved); each round under another host name, so every link is new.
-// Prints "convert <bytes> <links> <median ms>".
+// Prints "convert <bytes> <links> <median ms> <median ms of the note's save>".
 #include "src/cache.h"
 #include "src/htext.h"
 #include "src/navglobals.h"
@@ -98,7 +98,7 @@ int Convert(int rounds, const char* file)
     size_t links = 0;
     for (size_t at = 0; (at = html.find("<a href", at)) != std::string::npos; at++)
         links++;
-    std::vector<double> times;
+    std::vector<double> times, saves;
     for (int r = 0; r < rounds; r++) {
         char database[32], url[64];
         snprintf(database, sizeof database, "bench%d.qsf", r);
@@ -118,9 +118,26 @@ int Convert(int rounds, const char* file)
             fprintf(stderr, "round %d: the page was not written\n", r);
             return 1;
         }
+        // The part of it that wrote the note to the database file: the same
+        // note written again.
+        TIMEDATE replica;
+        UNIVERSALNOTEID unid;
+        int stub;
+        DatabaseHandle db;
+        NoteHandle note;
+        if (!GetURLInfoFromCache(url, &replica, &unid, &stub) || QSFDbOpen(database, &db) ||
+            QSFNoteOpenByUNID(db, &unid, 0, &note)) {
+            fprintf(stderr, "round %d: the page note cannot be opened\n", r);
+            return 1;
+        }
+        start = Now();
+        QSFNoteUpdate(note, UPDATE_FORCE);
+        saves.push_back(Now() - start);
+        QSFNoteClose(note);
+        QSFDbClose(db);
         QSFDbDelete(database);
     }
-    printf("convert %u %u %.1f\n", (unsigned)html.size(), (unsigned)links, Median(times));
+    printf("convert %u %u %.1f %.1f\n", (unsigned)html.size(), (unsigned)links, Median(times), Median(saves));
     return 0;
 }
 

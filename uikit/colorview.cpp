@@ -319,9 +319,12 @@ void FCColorView::RefreshRequest(FCControl* ctl) {
     case FCCV_STYLEDGRID: ctl->SetValue(s, 0); break;
     case FCCV_COLORLABEL: {
         auto* label = static_cast<FCText*>(ctl);
-        WCHAR* const* names = a && a->colorNames ? a->colorNames : fc->ColorNames();
+        bool own = a && a->colorNames;
+        WCHAR* const* names = own ? a->colorNames : fc->ColorNames();
+        // The toolkit's own names cover its 240 colours, a host's its palette.
+        long named = own && (a->flags & AF_PALETTE256) ? 256 : FC_PALETTE_COLORS;
         if (p == FC_TRANSPARENT) label->SetText(transparentText, 1);
-        else if (p >= 0 && p < N && names) label->SetText(names[p], 1);
+        else if (p >= 0 && p < N && p < named && names) label->SetText(names[p], 1);
         else label->SetText(nullptr, 1);
         break;
     }

@@ -136,6 +136,39 @@ TEST_F(Colours, GridLocationValuesNameTheGridAndCell) {
     app.styledColors = nullptr;
 }
 
+TEST_F(Colours, TheSetLabelNamesThePaletteOrTheUsersColoursPastIt) {
+    app.flags |= AF_PALETTE256 | AF_STYLEDCOLORS;
+    app.labels[AF_LABEL_PALETTE] = IntText("Palette");
+    app.labels[AF_LABEL_USER] = IntText("Yours");
+    app.labels[AF_LABEL_CUSTOM] = IntText("Custom");
+    long custom[16];
+    for (int i = 0; i < 16; i++) custom[i] = 100 + i;
+    app.customColors = custom;
+    _FCRect r = {0, 0, 0, 0};
+    auto* view = new FCColorView(&r, 9, 0);
+    RecordingClient recorder;
+    view->SetClient(&recorder);
+    content->AddSubview(view);
+    ASSERT_NE(view->SetLabel(), nullptr);
+    struct Case {
+        long value;
+        const wchar_t* label;
+    } cases[] = {{239, L"Palette"}, {240, L"Yours"}, {255, L"Yours"}, {7, L"Palette"}, {101, L"Custom"}};
+    for (const Case& c : cases) {
+        view->SetValue(c.value, 1);
+        EXPECT_EQ(Text(view->SetLabel()), c.label) << c.value;
+    }
+    // The toolkit's own names stop at its 240 colours.
+    view->SetValue(250, 1);
+    EXPECT_EQ(Text(view->ColorLabel()), L"") << "no name past the toolkit's colours";
+    view->SetValue(239, 1);
+    EXPECT_NE(Text(view->ColorLabel()), L"");
+    view->RemoveFromSuperview();
+    delete view;
+    for (WCHAR*& l : app.labels) l = nullptr;
+    app.customColors = nullptr;
+}
+
 TEST_F(Colours, ACustomOnlyViewHasNoPaletteAndFocusesTheCustomColours) {
     _FCRect r = {0, 0, 0, 0};
     auto* view = new FCColorView(&r, 9, 1);

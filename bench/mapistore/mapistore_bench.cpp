@@ -37,8 +37,8 @@ public:
     void CSUnLock() override { LeaveCriticalSection(&m_cs); }
     BOOL IsForSpooler() override { return FALSE; }
     const uint8_t *ResourceUid() override { return m_uid; }
-    SCODE RegisterObject(IUnknown *) override { return S_OK; }
-    SCODE DeregisterObject(IUnknown *) override { return S_OK; }
+    SCODE RegisterObject(IUnknown *, BOOL) override { return S_OK; }
+    SCODE DeregisterObject(IUnknown *, BOOL) override { return S_OK; }
     SCODE MessageSaved(const EID &, NoteId, BOOL, ULONG) override { return S_OK; }
     void UnreadChanged(const EID &, NoteId, LONG) override {}
     BOOL SentFolderId(EID *) override { return FALSE; }

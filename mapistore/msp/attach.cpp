@@ -32,7 +32,8 @@ SCODE NewATCH(MESSAGE *message, ULONG number, LPCIID iid, BOOL create, ATTACH **
     ATTACH *attach = new ATTACH(message, number, create);
     if (!attach)
         return MAPI_E_NOT_ENOUGH_MEMORY;
-    SCODE sc = message->Host()->RegisterObject((IAttach *)attach);
+    SCODE sc = message->Host()->RegisterObject((IAttach *)attach, TRUE);
+    attach->m_registered = sc == S_OK;
     if (sc != S_OK) {
         attach->Release();
         return sc;
@@ -79,10 +80,16 @@ STDMETHODIMP_(ULONG) ATTACH::AddRef()
 
 STDMETHODIMP_(ULONG) ATTACH::Release()
 {
-    MessageHost *host = m_host;
-    host->CSLockOut();
-    ULONG refs = ReleaseOf(this);
-    host->CSUnLock();
+    Trace("Release");
+    // The message (and its store) may be gone once the attachment was invalidated.
+    MessageHost *host = m_invalid ? nullptr : m_host;
+    if (host)
+        host->CSLockOut();
+    ULONG refs = --m_refs;
+    if (refs == 0)
+        FinalRelease();
+    if (host)
+        host->CSUnLock();
     return refs;
 }
 
@@ -94,7 +101,7 @@ STDMETHODIMP ATTACH::GetLastError(HRESULT hr, ULONG flags, LPMAPIERROR *error)
 void ATTACH::FinalRelease()
 {
     if (!m_invalid) {
-        if (m_host->DeregisterObject((IAttach *)this) != S_OK) {
+        if (m_registered && m_host->DeregisterObject((IAttach *)this, TRUE) != S_OK) {
             SetErrorStatus(MAPI_E_EXTENDED_ERROR, 114);
             return;
         }
@@ -108,7 +115,9 @@ void ATTACH::InvalidateATTACH()
     Trace("InvalidateATTACH");
     if (m_invalid)
         return;
-    m_host->DeregisterObject((IAttach *)this);
+    if (m_registered)
+        m_host->DeregisterObject((IAttach *)this, TRUE);
+    m_registered = false;
     m_invalid = true;
     m_message->Release();
     if (m_refs == 0) {

@@ -52,4 +52,6 @@ private:
     ULONG m_method;
     BOOL m_create;
     bool m_invalid = false;
+    bool m_registered = false;  // in the store's list of open attachments
+    friend SCODE NewATCH(MESSAGE *, ULONG, LPCIID, BOOL, ATTACH **);
 };

@@ -54,9 +54,12 @@ SCODE NewMSG(const MessageContext &context, const EID *eid, LPCIID iid, ULONG fl
     MESSAGE *message = new MESSAGE(context, eid, create, handle);
     if (!message) {
         CloseMessage(handle);
+        if (context.ownsHost)
+            delete context.host;
         return MAPI_E_NOT_ENOUGH_MEMORY;
     }
-    SCODE sc = context.host->RegisterObject((IMessage *)message);
+    SCODE sc = context.host->RegisterObject((IMessage *)message, FALSE);
+    message->m_registered = sc == S_OK;
     if (sc != S_OK) {
         message->Release();
         return sc;
@@ -66,7 +69,8 @@ SCODE NewMSG(const MessageContext &context, const EID *eid, LPCIID iid, ULONG fl
 }
 
 MESSAGE::MESSAGE(const MessageContext &c, const EID *eid, BOOL create, MemHandle message)
-    : MapiObject<IMessage>("MESSAGE", c.mem, c.instance, nullptr), m_host(c.host), m_folder(c.folder),
+    : MapiObject<IMessage>("MESSAGE", c.mem, c.instance, nullptr), m_host(c.host), m_ownsHost(c.ownsHost),
+      m_folder(c.folder),
       m_folderId(c.folderId), m_support(c.support), m_session(c.session), m_container(c.container),
       m_message(message), m_eid(*eid), m_hasEid(true), m_create(create)
 {
@@ -100,12 +104,20 @@ STDMETHODIMP_(ULONG) MESSAGE::AddRef()
     return refs;
 }
 
+// An invalidated message no longer reaches its store, which may be gone.
 STDMETHODIMP_(ULONG) MESSAGE::Release()
 {
-    MessageHost *host = m_host;
-    host->CSLockOut();
-    ULONG refs = ReleaseOf(this);
-    host->CSUnLock();
+    Trace("Release");
+    MessageHost *host = m_invalid ? nullptr : m_host;
+    MessageHost *owned = m_ownsHost ? m_host : nullptr;
+    if (host)
+        host->CSLockOut();
+    ULONG refs = --m_refs;
+    bool freed = refs == 0 && End();
+    if (host)
+        host->CSUnLock();
+    if (freed && owned)
+        delete owned;
     return refs;
 }
 
@@ -408,17 +420,24 @@ void MESSAGE::FreeFields()
 
 void MESSAGE::FinalRelease()
 {
+    MessageHost *owned = m_ownsHost ? m_host : nullptr;
+    if (End() && owned)
+        delete owned;
+}
+
+bool MESSAGE::End()
+{
     if (m_invalid) {
         delete this;
-        return;
+        return true;
     }
-    SCODE sc = m_host->DeregisterObject((IMessage *)this);
-    if (sc != S_OK) {
+    if (m_registered && m_host->DeregisterObject((IMessage *)this, FALSE) != S_OK) {
         SetErrorStatus(MAPI_E_EXTENDED_ERROR, 109);
-        return;
+        return false;
     }
     FreeFields();
     delete this;
+    return true;
 }
 
 void MESSAGE::InvalidateMSG()
@@ -426,10 +445,14 @@ void MESSAGE::InvalidateMSG()
     Trace("InvalidateMSG");
     if (m_invalid)
         return;
-    m_host->DeregisterObject((IMessage *)this);
+    if (m_registered)
+        m_host->DeregisterObject((IMessage *)this, FALSE);
+    m_registered = false;
     FreeFields();
     if (m_refs == 0) {
+        MessageHost *owned = m_ownsHost ? m_host : nullptr;
         delete this;
+        delete owned;
         return;
     }
     // Holders keep their references: MAPI answers their calls from now on,

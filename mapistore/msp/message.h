@@ -16,6 +16,7 @@ class MESSAGE;
 // What the creator (folder or store) hands a new message object.
 struct MessageContext {
     MessageHost *host;
+    BOOL ownsHost;        // the message deletes the host when it goes
     LPMAPIFOLDER folder;  // the parent folder object, held by the message; may be null
     EID folderId;         // the parent folder's identifier
     LPMAPISUP support;
@@ -105,6 +106,8 @@ public:
 
 private:
     ~MESSAGE();
+    // Ends the object at its last reference; true when it was freed.
+    bool End();
     bool Live() const { return !m_invalid; }
     SCODE Gone() { return MAPI_E_INVALID_OBJECT; }
     void FreeFields();
@@ -131,6 +134,7 @@ private:
     SCODE CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProblemArray *problems);
 
     MessageHost *m_host;
+    BOOL m_ownsHost;
     LPMAPIFOLDER m_folder;
     EID m_folderId;
     LPMAPISUP m_support;
@@ -140,6 +144,7 @@ private:
     bool m_hasEid;
     BOOL m_create;
     bool m_invalid = false;
+    bool m_registered = false;  // in the store's list of open messages
     bool m_saved = false;   // a new message's note was written once
 
     ULONG m_messageFlags = 0, m_submitFlags = 0, m_msgStatus = 0, m_access = 1;
@@ -171,4 +176,5 @@ private:
     ULONG m_nextRowId = 0;
     LPMAPITABLE m_sharedRecipients = nullptr;    // a copy's recipient table
     friend class ATTACH;
+    friend SCODE NewMSG(const MessageContext &, const EID *, LPCIID, ULONG, MESSAGE **);
 };

@@ -9,6 +9,7 @@
 
 class MessageHost {
 public:
+    virtual ~MessageHost() = default;
     // The store's recursive lock: it guards the store with its folders,
     // messages and attachments.
     virtual void CSLockOut() = 0;
@@ -16,9 +17,9 @@ public:
     // TRUE for the spooler's store object.
     virtual BOOL IsForSpooler() = 0;
     virtual const uint8_t *ResourceUid() = 0;
-    // The store's list of open messages and attachments (closed with the store).
-    virtual SCODE RegisterObject(IUnknown *object) = 0;
-    virtual SCODE DeregisterObject(IUnknown *object) = 0;
+    // The store's lists of open messages and attachments (closed with the store).
+    virtual SCODE RegisterObject(IUnknown *object, BOOL attachment) = 0;
+    virtual SCODE DeregisterObject(IUnknown *object, BOOL attachment) = 0;
     // A message of `folder` was written into the database (`first`: its
     // first update, its note id just given). The folder takes the note in,
     // recounts, and tells the outgoing queue when `messageFlags` has

@@ -15,17 +15,22 @@
 class TestHost final : public MessageHost {
 public:
     TestHost() { InitializeCriticalSection(&cs); }
-    ~TestHost() { DeleteCriticalSection(&cs); }
+    ~TestHost()
+    {
+        DeleteCriticalSection(&cs);
+        if (gone)
+            *gone = true;
+    }
     void CSLockOut() override { EnterCriticalSection(&cs); }
     void CSUnLock() override { LeaveCriticalSection(&cs); }
     BOOL IsForSpooler() override { return spooler; }
     const uint8_t *ResourceUid() override { return uid; }
-    SCODE RegisterObject(IUnknown *object) override
+    SCODE RegisterObject(IUnknown *object, BOOL) override
     {
         open.insert(object);
         return S_OK;
     }
-    SCODE DeregisterObject(IUnknown *object) override
+    SCODE DeregisterObject(IUnknown *object, BOOL) override
     {
         return open.erase(object) ? S_OK : MAPI_E_NOT_FOUND;
     }
@@ -48,6 +53,7 @@ public:
     std::set<IUnknown *> open;
     std::vector<Saved> saved;
     LONG unreadDelta = 0;
+    bool *gone = nullptr;  // set when the host is deleted
 };
 
 // MAPI's support object as a message calls it.

@@ -257,6 +257,29 @@ TEST_F(Messages, TheSubmitLockIsKeptInTheNote)
     message->Release();
 }
 
+TEST_F(Messages, AHostTheMessageOwnsGoesWithItsLastReference)
+{
+    bool gone = false;
+    for (bool invalidated : {false, true}) {
+        gone = false;
+        TestHost *host = new TestHost;
+        host->gone = &gone;
+        MessageContext c = Context();
+        c.host = host;
+        c.ownsHost = TRUE;
+        EID eid = MessageId(2);
+        MESSAGE *message = nullptr;
+        ASSERT_EQ(S_OK, NewMSG(c, &eid, nullptr, 0, &message));
+        message->AddRef();
+        if (invalidated)
+            message->InvalidateMSG();  // the store closes first
+        EXPECT_EQ(1u, message->Release());
+        EXPECT_FALSE(gone);
+        EXPECT_EQ(0u, message->Release());
+        EXPECT_TRUE(gone);
+    }
+}
+
 TEST_F(Messages, HoldersOfAnInvalidatedMessageGetInvalidObject)
 {
     MESSAGE *message = Message(2);

@@ -15,6 +15,7 @@
 #include "panelprotocol.h"
 #include "panelwindows.h"
 #include "popper.h"
+#include "popupview.h"
 #include "settingsview.h"
 
 extern "C" long WINAPI ApptoFC(long message, long data);
@@ -343,6 +344,21 @@ TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {
     PumpMessages();
     EXPECT_FALSE(menu->IsPopped());
     EXPECT_EQ(Count(FCA_CLOSING), 1) << "Close asked the host to end the panel";
+}
+
+TEST_F(FloatingPanel, AltSpaceInAControlOpensTheSystemMenu) {
+    auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
+    ASSERT_NE(caption, nullptr);
+    FCControl* master = settings->GetControl(5);
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(master->MakeFirstResponder());
+    PostMessageA(panel, WM_SYSKEYDOWN, VK_SPACE, 1 << 29);
+    PumpMessages();
+    EXPECT_TRUE(caption->SysMenu()->IsPopped());
+    PostMessageA(caption->SysMenu()->GetPopup()->Window()->WindowHandle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    PumpMessages();
+    PumpMessages();
+    EXPECT_FALSE(caption->SysMenu()->IsPopped());
 }
 
 TEST_F(FloatingPanel, DoubleClickingTheSystemMenuEndsThePanel) {

@@ -170,6 +170,8 @@ void FCPopButton::Pop() {
 void FCPopButton::Unpop(int now) {
     if (!IsPopped()) return;
     popFlags &= ~FCPB_POPPED;
+    // Only one closing waits at a time: one still pending finishes now.
+    if (theUnpoppingButton && theUnpoppingButton != this) theUnpoppingButton->UnrealizePopup();
     theUnpoppingButton = this;
     if (thePoppedButton == this) thePoppedButton = nullptr;
     if (now) {
@@ -182,7 +184,7 @@ void FCPopButton::Unpop(int now) {
 }
 
 void FCPopButton::ExecuteDeferredAction(unsigned action) {
-    if (action == FCDA_DEFAULT && theUnpoppingButton) UnrealizePopup();
+    if (action == FCDA_DEFAULT && theUnpoppingButton == this) UnrealizePopup();
 }
 
 void FCPopButton::UnrealizePopup() {

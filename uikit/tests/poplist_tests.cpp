@@ -15,6 +15,7 @@
 #include "popupview.h"
 #include "propertyclient.h"
 #include "propertydata.h"
+#include "testkit.h"
 
 namespace {
 
@@ -150,6 +151,19 @@ TEST_F(PopLists, KeysInAnOpenListCloseItAndTabGoesOnFromItsButton) {
         EXPECT_FALSE(single->GetPopup()->IsRealized()) << c.vk;
         EXPECT_EQ(frame->Window()->FirstResponder(), c.focused ? c.focused : single) << c.vk;
     }
+}
+
+TEST_F(PopLists, ASecondClosingWhileTheFirstWaitsClosesBoth) {
+    testkit::BoxWatcher boxes;  // a failed assertion would show its box
+    single->Pop();
+    single->Unpop(0);
+    ASSERT_TRUE(single->GetPopup()->IsRealized()) << "closes after the current message";
+    multi->Pop();
+    multi->Unpop(0);
+    EXPECT_FALSE(single->GetPopup()->IsRealized()) << "the first closing finished when the second began";
+    Pump();
+    EXPECT_FALSE(multi->GetPopup()->IsRealized());
+    EXPECT_TRUE(boxes.Stop().empty());
 }
 
 TEST_F(PopLists, CheckItemsNameTheirMarksOnTheFaceAndStayOpen) {

@@ -229,7 +229,7 @@ CoreStatus CORE_API QSFDbCopy(DatabaseHandle source, DatabaseHandle target, cons
                     id = entry.first;
             note.id = id ? id : image.nextId++;
             note.unid.file = image.replica.ID;
-            image.notes[note.id] = note;
+            image.PutNote(note);
         }
         if (!copied.empty())
             image.dataModified = image.nonDataModified = core::UniqueTimeDate();

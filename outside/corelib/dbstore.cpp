@@ -1,14 +1,24 @@
-// Database files. A file is a header and the note records, little-endian:
+// Database files. A file is a base and a journal, little-endian. The base:
 //   "OMBRADB1", u32 generation, u32 next note id, u16 class, TIMEDATE dbid,
 //   DBREPLICAINFO, TIMEDATE data modified, TIMEDATE other modified,
 //   u16 info length + bytes, u32 note count, then per note:
 //   u32 id, UNIVERSALNOTEID, u16 class, TIMEDATE created, TIMEDATE modified,
 //   u16 item count, then per item: u16 name length, u16 flags,
-//   u32 value length, name bytes, value bytes (type word first).
-// A write makes a new file beside the old one and moves it over, so a reader
-// never sees half a file. The file's named mutex serialises every use among
-// threads and processes; each use compares the file's dbid and generation
-// with the cached image and rereads the file when they differ.
+//   u32 value length, name bytes, value bytes (type word first); then u32
+//   count of deleted notes, per deletion: u32 id, UNIVERSALNOTEID, u16 class,
+//   TIMEDATE deleted (files of before end without them).
+// The journal follows: one record per commit, "JRNL", u32 payload length,
+// u32 checksum of the payload; the payload holds the header fields from the
+// next note id on (as in the base), u32 count + the notes put, u32 count +
+// the deletions (as in the base). A commit appends its record, so its cost does not grow
+// with the database; a record cut short by a writer that died (or whose
+// checksum fails) ends the journal and is written over by the next commit.
+// Once the journal outgrows the base, a commit writes the whole file anew
+// (a new generation) beside the old one and moves it over, so a reader never
+// sees half a base. The file's named mutex serialises every use among
+// threads and processes; each use compares the file's dbid, generation and
+// length with the cached image and reads what was appended, or the whole
+// file when another generation stands there.
 #include "dbstore.h"
 
 #include <cctype>
@@ -23,6 +33,10 @@ namespace {
 
 const char kMagic[8] = {'O', 'M', 'B', 'R', 'A', 'D', 'B', '1'};
 const size_t kStampSize = sizeof kMagic + 4 + 4 + 2 + 8;  // up to and with the dbid
+const char kJournalMagic[4] = {'J', 'R', 'N', 'L'};
+const size_t kJournalHead = sizeof kJournalMagic + 4 + 4;
+// The journal may grow to the base's size (and at least this) before the file is written anew.
+const size_t kJournalFloor = 256 * 1024;
 
 class Writer {
 public:
@@ -77,6 +91,11 @@ public:
     }
     bool ok() const { return ok_; }
     bool AtEnd() const { return at_ == data_.size(); }
+    size_t Offset() const { return at_; }
+    bool StartsWith(const void* bytes, size_t length) const
+    {
+        return data_.size() - at_ >= length && std::memcmp(data_.data() + at_, bytes, length) == 0;
+    }
 
 private:
     const std::vector<uint8_t>& data_;
@@ -84,11 +103,8 @@ private:
     bool ok_ = true;
 };
 
-std::vector<uint8_t> Serialise(const DbImage& image)
+void WriteHeaderFields(Writer& w, const DbImage& image)
 {
-    Writer w;
-    w.Bytes(kMagic, sizeof kMagic);
-    w.U32(image.generation);
     w.U32(image.nextId);
     w.U16(image.dbClass);
     w.Bytes(&image.dbid, 8);
@@ -97,44 +113,10 @@ std::vector<uint8_t> Serialise(const DbImage& image)
     w.Bytes(&image.nonDataModified, 8);
     w.U16((uint16_t)image.info.size());
     w.Bytes(image.info.data(), image.info.size());
-    w.U32((uint32_t)image.notes.size());
-    for (const auto& entry : image.notes) {
-        const StoredNote& note = entry.second;
-        w.U32(note.id);
-        w.Bytes(&note.unid, sizeof note.unid);
-        w.U16(note.noteClass);
-        w.Bytes(&note.created, 8);
-        w.Bytes(&note.modified, 8);
-        w.U16((uint16_t)note.items.size());
-        for (const StoredItem& item : note.items) {
-            w.U16((uint16_t)item.name.size());
-            w.U16(item.flags);
-            w.U32((uint32_t)item.value.size());
-            w.Bytes(item.name.data(), item.name.size());
-            w.Bytes(item.value.data(), item.value.size());
-        }
-    }
-    // Deletions follow the notes, in files that have any.
-    if (!image.deleted.empty()) {
-        w.U32((uint32_t)image.deleted.size());
-        for (const auto& entry : image.deleted) {
-            w.U32(entry.first);
-            w.Bytes(&entry.second.unid, sizeof entry.second.unid);
-            w.U16(entry.second.noteClass);
-            w.Bytes(&entry.second.deleted, 8);
-        }
-    }
-    return std::move(w.out);
 }
 
-bool Parse(const std::vector<uint8_t>& data, DbImage& image)
+void ReadHeaderFields(Reader& r, DbImage& image)
 {
-    Reader r(data);
-    char magic[sizeof kMagic];
-    if (!r.Bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0)
-        return false;
-    image = DbImage();
-    image.generation = r.U32();
     image.nextId = r.U32();
     image.dbClass = r.U16();
     r.Bytes(&image.dbid, 8);
@@ -142,45 +124,186 @@ bool Parse(const std::vector<uint8_t>& data, DbImage& image)
     r.Bytes(&image.dataModified, 8);
     r.Bytes(&image.nonDataModified, 8);
     r.Text(image.info, r.U16());
+}
+
+void WriteNote(Writer& w, const StoredNote& note)
+{
+    w.U32(note.id);
+    w.Bytes(&note.unid, sizeof note.unid);
+    w.U16(note.noteClass);
+    w.Bytes(&note.created, 8);
+    w.Bytes(&note.modified, 8);
+    w.U16((uint16_t)note.items.size());
+    for (const StoredItem& item : note.items) {
+        w.U16((uint16_t)item.name.size());
+        w.U16(item.flags);
+        w.U32((uint32_t)item.value.size());
+        w.Bytes(item.name.data(), item.name.size());
+        w.Bytes(item.value.data(), item.value.size());
+    }
+}
+
+bool ReadNote(Reader& r, StoredNote& note)
+{
+    note.id = r.U32();
+    r.Bytes(&note.unid, sizeof note.unid);
+    note.noteClass = r.U16();
+    r.Bytes(&note.created, 8);
+    r.Bytes(&note.modified, 8);
+    uint16_t items = r.U16();
+    for (uint16_t i = 0; i < items && r.ok(); i++) {
+        StoredItem item;
+        uint16_t nameLength = r.U16();
+        item.flags = r.U16();
+        uint32_t valueLength = r.U32();
+        r.Text(item.name, nameLength);
+        r.Block(item.value, valueLength);
+        note.items.push_back(std::move(item));
+    }
+    return r.ok();
+}
+
+void WriteDeletion(Writer& w, NoteId id, const DeletedNote& gone)
+{
+    w.U32(id);
+    w.Bytes(&gone.unid, sizeof gone.unid);
+    w.U16(gone.noteClass);
+    w.Bytes(&gone.deleted, 8);
+}
+
+void ReadDeletion(Reader& r, DbImage& image)
+{
+    NoteId id = r.U32();
+    DeletedNote& gone = image.deleted[id];
+    r.Bytes(&gone.unid, sizeof gone.unid);
+    gone.noteClass = r.U16();
+    r.Bytes(&gone.deleted, 8);
+}
+
+std::vector<uint8_t> Serialise(const DbImage& image)
+{
+    Writer w;
+    w.Bytes(kMagic, sizeof kMagic);
+    w.U32(image.generation);
+    WriteHeaderFields(w, image);
+    w.U32((uint32_t)image.notes.size());
+    for (const auto& entry : image.notes)
+        WriteNote(w, entry.second);
+    w.U32((uint32_t)image.deleted.size());
+    for (const auto& entry : image.deleted)
+        WriteDeletion(w, entry.first, entry.second);
+    return std::move(w.out);
+}
+
+// FNV-1a: tells a record written whole from one cut short or overwritten.
+uint32_t Checksum(const uint8_t* data, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; i++)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}
+
+// The journal record of what changed in the image since the last commit.
+std::vector<uint8_t> JournalRecord(const DbImage& image)
+{
+    Writer payload;
+    WriteHeaderFields(payload, image);
+    payload.U32((uint32_t)image.changed.size());
+    for (NoteId id : image.changed)
+        WriteNote(payload, image.notes.at(id));
+    payload.U32((uint32_t)image.erased.size());
+    for (NoteId id : image.erased)
+        WriteDeletion(payload, id, image.deleted.at(id));
+    Writer record;
+    record.Bytes(kJournalMagic, sizeof kJournalMagic);
+    record.U32((uint32_t)payload.out.size());
+    record.U32(Checksum(payload.out.data(), payload.out.size()));
+    record.Bytes(payload.out.data(), payload.out.size());
+    return std::move(record.out);
+}
+
+// Applies the journal records of data[from, end) that are whole; answers
+// the offset after the last one.
+size_t ApplyJournal(const std::vector<uint8_t>& data, size_t from, DbImage& image)
+{
+    size_t at = from;
+    while (data.size() - at >= kJournalHead) {
+        uint32_t length, checksum;
+        std::memcpy(&length, data.data() + at + 4, 4);
+        std::memcpy(&checksum, data.data() + at + 8, 4);
+        if (std::memcmp(data.data() + at, kJournalMagic, sizeof kJournalMagic) != 0 ||
+            length > data.size() - at - kJournalHead ||
+            Checksum(data.data() + at + kJournalHead, length) != checksum)
+            break;
+        std::vector<uint8_t> payload(data.begin() + at + kJournalHead, data.begin() + at + kJournalHead + length);
+        Reader r(payload);
+        DbImage header;
+        ReadHeaderFields(r, header);
+        std::vector<StoredNote> puts(r.U32());
+        for (StoredNote& note : puts)
+            if (!ReadNote(r, note))
+                break;
+        DbImage gone;
+        uint32_t erased = r.ok() ? r.U32() : 0;
+        for (uint32_t n = 0; n < erased && r.ok(); n++)
+            ReadDeletion(r, gone);
+        if (!r.ok() || !r.AtEnd())
+            break;
+        image.nextId = header.nextId;
+        image.dbClass = header.dbClass;
+        image.dbid = header.dbid;
+        image.replica = header.replica;
+        image.dataModified = header.dataModified;
+        image.nonDataModified = header.nonDataModified;
+        image.info = std::move(header.info);
+        for (StoredNote& note : puts)
+            image.notes[note.id] = std::move(note);
+        for (auto& entry : gone.deleted) {
+            image.notes.erase(entry.first);
+            image.deleted[entry.first] = entry.second;
+        }
+        at += kJournalHead + length;
+    }
+    return at;
+}
+
+// The base of a file; *end gets the offset after it.
+bool ParseBase(const std::vector<uint8_t>& data, DbImage& image, size_t* end)
+{
+    Reader r(data);
+    char magic[sizeof kMagic];
+    if (!r.Bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0)
+        return false;
+    image = DbImage();
+    image.generation = r.U32();
+    ReadHeaderFields(r, image);
     uint32_t count = r.U32();
     for (uint32_t n = 0; n < count && r.ok(); n++) {
         StoredNote note;
-        note.id = r.U32();
-        r.Bytes(&note.unid, sizeof note.unid);
-        note.noteClass = r.U16();
-        r.Bytes(&note.created, 8);
-        r.Bytes(&note.modified, 8);
-        uint16_t items = r.U16();
-        for (uint16_t i = 0; i < items && r.ok(); i++) {
-            StoredItem item;
-            uint16_t nameLength = r.U16();
-            item.flags = r.U16();
-            uint32_t valueLength = r.U32();
-            r.Text(item.name, nameLength);
-            r.Block(item.value, valueLength);
-            note.items.push_back(std::move(item));
-        }
-        image.notes[note.id] = std::move(note);
+        if (ReadNote(r, note))
+            image.notes[note.id] = std::move(note);
     }
-    if (r.ok() && !r.AtEnd()) {
+    // The deletions; files written before they were kept end here or go on with their journal.
+    if (r.ok() && !r.AtEnd() && !r.StartsWith(kJournalMagic, sizeof kJournalMagic)) {
         uint32_t deletions = r.U32();
-        for (uint32_t n = 0; n < deletions && r.ok(); n++) {
-            NoteId id = r.U32();
-            DeletedNote& gone = image.deleted[id];
-            r.Bytes(&gone.unid, sizeof gone.unid);
-            gone.noteClass = r.U16();
-            r.Bytes(&gone.deleted, 8);
-        }
+        for (uint32_t n = 0; n < deletions && r.ok(); n++)
+            ReadDeletion(r, image);
     }
-    return r.ok() && r.AtEnd();
+    *end = r.Offset();
+    return r.ok();
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& data, size_t limit = SIZE_MAX)
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& data, size_t limit = SIZE_MAX, size_t from = 0)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
     data.clear();
+    if (from && std::fseek(file, (long)from, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
     uint8_t chunk[65536];
     size_t got;
     while (data.size() < limit && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
@@ -260,34 +383,99 @@ public:
             CloseHandle(mutex);
     }
 
-    // Under the mutex: reread the file when it is not the cached image.
+    // Under the mutex: read what was appended to the file since the cached
+    // image, or the whole file when it is another generation.
     CoreStatus Refresh()
     {
         std::vector<uint8_t> stamp;
         if (!ReadWhole(path, stamp, kStampSize))
             return CORE_ERR_NO_FILE;
+        WIN32_FILE_ATTRIBUTE_DATA attributes;
+        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes))
+            return CORE_ERR_NO_FILE;
+        size_t size = (size_t)attributes.nFileSizeLow;
         if (loaded && stamp.size() == kStampSize && std::memcmp(stamp.data(), kMagic, sizeof kMagic) == 0) {
             uint32_t generation;
             TIMEDATE dbid;
             std::memcpy(&generation, stamp.data() + sizeof kMagic, 4);
             std::memcpy(&dbid, stamp.data() + sizeof kMagic + 10, 8);
-            if (generation == image.generation && std::memcmp(&dbid, &image.dbid, 8) == 0)
+            if (generation == image.generation && std::memcmp(&dbid, &image.dbid, 8) == 0 && size >= end) {
+                if (size == end)
+                    return 0;
+                std::vector<uint8_t> tail;
+                if (!ReadWhole(path, tail, SIZE_MAX, end))
+                    return CORE_ERR_NO_FILE;
+                size_t applied = ApplyJournal(tail, 0, image);
+                end += applied;
+                journal += applied;
                 return 0;
+            }
         }
         std::vector<uint8_t> data;
         if (!ReadWhole(path, data))
             return CORE_ERR_NO_FILE;
-        loaded = Parse(data, image);
-        return loaded ? 0 : CORE_ERR_NOT_DATABASE;
+        size_t baseEnd = 0;
+        loaded = ParseBase(data, image, &baseEnd);
+        if (!loaded)
+            return CORE_ERR_NOT_DATABASE;
+        end = ApplyJournal(data, baseEnd, image);
+        base = baseEnd;
+        journal = end - baseEnd;
+        return 0;
     }
 
+    // Appends the changes to the journal, or writes the whole file anew once
+    // the journal has outgrown the base.
     CoreStatus Write()
     {
+        if (journal > (base > kJournalFloor ? base : kJournalFloor))
+            return WriteAll();
+        std::vector<uint8_t> record = JournalRecord(image);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        bool ok = file != INVALID_HANDLE_VALUE;
+        // A record cut short by a writer that died is written over.
+        LONG high = 0;
+        ok = ok && SetFilePointer(file, (LONG)end, &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER && SetEndOfFile(file);
+        DWORD written = 0;
+        ok = ok && WriteFile(file, record.data(), (DWORD)record.size(), &written, nullptr) && written == record.size();
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        image.changed.clear();
+        image.erased.clear();
+        if (!ok) {
+            loaded = false;  // the file holds what it held; read it again
+            return CORE_ERR_DB_WRITE;
+        }
+        end += record.size();
+        journal += record.size();
+        return 0;
+    }
+
+    // The whole image as a new generation without a journal.
+    CoreStatus WriteAll()
+    {
         image.generation++;
-        if (WriteWhole(path, Serialise(image)))
-            return 0;
-        loaded = false;  // the file still holds the previous generation
-        return CORE_ERR_DB_WRITE;
+        image.changed.clear();
+        image.erased.clear();
+        std::vector<uint8_t> data = Serialise(image);
+        if (!WriteWhole(path, data)) {
+            loaded = false;  // the file still holds the previous generation
+            return CORE_ERR_DB_WRITE;
+        }
+        base = end = data.size();
+        journal = 0;
+        return 0;
+    }
+
+    // Changes made to the image and not committed: read the file again next time.
+    void Drop()
+    {
+        if (!image.changed.empty() || !image.erased.empty()) {
+            image.changed.clear();
+            image.erased.clear();
+            loaded = false;
+        }
     }
 
     std::string path;
@@ -295,6 +483,9 @@ public:
     DbImage image;
     bool loaded = false;
     int handles = 0;
+    size_t base = 0;     // bytes of the base
+    size_t end = 0;      // bytes of the base and the whole journal records read
+    size_t journal = 0;  // bytes of journal records
 };
 
 DbLock::DbLock(DbFile* file) : file_(file)
@@ -315,6 +506,8 @@ DbLock::DbLock(DatabaseHandle db) : file_(DbHandleFile(db)), status_(CORE_ERR_BA
 
 DbLock::~DbLock()
 {
+    if (file_)
+        file_->Drop();
     if (file_ && file_->mutex)
         ReleaseMutex(file_->mutex);
 }
@@ -327,6 +520,32 @@ DbImage& DbLock::image()
 CoreStatus DbLock::Commit()
 {
     return file_->Write();
+}
+
+CoreStatus DbLock::Rewrite()
+{
+    return file_->WriteAll();
+}
+
+void DbImage::PutNote(const StoredNote& note)
+{
+    notes[note.id] = note;
+    changed.insert(note.id);
+    erased.erase(note.id);
+}
+
+void DbImage::EraseNote(NoteId id, const TIMEDATE& when)
+{
+    auto it = notes.find(id);
+    if (it != notes.end()) {
+        DeletedNote& gone = deleted[id];
+        gone.unid = it->second.unid;
+        gone.noteClass = it->second.noteClass;
+        gone.deleted = when;
+        notes.erase(it);
+    }
+    changed.erase(id);
+    erased.insert(id);
 }
 
 CoreStatus ResolveDbPath(const char* path, std::string& full)

@@ -5,6 +5,7 @@
 #include "corelib.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct DbImage {
     std::string info;
     std::map<NoteId, StoredNote> notes;
     std::map<NoteId, DeletedNote> deleted;
+
+    // Every change of `notes` goes through these, so a commit writes only
+    // the notes changed since the last one.
+    void PutNote(const StoredNote& note);
+    // Erases the note, keeping what searches need of it (deleted at `when`).
+    void EraseNote(NoteId id, const TIMEDATE& when);
+    std::set<NoteId> changed;  // put since the last commit
+    std::set<NoteId> erased;   // erased since the last commit
 };
 
 // One database file of the process. Every use goes through a DbLock, which
@@ -72,8 +81,12 @@ public:
     // 0, or the status of reading the file; the image is usable only after 0.
     CoreStatus status() const { return status_; }
     DbImage& image();
-    // Writes the changed image back (a new generation). CORE_ERR_DB_WRITE.
+    // Writes what changed in the image since the last commit: appended to
+    // the file's journal (the whole file is written again now and then).
+    // CORE_ERR_DB_WRITE.
     CoreStatus Commit();
+    // Writes the whole file again from the image, without a journal.
+    CoreStatus Rewrite();
 
 private:
     DbFile* file_;

@@ -375,8 +375,7 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
     }
     record.modified = now;
     (record.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) = now;
-    NoteId id = record.id;
-    image.notes[id] = record;
+    image.PutNote(record);
     if (CoreStatus status = lock.Commit())
         return status;
     std::lock_guard<std::mutex> guard(Notes().lock);
@@ -406,11 +405,7 @@ CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t)
         return CORE_ERR_NOTE_MISSING;
     TIMEDATE now = core::UniqueTimeDate();
     (it->second.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) = now;
-    core::DeletedNote& gone = image.deleted[id];
-    gone.unid = it->second.unid;
-    gone.noteClass = it->second.noteClass;
-    gone.deleted = now;
-    image.notes.erase(it);
+    image.EraseNote(id, now);
     return lock.Commit();
 }
 

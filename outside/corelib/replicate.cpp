@@ -60,7 +60,7 @@ uint32_t Pull(const core::DbImage& from, core::DbImage& to)
         core::StoredNote copy = note;
         copy.id = it != held.end() ? it->second : to.nextId++;
         copy.unid.file = to.replica.ID;
-        to.notes[copy.id] = copy;
+        to.PutNote(copy);
         copied++;
     }
     if (copied)
@@ -132,7 +132,7 @@ CoreStatus CORE_API QSFDbCompact(const char* path, uint16_t, COMPACTSTATS* stats
         // The file is written again from its notes alone.
         core::DbLock lock(db);
         if (!(status = lock.status()))
-            status = lock.Commit();
+            status = lock.Rewrite();
     }
     if (!status)
         status = QSFDbFileSize(db, &after);

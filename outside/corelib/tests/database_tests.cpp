@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -358,6 +359,111 @@ TEST_F(Database, ThreadsAndAnotherProcessAddNotesAtOnce)
         QSFNoteClose(note);
     }
     EXPECT_EQ(fromChild, count);
+}
+
+// The notes of the database, each read whole: how many carry each writer's name.
+std::map<std::string, int> Writers(DatabaseHandle db)
+{
+    std::vector<NoteId> ids;
+    QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CollectId, &ids);
+    std::map<std::string, int> writers;
+    for (NoteId id : ids) {
+        NoteHandle note;
+        if (QSFNoteOpen(db, id, 0, &note)) {
+            writers["<unreadable>"]++;
+            continue;
+        }
+        char text[64] = "";
+        QSFItemGetText(note, "Writer", text, sizeof text);
+        writers[text]++;
+        QSFNoteClose(note);
+    }
+    return writers;
+}
+
+std::string FullPath(const std::string& dir, const char* file)
+{
+    return dir + "\\" + file;
+}
+
+TEST_F(Database, AWriterKilledMidWayLosesNothingItSaved)
+{
+    std::string command = "\"" + testkit::ProgramDir() + "\\corelib_tests.exe\" --db-add-notes \"" + dir_ +
+                          "\" test.qsf 1000000";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    size_t seen = 0;
+    for (int wait = 0; wait < 3000 && seen < 300; wait++) {
+        Sleep(10);
+        seen = Documents(db_).size();
+    }
+    TerminateProcess(child.hProcess, 9);
+    WaitForSingleObject(child.hProcess, 10000);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    ASSERT_GE(seen, 300u) << "the writer did not get going";
+
+    std::map<std::string, int> writers = Writers(db_);
+    EXPECT_EQ(writers.size(), 1u) << "every note is whole";
+    EXPECT_GE((size_t)writers["child"], seen);
+    // The database goes on: this process and another one add to it.
+    EXPECT_EQ(AddNotes(db_, 5, "after"), 0);
+    testkit::ChildResult more = testkit::RunChild("\"" + testkit::ProgramDir() + "\\corelib_tests.exe\" --db-add-notes \"" +
+                                                  dir_ + "\" test.qsf 1");
+    EXPECT_EQ(more.exitCode, 0u);
+    std::map<std::string, int> after = Writers(db_);
+    EXPECT_EQ(after["after"], 5);
+    EXPECT_EQ(after["child"], writers["child"] + 1);
+    EXPECT_EQ(after.size(), 2u);
+}
+
+TEST_F(Database, ARecordCutShortEndsWhatIsRead)
+{
+    ASSERT_EQ(AddNotes(db_, 3, "first"), 0);
+    QSFDbClose(db_);
+    db_ = 0;
+    // What a writer that died in the middle of a record leaves behind.
+    HANDLE file = CreateFileA(FullPath(dir_, "test.qsf").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const char torn[] = "JRNL\xff\x00\x00\x00\x12\x34";
+    DWORD written = 0;
+    WriteFile(file, torn, sizeof torn - 1, &written, nullptr);
+    CloseHandle(file);
+
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    EXPECT_EQ(Writers(db_), (std::map<std::string, int>{{"first", 3}}));
+    ASSERT_EQ(AddNotes(db_, 2, "second"), 0);
+    QSFDbClose(db_);
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    EXPECT_EQ(Writers(db_), (std::map<std::string, int>{{"first", 3}, {"second", 2}}));
+}
+
+TEST_F(Database, ManyUpdatesOfOneNoteKeepTheFileSmall)
+{
+    ASSERT_EQ(AddNotes(db_, 1, "counter"), 0);
+    NoteId id = Documents(db_)[0];
+    std::string padding(200, 'x');
+    for (int i = 1; i <= 3000; i++) {
+        NoteHandle note;
+        ASSERT_EQ(QSFNoteOpen(db_, id, 0, &note), 0);
+        std::string text = std::to_string(i) + padding;
+        QSFItemSetText(note, "Count", text.c_str(), (uint16_t)text.size());
+        ASSERT_EQ(QSFNoteUpdate(note, 0), 0) << i;
+        QSFNoteClose(note);
+    }
+    QSFDbClose(db_);
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    NoteHandle note;
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &note), 0);
+    char text[300] = "";
+    QSFItemGetText(note, "Count", text, sizeof text);
+    EXPECT_EQ(std::string(text).substr(0, 5), "3000x");
+    QSFNoteClose(note);
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    ASSERT_TRUE(GetFileAttributesExA(FullPath(dir_, "test.qsf").c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_LT(attributes.nFileSizeLow, 1024u * 1024u) << "three thousand states of one note are not all kept";
 }
 
 }  // namespace

@@ -438,6 +438,23 @@ TEST_F(Database, ARecordCutShortEndsWhatIsRead)
     QSFDbClose(db_);
     ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
     EXPECT_EQ(Writers(db_), (std::map<std::string, int>{{"first", 3}, {"second", 2}}));
+
+    // A deletion goes through the journal too, with what searches since a time report of it.
+    TIMEDATE before;
+    OSCurrentTIMEDATE(&before);
+    NoteId gone = Documents(db_)[0];
+    ASSERT_EQ(QSFNoteDelete(db_, gone, 0), 0);
+    QSFDbClose(db_);
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    EXPECT_EQ(Documents(db_).size(), 4u);
+    std::vector<NoteId> deletions;
+    auto collect = [](void* param, const SEARCH_MATCH* match, const void*) CORE_API -> CoreStatus {
+        if (match->seFlags & SE_DELETED)
+            static_cast<std::vector<NoteId>*>(param)->push_back(match->id);
+        return 0;
+    };
+    ASSERT_EQ(QSFSearch(db_, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, &before, collect, &deletions, nullptr), 0);
+    EXPECT_EQ(deletions, std::vector<NoteId>{gone});
 }
 
 TEST_F(Database, ManyUpdatesOfOneNoteKeepTheFileSmall)

@@ -329,3 +329,5 @@ void PageView::Draw(const _FCRect*) {
     dc->SelectPen(PS_SOLID, 1, 0xFFFFFF);
     dc->DrawLine(x, y, x, y1);
 }
+
+int PageView::ExtKeyDown(FCKeyCode key, short keys) { return superview ? superview->ExtKeyDown(key, keys) : 0; }

@@ -17,6 +17,8 @@ public:
     void SelChanged();
     // A shaded edge along the right and bottom, a light one on the left.
     void Draw(const _FCRect* r) override;
+    // Keys the controls leave go on to the settings view (the page keys).
+    int ExtKeyDown(FCKeyCode key, short keys) override;
     // The control with `id` along the focus chain; null when none.
     FCControl* GetControl(unsigned long id);
 

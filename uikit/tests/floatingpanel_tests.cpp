@@ -361,6 +361,28 @@ TEST_F(FloatingPanel, AltSpaceInAControlOpensTheSystemMenu) {
     EXPECT_FALSE(caption->SysMenu()->IsPopped());
 }
 
+TEST_F(FloatingPanel, CtrlPageDownInAControlShowsTheNextPage) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcPageEntry_tag three[3] = {entries[0], entries[1], {self, self, 605, const_cast<char*>("Lists"), 0, nullptr, 0, 0}};
+    fcPageListMsgData_tag list = {3, 1, three};
+    ASSERT_EQ(ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list)), 1);
+    FCControl* master = settings->GetControl(5);
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(master->MakeFirstResponder());
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(panel, WM_KEYDOWN, VK_NEXT, 1);
+    PumpMessages();
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+    EXPECT_EQ(settings->SelectedPage(), 2);
+    ASSERT_NE(settings->ShownPage(), nullptr);
+    EXPECT_EQ(settings->ShownPage()->GetPageId(), 605);
+}
+
 TEST_F(FloatingPanel, DoubleClickingTheSystemMenuEndsThePanel) {
     auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
     ASSERT_NE(caption, nullptr);

@@ -126,6 +126,32 @@ TEST_F(DocumentMembers, ValidateChecksTheFormsRequiredFields)
     EXPECT_NE(Call(doc, "Validate", {RVEInteger(0), RVEInteger(1)}).v.i, 0);
 }
 
+TEST_F(DocumentMembers, AuthorsAreTheUsersWhoSavedTheDocument)
+{
+    RVsValue doc = Saved("shared");
+    auto authors = [&](const RVsValue& document) {
+        std::vector<std::string> names;
+        RVsValue list = Get(document, "Authors");
+        int32_t lower = 0, upper = -1;
+        RVEArrayBounds(engine_, &list, &lower, &upper);
+        for (int32_t i = lower; i <= upper; i++) {
+            RVsValue name = RVEEmpty();
+            RVEArrayElement(engine_, &list, i, &name);
+            names.push_back(Text(name));
+        }
+        return names;
+    };
+    EXPECT_EQ(authors(New("OmbraDocument", {db_})), (std::vector<std::string>{""})) << "never saved";
+    EXPECT_EQ(authors(Again(doc, "a1.qsf")), (std::vector<std::string>{"Anna Berg/Sales"}));
+    Call(doc, "Save", {RVEInteger(1), RVEInteger(0)});
+    EXPECT_EQ(authors(Again(doc, "a2.qsf")), (std::vector<std::string>{"Anna Berg/Sales"})) << "once for each turn";
+    SetEnvironment("UserName", "Bo Ek/Sales");
+    RVsValue edited = Again(doc, "a3.qsf");
+    Call(edited, "ReplaceItemValue", {Str("Subject"), Str("shared, edited")});
+    Call(edited, "Save", {RVEInteger(1), RVEInteger(0)});
+    EXPECT_EQ(authors(Again(doc, "a4.qsf")), (std::vector<std::string>{"Anna Berg/Sales", "Bo Ek/Sales"}));
+}
+
 TEST_F(DocumentMembers, SendOptionsKeysAndTimes)
 {
     RVsValue doc = Saved("options");

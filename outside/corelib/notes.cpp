@@ -235,6 +235,64 @@ std::string ValueText(uint16_t type, const uint8_t* p, uint32_t length, char sep
     return text;
 }
 
+// A document's "$UpdatedBy" names its editors in order: the current user
+// joins the end unless the last editor already is the user.
+void NoteEditor(core::StoredNote& record)
+{
+    char user[256];
+    if (!(record.noteClass & NOTE_CLASS_DOCUMENT) || SECKFMGetUserName(user) || !user[0])
+        return;
+    std::vector<std::string> editors;
+    auto found = record.items.end();
+    for (auto it = record.items.begin(); it != record.items.end(); ++it)
+        if (SameName(it->name.data(), (uint16_t)it->name.size(), "$UpdatedBy", 10)) {
+            found = it;
+            break;
+        }
+    if (found != record.items.end() && found->value.size() >= 2) {
+        uint16_t type;
+        std::memcpy(&type, found->value.data(), 2);
+        const uint8_t* list = found->value.data() + 2;
+        size_t size = found->value.size() - 2;
+        if (type == OMBRA_TYPE_TEXT) {
+            editors.emplace_back((const char*)list, size);
+        } else if (type == OMBRA_TYPE_TEXT_LIST && size >= 2) {
+            uint16_t count;
+            std::memcpy(&count, list, 2);
+            size_t at = 2 + 2u * count;
+            for (uint16_t i = 0; i < count && 2 + 2u * count <= size; i++) {
+                uint16_t length;
+                std::memcpy(&length, list + 2 + 2 * i, 2);
+                if (at + length > size)
+                    break;
+                editors.emplace_back((const char*)list + at, length);
+                at += length;
+            }
+        }
+    }
+    if (!editors.empty() && editors.back() == user)
+        return;
+    editors.push_back(user);
+    uint16_t type = OMBRA_TYPE_TEXT_LIST, count = (uint16_t)editors.size();
+    std::vector<uint8_t> value((const uint8_t*)&type, (const uint8_t*)&type + 2);
+    value.insert(value.end(), (const uint8_t*)&count, (const uint8_t*)&count + 2);
+    for (const std::string& editor : editors) {
+        uint16_t length = (uint16_t)editor.size();
+        value.insert(value.end(), (const uint8_t*)&length, (const uint8_t*)&length + 2);
+    }
+    for (const std::string& editor : editors)
+        value.insert(value.end(), editor.begin(), editor.end());
+    if (found == record.items.end()) {
+        core::StoredItem item;
+        item.name = "$UpdatedBy";
+        item.flags = ITEM_SUMMARY | ITEM_NAMES;
+        item.value = std::move(value);
+        record.items.push_back(std::move(item));
+    } else {
+        found->value = std::move(value);
+    }
+}
+
 // The note's header and items as they would be stored. The caller holds Notes().lock.
 core::StoredNote Record(NoteHandle handle, OpenNote* note)
 {
@@ -352,6 +410,7 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
         db = note->db;
         record = Record(handle, note);
     }
+    NoteEditor(record);
     core::SealStoredItems(handle, record.items);
     DbLock lock(db);
     if (lock.status())

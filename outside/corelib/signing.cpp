@@ -32,9 +32,11 @@ bool HashItems(NoteHandle note, HCRYPTHASH hash)
         uint16_t nameLength = 0;
         if (QSFItemQuery(item, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr))
             return false;
-        // The signature itself and the keys of a sealed note are not signed.
+        // The signature itself, the keys of a sealed note and the editors
+        // the core adds on every save are not signed.
         if ((nameLength == sizeof kSignatureItem - 1 && memcmp(name, kSignatureItem, nameLength) == 0) ||
-            (nameLength == 5 && memcmp(name, "$Seal", 5) == 0))
+            (nameLength == 5 && memcmp(name, "$Seal", 5) == 0) ||
+            (nameLength == 10 && _strnicmp(name, "$UpdatedBy", 10) == 0))
             continue;
         const BYTE* bytes = static_cast<const BYTE*>(OSLockBlock(value, nullptr));
         uint32_t header[3] = {nameLength, type, length};

@@ -617,7 +617,8 @@ CoreStatus CORE_API QSFNoteCreate(DatabaseHandle db, NoteHandle *note);
 CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t flags, NoteHandle *note);
 /* Writes the note into its database. CORE_ERR_NOTE_MISSING when an opened
  * note has been deleted since; CORE_ERR_CONFLICT when it was written since it
- * was opened, unless `flags` has UPDATE_FORCE. */
+ * was opened, unless `flags` has UPDATE_FORCE. A document is stored with its
+ * editors in "$UpdatedBy" (a names list), the current user at its end. */
 CoreStatus CORE_API QSFNoteUpdate(NoteHandle note, uint16_t flags);
 CoreStatus CORE_API QSFNoteClose(NoteHandle note);
 /* Deletes note `id`. CORE_ERR_NOTE_MISSING. */

@@ -13,7 +13,10 @@ FCWindowConfig PanelConfig(unsigned long style) {
 
 FCSAPanelWindow::FCSAPanelWindow(FCView* owner, HWND parent, unsigned long style)
     // The window copies its configuration: a temporary is enough.
-    : FCFrameWindow(owner, &static_cast<const FCWindowConfig&>(PanelConfig(style))), parentWindow(parent) {}
+    : FCFrameWindow(owner, &static_cast<const FCWindowConfig&>(PanelConfig(style))), parentWindow(parent) {
+    // A child window is never activated by the platform: it counts as active.
+    if (style & WS_CHILD) active = 1;
+}
 
 
 FCSAPanel::FCSAPanel(const _FCRect* frame, AppFacet* a, HWND parent, unsigned long flags, FCWindow* w)

@@ -77,6 +77,30 @@ TEST_F(PanelObjects, StandAlonePanelsAnswerOnlyInTheRightState) {
     EXPECT_EQ(Create(1100), 3) << "a removed panel's id is not given again";
 }
 
+TEST_F(PanelObjects, AChildPanelCountsAsActive) {
+    HWND host = CreateWindowA("STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    struct Case {
+        unsigned long style;
+        bool active;
+    } cases[] = {{0x40000000, true}, {0, false}};
+    for (const Case& c : cases) {
+        fcCreatePanelMsgData_tag m = {host, 1100, self, self, c.style, 10, 10, 300, 100};
+        long id = ApptoFC(FCM_CREATEPANEL, reinterpret_cast<long>(&m));
+        HWND w = reinterpret_cast<HWND>(ApptoFC(FCM_SHOWPANEL, id));
+        ASSERT_NE(w, nullptr) << c.style;
+        if (!c.style) SetForegroundWindow(host);  // a top-level panel follows the platform's activation
+        PumpMessages();
+        FCSAPanel* panel = app->panels;
+        while (panel && (long)panel->panelId != id) panel = panel->nextPanel;
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->Window()->IsActive() != 0, c.active) << c.style;
+        ApptoFC(FCM_REMOVEPANEL, id);
+    }
+    DestroyWindow(host);
+}
+
 TEST_F(PanelObjects, APanelThePlatformRefusesIsNotShownAndTheHostLives) {
     HINSTANCE self = GetModuleHandleA(nullptr);
     // A child window of a parent that does not exist.

@@ -6,6 +6,7 @@
 #include "scriptide.h"
 
 #include <string>
+#include <vector>
 
 // Items in a visible list (texts) and a hidden twin at the same indexes (data
 // as decimal text). Flags: bit 0 change in progress, bit 1 list boxes (else
@@ -264,6 +265,10 @@ public:
     int CanEdit(uint16_t index) { return outline ? outline->EntryEditable(index) : 0; }
     // A two-colour frame around the list in its parent's device context, while the list is visible and enabled.
     void Paint3DBorder(HDC parentDC);
+    // Where the item's text is drawn in its row: the start from the row's left
+    // edge and the width up to the end of its last piece; 0 (both 0) for an
+    // item without text.
+    int GetXOffsetandStringWidth(HDC dc, uint16_t item, int *offset, int *width);
 
     OmbraOutline *outline;
     OmbraDocManager *manager;
@@ -273,6 +278,8 @@ public:
 
 private:
     void Notify(uint16_t code);
+    std::string ItemText(OutlineEntry *entry);
+    std::vector<int> PieceStarts(OutlineEntry *entry, const std::string &text, const TEXTMETRICA &metrics);
 };
 
 enum { OUTLINE_NOTIFY_SELECTED = 1, OUTLINE_NOTIFY_DOUBLE_CLICK = 2, OUTLINE_NOTIFY_FOCUS = 4,

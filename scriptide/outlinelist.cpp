@@ -5,6 +5,7 @@
 #include "ideobjects.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 enum { BITMAP_COLLAPSED = 701, BITMAP_EXPANDED = 702, PICTURE = 12, MIN_ITEM_HEIGHT = 12 };
@@ -64,60 +65,106 @@ int COmbraOutlineList::ProcessDblClick(uint16_t)
     return 1;
 }
 
-void COmbraOutlineList::PaintItem(HDC dc, uint16_t item, RECT *rect, int selected)
+std::string COmbraOutlineList::ItemText(OutlineEntry *entry)
 {
-    OutlineEntry *entry = outline ? outline->EntryAt(item) : nullptr;
-    if (!entry)
-        return;
     unsigned position = 0;
     uint32_t parent = outline->FindParent(entry, &position);
     uint32_t string = 0;
     outline->EvItemTextFetch(parent, position, &string);
     const char *text = string ? RVIStringText(outline->RVIInst(), string) : nullptr;
-    if (text && *text) {
-        TEXTMETRICA metrics = {};
-        HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
-        GetTextMetricsA(dc, &metrics);
-        int x = rect->left + (entry->handle ? 3 : 15) + entry->level * (metrics.tmAveCharWidth / 2 + 12);
-        if (entry->handle) {
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ picture = SelectObject(memory, (entry->state & OUTLINE_EXPANDED) ? expanded : collapsed);
-            BitBlt(dc, x, rect->top + (rect->bottom - rect->top - PICTURE) / 2, PICTURE, PICTURE, memory, 0, 0,
-                   SRCCOPY);
-            SelectObject(memory, picture);
-            DeleteDC(memory);
-            x += PICTURE;
-        }
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
-        int y = rect->top + (rect->bottom - rect->top - metrics.tmHeight) / 2;
-        std::string all = text;
-        uint16_t piece = 0;
-        for (size_t at = 0; at <= all.size();) {
-            size_t tab = all.find('\t', at);
-            std::string part = all.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
-            TextOutA(dc, x, y, part.c_str(), (int)part.size());
-            if (tab == std::string::npos)
-                break;
-            piece++;
-            x = rect->left + (int)outline->TabValue(piece) * (metrics.tmAveCharWidth + metrics.tmMaxCharWidth) / 2 +
-                metrics.tmMaxCharWidth;
-            at = tab + 1;
-        }
-        SelectObject(dc, old);
-    }
+    std::string copy = text ? text : "";
     if (string)
         RVIStringDeref(outline->RVIInst(), string);
+    return copy;
+}
+
+// Where an entry's text goes, from the row's left edge: the start of each
+// piece (a tab ends one), after the indent and the container's picture.
+std::vector<int> COmbraOutlineList::PieceStarts(OutlineEntry *entry, const std::string &text,
+                                                const TEXTMETRICA &metrics)
+{
+    std::vector<int> starts;
+    int x = (entry->handle ? 3 : 15) + entry->level * (metrics.tmAveCharWidth / 2 + 12) + (entry->handle ? PICTURE : 0);
+    starts.push_back(x);
+    uint16_t piece = 0;
+    for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 1)) {
+        piece++;
+        starts.push_back((int)outline->TabValue(piece) * (metrics.tmAveCharWidth + metrics.tmMaxCharWidth) / 2 +
+                         metrics.tmMaxCharWidth);
+    }
+    return starts;
+}
+
+int COmbraOutlineList::GetXOffsetandStringWidth(HDC dc, uint16_t item, int *offset, int *width)
+{
+    *offset = *width = 0;
+    OutlineEntry *entry = outline ? outline->EntryAt(item) : nullptr;
+    if (!entry)
+        return 0;
+    std::string text = ItemText(entry);
+    if (text.empty())
+        return 0;
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    std::vector<int> starts = PieceStarts(entry, text, metrics);
+    size_t last = text.rfind('\t');
+    std::string tail = last == std::string::npos ? text : text.substr(last + 1);
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, tail.c_str(), (int)tail.size(), &size);
+    SelectObject(dc, old);
+    *offset = starts.front();
+    int end = starts.back() + size.cx;
+    *width = end > *offset ? end - *offset : 0;
+    return 1;
+}
+
+void COmbraOutlineList::PaintItem(HDC dc, uint16_t item, RECT *rect, int selected)
+{
+    OutlineEntry *entry = outline ? outline->EntryAt(item) : nullptr;
+    if (!entry)
+        return;
+    std::string text = ItemText(entry);
+    if (text.empty())
+        return;
+    TEXTMETRICA metrics = {};
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    GetTextMetricsA(dc, &metrics);
+    std::vector<int> starts = PieceStarts(entry, text, metrics);
+    if (entry->handle) {
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ picture = SelectObject(memory, (entry->state & OUTLINE_EXPANDED) ? expanded : collapsed);
+        BitBlt(dc, rect->left + starts.front() - PICTURE, rect->top + (rect->bottom - rect->top - PICTURE) / 2, PICTURE,
+               PICTURE, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, picture);
+        DeleteDC(memory);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+    int y = rect->top + (rect->bottom - rect->top - metrics.tmHeight) / 2;
+    size_t at = 0;
+    for (int start : starts) {
+        size_t tab = text.find('\t', at);
+        std::string part = text.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+        TextOutA(dc, rect->left + start, y, part.c_str(), (int)part.size());
+        at = tab == std::string::npos ? text.size() : tab + 1;
+    }
+    SelectObject(dc, old);
 }
 
 void COmbraOutlineList::PaintBkgnd(HDC dc, RECT *rect)
 {
     FillRect(dc, rect, (HBRUSH)GetStockObject(WHITE_BRUSH));
     if (window && GetFocus() == window && GetSelection() != 0xFFFF) {
-        RECT selectedRect, inside;
-        GetItemRect(GetSelection(), &selectedRect);
-        if (IntersectRect(&inside, &selectedRect, rect))
-            InvertRect(dc, &inside);
+        // The selection is its item's text area, as ProcessSelection shows it.
+        RECT row, inside;
+        GetItemRect(GetSelection(), &row);
+        int offset, width;
+        if (GetXOffsetandStringWidth(dc, GetSelection(), &offset, &width)) {
+            RECT selectedRect = {row.left + offset, row.top, row.left + offset + width, row.bottom};
+            if (IntersectRect(&inside, &selectedRect, rect))
+                InvertRect(dc, &inside);
+        }
     }
 }
 
@@ -130,14 +177,16 @@ void COmbraOutlineList::Size(int, int)
 
 void COmbraOutlineList::ProcessSelection(uint16_t item, RECT *rect, int notify)
 {
-    // The selected item's text shows inverted at once; its repaint keeps it so.
+    // The selected item's text (not its indent) shows inverted at once.
     if (window && rect && GetFocus() == window) {
         HDC dc = GetDC(window);
-        RECT text = *rect;
-        InvertRect(dc, &text);
+        int offset, width;
+        if (GetXOffsetandStringWidth(dc, item, &offset, &width)) {
+            RECT text = {rect->left + offset, rect->top, rect->left + offset + width, rect->bottom};
+            InvertRect(dc, &text);
+        }
         ReleaseDC(window, dc);
     }
-    (void)item;
     if (notify)
         Notify(OUTLINE_NOTIFY_SELECTED);
 }

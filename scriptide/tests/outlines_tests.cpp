@@ -134,6 +134,55 @@ TEST_F(Outline, PastableAndEditableEntries)
     EXPECT_FALSE(control->CanPaste(0xFFFF));
 }
 
+TEST_F(Outline, SelectingAnItemInvertsItsTextNotItsIndent)
+{
+    ShowWindow(host, SW_SHOW);
+    SetForegroundWindow(host);
+    SetFocus(control->window);
+    ASSERT_EQ(GetFocus(), control->window);
+    outline->Invalidate(1);
+    Expand(1);  // Globals, then My Sub (a container one level in) and x (a leaf)
+    control->SelectItem(0xFFFF, 0);
+    RedrawWindow(control->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(control->window);
+    HGDIOBJ old = SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    const int level = metrics.tmAveCharWidth / 2 + 12;
+    const struct {
+        uint16_t item;
+        const char* text;
+        int offset;  // indent (3, or 15 without a handle) + levels + the container's 12-pixel picture
+    } cases[] = {
+        {1, "Globals", 3 + 12},
+        {2, "My Sub", 3 + level + 12},
+        {3, "x", 15 + level},
+    };
+    for (const auto& c : cases) {
+        int offset = -1, width = -1;
+        ASSERT_EQ(control->GetXOffsetandStringWidth(dc, c.item, &offset, &width), 1) << c.text;
+        SelectObject(dc, QEMGetGlobalInfo()->dialogFont);
+        SIZE size = {0, 0};
+        GetTextExtentPoint32A(dc, c.text, (int)strlen(c.text), &size);
+        SelectObject(dc, old);
+        EXPECT_EQ(offset, c.offset) << c.text;
+        EXPECT_EQ(width, size.cx) << c.text;
+        RECT row;
+        control->GetItemRect(c.item, &row);
+        COLORREF indentBefore = GetPixel(dc, row.left + 1, row.top);
+        COLORREF textBefore = GetPixel(dc, row.left + offset + 1, row.top);
+        COLORREF pastBefore = GetPixel(dc, row.left + offset + width + 2, row.top);
+        control->SelectItem(c.item, 0);
+        EXPECT_EQ(GetPixel(dc, row.left + 1, row.top), indentBefore) << c.text << ": the indent stays";
+        EXPECT_EQ(GetPixel(dc, row.left + offset + width + 2, row.top), pastBefore) << c.text << ": past the text stays";
+        EXPECT_EQ(GetPixel(dc, row.left + offset + 1, row.top), textBefore ^ 0xFFFFFF) << c.text << ": the text inverted";
+        control->SelectItem(0xFFFF, 0);
+        RedrawWindow(control->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    ReleaseDC(control->window, dc);
+}
+
 TEST_F(Outline, CleanupTellsTheEngineOfEveryHandle)
 {
     outline->Invalidate(1);

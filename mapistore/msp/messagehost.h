@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <mapix.h>
 
+#include <vector>
+
 #include "msp/eid.h"
 
 class MessageHost {
@@ -29,4 +31,10 @@ public:
     virtual void UnreadChanged(const EID &folder, NoteId note, LONG delta) = 0;
     // The identifier of the store's Sent folder; FALSE when it has none.
     virtual BOOL SentFolderId(EID *out) = 0;
+    // The store's own entry identifier (as MAPI wraps it); FALSE when it has none.
+    virtual BOOL StoreEntryId(std::vector<BYTE> *out)
+    {
+        (void)out;
+        return FALSE;
+    }
 };

@@ -246,6 +246,16 @@ bool MESSAGE::GetOneProp(ULONG asked, LPSPropValue base, SPropValue *value, SCOD
     case PR_BODY_A:
         sc = ReadBody(base, value);
         break;
+    case PR_STORE_ENTRYID: {
+        std::vector<BYTE> id;
+        if (!m_host->StoreEntryId(&id))
+            return false;
+        bytes(id);
+        break;
+    }
+    case PR_STORE_RECORD_KEY:
+        sc = CopyBinary(base, m_host->ResourceUid(), 16, &value->Value.bin);
+        break;
     default:
         if (IsSenderIdTag(tag)) {
             bytes(m_senderId);

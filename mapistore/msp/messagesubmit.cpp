@@ -34,15 +34,6 @@ bool CopiedTag(ULONG tag)
 
 }  // namespace
 
-void FreeRows(LPSRowSet rows, LPFREEBUFFER freeBuffer)
-{
-    if (!rows)
-        return;
-    for (ULONG i = 0; i < rows->cRows; ++i)
-        freeBuffer(rows->aRow[i].lpProps);
-    freeBuffer(rows);
-}
-
 // The destination must be a message of this store being composed.
 SCODE MESSAGE::CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProblemArray *problems)
 {

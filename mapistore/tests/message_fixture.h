@@ -41,6 +41,12 @@ public:
     }
     void UnreadChanged(const EID &, NoteId, LONG delta) override { unreadDelta += delta; }
     BOOL SentFolderId(EID *) override { return FALSE; }
+    BOOL StoreEntryId(std::vector<BYTE> *out) override
+    {
+        out->assign(uid, uid + 16);
+        out->insert(out->begin(), 4, 0);
+        return TRUE;
+    }
 
     struct Saved {
         NoteId note;
@@ -150,6 +156,18 @@ protected:
             text = value->Value.lpszA ? value->Value.lpszA : "(null)";
         MAPIFreeBuffer(value);
         return text;
+    }
+    static std::string Binary(IMAPIProp *object, ULONG tag)
+    {
+        LPSPropValue value = nullptr;
+        ULONG count = 0;
+        SizedSPropTagArray(1, tags) = {1, {tag}};
+        std::string bytes = "(error)";
+        if (SUCCEEDED(object->GetProps((LPSPropTagArray)&tags, 0, &count, &value)) &&
+            PROP_TYPE(value->ulPropTag) == PT_BINARY)
+            bytes.assign((const char *)value->Value.bin.lpb, value->Value.bin.cb);
+        MAPIFreeBuffer(value);
+        return bytes;
     }
     static LONG Number(IMAPIProp *object, ULONG tag)
     {

@@ -47,6 +47,8 @@ TEST_F(Messages, AStoredNoteShowsItsOwnFields)
     EXPECT_EQ(1, Number(message, PR_READ_RECEIPT_REQUESTED));
     EXPECT_EQ(0, Number(message, PR_MESSAGE_FLAGS) & MSGFLAG_READ) << "unread for the user";
     EXPECT_EQ(MAPI_MESSAGE, Number(message, PR_OBJECT_TYPE));
+    EXPECT_EQ(std::string(4, '\0') + std::string((const char *)host_.uid, 16), Binary(message, PR_STORE_ENTRYID));
+    EXPECT_EQ(std::string((const char *)host_.uid, 16), Binary(message, PR_STORE_RECORD_KEY));
     MESSAGE *seen = Message(3);
     EXPECT_EQ(MSGFLAG_READ, Number(seen, PR_MESSAGE_FLAGS) & MSGFLAG_READ);
 

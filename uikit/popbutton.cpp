@@ -191,6 +191,12 @@ void FCPopButton::UnrealizePopup() {
     FC_ASSERT(theUnpoppingButton == this, "theUnpoppingButton == this");
     if (popup) popup->Unrealize();
     theUnpoppingButton = nullptr;
+    // Opened from another pop-up: when the activation went elsewhere (not back
+    // to that pop-up), that one closes too.
+    FCWindow* mine = window ? window->FrameWindow() : nullptr;
+    auto* outer = dynamic_cast<FCPopupWindow*>(mine);
+    if (!outer || !outer->WindowHandle() || GetActiveWindow() == outer->WindowHandle()) return;
+    if (auto* view = dynamic_cast<FCPopupView*>(outer->Owner())) view->Close();
 }
 
 void FCPopButton::SetVisible(int on) {

@@ -251,6 +251,25 @@ TEST_F(PanelObjects, APopUpObjectPageStaysOpenUntilAChoiceAndCarriesNestedPopUps
     ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
     PumpAWhile();
     ASSERT_TRUE(popup->IsRealized()) << "shown again";
+    // Escape in the pop list closes only the pop list; the page has the keys again.
+    ClickViewAt(list, 5, 5);
+    PumpAWhile();
+    ASSERT_NE(FCPopButton::thePoppedButton, nullptr);
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    PumpAWhile();
+    EXPECT_FALSE(static_cast<FCPopList*>(list)->GetPopup()->IsRealized());
+    EXPECT_TRUE(popup->IsRealized()) << "Escape in the pop list leaves the page open";
+    // Activating another window closes both.
+    ClickViewAt(list, 5, 5);
+    PumpAWhile();
+    ASSERT_NE(FCPopButton::thePoppedButton, nullptr);
+    SetActiveWindow(host);
+    PumpAWhile();
+    EXPECT_FALSE(static_cast<FCPopList*>(list)->GetPopup()->IsRealized());
+    EXPECT_FALSE(popup->IsRealized()) << "the page went with its pop list";
+    ApptoFC(FCM_SHOWOBJECT, reinterpret_cast<long>(&show));
+    PumpAWhile();
+    ASSERT_TRUE(popup->IsRealized());
     PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
     PumpAWhile();
     EXPECT_FALSE(popup->IsRealized()) << "Escape closes it";

@@ -76,8 +76,17 @@ StatusWord qmcLockMCCB(MemHandle container, MCCB **out)
     if (status)
         return status;
     MCCB *locked = (MCCB *)block;
+    SCB *session = SessionOf(locked);
+    if (!session) {
+        qmcUnlockBlock(locked);
+        return QMC_ERR_INVALID_HANDLE;
+    }
+    // The container's current database and collection are the locking
+    // thread's until it unlocks: no other thread may rebind them meanwhile.
+    EnterCriticalSection(&session->slotLock);
     status = qmcSetThreadIDInitialized(locked, GetCurrentProcessId(), GetCurrentThreadId(), 1);
     if (status) {
+        LeaveCriticalSection(&session->slotLock);
         qmcUnlockBlock(locked);
         return status;
     }
@@ -87,7 +96,10 @@ StatusWord qmcLockMCCB(MemHandle container, MCCB **out)
 
 void qmcUnlockMCCB(MCCB *container)
 {
+    SCB *session = container ? SessionOf(container) : nullptr;
     qmcUnlockBlock(container);
+    if (session)
+        LeaveCriticalSection(&session->slotLock);
 }
 
 StatusWord qmcThreadRelease(MemHandle container)

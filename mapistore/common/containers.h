@@ -47,9 +47,10 @@ StatusWord qmcMessageContainerOpened(SCB *session, MemHandle container);
 void qmcMessageContainerClosed(MemHandle session, MemHandle container);
 
 // Locks the container and its session and points the container at the
-// calling thread's database (a slot is taken on the thread's first lock).
-// 10 for a handle that is not a container; 62 when no slot can be had,
-// nothing locked then.
+// calling thread's database (a slot is taken on the thread's first lock);
+// other threads wait at their lock of a container of the session until
+// qmcUnlockMCCB. 10 for a handle that is not a container; 62 when no slot
+// can be had, nothing locked then.
 StatusWord qmcLockMCCB(MemHandle container, MCCB **out);
 void qmcUnlockMCCB(MCCB *container);
 

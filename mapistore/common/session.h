@@ -46,8 +46,10 @@ struct SCB {
     DatabaseHandle database;      // 0 in QMC_SESSION_NO_DATABASE
     uint32_t creatorThread;
     uint32_t creatorProcess;
-    // Guards the slots: the store's objects and the tables (each with a
-    // critical section of its own) lock containers on different threads.
+    // Guards the slots, and each container from its lock to its unlock (its
+    // current database and collection are the locking thread's meanwhile):
+    // the store's objects and the tables, each with a critical section of
+    // its own, lock containers on different threads.
     CRITICAL_SECTION slotLock;
     QMCThreadSlot slots[QMC_THREAD_SLOTS];
     QMCLIST composing;            // MCB handles

@@ -127,6 +127,40 @@ TEST_F(Container, EachThreadLocksTheContainerOntoItsOwnHandle)
     EXPECT_TRUE(Open(b));
 }
 
+// Threads of the store and of its tables lock one container at the same
+// time: each works on its own handle from its lock to its unlock.
+TEST_F(Container, ConcurrentLocksKeepTheirOwnHandleUntilTheyUnlock)
+{
+    const int kThreads = 4, kRounds = 200;
+    std::atomic<int> rebound{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([&] {
+            DatabaseHandle mine = 0;
+            for (int round = 0; round < kRounds; round++) {
+                MCCB *mccb = nullptr;
+                if (qmcLockMCCB(container_, &mccb)) {
+                    failures++;
+                    return;
+                }
+                if (!mine)
+                    mine = mccb->database;
+                for (int i = 0; i < 3; i++) {
+                    if (mccb->database != mine)
+                        rebound++;
+                    Sleep(0);
+                }
+                qmcUnlockMCCB(mccb);
+            }
+            if (qmcThreadRelease(container_))
+                failures++;
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0, rebound.load()) << "another thread's lock rebound a locked container";
+}
+
 TEST_F(Container, AFiftyFirstThreadGets62AndTheContainerKeepsItsHandle)
 {
     // Slot 0 is the opener's; the creator's lock takes slot 1.

@@ -132,6 +132,14 @@ long InfoWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
     SettingsView* s = info->Settings();
     if (PageView* page = s ? s->ShownPage() : nullptr) app->currentObject = page->AppObject();
     long answer = 0;
+    if (message == WM_MOUSEACTIVATE) {
+        // The panel is never activated; a click while another thread's window is
+        // active brings the panel's owner forward instead.
+        HWND active = GetForegroundWindow();
+        HWND owner = ::GetWindow(hwnd, GW_OWNER);
+        if (active && owner && GetWindowThreadProcessId(active, nullptr) != GetWindowThreadProcessId(hwnd, nullptr))
+            SetActiveWindow(owner);
+    }
     if (FCPanelWindowMessage(message, &answer)) return answer;
     switch (message) {
     case WM_ACTIVATE:

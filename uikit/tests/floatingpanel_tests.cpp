@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actions.h"
@@ -381,6 +382,42 @@ TEST_F(FloatingPanel, CtrlPageDownInAControlShowsTheNextPage) {
     EXPECT_EQ(settings->SelectedPage(), 2);
     ASSERT_NE(settings->ShownPage(), nullptr);
     EXPECT_EQ(settings->ShownPage()->GetPageId(), 605);
+}
+
+TEST_F(FloatingPanel, AClickWhileAnotherThreadIsActiveBringsThePanelsOwnerForward) {
+    HWND host = CreateWindowA("STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    ApptoFC(FCM_HIDE, 0);
+    HWND w = reinterpret_cast<HWND>(ApptoFC(FCM_SHOW, reinterpret_cast<long>(&host)));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(GetWindow(w, GW_OWNER), host);
+    // Another thread's window takes the activation and keeps it while we click.
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr), done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        HWND o = CreateWindowA("STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+        SetForegroundWindow(o);
+        SetEvent(ready);
+        while (WaitForSingleObject(done, 10) == WAIT_TIMEOUT) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        }
+        DestroyWindow(o);
+    });
+    WaitForSingleObject(ready, 5000);
+    PumpMessages();
+    bool hostWasActive = GetActiveWindow() == host;
+    LRESULT r = SendMessageA(w, WM_MOUSEACTIVATE, (WPARAM)w, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    HWND after = GetActiveWindow();
+    SetEvent(done);
+    other.join();
+    CloseHandle(ready);
+    CloseHandle(done);
+    EXPECT_EQ(r, MA_NOACTIVATE) << "the panel itself is never activated";
+    EXPECT_FALSE(hostWasActive);
+    EXPECT_EQ(after, host);
+    ApptoFC(FCM_HIDE, 0);
+    DestroyWindow(host);
 }
 
 TEST_F(FloatingPanel, DoubleClickingTheSystemMenuEndsThePanel) {

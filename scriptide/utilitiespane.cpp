@@ -13,7 +13,6 @@ enum { CMD_CLEAR_ONE = 9, CMD_CLEAR_ALL = 13, CMD_DISABLE_ALL = 14, CMD_ENABLE_A
        CMD_TAB_LAST = 18 };
 enum { COMMON_COPY = 31746, COMMON_CLEAR = 31749, COMMON_SELECT_ALL = 31750 };
 enum { BUTTON_CLEAR_TEXT = 12104, BUTTON_COPY_TEXT = 12105 };
-enum { EDIT_NOTIFY_STORE = 104 };
 
 enum { TAB_MARGIN = 4, PANEL_MARGIN = 4, PICTURE_CELL = 14, SAVE_PICTURES = 703 };
 
@@ -74,7 +73,8 @@ LRESULT CALLBACK PanelProc(HWND window, UINT original, WPARAM wparam, LPARAM lpa
         SetWindowLongPtrA(window, 0, (LONG_PTR)QEMGetCreateData(lparam));
         return 0;
     }
-    CUtilPanel *panel = reinterpret_cast<CUtilPanel *>(GetWindowLongPtrA(window, 0));
+    PanelContext *context = reinterpret_cast<PanelContext *>(GetWindowLongPtrA(window, 0));
+    CUtilPanel *panel = context ? context->panel : nullptr;
     if (panel) {
         switch (message) {
         case WM_SIZE:
@@ -124,17 +124,33 @@ std::string WindowText(HWND window)
 
 CUtilPanel::~CUtilPanel()
 {
+    if (window)
+        SetWindowLongPtrA(window, 0, 0);
+    OSLocalFree(context);
     if (window) {
         ShowWindow(window, SW_HIDE);
         DestroyWindow(window);
     }
 }
 
-uint16_t CUtilPanel::MakeWindow(const char *className, uint16_t id)
+uint16_t CUtilPanel::MakeWindow(const char *className, uint16_t id, HWND outlineWindow)
 {
+    PanelContext *block = nullptr;
+    if (CoreStatus status = OSLocalAlloc(sizeof *block, reinterpret_cast<void **>(&block)))
+        return status;
+    *block = PanelContext{manager, pane, this, outlineWindow};
     if (!window)
-        window = CreateWindowA(className, "", WS_CHILD, 0, 0, 200, 200, pane, (HMENU)(UINT_PTR)id, hMyInstance, this);
-    return window ? 0 : IDE_ERR_NO_WINDOW;
+        window = CreateWindowA(className, "", WS_CHILD, 0, 0, 200, 200, pane, (HMENU)(UINT_PTR)id, hMyInstance, block);
+    if (!window) {
+        OSLocalFree(block);
+        return IDE_ERR_NO_WINDOW;
+    }
+    PanelContext *older = reinterpret_cast<PanelContext *>(GetWindowLongPtrA(window, 0));
+    SetWindowLongPtrA(window, 0, (LONG_PTR)block);
+    if (older && older != block)
+        OSLocalFree(older);
+    context = block;
+    return 0;
 }
 
 RECT CUtilPanel::Area()
@@ -252,7 +268,7 @@ int CBkpList::ProcessCommonCommand(uint16_t id)
 uint16_t COutputPanel::CreateControls()
 {
     if (!GetDlgItem(pane, OUTPUT_TEXT)) {
-        if (!TEditCreate(pane, OUTPUT_TEXT, 1))
+        if (!TEditCreate(pane, OUTPUT_TEXT, TEDIT_STYLE_OUTPUT))
             return IDE_ERR_NO_WINDOW;
         char clear[32], copy[32];
         OSLoadString(0, BUTTON_CLEAR_TEXT, clear, sizeof clear);
@@ -399,7 +415,7 @@ uint16_t CVarList::CreateControls()
     }
     if (!GetDlgItem(pane, VAR_VALUE)) {
         LoadPictures();
-        if (!QEMCreateWindow("EDIT", "", WS_BORDER | ES_AUTOHSCROLL, 0, 0, 10, 10, pane, VAR_VALUE) ||
+        if (!TEditCreate(pane, VAR_VALUE, TEDIT_STYLE_VALUE) ||
             !BmpButtonCreate(pane, VAR_SAVE, "", savePicture, 0) || !BmpButtonCreate(pane, VAR_UNDO, "", undoPicture, 0))
             return IDE_ERR_NO_WINDOW;
     }
@@ -414,7 +430,7 @@ uint16_t CVarList::Init(OmbraDocManager *owner, HWND paneWindow, uint16_t id, HI
     undoCopy.clear();
     uint16_t status = CreateControls();
     if (!status)
-        status = MakeWindow("CVarList", id);
+        status = MakeWindow("CVarList", id, outline ? outline->window : nullptr);
     if (status)
         return status;
     SetWindowTextA(GetDlgItem(pane, VAR_VALUE), "");
@@ -515,7 +531,7 @@ void CVarList::CtrlNotify(uint16_t control, PanelNotify *notify)
         }
         break;
     case VAR_VALUE:
-        if (notify->code == EDIT_NOTIFY_STORE && variables) {
+        if (notify->code == TEDIT_NOTIFY_STORE && variables) {
             // The edit asks for its value to be stored (Enter).
             variables->OnItemModify(manager, chosen);
             editing = canUndo = false;

@@ -15,6 +15,17 @@ struct PanelNotify {
     QEMMARKRECORD *mark; // for code 1136: the record a panel marks
 };
 
+class CUtilPanel;
+
+// What a panel window holds as its window word: the document manager, the
+// pane, the panel and (for the variables panel) the outline control's window.
+struct PanelContext {
+    OmbraDocManager *manager;
+    HWND pane;
+    CUtilPanel *panel;
+    HWND outline;
+};
+
 // Base of the three panels. Each panel has a window of its own class (a child
 // of the pane, 200 by 200 at creation); its controls are children of the pane.
 class CUtilPanel : public LocalAllocated {
@@ -35,13 +46,17 @@ public:
     HWND window = nullptr;
     OmbraDocManager *manager = nullptr;
     HWND pane = nullptr;
+    PanelContext *context = nullptr; // the window word; freed with the panel
 
 protected:
     virtual uint16_t CreateControls() = 0;
     // The panel window's area in the pane's client coordinates.
     RECT Area();
-    // The panel's window, made once.
-    uint16_t MakeWindow(const char *className, uint16_t id);
+    // A new context block for this initialisation, then the panel's window
+    // (made once, with the block as creation data); the block becomes the
+    // window word and an older one is freed. The allocation's status, or
+    // 1850 when the window cannot be made.
+    uint16_t MakeWindow(const char *className, uint16_t id, HWND outlineWindow = nullptr);
     void Place(uint16_t control, int x, int y, int width, int height);
     void ShowControls(const uint16_t *ids, int count, int show);
 };

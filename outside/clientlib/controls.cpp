@@ -103,12 +103,40 @@ CLIENT_API_FN uint16_t WINAPI QEMGetWindowText(HWND window, char *buffer, uint16
 
 CLIENT_API_FN void WINAPI QEMSetWindowText(HWND window, const char *text) { SetWindowTextA(window, text ? text : ""); }
 
-CLIENT_API_FN HWND WINAPI TEditCreate(HWND parent, uint16_t id, int readOnly)
+namespace {
+
+const char kEditProcProp[] = "clientlib.edit";
+
+// A one-line text edit: Enter is the request to store its value.
+LRESULT CALLBACK OneLineEditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
-                  (readOnly ? ES_READONLY : 0);
-    return CreateWindowA("EDIT", "", style, 0, 0, 300, 200, parent, (HMENU)(UINT_PTR)id,
-                         GetModuleHandleA(nullptr), nullptr);
+    WNDPROC original = (WNDPROC)GetPropA(edit, kEditProcProp);
+    if (message == WM_KEYDOWN && wparam == VK_RETURN) {
+        SendMessageA(GetParent(edit), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(edit), TEDIT_NOTIFY_STORE), (LPARAM)edit);
+        return 0;
+    }
+    if (message == WM_CHAR && wparam == '\r')
+        return 0;
+    if (message == WM_NCDESTROY)
+        RemovePropA(edit, kEditProcProp);
+    return original ? CallWindowProcA(original, edit, message, wparam, lparam) : 0;
+}
+
+} // namespace
+
+CLIENT_API_FN HWND WINAPI TEditCreate(HWND parent, uint16_t id, uint16_t style)
+{
+    bool oneLine = (style & TEDIT_ONE_LINE) != 0;
+    DWORD windowStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | (style & TEDIT_READ_ONLY ? ES_READONLY : 0) |
+                        (oneLine ? ES_AUTOHSCROLL
+                                 : WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN);
+    HWND edit = CreateWindowA("EDIT", "", windowStyle, 0, 0, 300, oneLine ? 20 : 200, parent, (HMENU)(UINT_PTR)id,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (edit && oneLine) {
+        SendMessageA(edit, WM_SETFONT, (WPARAM)QEMGetGlobalInfo()->dialogFont, 0);
+        SetPropA(edit, kEditProcProp, (HANDLE)SetWindowLongPtrA(edit, GWLP_WNDPROC, (LONG_PTR)OneLineEditProc));
+    }
+    return edit;
 }
 
 CLIENT_API_FN void WINAPI TEditDelete(HWND edit, uint16_t firstLine, uint16_t firstColumn, uint16_t lastLine,

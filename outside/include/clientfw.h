@@ -207,8 +207,14 @@ CLIENT_API_FN uint16_t WINAPI QEMGetWindowText(HWND window, char *buffer, uint16
 CLIENT_API_FN void WINAPI QEMSetWindowText(HWND window, const char *text);
 
 // The text-edit control (an edit window): lines and columns are 0-based; line
-// ends are carriage returns in the control's text (shown as CR LF).
-CLIENT_API_FN HWND WINAPI TEditCreate(HWND parent, uint16_t id, int readOnly);
+// ends are carriage returns in the control's text (shown as CR LF). Its style
+// word: TEDIT_READ_ONLY ignores typing; TEDIT_ONE_LINE is a single line in the
+// dialog font whose Enter asks the parent to store the value (a WM_COMMAND
+// with code TEDIT_NOTIFY_STORE). The script IDE's output text has style
+// TEDIT_STYLE_OUTPUT, its value field TEDIT_STYLE_VALUE.
+enum { TEDIT_ONE_LINE = 0x02, TEDIT_READ_ONLY = 0x10, TEDIT_STYLE_OUTPUT = 60, TEDIT_STYLE_VALUE = 46,
+       TEDIT_NOTIFY_STORE = 104 };
+CLIENT_API_FN HWND WINAPI TEditCreate(HWND parent, uint16_t id, uint16_t style);
 CLIENT_API_FN void WINAPI TEditDelete(HWND edit, uint16_t firstLine, uint16_t firstColumn, uint16_t lastLine,
                                       uint16_t lastColumn);
 CLIENT_API_FN void WINAPI TEditReplaceLineText(HWND edit, uint16_t firstLine, uint16_t lastLine, const char *text);

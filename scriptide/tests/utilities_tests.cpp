@@ -34,9 +34,21 @@ protected:
     {
         SendMessageA(pane->window, WM_COMMAND, MAKEWPARAM(control, code), 0);
     }
+    // Shows the variables panel with one editable variable chosen; its value field.
+    HWND ChooseVariable(const char *name, const char *value)
+    {
+        ClickTab(TAB_VARIABLES);
+        variables = manager->variablesPanel->variablesOutline;
+        variables->AddModelItem(0, 0, name, value, OUTLINE_EDITABLE);
+        variables->Invalidate(1);
+        pane->variables->outline->SelectItem(1, 0);
+        Notify(VAR_OUTLINE, OUTLINE_NOTIFY_CLICK);
+        return GetDlgItem(pane->window, VAR_VALUE);
+    }
     CRVDDocument *document = nullptr;
     OmbraDocManager *manager = nullptr;
     CUtilitiesPaneSubprogram *pane = nullptr;
+    OmbraVariablesOutline *variables = nullptr;
 };
 
 TEST_F(UtilitiesPane, TabsSwitchPanelsOnce)
@@ -99,13 +111,7 @@ TEST_F(UtilitiesPane, OutputClearAllIsDisabledAgainAfterClearing)
 
 TEST_F(UtilitiesPane, UndoRestoresTheValueShownWhenTheItemWasChosen)
 {
-    ClickTab(TAB_VARIABLES);
-    OmbraVariablesOutline *variables = manager->variablesPanel->variablesOutline;
-    variables->AddModelItem(0, 0, "count", "3", OUTLINE_EDITABLE);
-    variables->Invalidate(1);
-    pane->variables->outline->SelectItem(1, 0);
-    HWND value = GetDlgItem(pane->window, VAR_VALUE);
-    Notify(VAR_OUTLINE, OUTLINE_NOTIFY_CLICK);
+    HWND value = ChooseVariable("count", "3");
     char text[32];
     GetWindowTextA(value, text, sizeof text);
     EXPECT_STREQ(text, "3");
@@ -119,6 +125,41 @@ TEST_F(UtilitiesPane, UndoRestoresTheValueShownWhenTheItemWasChosen)
     SetWindowTextA(value, "7");
     Notify(VAR_SAVE, BN_CLICKED);
     EXPECT_STREQ(variables->FindModelItem(0, 1)->value, "7");
+}
+
+TEST_F(UtilitiesPane, EnterInTheValueFieldStoresTheValue)
+{
+    HWND value = ChooseVariable("count", "3");
+    SetWindowTextA(value, "12");
+    EXPECT_TRUE(pane->variables->canUndo);
+    SendMessageA(value, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_STREQ(variables->FindModelItem(0, 1)->value, "12");
+    EXPECT_FALSE(pane->variables->canUndo) << "a stored value has nothing to undo";
+    char text[32];
+    GetWindowTextA(value, text, sizeof text);
+    EXPECT_STREQ(text, "12") << "Enter is no line break in the field";
+}
+
+TEST_F(UtilitiesPane, EachPanelWindowHoldsItsContextBlock)
+{
+    ClickTab(TAB_VARIABLES); // the variables panel is laid out with its outline
+    const struct {
+        CUtilPanel *panel;
+        HWND outline;
+    } cases[] = {
+        {pane->breakpoints, nullptr},
+        {pane->variables, pane->variables->outline->window},
+        {pane->output, nullptr},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(c.panel->window, nullptr);
+        PanelContext *context = reinterpret_cast<PanelContext *>(GetWindowLongPtrA(c.panel->window, 0));
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(context->manager, manager);
+        EXPECT_EQ(context->pane, pane->window);
+        EXPECT_EQ(context->panel, c.panel);
+        EXPECT_EQ(context->outline, c.outline);
+    }
 }
 
 } // namespace

@@ -316,6 +316,9 @@ TEST_F(PopLists, ALongListShowsTheRowsItsAreaHoldsAndAScrollBar) {
             lb->ScrollList()->MainClip()->GetBounds(&seen);
             EXPECT_EQ(seen.y, 2 * row) << "two lines down: two rows";
             EXPECT_GT(GetScrollPos(bar, SB_CTL), 0) << "the bar follows";
+            pl->SetItemList(Numbered(c.items + 10));
+            GetScrollRange(bar, SB_CTL, &lo, &hi);
+            EXPECT_EQ(hi, c.items + 9) << "the range follows the list";
         }
         pl->Unpop(1);
         delete pl;

@@ -145,6 +145,19 @@ void FCScrollWindow::DocAndVisible(_FCRect* doc, _FCRect* visible) const {
 }
 
 void FCScrollWindow::UpdateScrollers() {
+    // The document's ranges may have changed since the bars were made.
+    if (FCView* d = panes && panes[0].clip ? panes[0].clip->GetDocView() : nullptr) {
+        struct {
+            HWND bar;
+            long* range;
+            long now;
+        } ranges[2] = {{hBar, &hRange, d->GetHScrollerRange()}, {vBar, &vRange, d->GetVScrollerRange()}};
+        for (auto& r : ranges) {
+            if (!r.bar || r.now == *r.range) continue;
+            *r.range = r.now;
+            SetScrollRange(r.bar, SB_CTL, 0, r.now - 1, FALSE);
+        }
+    }
     _FCRect doc, visible;
     DocAndVisible(&doc, &visible);
     struct {

@@ -11,7 +11,11 @@
 #include "common_mailfile_fixture.h"
 #include "existing.h"
 #include "recipients.h"
+#include "headers.h"
+#include "itemwrite.h"
 #include "send.h"
+#include "utilities.h"
+#include "views.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ const char kMail[] =
     "document\n Form: Person\n Type: Person\n FullName[]: CN=Bo Ek/O=Acme; Bo Ek\n MailFile: bo.qsf\nend\n"
     "document\n Form: Group\n Type: Group\n ListName: Sales\n Members[]: CN=Cy Dahl/O=Acme; CN=Di Fox/O=Acme\nend\n"
     "database mail.box\n"
+    "database bo.qsf\n"
+    "view ($VIM256)\n"
     "database mail.qsf\n"
     "view ($VIM256)\n"                                                                         // 1
     "document\n Form: Memo\n Subject: Three\n SendTo[]: A One; B Two; C Three\n CopyTo: Solo\n"  // 2
@@ -150,6 +156,111 @@ TEST_F(Sending, SendingResolvesNamesAndDepositsInTheRoutersBox)
     ASSERT_EQ(QMC_OK, qmcLockSCB(session_, (void **)&scb));
     EXPECT_EQ(0u, scb->composing.total);
     qmcUnlockSCB(scb);
+}
+
+// The router's part, as small as it can be: every message of mail.box goes to
+// the mail file of each person of its routing list (other addresses leave
+// this machine), delivered now, and leaves the box.
+int DeliverMailBox()
+{
+    int delivered = 0;
+    DatabaseHandle box = 0;
+    EXPECT_EQ(0, QSFDbOpen("mail.box", &box));
+    std::vector<NoteId> ids;
+    QSFDbScanNotes(box, NOTE_CLASS_DOCUMENT, nullptr, CollectId, &ids);
+    for (NoteId id : ids) {
+        NoteHandle note = 0;
+        if (QSFNoteOpen(box, id, 0, &note)) {
+            ADD_FAILURE() << "note " << id << " of the box does not open";
+            continue;
+        }
+        for (uint16_t i = 0; i < myQSFItemGetTextListEntries(note, "Recipients"); i++) {
+            char name[256];
+            QSFItemGetTextListEntry(note, "Recipients", i, name, sizeof name);
+            MemHandle value = 0;
+            if (NAMELookup(nullptr, 0, "$Users", name, "MailFile", &value))
+                continue;
+            uint32_t size = 0;
+            OSMemGetSize(value, &size);
+            std::string file((const char *)OSLockObject(value) + 2, size - 2);
+            OSUnlockObject(value);
+            OSMemFree(value);
+            DatabaseHandle target = 0;
+            NoteHandle copy = 0;
+            EXPECT_EQ(0, QSFDbOpen(file.c_str(), &target)) << file;
+            EXPECT_EQ(0, QSFNoteCreate(target, &copy));
+            BLOCKID item;
+            for (CoreStatus more = QSFItemInfo(note, nullptr, 0, &item, nullptr, nullptr, nullptr); !more;
+                 more = QSFItemInfoNext(note, item, nullptr, 0, &item, nullptr, nullptr, nullptr)) {
+                char itemName[256];
+                uint16_t flags = 0, length = 0;
+                QSFItemQuery(item, itemName, sizeof itemName, &length, &flags, nullptr, nullptr, nullptr);
+                EXPECT_EQ(0, QSFItemAppendByBLOCKID(copy, flags, item, itemName, length));
+            }
+            TIMEDATE now;
+            OSCurrentTIMEDATE(&now);
+            EXPECT_EQ(0, QSFItemSetTime(copy, "DeliveredDate", &now));
+            EXPECT_EQ(0, QSFNoteUpdate(copy, 0));
+            QSFNoteClose(copy);
+            QSFDbClose(target);
+            delivered++;
+        }
+        QSFNoteClose(note);
+        EXPECT_EQ(0, QSFNoteDelete(box, id, 0));
+    }
+    QSFDbClose(box);
+    return delivered;
+}
+
+TEST_F(Sending, ASentMessageReachesTheRecipientsMailFileAsNewMailFromItsSender)
+{
+    MemHandle bo = 0;
+    ASSERT_EQ(QMC_OK, qmcOpenMessageContainer(session_, "bo.qsf", module_, &bo));
+    MemHandle message = Compose();
+    qmcRecipient name = Recipient("Bo Ek"), away = Recipient("Zed", "zed@example.org");
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_TO, &name));
+    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_COPY, &away));
+    qmcBuffFileDesc body = {10, (char *)"Body text.", 0, nullptr};
+    ASSERT_EQ(QMC_OK, SetMessageItem(message, QMC_ITEM_BODY, "VIM_TEXT", 0, nullptr, &body, TRUE));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+    ASSERT_EQ(QMC_OK, qmcSendMessage(mcb, nullptr, nullptr));
+    qmcUnlockMCB(mcb);
+    OSMemFree(message);
+    ASSERT_EQ(1, DeliverMailBox()) << "one person here; the other address leaves the machine";
+
+    MCCB *mccb = nullptr;
+    uint16_t fresh = 0;
+    ASSERT_EQ(QMC_OK, qmcLockMCCB(bo, &mccb));
+    EXPECT_EQ(QMC_OK, qmcNewMessages(mccb, &fresh, module_));
+    qmcUnlockMCCB(mccb);
+    EXPECT_EQ(1, fresh) << "new mail in the recipient's file";
+    std::vector<NoteId> ids;
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("bo.qsf", &db));
+    QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CollectId, &ids);
+    QSFDbClose(db);
+    ASSERT_EQ(1u, ids.size());
+    MemHandle opened = 0;
+    ASSERT_EQ(QMC_OK, OpenMessage(bo, ids[0], 0, 0, &opened));
+    char subject[64] = "", from[64] = "";
+    qmcDate delivered = {};
+    qmcAttrDesc fields[] = {{91, sizeof subject, subject}, {35, sizeof from, from}, {20, 12, &delivered}};
+    ASSERT_EQ(QMC_OK, GetMessageHeader(opened, 3, fields));
+    EXPECT_STREQ("Hello", subject);
+    EXPECT_STREQ("Ann Lee", from);
+    EXPECT_EQ((uint32_t)QMC_DATE_LOCAL, delivered.kind);
+    qmcItemDesc item = {};
+    uint32_t position = 0, count = 1, kind = QMC_ITEM_BODY;
+    BOOL more = FALSE;
+    ASSERT_EQ(QMC_OK, EnumerateMessageItems(opened, &position, 1, &count, &item, QMC_SELECT_ITEM_KIND, &kind, &more));
+    ASSERT_EQ(1u, count);
+    char text[64] = "";
+    qmcBuffFileDesc into = {sizeof text, text, 0, nullptr};
+    ASSERT_EQ(QMC_OK, GetMessageItem(opened, item.number, 0, "QMC_UNWRAPPED_TEXT", 0, &into));
+    EXPECT_EQ("Body text.", std::string(text, into.size));
+    EXPECT_EQ(QMC_OK, CloseMessage(opened));
+    EXPECT_EQ(QMC_OK, qmcCloseTheContainer(bo, FALSE));
 }
 
 TEST_F(Sending, WithoutKeepingACopyNothingStaysInTheMailFile)

@@ -209,6 +209,29 @@ TEST_F(EditDocument, CompileResults)
     EXPECT_EQ(document->CompileScript(empty), IDE_ERR_NO_OBJECT_CODE);
 }
 
+TEST_F(EditDocument, EveryCompileFailureShowsAMessage)
+{
+    // The client shows a compile's status with its error box; the launcher's
+    // table has texts for the engine's errors but none for "no object code",
+    // which is still named rather than shown as an empty box.
+    CProgrammableObject *bad = new CProgrammableObject("Bad", 1);
+    CProgrammableObject *empty = new CProgrammableObject("Empty", 1);
+    SetScript(*bad, "Print outside\n");
+    for (auto *object : {bad, empty})
+        ASSERT_EQ(document->AddScriptObject(object, 0, nullptr), 0);
+    const struct {
+        CProgrammableObject *object;
+        std::string shown;
+    } cases[] = {{bad, "Ravel Error - Syntax Error."}, {empty, "Error 12115"}};
+    for (const auto &c : cases) {
+        testkit::BoxWatcher watcher;
+        QEMDisplayError(document->CompileScript(c.object));
+        auto boxes = watcher.Stop();
+        ASSERT_EQ(boxes.size(), 1u) << c.shown;
+        EXPECT_EQ(boxes[0].text, c.shown);
+    }
+}
+
 TEST_F(EditDocument, SaveAsksTheGlobalObjectFirstAndClearKeepsTheObjects)
 {
     CProgrammableObject *global = new CProgrammableObject("Globals", 1);

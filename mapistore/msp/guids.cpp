@@ -10,6 +10,7 @@
 #define USES_IID_IAttachment
 #define USES_IID_IMAPITable
 #define USES_IID_IMAPIAdviseSink
+#define USES_IID_IMAPITableData
 #include <windows.h>
 #include <initguid.h>
 #include <mapiguid.h>

@@ -4,8 +4,12 @@
 
 #include "corelib.h"
 #include "msp/dialogs.h"
+#include "containers.h"
 #include "msp/eid.h"
+#include "msp/logon.h"
+#include "msp/mapiutil.h"
 #include "msp/profile.h"
+#include "msp/store.h"
 #include "session.h"
 
 namespace {
@@ -48,6 +52,10 @@ void MSP::FinalRelease()
     m_malloc->Release();
     if (m_logChain)
         SetErrorStatus(S_OK, QMC_ERR_LOGONS_REMAIN);
+    // Logons that outlive their provider no longer unlink themselves.
+    for (MSPLOGON *logon = m_logChain; logon; logon = logon->GetNextLogPtr())
+        logon->SetMSPtr(nullptr);
+    m_logChain = nullptr;
     DeleteCriticalSection(&m_cs);
     delete this;
 }
@@ -82,7 +90,7 @@ STDMETHODIMP MSP::Logon(LPMAPISUP support, ULONG window, LPTSTR profileName, ULO
     *store = nullptr;
     Credentials cred;
     SCODE sc = LogonWithProfile(support, window, (const char *)profileName, entryIdSize, entryId, flags, iid,
-                                cred, logon, store);
+                                cred, logon, store, spoolSecuritySize, spoolSecurity);
     SecureZeroMemory(cred.password, sizeof cred.password);
     CSUnLock();
     return sc;
@@ -90,7 +98,7 @@ STDMETHODIMP MSP::Logon(LPMAPISUP support, ULONG window, LPTSTR profileName, ULO
 
 SCODE MSP::LogonWithProfile(LPMAPISUP support, ULONG window, const char *profileName, ULONG entryIdSize,
                             LPENTRYID entryId, ULONG flags, LPCIID iid, Credentials &cred, LPMSLOGON *logon,
-                            LPMDB *store)
+                            LPMDB *store, ULONG *spoolSecuritySize, LPBYTE *spoolSecurity)
 {
     LPPROFSECT section = nullptr;
     SCODE sc = support->OpenProfileSection(nullptr, MAPI_MODIFY, &section);
@@ -103,16 +111,23 @@ SCODE MSP::LogonWithProfile(LPMAPISUP support, ULONG window, const char *profile
     else if (FAILED(GetProfileCred(section, cred.account, cred.password, cred.path, m_unicode, &cred.save))) {
         cred.account[0] = cred.password[0] = cred.path[0] = 0;
         sc = SetErrorStatus(MAPI_E_UNCONFIGURED, QMC_ERR_UNCONFIGURED);
+    } else if (LpimsPiggyBack(cred.path, iid, logon, store, &sc)) {
     } else {
-        // No store of this provider is open yet (stores come with the logon
-        // objects), so there is none to share with another logon.
         const ULONG access = (flags & MDB_WRITE) ? 2 : 0;
         for (;;) {
             sc = CheckAndOpenStore(access, flags, cred.path, cred.account, cred.password, profileName, iid,
                                    section, support, FALSE, window, logon, store);
-            // A missing store is answered as it is, not as "unconfigured".
-            if (SUCCEEDED(sc) || sc == MAPI_E_NO_SUPPORT)
+            if (SUCCEEDED(sc)) {
+                sc = FinishLogon(support, section, cred, (MSPLOGON *)*logon, (IMS *)*store, spoolSecuritySize,
+                                 spoolSecurity);
+                if (FAILED(sc)) {
+                    (*store)->Release();
+                    (*logon)->Release();
+                    *store = nullptr;
+                    *logon = nullptr;
+                }
                 break;
+            }
             if (flags & MDB_NO_DIALOG) {
                 sc = MAPI_E_UNCONFIGURED;
                 break;
@@ -155,9 +170,16 @@ STDMETHODIMP MSP::SpoolerLogon(LPMAPISUP support, ULONG window, LPTSTR profileNa
         // The spooler never asks: the client's logon handed it these credentials.
         Credentials cred;
         sc = DecodeSpoolSecurity(spoolSecuritySize, spoolSecurity, cred.path, cred.account, cred.password);
-        if (SUCCEEDED(sc))
+        if (SUCCEEDED(sc) && !LpimsPiggyBack(cred.path, iid, logon, store, &sc)) {
             sc = CheckAndOpenStore(2, flags, cred.path, cred.account, cred.password, (const char *)profileName,
                                    iid, section, support, TRUE, window, logon, store);
+            if (SUCCEEDED(sc)) {
+                BYTE uid[16];
+                ((IMS *)*store)->GetResourceUID(uid);
+                support->SetProviderUID((LPMAPIUID)uid, 0);
+                support->AddRef();
+            }
+        }
         if (FAILED(sc))
             SetErrorStatus(sc, QMC_ERR_SPOOLER_LOGON);
         SecureZeroMemory(cred.password, sizeof cred.password);
@@ -167,22 +189,200 @@ STDMETHODIMP MSP::SpoolerLogon(LPMAPISUP support, ULONG window, LPTSTR profileNa
     return sc;
 }
 
-SCODE MSP::CheckAndOpenStore(ULONG, ULONG, char *path, char *, const char *password, const char *, LPCIID,
-                             LPPROFSECT, LPMAPISUP, BOOL, ULONG, LPMSLOGON *logon, LPMDB *store)
+bool MSP::UnlinkLogon(MSPLOGON *logon)
+{
+    if (m_logChain == logon) {
+        m_logChain = logon->GetNextLogPtr();
+        return true;
+    }
+    for (MSPLOGON *at = m_logChain; at; at = at->GetNextLogPtr())
+        if (at->GetNextLogPtr() == logon) {
+            at->SetNextLogPtr(logon->GetNextLogPtr());
+            return true;
+        }
+    return false;
+}
+
+bool MSP::LpimsPiggyBack(const char *path, LPCIID iid, LPMSLOGON *logon, LPMDB *store, SCODE *sc)
+{
+    Trace("LpimsPiggyBack");
+    for (MSPLOGON *at = m_logChain; at; at = at->GetNextLogPtr()) {
+        IMS *open = at->GetIMSPtr();
+        if (!open || !open->GetStorePath() || lstrcmpiA(open->GetStorePath(), path) != 0)
+            continue;
+        if (iid) {
+            *sc = open->QueryInterface(*iid, (void **)store);
+            if (FAILED(*sc))
+                return true;
+        } else {
+            open->AddRef();
+            *store = open;
+            *sc = S_OK;
+        }
+        // MAPI's Logon needs a logon object with the store: the one that opened it.
+        at->AddRef();
+        *logon = at;
+        return true;
+    }
+    return false;
+}
+
+SCODE MSP::CheckAndOpenStore(ULONG access, ULONG flags, char *path, char *account, const char *password,
+                             const char *profileName, LPCIID iid, LPPROFSECT section, LPMAPISUP support,
+                             BOOL spooler, ULONG window, LPMSLOGON *logon, LPMDB *store)
 {
     Trace("CheckAndOpenStore");
     *logon = nullptr;
     *store = nullptr;
-    MemHandle session = 0;
-    SCODE sc = OpenSession(password, path, &session);
+    MSPLOGON *newLogon = nullptr;
+    SCODE sc = CreateLogonObject(flags, window, profileName, path, password, spooler, support, &newLogon);
     if (FAILED(sc))
         return sc;
-    // The credentials are good; the store object that would carry this
-    // session is not available, so the session is not kept.
-    StatusWord status = qmcCloseSession(session);
-    if (status)
+    IMS *newStore = nullptr;
+    sc = NewIMS(path, account, iid, newLogon, section, support, access, spooler, window, &newStore);
+    if (FAILED(sc)) {
+        newLogon->Release();
+        return sc;
+    }
+    *logon = newLogon;
+    *store = newStore;
+    return S_OK;
+}
+
+SCODE MSP::CreateLogonObject(ULONG flags, ULONG window, const char *profileName, char *path, const char *password,
+                             BOOL spooler, LPMAPISUP support, MSPLOGON **out)
+{
+    Trace("CreateLogonObject");
+    *out = nullptr;
+    char *name = nullptr;
+    if (profileName) {
+        size_t n = strlen(profileName);
+        if (SCODE sc = m_mem.allocate((ULONG)n + 2, (void **)&name))
+            return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
+        memcpy(name, profileName, n + 1);
+    }
+    MemHandle session = 0, container = 0;
+    SCODE sc = OpenSession(password, path, &session);
+    if (SUCCEEDED(sc)) {
+        StatusWord status = qmcOpenMessageContainer(session, path, m_instance, &container);
+        if (status)
+            sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    }
+    MSPLOGON *logon = nullptr;
+    if (SUCCEEDED(sc)) {
+        logon = new MSPLOGON(this, m_mem, support, m_instance, window, name, flags & MDB_NO_DIALOG, session,
+                             container, spooler);
+        if (!logon)
+            sc = SetErrorStatus(MAPI_E_NOT_ENOUGH_MEMORY, QMC_ERR_NO_MEMORY);
+    }
+    if (FAILED(sc)) {
+        if (name)
+            m_mem.free(name);
+        if (container)
+            qmcCloseTheContainer(container, FALSE);
+        if (session) {
+            StatusWord status = qmcCloseSession(session);
+            if (status)
+                SetErrorStatus(sc, status);
+        }
+        return sc;
+    }
+    CSLockOut();
+    m_logChain = logon;
+    CSUnLock();
+    *out = logon;
+    return S_OK;
+}
+
+SCODE MSP::NewIMS(const char *path, const char *account, LPCIID iid, MSPLOGON *logon, LPPROFSECT section,
+                  LPMAPISUP support, ULONG access, BOOL spooler, ULONG window, IMS **out)
+{
+    Trace("NewIMS");
+    *out = nullptr;
+    if (!MapiCanRead(path, 1) || !MapiCanRead(support, sizeof(void *)) || !MapiCanRead(logon, sizeof(void *)))
+        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+    if (access & ~3u)
+        return SetErrorStatus(MAPI_E_UNKNOWN_FLAGS, QMC_ERR_UNKNOWN_FLAGS);
+    if ((access & 1) && !(access & 2))
+        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+    if (iid && !IsEqualGUID(*iid, IID_IUnknown) && !IsEqualGUID(*iid, IID_IMAPIProp) &&
+        !IsEqualGUID(*iid, IID_IMsgStore))
+        return SetErrorStatus(MAPI_E_INTERFACE_NOT_SUPPORTED, QMC_ERR_NO_INTERFACE);
+    MapiMemRoutines mem = m_mem;
+    SCODE sc = support->GetMemAllocRoutines(&mem.allocate, &mem.allocateMore, &mem.free);
+    if (FAILED(sc))
+        return sc;
+    BOOL failed = FALSE;
+    IMS *store = new IMS(path, m_instance, window, logon, support, access, spooler, mem, m_malloc, &failed);
+    if (!store)
+        return SetErrorStatus(MAPI_E_NOT_ENOUGH_MEMORY, QMC_ERR_NO_MEMORY);
+    if (failed) {
+        store->Release();
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_ERR_STORE_CREATE);
+    }
+    if (StatusWord status = store->BuildResourceUID()) {
+        store->Release();
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-    return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_STORE);
+    }
+    // The store's own identifier, wrapped by MAPI with the provider's file name.
+    BYTE uid[16];
+    store->GetResourceUID(uid);
+    EID *id = nullptr;
+    LPSPropValue dllName = nullptr;
+    ULONG wrappedSize = 0;
+    LPENTRYID wrapped = nullptr;
+    sc = HrConstructID(uid, EID_TYPE_STORE, qmcRef{0, 0}, &id);
+    if (SUCCEEDED(sc))
+        sc = HrGetOnePval(section, MAPIFreeBuffer, PR_PROVIDER_DLL_NAME_A, &dllName);
+    if (SUCCEEDED(sc))
+        sc = MapiWrapStoreEntryID(dllName->Value.lpszA, sizeof(EID), (LPENTRYID)id, &wrappedSize, &wrapped);
+    if (SUCCEEDED(sc))
+        sc = store->SetEntryID(wrappedSize, wrapped);
+    if (wrapped)
+        MAPIFreeBuffer(wrapped);
+    if (dllName)
+        MAPIFreeBuffer(dllName);
+    if (id)
+        MAPIFreeBuffer(id);
+    if (SUCCEEDED(sc)) {
+        store->ResetFolderTable();
+        sc = store->InitIMSProps(account);
+        if (FAILED(sc))
+            SetErrorStatus(sc, store->LastStatus());
+    }
+    if (FAILED(sc)) {
+        store->Release();
+        return sc;
+    }
+    logon->SetIMSPtr(store);
+    *out = store;
+    return S_OK;
+}
+
+SCODE MSP::FinishLogon(LPMAPISUP support, LPPROFSECT section, const Credentials &cred, MSPLOGON *logon, IMS *store,
+                       ULONG *spoolSecuritySize, LPBYTE *spoolSecurity)
+{
+    Trace("FinishLogon");
+    ULONG size = 0;
+    BYTE *entryId = nullptr;
+    store->GetEntryID(&size, &entryId);
+    BYTE uid[16];
+    store->GetResourceUID(uid);
+    StatusWord status = 0;
+    // A profile that cannot be written does not stop the logon.
+    if (SUCCEEDED(SetProfileCred(section, m_instance, cred.account, cred.password, cred.path, cred.save, size,
+                                 (const ENTRYID *)entryId, uid, &status)) &&
+        SUCCEEDED(section->SaveChanges(0)))
+        support->ModifyProfile(0);
+    SCODE sc = support->SetProviderUID((LPMAPIUID)uid, 0);
+    if (SUCCEEDED(sc))
+        sc = GetSpoolSecurity(m_mem.allocate, cred.path, cred.account, cred.password, spoolSecuritySize,
+                              spoolSecurity);
+    if (FAILED(sc))
+        return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
+    (void)logon;
+    support->AddRef();  // the logon keeps the support object
+    return S_OK;
 }
 
 SCODE MSP::OpenSession(const char *password, char path[OMBRA_PATH_SIZE], MemHandle *session)

@@ -5,6 +5,9 @@
 #include "msp/profile.h"
 #include "blocks.h"
 
+class MSPLOGON;
+class IMS;
+
 class MSP final : public MapiObject<IMSProvider> {
 public:
     MSP(HINSTANCE instance, LPMALLOC malloc, const MapiMemRoutines &mem);
@@ -38,6 +41,10 @@ public:
 
     void CSLockOut() { EnterCriticalSection(&m_cs); }
     void CSUnLock() { LeaveCriticalSection(&m_cs); }
+    MSPLOGON *GetlogChain() const { return m_logChain; }
+    MSPLOGON **GetlogChainAddress() { return &m_logChain; }
+    // Takes a logon out of the chain; false when it is not in it.
+    bool UnlinkLogon(MSPLOGON *logon);
     void FinalRelease();
 
 private:
@@ -54,10 +61,22 @@ private:
     // and the password dialog while the password is refused.
     SCODE LogonWithProfile(LPMAPISUP support, ULONG window, const char *profileName, ULONG entryIdSize,
                            LPENTRYID entryId, ULONG flags, LPCIID iid, Credentials &cred, LPMSLOGON *logon,
-                           LPMDB *store);
+                           LPMDB *store, ULONG *spoolSecuritySize, LPBYTE *spoolSecurity);
 
-    // Most recent logon first; logons are not built yet, so the chain stays empty.
-    void *m_logChain = nullptr;
+    // A logon of this provider whose store has this path: the same store (and
+    // logon) serve the new logon, each with one more reference.
+    bool LpimsPiggyBack(const char *path, LPCIID iid, LPMSLOGON *logon, LPMDB *store, SCODE *sc);
+    SCODE CreateLogonObject(ULONG flags, ULONG window, const char *profileName, char *path, const char *password,
+                            BOOL spooler, LPMAPISUP support, MSPLOGON **out);
+    SCODE NewIMS(const char *path, const char *account, LPCIID iid, MSPLOGON *logon, LPPROFSECT section,
+                 LPMAPISUP support, ULONG access, BOOL spooler, ULONG window, IMS **out);
+    // The store is open: its identity and the credentials go into the profile,
+    // MAPI learns its uid, and the spooler gets the spool security.
+    SCODE FinishLogon(LPMAPISUP support, LPPROFSECT section, const Credentials &cred, MSPLOGON *logon, IMS *store,
+                      ULONG *spoolSecuritySize, LPBYTE *spoolSecurity);
+
+    // Most recent logon first.
+    MSPLOGON *m_logChain = nullptr;
     CRITICAL_SECTION m_cs;
     ULONG m_unicode = 0;
     LPMAPISUP m_support = nullptr;

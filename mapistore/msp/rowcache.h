@@ -50,6 +50,14 @@ void ClearMSCRec(_MSCREC *rec, LPFREEBUFFER freeBuffer);
 // filled list in tests. Statuses are access-layer status words.
 class MSRowSource {
 public:
+    virtual ~MSRowSource() = default;
+    // Set by the table for each fill: TRUE when the caller asked for given
+    // rows (seeking, searching, one message's row), which read each message
+    // whole; FALSE for the 50-row fills of QueryRows.
+    BOOL detailed = FALSE;
+    // TRUE when the rows come in the order of their sender (or display) name,
+    // so that a search may halve the rows; otherwise every row is read.
+    virtual BOOL OrderedByName() { return FALSE; }
     // Number of rows of the table.
     virtual StatusWord CountRows(ULONG *count) = 0;
     // Fills up to `wanted` records, the first one being row `position`, reading

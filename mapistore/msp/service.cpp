@@ -5,6 +5,7 @@
 #include "msp/dialogs.h"
 #include "msp/profile.h"
 #include "msp/provider.h"
+#include "msp/store.h"
 
 extern "C" HRESULT __cdecl MSProviderInit(HINSTANCE instance, LPMALLOC malloc, LPALLOCATEBUFFER allocate,
                                           LPALLOCATEMORE allocateMore, LPFREEBUFFER freeBuffer, ULONG flags,
@@ -54,6 +55,9 @@ SCODE HrServiceConfigure(HINSTANCE instance, const ServiceConfig &config)
     }
     if (FFindServiceProp(config, PR_OMBRA_SAVE_PASSWORD, &value))
         save = value->Value.b != 0;
+    // A reconfiguration keeps the account the profile names.
+    if (FFindServiceProp(config, PR_OMBRA_ACCOUNT, &value) && value->Value.lpszA)
+        CopyCut(account, sizeof account, value->Value.lpszA);
     bool skipOpen = true;
     if (FFindServiceProp(config, PR_OMBRA_PATH, &value) && value->Value.lpszA) {
         CopyCut(path, sizeof path, value->Value.lpszA);
@@ -69,9 +73,22 @@ SCODE HrServiceConfigure(HINSTANCE instance, const ServiceConfig &config)
                                                     config.section, config.support, FALSE, config.window, &logon,
                                                     &store);
             if (sc == S_OK) {
-                SizedSPropTagArray(2, flagsGone) = {2, {PR_OMBRA_SAVE_PASSWORD, PR_OMBRA_UNUSED_FLAG}};
-                config.section->DeleteProps((LPSPropTagArray)&flagsGone, nullptr);
-                // The store writes its identity into the profile when it opens (SetProfileCred).
+                // The profile is written only after the open that ends the
+                // configuration: a dialog still to come may be cancelled.
+                if (!wanted) {
+                    SizedSPropTagArray(2, flagsGone) = {2, {PR_OMBRA_SAVE_PASSWORD, PR_OMBRA_UNUSED_FLAG}};
+                    config.section->DeleteProps((LPSPropTagArray)&flagsGone, nullptr);
+                    IMS *ims = (IMS *)store;
+                    ULONG size = 0;
+                    BYTE *entryId = nullptr, uid[16];
+                    ims->GetEntryID(&size, &entryId);
+                    ims->GetResourceUID(uid);
+                    StatusWord status = 0;
+                    sc = SetProfileCred(config.section, instance, account, password, path, save, size,
+                                        (const ENTRYID *)entryId, uid, &status);
+                    if (SUCCEEDED(sc))
+                        sc = config.section->SaveChanges(0);
+                }
                 store->Release();
                 logon->Release();
                 if (!wanted)
@@ -139,8 +156,8 @@ extern "C" HRESULT STDAPICALLTYPE ServiceEntry(HINSTANCE instance, LPMALLOC mall
         section->Release();
         return hr;
     }
-    SizedSPropTagArray(4, wantedTags) = {4, {PR_OMBRA_PATH, PR_OMBRA_PASSWORD, PR_OMBRA_SAVE_PASSWORD,
-                                             PR_OMBRA_UNUSED_FLAG}};
+    SizedSPropTagArray(5, wantedTags) = {5, {PR_OMBRA_PATH, PR_OMBRA_PASSWORD, PR_OMBRA_SAVE_PASSWORD,
+                                             PR_OMBRA_UNUSED_FLAG, PR_OMBRA_ACCOUNT}};
     ULONG profileCount = 0;
     LPSPropValue profileValues = nullptr;
     hr = section->GetProps((LPSPropTagArray)&wantedTags, 0, &profileCount, &profileValues);

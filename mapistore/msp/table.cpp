@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "corelib.h"
+#include "msp/contents.h"
 
 namespace {
 template <ULONG N>
@@ -36,10 +37,6 @@ LPSPropTagArray DefaultColumns(ULONG kind)
 }
 
 const SSortOrderSet kSortOrder = {1, 0, 0, {{PR_ENTRYID, TABLE_SORT_ASCEND}}};
-
-// The address books' uid, the head of every address identifier.
-const BYTE kOmbraABUid[16] = {0x82, 0x2B, 0x1F, 0x40, 0xBE, 0xA3, 0x10, 0x19,
-                              0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x03};
 
 bool IsZero(const FILETIME &t)
 {
@@ -86,7 +83,7 @@ SCODE NewMSTable(const MSTableContext &context, MSTABLE **out)
 }
 
 MSTABLE::MSTABLE(const MSTableContext &c)
-    : MapiObject<IMAPITable>("MSTABLE", c.mem, c.instance, &m_cs), m_unicode(c.unicode), m_support(c.support),
+    : MapiObject<IMAPITable>("MSTABLE", c.mem, c.instance, c.lock ? c.lock : &m_cs), m_unicode(c.unicode), m_support(c.support),
       m_source(c.source), m_kind(c.kind), m_malloc(c.malloc), m_folderOwn(c.folderOwn),
       m_folderParent(c.folderParent), m_folderNoteId(c.kind == MSTABLE_RECIPIENTS ? 0 : c.folderNoteId),
       m_folderParentNoteId(c.folderParentNoteId), m_hasParent(c.parentId != nullptr),
@@ -347,10 +344,35 @@ StatusWord MSTABLE::FillMSCache(LONG count, BOOL *more)
     ULONG wanted = count < 0 || (ULONG)count > MSCACHE_ROWS ? MSCACHE_ROWS : (ULONG)count;
     ULONG filled = 0;
     *more = FALSE;
+    m_source->detailed = count >= 0;
     StatusWord status = m_source->FillRows(m_readPos, m_position, wanted, m_cache, &filled, more);
     if (status != 0)
         SetErrorStatus(MAPI_E_UNABLE_TO_COMPLETE, status);
     return status;
+}
+
+void MSTABLE::RowsChanged(ULONG event, const EID *row)
+{
+    Trace("RowsChanged");
+    Enter();
+    ULONG count = m_rowCount;
+    if (m_source->CountRows(&count) == 0)
+        m_rowCount = count;
+    if (m_position > m_rowCount)
+        m_position = m_rowCount;
+    NOTIFICATION n = {};
+    SPropValue index = {};
+    n.ulEventType = fnevTableModified;
+    n.info.tab.ulTableEvent = event;
+    index.ulPropTag = PR_ENTRYID;
+    index.Value.bin.cb = row ? sizeof *row : 0;
+    index.Value.bin.lpb = (BYTE *)row;
+    n.info.tab.propIndex = index;
+    n.info.tab.propPrior.ulPropTag = PR_NULL;
+    for (ULONG slot = 0; slot < m_adviseSlots; slot++)
+        if (m_sinks[slot])
+            m_sinks[slot]->OnNotify(1, &n);
+    Leave();
 }
 
 SCODE MSTABLE::SetRefPosition()
@@ -488,14 +510,8 @@ void MSTABLE::BuildColumn(ULONG tag, const _MSCREC *rec, LPSPropValue base, SPro
             binary(&eid, sizeof eid);
         } else {
             BYTE id[ADDRESS_ID_SIZE];
-            memset(id, 0, sizeof id);
-            memcpy(id + 4, kOmbraABUid, sizeof kOmbraABUid);
-            ULONG one = 1, entryKind = rec->objectType == MAPI_MAILUSER ? 1 : 2;
-            memcpy(id + 20, &one, 4);
-            memcpy(id + 24, &entryKind, 4);
-            memcpy(id + 30, rec->displayName, 256);
-            memcpy(id + 287, &rec->addressKind, 4);
-            memcpy(id + 291, rec->emailAddress, 511);
+            BuildAddressId(id, rec->objectType == MAPI_MAILUSER ? 1 : 2, rec->displayName, rec->addressKind,
+                           rec->emailAddress);
             binary(id, sizeof id);
         }
         break;

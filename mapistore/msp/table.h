@@ -31,6 +31,9 @@ struct MSTableContext {
     ULONG toCount, ccCount, bccCount; // recipients of an existing message, for the read position
     void *owner;               // told when the table goes (contents pointer, view counts)
     void (*ownerGone)(void *owner, MSTABLE *table);
+    // The lock the table works under: the store's for the store's tables (it
+    // serialises the access layer); null gives the table a lock of its own.
+    CRITICAL_SECTION *lock;
 };
 
 // Creates a table with count 1. MAPI_E_INVALID_PARAMETER without a source or
@@ -76,6 +79,11 @@ public:
     _MSCREC *GetMSGCacheData() { return &m_cache[0]; }
     // Fills the cache from the read position: `count` rows, or 50 for -1.
     StatusWord FillMSCache(LONG count, BOOL *more);
+
+    // The rows of the table changed: the row count is made again and every
+    // sink hears of the row (`event` TABLE_ROW_ADDED, _DELETED or _MODIFIED;
+    // the row named by its PR_ENTRYID).
+    void RowsChanged(ULONG event, const EID *row);
 
     // Builds the row count; false records the failure.
     bool Init();

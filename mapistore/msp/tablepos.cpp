@@ -345,6 +345,30 @@ STDMETHODIMP MSTABLE::FindRow(LPSRestriction restriction, BOOKMARK origin, ULONG
         return SetErrorStatus(MAPI_E_NOT_FOUND, 19);
     }
     ULONG low = start, high = m_rowCount;
+    if (!m_source->OrderedByName()) {
+        // Rows in no name order: the first row from the origin that is not less.
+        bool found = false;
+        for (low = start; low < m_rowCount && !found;) {
+            m_position = low;
+            SetRefPosition();
+            BOOL more;
+            StatusWord status = FillMSCache(-1, &more);
+            if (status != 0) {
+                Leave();
+                return SetErrorStatus(MAPI_E_UNABLE_TO_COMPLETE, status);
+            }
+            const ULONG end = low + MSCACHE_ROWS < m_rowCount ? low + MSCACHE_ROWS : m_rowCount;
+            for (ULONG i = 0; low < end && !found; i++) {
+                const char *name = RowName(&m_cache[i]);
+                found = name[0] && lstrcmpiA(name, value) >= 0;
+                if (!found)
+                    low++;
+            }
+            if (!found && !more)
+                low = m_rowCount;
+        }
+        high = low;
+    }
     ULONG probe;
     if (start != 0)
         probe = start + 10 < m_rowCount ? start + 10 : (start + m_rowCount) / 2;

@@ -1,5 +1,6 @@
-// The provider's Logon up to the store: the profile's credentials, the session
-// they open, the password dialog while they are refused, and the failures.
+// The provider's Logon: the profile's credentials, the session they open, the
+// password dialog while they are refused, the failures, and the logon and
+// store objects a good password gives.
 #include <gtest/gtest.h>
 
 #include <mapiutil.h>
@@ -41,9 +42,11 @@ protected:
         ASSERT_EQ(0, QSFDbCreate("mail.qsf", 0xFF01, FALSE));
         Put(PR_OMBRA_ACCOUNT, "Ann Lee/Acme");
         Put(PR_OMBRA_PATH, "mail.qsf");
+        Put(PR_PROVIDER_DLL_NAME_A, "mapistore.dll");
     }
     void TearDown() override
     {
+        ReleaseLogon();
         if (provider)
             provider->Release();
         FreeLibrary(dll);
@@ -58,17 +61,37 @@ protected:
     }
     SCODE Logon(ULONG flags, ULONG entryIdSize = sizeof entryId)
     {
+        ReleaseLogon();
         ULONG spoolSize = 7;
         LPBYTE spool = (LPBYTE)&spoolSize;
         logon = (LPMSLOGON)&spoolSize;
         store = (LPMDB)&spoolSize;
         SCODE sc = provider->Logon(&support, 0, (LPTSTR) "Outlook", entryIdSize, (LPENTRYID)entryId, flags,
                                    nullptr, &spoolSize, &spool, nullptr, &logon, &store);
-        if (sc != MAPI_E_BAD_CHARWIDTH) {  // refused before the outputs are touched
+        lastLogon = sc;
+        if (FAILED(sc) && sc != MAPI_E_BAD_CHARWIDTH) {  // refused before the outputs are touched
             EXPECT_EQ(spoolSize, 0u);
             EXPECT_EQ(spool, nullptr);
+            EXPECT_EQ(logon, nullptr);
+            EXPECT_EQ(store, nullptr);
+        }
+        if (SUCCEEDED(sc)) {
+            EXPECT_NE(logon, nullptr);
+            EXPECT_NE(store, nullptr);
+            EXPECT_EQ(std::string((char *)spool, spoolSize), std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29));
+            MAPIFreeBuffer(spool);
         }
         return sc;
+    }
+    // Lets go of a logon's store and logon objects.
+    void ReleaseLogon()
+    {
+        if (SUCCEEDED(lastLogon) && store && logon) {
+            store->Release();
+            logon->Release();
+        }
+        store = nullptr;
+        logon = nullptr;
     }
     ULONG SectionRefs()
     {
@@ -82,6 +105,7 @@ protected:
     BYTE entryId[52] = {};
     LPMSLOGON logon = nullptr;
     LPMDB store = nullptr;
+    SCODE lastLogon = E_FAIL;
 };
 
 // Types `password` into the password dialog and presses `button`.
@@ -109,15 +133,16 @@ TEST_F(LogonTest, ProfileFailuresComeBeforeAnySession)
     EXPECT_EQ(SectionRefs(), 1u) << "every opened section is released";
 }
 
-TEST_F(LogonTest, SavedPasswordOpensTheSessionAndStopsAtTheMissingStore)
+TEST_F(LogonTest, SavedPasswordLogsOnWithoutAsking)
 {
     Put(PR_OMBRA_PASSWORD, "secret");
-    EXPECT_EQ(Logon(MDB_NO_DIALOG), MAPI_E_NO_SUPPORT);
-    EXPECT_EQ(logon, nullptr);
-    EXPECT_EQ(store, nullptr);
+    testkit::BoxWatcher watcher(Type("secret", IDOK));
+    EXPECT_EQ(Logon(0), S_OK);
+    EXPECT_TRUE(watcher.Stop().empty());
     EXPECT_EQ(SectionRefs(), 1u);
-    // The session was closed again: a second logon opens its own.
-    EXPECT_EQ(Logon(MDB_NO_DIALOG), MAPI_E_NO_SUPPORT);
+    ReleaseLogon();
+    // The first logon's objects are gone: a second logon opens its own.
+    EXPECT_EQ(Logon(MDB_NO_DIALOG), S_OK);
 }
 
 TEST_F(LogonTest, WrongPasswordWithoutDialogIsUnconfigured)
@@ -132,7 +157,8 @@ TEST_F(LogonTest, RefusedPasswordAsksUntilRightOrCancelled)
 {
     Put(PR_OMBRA_PASSWORD, "guess");
     testkit::BoxWatcher right(Type("secret", IDOK));
-    EXPECT_EQ(Logon(0), MAPI_E_NO_SUPPORT) << "the typed password opened the session";
+    EXPECT_EQ(Logon(0), S_OK) << "the typed password opened the store";
+    ReleaseLogon();
     std::vector<testkit::Box> boxes = right.Stop();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Varen Ombra MAPI Password");
@@ -160,7 +186,7 @@ TEST_F(LogonTest, SpoolerLogsOnWithTheSpoolSecurityAndNeverAsks)
         std::string security;
         SCODE expected;
     } cases[] = {
-        {"the client's credentials", std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29), MAPI_E_NO_SUPPORT},
+        {"the client's credentials", std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29), S_OK},
         {"a wrong password", std::string("mail.qsf\0Ann Lee/Acme\0guess\0", 28), MAPI_E_LOGON_FAILED},
         {"a part missing", std::string("mail.qsf\0Ann", 12), MAPI_E_INVALID_PARAMETER},
     };
@@ -172,8 +198,18 @@ TEST_F(LogonTest, SpoolerLogsOnWithTheSpoolSecurityAndNeverAsks)
                                          &store),
                   c.expected)
             << c.name;
-        EXPECT_EQ(logon, nullptr) << c.name;
-        EXPECT_EQ(store, nullptr) << c.name;
+        if (c.expected == S_OK) {
+            ASSERT_NE(store, nullptr);
+            ASSERT_NE(logon, nullptr);
+            EXPECT_EQ(support.providerUids, 1u) << "the spooler's store tells MAPI its uid";
+            store->Release();
+            logon->Release();
+        } else {
+            EXPECT_EQ(logon, nullptr) << c.name;
+            EXPECT_EQ(store, nullptr) << c.name;
+        }
+        logon = nullptr;
+        store = nullptr;
     }
     EXPECT_TRUE(watcher.Stop().empty());
     EXPECT_EQ(SectionRefs(), 1u);

@@ -20,6 +20,9 @@ public:
     StatusWord failWith = 0;
     ULONG fills = 0;
     ULONG largestFill = 0;
+    BOOL sorted = FALSE;
+
+    BOOL OrderedByName() override { return sorted; }
 
     StatusWord CountRows(ULONG *count) override
     {
@@ -340,6 +343,7 @@ TEST_F(TableTest, SeekUnderARestrictionCountsMatchedRows)
 TEST_F(TableTest, FindRowLandsOnTheFirstNameNotLess)
 {
     source.senders = {"Adams", "Baker", "Clark", "Miller", "Moore", "Young"};
+    source.sorted = TRUE;
     Open(MSTABLE_CONTENTS);
     ASSERT_EQ(FindSender("m", BOOKMARK_BEGINNING), S_OK);
     EXPECT_EQ(Senders(1), (std::vector<std::string>{"Miller"}));
@@ -356,6 +360,44 @@ TEST_F(TableTest, FindRowLandsOnTheFirstNameNotLess)
     ASSERT_EQ(table->SeekRow(BOOKMARK_END, 0, nullptr), S_OK);
     ASSERT_EQ(FindSender("b", BOOKMARK_BEGINNING), S_OK);
     EXPECT_EQ(Senders(1), (std::vector<std::string>{"Baker"}));
+}
+
+// Rows in no name order are searched row by row: halving them would land on
+// a later row than the first one not less.
+TEST_F(TableTest, FindRowInRowsOfNoOrderTakesTheFirstFromTheOrigin)
+{
+    source.senders = {"Young", "Adams", "Miller", "Baker"};
+    std::vector<std::string> many(120, "Aaron");
+    many[70] = "Moss";
+    const struct {
+        std::vector<std::string> senders;
+        const char *wanted;
+        BOOKMARK origin;
+        std::string found;  // empty: none
+    } cases[] = {
+        {source.senders, "b", BOOKMARK_BEGINNING, "Young"},
+        {source.senders, "m", BOOKMARK_BEGINNING, "Young"},
+        {source.senders, "Z", BOOKMARK_BEGINNING, ""},
+        {many, "m", BOOKMARK_BEGINNING, "Moss"},  // past the first 50 rows read
+    };
+    for (const auto &c : cases) {
+        source.senders = c.senders;
+        Open(MSTABLE_CONTENTS);
+        if (c.found.empty()) {
+            EXPECT_EQ(FindSender(c.wanted, c.origin), MAPI_E_NOT_FOUND) << c.wanted;
+        } else {
+            ASSERT_EQ(FindSender(c.wanted, c.origin), S_OK) << c.wanted;
+            EXPECT_EQ(Senders(1), (std::vector<std::string>{c.found})) << c.wanted;
+        }
+        EXPECT_EQ(table->Release(), 0u);
+        table = nullptr;
+    }
+    // From a later row the search goes on from there.
+    source.senders = {"Young", "Adams", "Miller", "Baker"};
+    Open(MSTABLE_CONTENTS);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 1, nullptr), S_OK);
+    ASSERT_EQ(FindSender("b", BOOKMARK_CURRENT), S_OK);
+    EXPECT_EQ(Senders(1), (std::vector<std::string>{"Miller"}));
 }
 
 TEST_F(TableTest, TenBookmarkSlots)

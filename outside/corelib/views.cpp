@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,6 +32,8 @@ struct Column {
 
 struct Entry {
     NoteId id = 0;  // the category bit set for a category row
+    uint16_t noteClass = NOTE_CLASS_DOCUMENT;
+    std::vector<uint8_t> itemTable;  // design entries: their "$TITLE" and "$Flags" by name
     uint16_t level = 0;
     std::vector<uint32_t> tumblers;  // level + 1 of them
     int parent = -1;
@@ -51,6 +54,7 @@ struct Collection {
     std::vector<std::pair<NoteId, uint8_t>> hits;  // relevance order, while searched
     TIMEDATE snapshot{};
     MemHandle unread = 0;  // note-id table kept filled with the unread documents
+    std::set<NoteId> read;   // the user's read marks when the snapshot was made
 };
 
 core::HandleTable<CollectionHandle, Collection>& Collections()
@@ -168,6 +172,35 @@ std::vector<uint8_t> Summary(const std::vector<std::vector<uint8_t>>& values)
     return out;
 }
 
+// The named summary of a design note: u16 total length, u16 count n, n pairs
+// {u16 name length, u16 value length}, then each name and its value (type
+// word first).
+std::vector<uint8_t> ItemTable(NoteHandle note)
+{
+    static const char* const names[] = {"$TITLE", "$Flags"};
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> items;
+    for (const char* name : names) {
+        std::vector<uint8_t> bytes;
+        if (ItemBytes(note, name, bytes))
+            items.emplace_back(name, std::move(bytes));
+    }
+    std::vector<uint8_t> out(4 + 4 * items.size());
+    uint16_t n = (uint16_t)items.size();
+    std::memcpy(&out[2], &n, 2);
+    for (size_t i = 0; i < items.size(); i++) {
+        uint16_t nameLength = (uint16_t)items[i].first.size(), valueLength = (uint16_t)items[i].second.size();
+        std::memcpy(&out[4 + 4 * i], &nameLength, 2);
+        std::memcpy(&out[6 + 4 * i], &valueLength, 2);
+    }
+    for (const auto& item : items) {
+        out.insert(out.end(), item.first.begin(), item.first.end());
+        out.insert(out.end(), item.second.begin(), item.second.end());
+    }
+    uint16_t total = (uint16_t)std::min<size_t>(out.size(), 0xFFFF);
+    std::memcpy(&out[0], &total, 2);
+    return out;
+}
+
 // One sort key of a column value: numbers and times order as such, texts without case.
 struct Key {
     uint16_t kind = OMBRA_TYPE_TEXT;
@@ -203,6 +236,8 @@ Key KeyOf(const core::FormulaValue& v)
 struct Row {
     std::vector<Key> keys;  // category keys, then sorted keys
     NoteId id;
+    uint16_t noteClass = NOTE_CLASS_DOCUMENT;
+    std::vector<uint8_t> itemTable;
     std::vector<std::vector<uint8_t>> values;  // encoded column values
     bool operator<(const Row& o) const { return keys != o.keys ? keys < o.keys : id < o.id; }
 };
@@ -266,6 +301,8 @@ CoreStatus Build(Collection& c)
         core::FolderMembers(folder, members);
         QSFNoteClose(folder);
     }
+    c.read.clear();
+    core::ReadMarksLoad(c.db, c.read);
     std::vector<NoteId> ids;
     if (CoreStatus status = QSFDbScanNotes(c.db, design ? (uint16_t)(NOTE_CLASS_ALL & ~NOTE_CLASS_DOCUMENT) : (uint16_t)NOTE_CLASS_DOCUMENT,
                                            nullptr, CollectNote, &ids))
@@ -291,6 +328,10 @@ CoreStatus Build(Collection& c)
         if (selected) {
             Row row;
             row.id = id;
+            if (design) {
+                QSFNoteGetInfo(note, NOTE_INFO_CLASS, &row.noteClass);
+                row.itemTable = ItemTable(note);
+            }
             for (size_t i = 0; i < c.columns.size(); i++) {
                 core::FormulaValue value = ColumnValue(c.columns[i], note);
                 row.values.push_back(value.Encode());
@@ -323,6 +364,8 @@ CoreStatus Build(Collection& c)
             open[level] = (int)c.entries.size() - 1;
         }
         AddEntry(c, row.id, (uint16_t)categories, categories ? open[categories - 1] : -1, Summary(row.values));
+        c.entries.back().noteClass = row.noteClass;
+        c.entries.back().itemTable = row.itemTable;
         previous = &row;
     }
     c.snapshot = modified;
@@ -378,6 +421,20 @@ int Step(const Collection& c, int at, uint16_t navigator)
         return c.entries[at].parent;
     case NAVIGATE_CHILD:
         return at + 1 < n && c.entries[at + 1].level > c.entries[at].level ? at + 1 : -1;
+    case NAVIGATE_FIRST_PEER:
+    case NAVIGATE_LAST_PEER: {
+        // From the origin: the first or last entry of the top level.
+        int parent = at < 0 ? -1 : c.entries[at].parent;
+        uint16_t level = at < 0 ? 0 : c.entries[at].level;
+        int found = -1;
+        for (int i = 0; i < n; i++)
+            if (c.entries[i].parent == parent && c.entries[i].level == level) {
+                found = i;
+                if (navigator == NAVIGATE_FIRST_PEER)
+                    break;
+            }
+        return found;
+    }
     case NAVIGATE_NEXT_PEER:
     case NAVIGATE_PREV_PEER: {
         int direction = navigator == NAVIGATE_NEXT_PEER ? 1 : -1;
@@ -409,7 +466,9 @@ bool Move(const Collection& c, int& place, uint16_t navigator, uint32_t count)
     if (count == 0 || base == NAVIGATE_CURRENT || base == NAVIGATE_CURRENT_HIT)
         return place >= 0 && place < size;
     // Place -1 is the origin, before the first entry: only a forward move leaves it.
-    if (place < -1 || place >= size || (place == -1 && base != NAVIGATE_NEXT && base != NAVIGATE_NEXT_HIT))
+    bool fromOrigin = base == NAVIGATE_NEXT || base == NAVIGATE_NEXT_HIT || base == NAVIGATE_FIRST_PEER ||
+                      base == NAVIGATE_LAST_PEER;
+    if (place < -1 || place >= size || (place == -1 && !fromOrigin))
         return false;
     for (uint32_t i = 0; i < count; i++) {
         int next = hits ? place + (base == NAVIGATE_NEXT_HIT ? 1 : -1) : Step(c, place, base);
@@ -634,6 +693,16 @@ CoreStatus CORE_API QIFReadEntries(CollectionHandle handle, COLLECTIONPOSITION* 
             const Entry& e = c.entries[hits ? c.firstEntry[c.hits[place].first] : (size_t)place];
             const uint8_t* p = (const uint8_t*)&e.id;
             bytes.insert(bytes.end(), p, p + 4);
+            if (mask & READ_MASK_NOTECLASS)
+                bytes.insert(bytes.end(), (const uint8_t*)&e.noteClass, (const uint8_t*)&e.noteClass + 2);
+            if (mask & READ_MASK_UNREAD) {
+                uint16_t unread = !(e.id & kCategoryBit) && !c.read.count(e.id);
+                bytes.insert(bytes.end(), (uint8_t*)&unread, (uint8_t*)&unread + 2);
+            }
+            if (mask & READ_MASK_ITEM_TABLE) {
+                std::vector<uint8_t> table = e.itemTable.empty() ? std::vector<uint8_t>{4, 0, 0, 0} : e.itemTable;
+                bytes.insert(bytes.end(), table.begin(), table.end());
+            }
             if (mask & READ_MASK_SUMMARY)
                 bytes.insert(bytes.end(), e.summary.begin(), e.summary.end());
             if (mask & READ_MASK_SCORE) {
@@ -676,6 +745,17 @@ CoreStatus CORE_API QIFReadEntries(CollectionHandle handle, COLLECTIONPOSITION* 
     if (returned)
         *returned = count;
     return 0;
+}
+
+CoreStatus CORE_API QIFFolderCount(CollectionHandle handle, uint32_t* count)
+{
+    if (!count)
+        return CORE_ERR_BADARG;
+    *count = 0;
+    return WithCollection(handle, [&](Collection& c) {
+        *count = (uint32_t)c.firstEntry.size();
+        return CoreStatus(0);
+    });
 }
 
 CoreStatus CORE_API QIFLocateNote(CollectionHandle handle, COLLECTIONPOSITION* position, NoteId id)

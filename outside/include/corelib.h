@@ -917,6 +917,8 @@ enum {
     NAVIGATE_CHILD = 4,
     NAVIGATE_NEXT_PEER = 5,
     NAVIGATE_PREV_PEER = 6,
+    NAVIGATE_FIRST_PEER = 7, /* also from the origin: the first / last entry of the top level */
+    NAVIGATE_LAST_PEER = 8,
     NAVIGATE_PREV = 9,
     NAVIGATE_NEXT_HIT = 29,
     NAVIGATE_PREV_HIT = 30,
@@ -953,7 +955,20 @@ typedef struct VIEW_COLUMN_FORMAT {
 #pragma pack(pop)
 CORE_STATIC_ASSERT(sizeof(VIEW_TABLE_FORMAT) == 10, "VIEW_TABLE_FORMAT");
 CORE_STATIC_ASSERT(sizeof(VIEW_COLUMN_FORMAT) == 32, "VIEW_COLUMN_FORMAT");
-enum { READ_MASK_NOTEID = 0x0001, READ_MASK_SCORE = 0x0200, READ_MASK_SUMMARY = 0x2000 };
+/* Fields of each entry read, in this order: the u32 NoteId; with
+ * READ_MASK_NOTECLASS its u16 note class; with READ_MASK_UNREAD a u16, 1
+ * when the user has not read the document; with READ_MASK_ITEM_TABLE the
+ * design entry's named summary ("$TITLE" and "$Flags"; see
+ * QSFLocateSummaryValue; an empty table for a document); with
+ * READ_MASK_SUMMARY the column values; with READ_MASK_SCORE the score. */
+enum {
+    READ_MASK_NOTEID = 0x0001,
+    READ_MASK_NOTECLASS = 0x0004,
+    READ_MASK_UNREAD = 0x0040,
+    READ_MASK_SCORE = 0x0200,
+    READ_MASK_SUMMARY = 0x2000,
+    READ_MASK_ITEM_TABLE = 0x8000
+};
 enum { SIGNAL_COLLECTION_CHANGED = 0x0001 };
 enum { CORE_ERR_NO_DESIGN_NOTE = 551 /* "The design element was not found" */ };
 
@@ -996,6 +1011,9 @@ CoreStatus CORE_API QIFFindByName(CollectionHandle collection, const char *name,
 /* The position of the note in the collection (its hit position while the
  * collection is searched). CORE_ERR_NOTE_MISSING. */
 CoreStatus CORE_API QIFLocateNote(CollectionHandle collection, COLLECTIONPOSITION *position, NoteId id);
+/* The number of documents of the collection (category rows not counted). */
+CoreStatus CORE_API QIFFolderCount(CollectionHandle collection, uint32_t *count);
+
 /* The first document whose leading sorted columns equal the keys (compared
  * without case): the key buffer is u16 total length, u16 key count n, n
  * pairs {u16 0, u16 value length}, then n values, each a TEXT type word and
@@ -1031,6 +1049,40 @@ CoreStatus CORE_API FolderCreate(DatabaseHandle dataDb, DatabaseHandle folderDb,
                                  DatabaseHandle formatDb, const char *name, uint16_t nameLength, uint32_t type,
                                  uint32_t flags, NoteId *folder);
 CoreStatus CORE_API QIFUpdateUNIDTable(CollectionHandle collection, MemHandle table);
+/* A folder's place is its title: the parent's title, a backslash, its name.
+ * A note that is not a folder gives CORE_ERR_NOT_FOLDER. The second
+ * database and the flag arguments are not used. */
+/* Puts the folder (and every folder under it) under `parent` (0: the top). */
+CoreStatus CORE_API FolderMove(DatabaseHandle db, DatabaseHandle unused, NoteId id, DatabaseHandle unused2,
+                               NoteId parent, uint32_t flags);
+/* A new top-level folder (CORE_ERR_DESIGN_EXISTS when one has the name)
+ * holding the same documents, named `name` (none: the
+ * folder's own name). Folders under the copied one are not copied. */
+CoreStatus CORE_API FolderCopy(DatabaseHandle db, DatabaseHandle unused, NoteId id, const char *name,
+                               uint16_t length, uint32_t flags, NoteId *copy);
+/* Deletes the folder note alone; its documents stay. */
+CoreStatus CORE_API FolderDeleteIndividual(DatabaseHandle db, DatabaseHandle unused, NoteId id, uint32_t flags);
+/* The documents of a note-id table join / leave the folder. */
+CoreStatus CORE_API FolderDocAdd(DatabaseHandle db, DatabaseHandle unused, NoteId id, MemHandle table, uint32_t flags);
+CoreStatus CORE_API FolderDocRemove(DatabaseHandle db, DatabaseHandle unused, NoteId id, MemHandle table,
+                                    uint32_t flags);
+CoreStatus CORE_API FolderDocRemoveAll(DatabaseHandle db, DatabaseHandle unused, NoteId id, uint32_t flags);
+/* The number of the folder's documents that still exist. */
+CoreStatus CORE_API FolderDocCount(DatabaseHandle db, DatabaseHandle unused, NoteId id, uint32_t flags,
+                                   uint32_t *count);
+/* Whether design flags (`length` bytes) fit a pattern of flag letters and
+ * digits: a pattern that begins with '-' fits flags holding none of them,
+ * any other fits flags holding one of them (its other characters are the
+ * pattern's own). "(+-4*F" asks for a folder, "-G4" for a folder or view
+ * (design notes of kinds 'G' and '4' are neither). */
+BOOL CORE_API CmemflagTestMultiple(const char *flags, uint16_t length, const char *pattern);
+/* Finds `name` (without case) in a named summary: u16 total length, u16
+ * count n, n pairs {u16 name length, u16 value length}, then each name and
+ * its value (type word first). The value after its type word, its length and
+ * the type word; FALSE when absent. */
+BOOL CORE_API QSFLocateSummaryValue(const void *table, const char *name, const void **value, uint16_t *length,
+                                    uint16_t *type);
+
 
 /* A table of the notes of a class (the caller destroys it). */
 CoreStatus CORE_API DesignGetNoteTable(DatabaseHandle db, uint16_t noteClass, MemHandle *table);

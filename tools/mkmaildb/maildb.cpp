@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "qsfgen.h"
+
 namespace {
 
 std::string Trim(const std::string &text)
@@ -61,7 +63,9 @@ public:
         if (!db_)
             return Fail("\"database\" must come first");
         if (word == "view")
-            return View(Trim(line.substr(4)));
+            return View(Trim(line.substr(4)), false);
+        if (word == "folder")
+            return View(Trim(line.substr(6)), true);
         if (word == "document")
             return Check("QSFNoteCreate", QSFNoteCreate(db_, &note_));
         return Fail("unknown directive \"" + word + "\"");
@@ -98,10 +102,18 @@ private:
                Check("QSFDbOpen", QSFDbOpen(path.c_str(), &db_));
     }
 
-    bool View(const std::string &rest)
+    // A view note (a folder note with `folder`), written through qsfgen. Mail
+    // views and folders carry the five columns a mail client lists: status
+    // icon, sender, date, attachment icon and subject.
+    bool View(const std::string &rest, bool folder)
     {
         std::string title = rest, form, sort;
+        bool mail = folder;
         size_t at;
+        if (title.size() > 5 && title.compare(title.size() - 5, 5, " mail") == 0) {
+            mail = true;
+            title.resize(title.size() - 5);
+        }
         if ((at = title.find(" sort ")) != std::string::npos) {
             sort = Trim(title.substr(at + 6));
             title = title.substr(0, at);
@@ -112,15 +124,35 @@ private:
         }
         title = Trim(title);
         if (title.empty())
-            return Fail("view without a title");
-        NoteHandle note = 0;
-        uint16_t noteClass = NOTE_CLASS_VIEW;
-        bool ok = Check("QSFNoteCreate", QSFNoteCreate(db_, &note)) &&
-                  Check("QSFNoteSetInfo", QSFNoteSetInfo(note, NOTE_INFO_CLASS, &noteClass)) &&
-                  Text(note, "$TITLE", title) && (form.empty() || Text(note, "$SelectForm", form)) &&
-                  (sort.empty() || Text(note, "$SortItem", sort)) && Check("QSFNoteUpdate", QSFNoteUpdate(note, 0));
-        if (note)
-            QSFNoteClose(note);
+            return Fail(folder ? "folder without a title" : "view without a title");
+        std::string design = "view " + title + "\n$Flags = \"" + (folder ? "F" : "V") + "\"\n";
+        if (!form.empty())
+            design += "$SelectForm = \"" + form + "\"\n";
+        if (!sort.empty())
+            design += "$SortItem = \"" + sort + "\"\n";
+        if (mail)
+            design += "column Status | =@If(@IsAvailable(DeliveredDate); @If(DeliveryPriority = \"H\"; 124; 122); "
+                      "@If(DeliveryPriority = \"H\"; 89; 58))\n"
+                      "column Who | From\n"
+                      "column Date | =@If(@IsAvailable(DeliveredDate); DeliveredDate; PostedDate)\n"
+                      "column Files | =@If(@IsAvailable($FILE); 5; 0)\n"
+                      "column Subject | Subject\n";
+        std::string error;
+        if (!qsfgen::Apply(db_, design, &error))
+            return Fail(error);
+        return true;
+    }
+
+    // Puts the document into the folder titled `title`.
+    bool Join(NoteId id, const std::string &title)
+    {
+        NoteId folder = 0;
+        MemHandle ids = 0;
+        bool ok = Check("QIFFindDesignNote", QIFFindDesignNote(db_, title.c_str(), NOTE_CLASS_VIEW, &folder)) &&
+                  Check("IDCreateTable", IDCreateTable(4, &ids)) && Check("IDInsert", IDInsert(ids, id, nullptr)) &&
+                  Check("FolderDocAdd", FolderDocAdd(db_, 0, folder, ids, 0));
+        if (ids)
+            IDDestroyTable(ids);
         return ok;
     }
 
@@ -135,11 +167,13 @@ private:
     {
         if (line == "end") {
             bool ok = Check("QSFNoteUpdate", QSFNoteUpdate(note_, 0));
-            if (ok && read_pending_) {
-                NoteId id = 0;
-                QSFNoteGetInfo(note_, NOTE_INFO_ID, &id);
+            NoteId id = 0;
+            QSFNoteGetInfo(note_, NOTE_INFO_ID, &id);
+            if (ok && read_pending_)
                 read_.push_back(id);
-            }
+            for (const std::string &folder : folders_)
+                ok = ok && Join(id, folder);
+            folders_.clear();
             read_pending_ = false;
             QSFNoteClose(note_);
             note_ = 0;
@@ -147,6 +181,10 @@ private:
         }
         if (line == "read") {
             read_pending_ = true;
+            return true;
+        }
+        if (line.compare(0, 3, "in ") == 0) {
+            folders_.push_back(Trim(line.substr(3)));
             return true;
         }
         size_t colon = line.find(':');
@@ -281,6 +319,7 @@ private:
     NoteHandle note_ = 0;
     bool read_pending_ = false;
     std::vector<NoteId> read_;
+    std::vector<std::string> folders_;  // of the document being written
 };
 
 }  // namespace

@@ -3,9 +3,13 @@
 //
 //   database <path>                  a new, empty database (an old file is replaced);
 //                                    the lines below go into it
-//   view <title> [form <F>] [sort <Item>]
+//   view <title> [form <F>] [sort <Item>] [mail]
 //                                    a view note: documents of form F (all without),
-//                                    ordered by the item
+//                                    ordered by the item; "mail" gives it the five
+//                                    columns of a mail view (status icon, sender,
+//                                    date, attachment icon, subject)
+//   folder <title>                   a folder note (a mail view holding the
+//                                    documents put into it); "A\B" is B under A
 //   document                         a document; its lines follow until "end"
 //     <Item>: <text>                 a text item (may be empty)
 //     <Item>[]: <a>; <b>; ...        a text list
@@ -14,6 +18,7 @@
 //     <Item>~: <text>                rich text; "\n" begins a new paragraph
 //     $FILE: [<dir>\]<name> = <text> an attached file with that content
 //     read                           marks the document read for the current user
+//     in <folder title>              puts the document into that folder
 //   end
 //
 // A document's note id is its position among the database's notes, counted

@@ -1,0 +1,186 @@
+// IMS: the store object (IMsgStore) over a user's mail database: its
+// properties, the folder table, the named-property map, the lists of open
+// folders, messages and attachments, entry identifiers and OpenEntry.
+#pragma once
+
+#include "msp/folderrec.h"
+#include "msp/helpers.h"
+#include <mapiutil.h>
+
+#include "msp/mapibase.h"
+
+class MSPLOGON;
+class FLDR;
+
+const ULONG STORE_ACCESS_WRITE = 2;
+const ULONG STORE_ACCESS_LOGGED_OFF = 4;
+const ULONG NAMED_MAP_SIZE = 50;
+const ULONG STORE_PROP_COUNT = 17;
+
+// Folder and store-level own statuses the store records.
+enum {
+    QMC_ERR_NAMED_ID = 53,
+    QMC_ERR_TOO_MANY_NAMES = 65,
+    QMC_ERR_NO_ACCESS = 33,
+    QMC_ERR_GETPROPS = 92,
+    QMC_ERR_DELETEPROPS = 106,
+    QMC_ERR_MESSAGE_CREATE = 107,
+    QMC_ERR_BUSY = 41,
+    QMC_ERR_FOLDER_CREATE = 120,
+    QMC_ERR_STORE_KEYS = 121,
+    QMC_ERR_TITLE = 15,
+};
+
+class IMS final : public MapiObject<IMsgStore> {
+public:
+    IMS(const char *displayName, HINSTANCE instance, ULONG window, MSPLOGON *logon, LPMAPISUP support, ULONG access,
+        BOOL spooler, const MapiMemRoutines &mem, LPMALLOC malloc, BOOL *failed);
+
+    // IUnknown, IMAPIProp
+    STDMETHODIMP QueryInterface(REFIID iid, void **out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP GetLastError(HRESULT hr, ULONG flags, LPMAPIERROR *error) override;
+    STDMETHODIMP SaveChanges(ULONG flags) override;
+    STDMETHODIMP GetProps(LPSPropTagArray tags, ULONG flags, ULONG *count, LPSPropValue *values) override;
+    STDMETHODIMP GetPropList(ULONG flags, LPSPropTagArray *tags) override;
+    STDMETHODIMP OpenProperty(ULONG tag, LPCIID iid, ULONG options, ULONG flags, LPUNKNOWN *out) override;
+    STDMETHODIMP SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray *problems) override;
+    STDMETHODIMP DeleteProps(LPSPropTagArray tags, LPSPropProblemArray *problems) override;
+    STDMETHODIMP CopyTo(ULONG ciidExclude, LPCIID exclude, LPSPropTagArray excludeProps, ULONG uiParam,
+                        LPMAPIPROGRESS progress, LPCIID iid, LPVOID dest, ULONG flags,
+                        LPSPropProblemArray *problems) override;
+    STDMETHODIMP CopyProps(LPSPropTagArray include, ULONG uiParam, LPMAPIPROGRESS progress, LPCIID iid,
+                           LPVOID dest, ULONG flags, LPSPropProblemArray *problems) override;
+    STDMETHODIMP GetNamesFromIDs(LPSPropTagArray *tags, LPGUID guid, ULONG flags, ULONG *count,
+                                 LPMAPINAMEID **names) override;
+    STDMETHODIMP GetIDsFromNames(ULONG count, LPMAPINAMEID *names, ULONG flags, LPSPropTagArray *tags) override;
+    // IMsgStore
+    STDMETHODIMP Advise(ULONG cbEntryID, LPENTRYID entryId, ULONG mask, LPMAPIADVISESINK sink,
+                        ULONG *connection) override;
+    STDMETHODIMP Unadvise(ULONG connection) override;
+    STDMETHODIMP CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG flags,
+                                 ULONG *result) override;
+    STDMETHODIMP OpenEntry(ULONG size, LPENTRYID id, LPCIID iid, ULONG flags, ULONG *type,
+                           LPUNKNOWN *out) override;
+    STDMETHODIMP SetReceiveFolder(LPTSTR messageClass, ULONG flags, ULONG size, LPENTRYID id) override;
+    STDMETHODIMP GetReceiveFolder(LPTSTR messageClass, ULONG flags, ULONG *size, LPENTRYID *id,
+                                  LPTSTR *explicitClass) override;
+    STDMETHODIMP GetReceiveFolderTable(ULONG flags, LPMAPITABLE *table) override;
+    STDMETHODIMP StoreLogoff(ULONG *flags) override;
+    STDMETHODIMP AbortSubmit(ULONG size, LPENTRYID id, ULONG flags) override;
+    STDMETHODIMP GetOutgoingQueue(ULONG flags, LPMAPITABLE *table) override;
+    STDMETHODIMP SetLockState(LPMESSAGE message, ULONG lockState) override;
+    STDMETHODIMP FinishedMsg(ULONG flags, ULONG size, LPENTRYID id) override;
+    STDMETHODIMP NotifyNewMail(LPNOTIFICATION notification) override;
+
+    // Creation steps (the provider's NewIMS): the resource uid from the
+    // database id, the wrapped entry identifier, the folder table and the 17
+    // properties. Failures record and answer their SCODE.
+    StatusWord BuildResourceUID();
+    SCODE SetEntryID(ULONG size, const ENTRYID *id);
+    void ResetFolderTable();
+    SCODE InitIMSProps(const char *account);
+
+    // For the objects of the store.
+    BOOL FIsInvalidEID(ULONG size, const ENTRYID *id) const;
+    void GetResourceUID(BYTE uid[16]) const { memcpy(uid, m_resourceUid, 16); }
+    const BYTE *ResourceUID() const { return m_resourceUid; }
+    void GetEntryID(ULONG *size, BYTE **id) const { *size = m_entryIdSize; *id = m_entryId; }
+    SCODE GetStoreEntryID(ULONG *count, LPSPropValue *values);
+    SCODE RegisterIFLDR(void *folder);
+    SCODE DeregisterIFLDR(void *folder);
+    SCODE RegisterIMSG(void *message);
+    SCODE DeregisterIMSG(void *message);
+    SCODE RegisterIATCH(void *attach);
+    SCODE DeregisterIATCH(void *attach);
+    CONS *GetlpconsIFLDR() const { return m_folders; }
+    CONS *GetlpconsIMSG() const { return m_messages; }
+    const char *GetStorePath() const { return m_displayName; }
+    LPMALLOC GetlpMalloc() const { return m_malloc; }
+    MemHandle GetRootFolder() const { return m_container; }
+    MemHandle GetSessionHandle() const { return m_session; }
+    HINSTANCE GetInstHandle() const { return m_instance; }
+    ULONG GetHandleParentWin() const { return m_window; }
+    LPMAPISUP GetMAPISup() const { return m_support; }
+    void InvalidateMAPISup() { m_support = nullptr; }
+    BOOL fIsforSpooler() const { return m_spooler; }
+    BOOL IsWritable() const { return (m_access & STORE_ACCESS_WRITE) != 0; }
+    const MapiMemRoutines &Mem() const { return m_mem; }
+    void SetCurActiveFolderRef(const qmcRef &own, const qmcRef &parent, NoteId noteId);
+    void GetCurActiveFolderRef(qmcRef *own, qmcRef *parent, NoteId *noteId) const;
+    CRITICAL_SECTION *StoreLock() { return &m_cs; }
+    void CSLockOut() { EnterCriticalSection(&m_cs); }
+    void CSUnLock() { LeaveCriticalSection(&m_cs); }
+    void DetachLogon() { m_logon = nullptr; }
+    // The logon's Release: closes the store it still holds.
+    void CloseIMS();
+
+    // The folder table (6.171).
+    FolderRec *Folder(ULONG slot) { return slot < FOLDER_SLOTS ? &m_folderRecs[slot] : nullptr; }
+    ULONG HighestFolder() const { return m_highestFolder; }
+    void SetHighestFolder(ULONG slot) { m_highestFolder = slot; }
+    ULONG ValidFolderMask() const { return m_validMask; }
+    // The record whose references and note id the folder identifier names (slots 1 up); null when none.
+    FolderRec *FindFolderRec(const EID *eid);
+    void ResetFolderRec(FolderRec *rec, bool root);
+    BOOL FolderExists(NoteId parentNoteId, const char *name, const char *parentName, ULONG *slot);
+    StatusWord LoadFolderInfo(const void *summary, NoteId noteId, const char *name, BOOL isFolder);
+    StatusWord InitializeFolderHierarchy();
+    BOOL IsOmbraFolderOrView(const void *summary, BOOL *isFolder);
+    // A folder's unread count: the unread table's entries among the view's documents.
+    StatusWord QueryUnreadMailCount(MemHandle container, NoteId viewId, ULONG *count);
+    // A folder identifier of this store from a record (type 1; the root: type 0).
+    SCODE FolderEID(const FolderRec *rec, EID **out);
+
+    // Changes of a folder's rows: the hierarchy tables of the open folders and
+    // the sinks of their contents tables hear of them.
+    SCODE TableChange(const EID *folderId, const EID *rowId, ULONG event, LONG depth, ULONG objectType);
+    // A folder moved in the database: its records and those under it are
+    // reset, then loaded again from the database under their new path and
+    // announced to `dest`'s tables.
+    void RemoveFolderRecords(NoteId noteId);
+    SCODE ReloadFolder(NoteId noteId, FLDR *dest);
+
+    void FinalRelease();
+
+private:
+    ~IMS();
+    SCODE NameToIDMapLookup(ULONG flags, const MAPINAMEID *name, ULONG *tag);
+    SCODE OpenFolderEntry(const EID *eid, ULONG flags, LPCIID iid, FolderRec *rec, const EID *parent, FLDR **out);
+    void FreeFolderRec(FolderRec *rec);
+    void InvalidateList(CONS **list, void (*invalidate)(void *));
+    void FreeNamedMap();
+
+    ULONG m_window;
+    ULONG m_access;
+    BOOL m_spooler;
+    char *m_displayName = nullptr;
+    BYTE m_resourceUid[16] = {};
+    MSPLOGON *m_logon;
+    CONS *m_folders = nullptr, *m_messages = nullptr, *m_attachments = nullptr;
+    ULONG m_entryIdSize = 0;
+    BYTE *m_entryId = nullptr;
+    EID m_outboxId = {};
+    struct NamedEntry {
+        BOOL isString;
+        GUID set;
+        ULONG number;
+        WCHAR *text;
+        ULONG tag;
+    };
+    ULONG m_namedCount = 0;
+    NamedEntry m_named[NAMED_MAP_SIZE] = {};
+    ULONG m_validMask = 0;
+    qmcRef m_activeOwn = {}, m_activeParent = {};
+    NoteId m_activeNoteId = 0;
+    BOOL m_hasActive = FALSE;
+    CRITICAL_SECTION m_cs;
+    LPMALLOC m_malloc;
+    LPMAPISUP m_support;
+    LPPROPDATA m_props = nullptr;
+    MemHandle m_session, m_container;
+    FolderRec m_folderRecs[FOLDER_SLOTS];
+    ULONG m_highestFolder = FOLDER_FIXED_HIGHEST;
+    BOOL m_closed = FALSE;
+};

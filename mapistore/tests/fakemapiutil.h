@@ -1,0 +1,13 @@
+// MAPI's table-data object and store-identifier wrapping, which Wine's mapi32
+// lacks: the test programs export CreateTable and WrapStoreEntryID under
+// MAPI's names and the provider takes them from the program (msp/mapiutil.h).
+// Only what the store's hierarchy tables use: rows by index column, views
+// that read them and tell their sinks of changes.
+#pragma once
+
+#include <windows.h>
+#include <mapix.h>
+#include <mapiutil.h>
+
+// Number of table-data objects alive (to see that every one is released).
+LONG FakeTableDataCount();

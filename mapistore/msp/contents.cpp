@@ -145,12 +145,9 @@ StatusWord ContentsSource::Enumerate(ULONG readPos[2], ULONG position, ULONG wan
     const bool fromStart = readPos[0] == 0 && readPos[1] == 0;
     status = qmcAccessCollection(mccb, QMC_DEFAULT_VIEW, TRUE, m_folder->GetFolderNoteId());
     CoreStatus core = 0;
-    // A table read from its first row sees the folder as it is now.
-    if (!status && fromStart) {
-        core = QIFUpdateCollection(mccb->collection);
-        if (!core && mccb->unreadTable)
-            core = QIFUpdateFilters(mccb->collection, 0);
-    }
+    // The rows are the folder's as it is now.
+    if (!status)
+        core = RefreshCollection(mccb->collection);
     if (!status && !core) {
         uint32_t count = 0;
         QIFFolderCount(mccb->collection, &count);

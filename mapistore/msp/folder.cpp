@@ -32,6 +32,16 @@ const HierarchyColumns kHierarchyColumns = {
     {PR_INSTANCE_KEY, PR_LAST_MODIFICATION_TIME, PR_ENTRYID, PR_DISPLAY_NAME_A, PR_OBJECT_TYPE, PR_COMMENT_A,
      PR_CONTENT_COUNT, PR_CONTENT_UNREAD, PR_STATUS, PR_SUBFOLDERS, PR_FOLDER_TYPE, PR_DEPTH}};
 
+CoreStatus RefreshCollection(CollectionHandle collection)
+{
+    COLLECTIONPOSITION at = {};
+    uint16_t signal = 0;
+    if (CoreStatus core = QIFReadEntries(collection, &at, NAVIGATE_CURRENT, 0, NAVIGATE_NEXT, 0, READ_MASK_NOTEID,
+                                         nullptr, nullptr, nullptr, nullptr, &signal))
+        return core;
+    return (signal & SIGNAL_COLLECTION_CHANGED) ? QIFUpdateCollection(collection) : 0;
+}
+
 SCODE NewFLDR(const EID *eid, IMS *store, LPCIID iid, ULONG flags, FLDR **out)
 {
     MapiTrace("NewFLDR");
@@ -160,7 +170,7 @@ SCODE FLDR::CountContents(ULONG *count)
         core = FolderDocCount(mccb->database, 0, m_rec->noteId, 0, &n);
     } else {
         status = qmcAccessCollection(mccb, QMC_DEFAULT_VIEW, TRUE, m_rec->noteId);
-        if (!status)
+        if (!status && !(core = RefreshCollection(mccb->collection)))
             core = QIFFolderCount(mccb->collection, &n);
     }
     qmcUnlockMCCB(mccb);

@@ -113,6 +113,9 @@ private:
     BOOL m_invalid = FALSE;
 };
 
+// Rebuilds a collection when the database changed since it was read.
+CoreStatus RefreshCollection(CollectionHandle collection);
+
 // Makes a folder object for a copy of `eid` (with the store's uid) and
 // registers it with the store. MAPI_E_INTERFACE_NOT_SUPPORTED for an
 // interface other than IMAPIFolder, IMAPIContainer, IMAPIProp, IUnknown.

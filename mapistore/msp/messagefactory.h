@@ -17,6 +17,6 @@ class FLDR;
 // SCODE says why (the folder records it).
 SCODE NewMessageObject(FLDR *folder, const EID *eid, ULONG openFlags, BOOL created, LPCIID iid, LPMESSAGE *out);
 
-// The store closes: the open message leaves the store's list and answers
-// MAPI_E_INVALID_OBJECT to its holders from then on.
-void InvalidateMessageObject(LPMESSAGE message);
+// The store closes: an open message or attachment (as the store's list holds
+// it) gives back what it holds and answers MAPI_E_INVALID_OBJECT from then on.
+void InvalidateMessageObject(LPUNKNOWN object);

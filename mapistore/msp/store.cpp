@@ -37,9 +37,9 @@ void InvalidateFolderNode(void *folder)
 {
     InvalidateThisFolder((FLDR *)folder);
 }
-void InvalidateMessageNode(void *message)
+void InvalidateMessageNode(void *object)
 {
-    InvalidateThisMessage((LPMESSAGE)message);
+    InvalidateMessageObject((LPUNKNOWN)object);
 }
 void InvalidateAttachNode(void *attach)
 {
@@ -599,6 +599,10 @@ StatusWord IMS::QueryUnreadMailCount(MemHandle container, NoteId viewId, ULONG *
     // The folder's own documents that are unread: its collection, read
     // against the container's unread table.
     status = qmcAccessCollection(mccb, QMC_DEFAULT_VIEW, TRUE, viewId);
+    if (!status) {
+        if (CoreStatus core = RefreshCollection(mccb->collection))
+            status = QMC_STATUS(QMC_ERR_GENERAL, core);
+    }
     if (!status && mccb->unreadTable) {
         COLLECTIONPOSITION position = {};
         for (bool first = true;; first = false) {

@@ -8,9 +8,30 @@
 #include <mapiutil.h>
 
 #include "msp/mapibase.h"
+#include "msp/messagehost.h"
 
 class MSPLOGON;
 class FLDR;
+class IMS;
+
+// What the store's messages and attachments ask of it.
+class StoreMessageHost final : public MessageHost {
+public:
+    explicit StoreMessageHost(IMS *store) : m_store(store) {}
+    void CSLockOut() override;
+    void CSUnLock() override;
+    BOOL IsForSpooler() override;
+    const uint8_t *ResourceUid() override;
+    SCODE RegisterObject(IUnknown *object) override;
+    SCODE DeregisterObject(IUnknown *object) override;
+    SCODE MessageSaved(const EID &folder, NoteId note, BOOL first, ULONG messageFlags) override;
+    void UnreadChanged(const EID &folder, NoteId note, LONG delta) override;
+    BOOL SentFolderId(EID *out) override;
+
+private:
+    EID MessageRow(const EID &folderId, NoteId note);
+    IMS *m_store;
+};
 
 const ULONG STORE_ACCESS_WRITE = 2;
 const ULONG STORE_ACCESS_LOGGED_OFF = 4;
@@ -113,6 +134,7 @@ public:
     void CSLockOut() { EnterCriticalSection(&m_cs); }
     void CSUnLock() { LeaveCriticalSection(&m_cs); }
     void DetachLogon() { m_logon = nullptr; }
+    MessageHost *Host() { return &m_messageHost; }
     // The logon's Release: closes the store it still holds.
     void CloseIMS();
 
@@ -183,4 +205,5 @@ private:
     FolderRec m_folderRecs[FOLDER_SLOTS];
     ULONG m_highestFolder = FOLDER_FIXED_HIGHEST;
     BOOL m_closed = FALSE;
+    StoreMessageHost m_messageHost{this};
 };

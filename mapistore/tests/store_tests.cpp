@@ -15,6 +15,34 @@ namespace {
 
 const int kInboxMessages = 60;
 
+// A client's sink on a table: the events it heard, in order.
+class EventSink final : public IMAPIAdviseSink {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP_(ULONG) OnNotify(ULONG count, LPNOTIFICATION notifications) override
+    {
+        for (ULONG i = 0; i < count; i++)
+            if (notifications[i].ulEventType == fnevTableModified)
+                events.push_back(notifications[i].info.tab.ulTableEvent);
+        return 0;
+    }
+    int Count(ULONG event) const
+    {
+        int n = 0;
+        for (ULONG e : events)
+            n += e == event;
+        return n;
+    }
+    ULONG refs = 1;
+    std::vector<ULONG> events;
+};
+
 // Views of a mail database with their mail columns, two folders, views the
 // hierarchy leaves out, and an Inbox of 60 memos (every third one read, the
 // first two also in Projects).
@@ -83,6 +111,45 @@ protected:
             names.push_back(row[0]);
         table->Release();
         return names;
+    }
+    // The subjects of a table's next `count` rows.
+    static std::vector<std::string> Subjects(LPMAPITABLE table, LONG count)
+    {
+        std::vector<std::string> out;
+        for (const auto &row : StoreSession::Rows(table, {PR_SUBJECT_A}, count))
+            out.push_back(row[0]);
+        return out;
+    }
+    static std::string Subject(int i) { return "Message " + std::to_string(i); }
+    // An entry list of the first `count` rows of a folder's contents.
+    static std::vector<std::string> MessageIds(LPMAPIFOLDER folder, LONG count)
+    {
+        LPMAPITABLE table = nullptr;
+        std::vector<std::string> ids;
+        EXPECT_EQ(folder->GetContentsTable(0, &table), S_OK);
+        for (const auto &row : StoreSession::Rows(table, {PR_ENTRYID}, count))
+            ids.push_back(row[0]);
+        table->Release();
+        return ids;
+    }
+    struct EntryList {
+        explicit EntryList(const std::vector<std::string> &given) : ids(given), bins(given.size())
+        {
+            for (size_t i = 0; i < ids.size(); i++)
+                bins[i] = {(ULONG)ids[i].size(), (LPBYTE)ids[i].data()};
+            list.cValues = (ULONG)bins.size();
+            list.lpbin = bins.data();
+        }
+        EntryList(const EntryList &) = delete;
+        std::vector<std::string> ids;
+        std::vector<SBinary> bins;
+        ENTRYLIST list;
+    };
+    static ULONG RowCount(LPMAPITABLE table)
+    {
+        ULONG count = 99;
+        EXPECT_EQ(table->GetRowCount(0, &count), S_OK);
+        return count;
     }
     std::string dir;
     std::unique_ptr<StoreSession> client;
@@ -301,6 +368,270 @@ TEST_F(StoreTest, AnOutboxMadeByOneLogonServesTheNext)
     }
     QSFDbClose(db);
     EXPECT_EQ(outboxes, 1);
+}
+
+TEST_F(StoreTest, InboxContentsInPagesWithColumnsRestrictionSeekAndBookmarks)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+    EXPECT_EQ(RowCount(table), (ULONG)kInboxMessages);
+    // Pages of 25 across the cache's fills of 50.
+    std::vector<std::string> all;
+    for (LONG page : {25, 25, 25}) {
+        auto subjects = Subjects(table, page);
+        all.insert(all.end(), subjects.begin(), subjects.end());
+    }
+    ASSERT_EQ(all.size(), (size_t)kInboxMessages);
+    for (int i = 0; i < kInboxMessages; i++)
+        EXPECT_EQ(all[i], Subject(i));
+    // The columns of one row.
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 1, nullptr), S_OK);
+    auto rows = StoreSession::Rows(table, {PR_SENDER_NAME_A, PR_MESSAGE_FLAGS, PR_MESSAGE_CLASS_A, PR_SUBJECT_A}, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "Smith, Joanne");
+    EXPECT_EQ(rows[1][0], "John Smith");
+    EXPECT_EQ(std::stoul(rows[0][1]) & MSGFLAG_READ, 0u) << "message 1 is unread";
+    EXPECT_NE(std::stoul(rows[2][1]) & MSGFLAG_READ, 0u) << "message 3 is read";
+    EXPECT_EQ(rows[0][2], "IPM.Note");
+    // Bookmarks and seeking.
+    BOOKMARK mark = 0;
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 40, nullptr), S_OK);
+    ASSERT_EQ(table->CreateBookmark(&mark), S_OK);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+    LONG sought = 0;
+    ASSERT_EQ(table->SeekRow(mark, 2, &sought), S_OK);
+    EXPECT_EQ(Subjects(table, 1), (std::vector<std::string>{Subject(42)}));
+    EXPECT_EQ(table->FreeBookmark(mark), S_OK);
+    // The ambiguous-name restriction on the sender.
+    SPropValue value = {};
+    value.ulPropTag = PR_ANR_A;
+    value.Value.lpszA = (LPSTR) "joanne";
+    SRestriction r = {};
+    r.rt = RES_PROPERTY;
+    r.res.resProperty.relop = RELOP_EQ;
+    r.res.resProperty.ulPropTag = PR_ANR_A;
+    r.res.resProperty.lpProp = &value;
+    ASSERT_EQ(table->Restrict(&r, 0), S_OK);
+    auto restricted = Subjects(table, 100);
+    ASSERT_EQ(restricted.size(), (size_t)kInboxMessages / 2);
+    EXPECT_EQ(restricted[0], Subject(1));
+    EXPECT_EQ(restricted.back(), Subject(kInboxMessages - 1));
+    ASSERT_EQ(table->Restrict(nullptr, 0), S_OK);
+    // The senders are in no name order: the search reads row by row.
+    SPropValue name = {};
+    name.ulPropTag = PR_SENDER_NAME_A;
+    name.Value.lpszA = (LPSTR) "K";
+    SRestriction find = {};
+    find.rt = RES_PROPERTY;
+    find.res.resProperty.relop = RELOP_GE;
+    find.res.resProperty.ulPropTag = PR_SENDER_NAME_A;
+    find.res.resProperty.lpProp = &name;
+    ASSERT_EQ(table->FindRow(&find, BOOKMARK_BEGINNING, 0), S_OK);
+    EXPECT_EQ(Subjects(table, 1), (std::vector<std::string>{Subject(1)}));
+    table->Release();
+    inbox->Release();
+}
+
+TEST_F(StoreTest, ContentsTableOutlivesItsFolderAndEachCallerHasItsOwn)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    LPMAPITABLE first = nullptr, second = nullptr;
+    ASSERT_EQ(inbox->GetContentsTable(0, &first), S_OK);
+    ASSERT_EQ(inbox->GetContentsTable(0, &second), S_OK);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(first->SeekRow(BOOKMARK_BEGINNING, 10, nullptr), S_OK);
+    EXPECT_EQ(Subjects(second, 1), (std::vector<std::string>{Subject(0)})) << "positions are the reader's";
+    EXPECT_EQ(inbox->Release(), 2u) << "each table holds its folder";
+    EXPECT_EQ(Subjects(first, 1), (std::vector<std::string>{Subject(10)}));
+    first->Release();
+    second->Release();
+}
+
+TEST_F(StoreTest, FoldersCreatedCopiedAndDeletedAsTheirTablesHear)
+{
+    LogOn();
+    LPMAPIFOLDER subtree = Folder("IPM Subtree");
+    ASSERT_NE(subtree, nullptr);
+    LPMAPITABLE hierarchy = nullptr;
+    ASSERT_EQ(subtree->GetHierarchyTable(0, &hierarchy), S_OK);
+    EventSink sink;
+    ULONG connection = 0;
+    ASSERT_EQ(hierarchy->Advise(fnevTableModified, &sink, &connection), S_OK);
+    const ULONG before = RowCount(hierarchy);
+
+    LPMAPIFOLDER plans = nullptr;
+    ASSERT_EQ(subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Plans", (LPTSTR) "Next year", nullptr, 0, &plans), S_OK);
+    EXPECT_EQ(sink.Count(TABLE_ROW_ADDED), 1);
+    EXPECT_EQ(RowCount(hierarchy), before + 1);
+    EXPECT_EQ(StoreSession::Text(plans, PR_COMMENT_A), "Next year");
+    LPMAPIFOLDER again = nullptr;
+    EXPECT_EQ(subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Plans", nullptr, nullptr, 0, &again), MAPI_E_COLLISION);
+    ASSERT_EQ(subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Plans", nullptr, nullptr, OPEN_IF_EXISTS, &again), S_OK);
+    EXPECT_EQ(StoreSession::Binary(again, PR_ENTRYID), StoreSession::Binary(plans, PR_ENTRYID));
+    EXPECT_EQ(sink.Count(TABLE_ROW_ADDED), 1) << "an opened folder adds no row";
+    again->Release();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox"), made = nullptr;
+    EXPECT_EQ(inbox->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Under", nullptr, nullptr, 0, &made), MAPI_E_EXTENDED_ERROR)
+        << "a view holds no folders";
+    EXPECT_EQ(subtree->CreateFolder(FOLDER_SEARCH, (LPTSTR) "Found", nullptr, nullptr, 0, &made), MAPI_E_NO_SUPPORT);
+
+    // A copy with its subfolder under Plans; the subtree's table hears of Plans' change.
+    LPMAPIFOLDER projects = Folder("IPM Subtree/Projects");
+    std::string projectsId = StoreSession::Binary(projects, PR_ENTRYID);
+    EXPECT_EQ(subtree->CopyFolder(52, (LPENTRYID)projectsId.data(), nullptr, plans, nullptr, 0, nullptr, 0),
+              MAPI_E_HAS_FOLDERS);
+    ASSERT_EQ(subtree->CopyFolder(52, (LPENTRYID)projectsId.data(), nullptr, plans, (LPTSTR) "Copied", 0, nullptr,
+                                  COPY_SUBFOLDERS),
+              S_OK);
+    EXPECT_EQ(ChildNames(plans), (std::vector<std::string>{"Copied"}));
+    LPMAPIFOLDER copied = Folder("IPM Subtree/Plans/Copied");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(StoreSession::Long(copied, PR_CONTENT_COUNT), 2) << "the copy holds the same documents";
+    EXPECT_EQ(ChildNames(copied), (std::vector<std::string>{"2024"}));
+    std::string copiedId = StoreSession::Binary(copied, PR_ENTRYID);
+    copied->Release();
+    EXPECT_GE(sink.Count(TABLE_ROW_MODIFIED), 1);
+
+    // Deleting: subfolders and documents need their flags; special folders stay.
+    std::string inboxId = StoreSession::Binary(inbox, PR_ENTRYID);
+    EXPECT_EQ(subtree->DeleteFolder(52, (LPENTRYID)inboxId.data(), 0, nullptr, 0), MAPI_E_NO_ACCESS)
+        << "a folder that is open is not deleted";
+    std::string trashId = StoreSession::Binary(client->store, PR_IPM_WASTEBASKET_ENTRYID);
+    EXPECT_EQ(subtree->DeleteFolder(52, (LPENTRYID)trashId.data(), 0, nullptr, DEL_FOLDERS | DEL_MESSAGES),
+              MAPI_E_EXTENDED_ERROR)
+        << "special folders stay";
+    EXPECT_EQ(plans->DeleteFolder(52, (LPENTRYID)copiedId.data(), 0, nullptr, 0), MAPI_E_HAS_FOLDERS);
+    EXPECT_EQ(plans->DeleteFolder(52, (LPENTRYID)copiedId.data(), 0, nullptr, DEL_FOLDERS), MAPI_E_HAS_MESSAGES);
+    const int deletedBefore = sink.Count(TABLE_ROW_DELETED);
+    ASSERT_EQ(plans->DeleteFolder(52, (LPENTRYID)copiedId.data(), 0, nullptr, DEL_FOLDERS | DEL_MESSAGES), S_OK);
+    EXPECT_TRUE(ChildNames(plans).empty());
+    EXPECT_EQ(sink.Count(TABLE_ROW_DELETED), deletedBefore) << "Plans stays in the subtree: its row only changes";
+    EXPECT_EQ(RowCount(hierarchy), before + 1);
+    EXPECT_EQ(StoreSession::Long(projects, PR_CONTENT_COUNT), 2) << "the documents stay in the database";
+    hierarchy->Unadvise(connection);
+    hierarchy->Release();
+    for (LPMAPIFOLDER f : {plans, projects, inbox, subtree})
+        f->Release();
+}
+
+TEST_F(StoreTest, MessagesCopiedMovedAndDeletedAsTheirTablesHear)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox"), projects = Folder("IPM Subtree/Projects"),
+                 year = Folder("IPM Subtree/Projects/2024"), sent = Folder("IPM Subtree/Sent");
+    ASSERT_TRUE(inbox && projects && year && sent);
+    LPMAPITABLE yearTable = nullptr, projectsTable = nullptr;
+    ASSERT_EQ(year->GetContentsTable(0, &yearTable), S_OK);
+    ASSERT_EQ(projects->GetContentsTable(0, &projectsTable), S_OK);
+    EventSink yearSink, projectsSink;
+    ULONG c1 = 0, c2 = 0;
+    ASSERT_EQ(yearTable->Advise(fnevTableModified, &yearSink, &c1), S_OK);
+    ASSERT_EQ(projectsTable->Advise(fnevTableModified, &projectsSink, &c2), S_OK);
+
+    auto ids = MessageIds(inbox, 4);
+    ASSERT_EQ(ids.size(), 4u);
+    EntryList two({ids[2], ids[3]});
+    ASSERT_EQ(inbox->CopyMessages(&two.list, nullptr, year, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(yearSink.Count(TABLE_ROW_ADDED), 2);
+    EXPECT_EQ(RowCount(yearTable), 2u);
+    EXPECT_EQ(Subjects(yearTable, 10), (std::vector<std::string>{Subject(2), Subject(3)}));
+    EntryList twice({ids[0], ids[0]});
+    EXPECT_EQ(inbox->CopyMessages(&twice.list, nullptr, year, 0, nullptr, 0), MAPI_E_EXTENDED_ERROR);
+    EXPECT_EQ(RowCount(yearTable), 2u) << "a list naming a message twice copies nothing";
+    EXPECT_EQ(inbox->CopyMessages(&two.list, nullptr, sent, 0, nullptr, 0), MAPI_E_EXTENDED_ERROR)
+        << "the Sent view takes no documents, and says so";
+    EXPECT_EQ(inbox->CopyMessages(&two.list, nullptr, year, 0, nullptr, MESSAGE_MOVE), MAPI_E_EXTENDED_ERROR)
+        << "nothing moves out of a view";
+
+    // A move between folders takes the documents out of the source.
+    auto yearIds = MessageIds(year, 2);
+    ASSERT_EQ(yearIds.size(), 2u);
+    ASSERT_EQ(yearIds[0].size(), 52u) << yearIds[0];
+    EntryList moved({yearIds[0]});
+    ASSERT_EQ(year->CopyMessages(&moved.list, nullptr, projects, 0, nullptr, MESSAGE_MOVE), S_OK);
+    EXPECT_EQ(yearSink.Count(TABLE_ROW_DELETED), 1);
+    EXPECT_EQ(projectsSink.Count(TABLE_ROW_ADDED), 1);
+    EXPECT_EQ(RowCount(yearTable), 1u);
+    EXPECT_EQ(RowCount(projectsTable), 3u);
+
+    // Deleting from a folder leaves the documents in the database.
+    auto projectIds = MessageIds(projects, 3);
+    EntryList all(projectIds);
+    ASSERT_EQ(projects->DeleteMessages(&all.list, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(RowCount(projectsTable), 0u);
+    EXPECT_EQ(projectsSink.Count(TABLE_ROW_DELETED), 3);
+    EXPECT_EQ(StoreSession::Long(inbox, PR_CONTENT_COUNT), kInboxMessages);
+    // Through a view only documents no folder holds are deleted.
+    auto inboxIds = MessageIds(inbox, 4);
+    EntryList viewed({inboxIds[3], inboxIds[1]});  // message 3 is still in 2024
+    EXPECT_EQ(inbox->DeleteMessages(&viewed.list, 0, nullptr, 0), MAPI_W_PARTIAL_COMPLETION);
+    EXPECT_EQ(StoreSession::Long(inbox, PR_CONTENT_COUNT), kInboxMessages - 1);
+    EXPECT_EQ(RowCount(yearTable), 1u);
+    std::string folderId = StoreSession::Binary(projects, PR_ENTRYID);
+    EntryList notMessages({folderId});
+    EXPECT_EQ(inbox->DeleteMessages(&notMessages.list, 0, nullptr, 0), MAPI_E_INVALID_PARAMETER);
+
+    yearTable->Unadvise(c1);
+    projectsTable->Unadvise(c2);
+    yearTable->Release();
+    projectsTable->Release();
+    for (LPMAPIFOLDER f : {inbox, projects, year, sent})
+        f->Release();
+}
+
+TEST_F(StoreTest, EmptyingAFolderKeepsItAndItsDocuments)
+{
+    LogOn();
+    LPMAPIFOLDER projects = Folder("IPM Subtree/Projects");
+    ASSERT_NE(projects, nullptr);
+    ASSERT_EQ(projects->EmptyFolder(0, nullptr, 0), S_OK);
+    EXPECT_EQ(StoreSession::Long(projects, PR_CONTENT_COUNT), 0);
+    EXPECT_TRUE(ChildNames(projects).empty());
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    EXPECT_EQ(StoreSession::Long(inbox, PR_CONTENT_COUNT), kInboxMessages);
+    EXPECT_EQ(inbox->EmptyFolder(0, nullptr, 0), MAPI_E_EXTENDED_ERROR) << "a view is emptied of nothing";
+    inbox->Release();
+    projects->Release();
+}
+
+TEST_F(StoreTest, MessagesOpenFromTheirOwnIdentifierAndNewOnesJoinTheirFolder)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox"), projects = Folder("IPM Subtree/Projects");
+    ASSERT_TRUE(inbox && projects);
+    auto ids = MessageIds(inbox, 3);
+    // Another folder's table was opened last: the identifier still names the Inbox.
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(projects->GetContentsTable(0, &table), S_OK);
+    EventSink sink;
+    ULONG connection = 0;
+    ASSERT_EQ(table->Advise(fnevTableModified, &sink, &connection), S_OK);
+    ULONG type = 0;
+    LPMESSAGE message = nullptr;
+    ASSERT_EQ(client->store->OpenEntry(52, (LPENTRYID)ids[2].data(), nullptr, 0, &type, (LPUNKNOWN *)&message), S_OK);
+    EXPECT_EQ(type, (ULONG)MAPI_MESSAGE);
+    EXPECT_EQ(StoreSession::Text(message, PR_SUBJECT_A), Subject(2));
+    message->Release();
+
+    LPMESSAGE created = nullptr;
+    ASSERT_EQ(projects->CreateMessage(nullptr, 0, &created), S_OK);
+    SPropValue subject = {};
+    subject.ulPropTag = PR_SUBJECT_A;
+    subject.Value.lpszA = (LPSTR) "Draft plan";
+    ASSERT_EQ(created->SetProps(1, &subject, nullptr), S_OK);
+    ASSERT_EQ(created->SaveChanges(0), S_OK);
+    created->Release();
+    EXPECT_EQ(sink.Count(TABLE_ROW_ADDED), 1);
+    EXPECT_EQ(RowCount(table), 3u) << "the saved message is one of the folder's";
+    table->Unadvise(connection);
+    table->Release();
+    inbox->Release();
+    projects->Release();
 }
 
 }  // namespace

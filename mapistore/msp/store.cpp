@@ -44,6 +44,7 @@ void InvalidateMessageNode(void *object)
 void InvalidateAttachNode(void *attach)
 {
     InvalidateThisAttach(attach);
+    InvalidateMessageObject((LPUNKNOWN)attach);
 }
 
 }  // namespace

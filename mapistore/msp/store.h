@@ -22,8 +22,8 @@ public:
     void CSUnLock() override;
     BOOL IsForSpooler() override;
     const uint8_t *ResourceUid() override;
-    SCODE RegisterObject(IUnknown *object) override;
-    SCODE DeregisterObject(IUnknown *object) override;
+    SCODE RegisterObject(IUnknown *object, BOOL attachment) override;
+    SCODE DeregisterObject(IUnknown *object, BOOL attachment) override;
     SCODE MessageSaved(const EID &folder, NoteId note, BOOL first, ULONG messageFlags) override;
     void UnreadChanged(const EID &folder, NoteId note, LONG delta) override;
     BOOL SentFolderId(EID *out) override;

@@ -86,14 +86,14 @@ const uint8_t *StoreMessageHost::ResourceUid()
     return m_store->ResourceUID();
 }
 
-SCODE StoreMessageHost::RegisterObject(IUnknown *object)
+SCODE StoreMessageHost::RegisterObject(IUnknown *object, BOOL attachment)
 {
-    return m_store->RegisterIMSG(object);
+    return attachment ? m_store->RegisterIATCH(object) : m_store->RegisterIMSG(object);
 }
 
-SCODE StoreMessageHost::DeregisterObject(IUnknown *object)
+SCODE StoreMessageHost::DeregisterObject(IUnknown *object, BOOL attachment)
 {
-    return m_store->DeregisterIMSG(object);
+    return attachment ? m_store->DeregisterIATCH(object) : m_store->DeregisterIMSG(object);
 }
 
 SCODE StoreMessageHost::MessageSaved(const EID &folderId, NoteId note, BOOL first, ULONG)

@@ -132,6 +132,25 @@ TEST_F(Messages, AnAgentsContextBecomesTheSessions)
     (void)other;
 }
 
+TEST_F(Messages, ARestrictedAgentOnAServerIsRefusedRestrictedOperations)
+{
+    for (uint8_t flags : {uint8_t(0), uint8_t(AOAGENT_RESTRICTED)}) {
+        RVEDestroyEngine(engine_);
+        SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+        engine_ = RVECreateEngine();
+        ASSERT_EQ(RVELoadLibrary(engine_, "objext.dll"), 0);
+        context_.flags = flags;
+        ObjextSessionContextMsg record = {&context_, db_, Instance()};
+        Send(RVXMSG_SETSESSIONCONTEXT, &record);
+        SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
+        RVsValue session = New("OmbraSession");
+        Call(session, "SetEnvironmentVar", {Str("AgentMark"), Str("set")});
+        EXPECT_EQ(LastError().number, flags ? 4182 : 0) << (int)flags;
+        EXPECT_EQ(Text(Call(session, "GetEnvironmentString", {Str("AgentMark")})), flags ? "" : "set");
+        SetEnvironment("AgentMark", "");
+    }
+}
+
 TEST_F(Messages, WithoutSavedDataTheContextStopsAfterTheUser)
 {
     context_.hasSaved = false;

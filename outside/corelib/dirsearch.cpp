@@ -237,12 +237,12 @@ CoreStatus CORE_API QSFSearchStart(DatabaseHandle directory, MemHandle, QueueHan
         entries.insert(entries.end(), summary.begin(), summary.end());
         count++;
     }
-    if (!status)
-        status = flush();
-    // The end of the search comes in a block of its own, after every entry.
+    // The last block carries the end of the search with its entries (an
+    // empty directory: a block of no entries); readers take a block's
+    // entries before its mark.
     MemHandle end = 0;
     if (!status)
-        status = NewBlock(std::vector<uint8_t>(), 0, CORE_STS_SEARCH_DONE, &end);
+        status = NewBlock(entries, count, CORE_STS_SEARCH_DONE, &end);
     if (status) {
         for (MemHandle block : blocks)
             OSMemFree(block);

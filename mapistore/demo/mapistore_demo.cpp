@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compressedrtf.h"
 #include "corelib.h"
 #include "existing.h"
 #include "fakesupport.h"
@@ -169,6 +170,15 @@ bool AccessLayer()
         if (Check("GetMessageItem", GetMessageItem(message, QMC_FIRST_ITEM, 0, "VIM_RTF", 0, &data))) {
             body[data.size] = 0;
             printf("Body as RTF (through rtfexport):\n%s\n", body);
+            // What PR_RTF_COMPRESSED hands a MAPI client: the RTF compressed in its container.
+            std::vector<char> packed = qmcCompressRTF(body, data.size), back;
+            uint32_t header[4] = {};
+            memcpy(header, packed.data(), sizeof header);
+            bool same = qmcDecompressRTF(packed.data(), packed.size(), &back) &&
+                        std::string(back.begin(), back.end()) == std::string(body, data.size);
+            printf("As PR_RTF_COMPRESSED: %lu bytes for %lu of RTF, kind \"%.4s\", CRC 0x%08lx; %s\n",
+                   (unsigned long)packed.size(), (unsigned long)header[1], (const char *)&header[2],
+                   (unsigned long)header[3], same ? "expands back to the same RTF" : "DOES NOT EXPAND BACK");
         }
         char path[MAX_PATH];
         if (OSCreateTempFile("demo", path, 100) == 0) {

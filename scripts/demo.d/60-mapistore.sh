@@ -3,7 +3,8 @@
 # password the ID refuses, so the password dialog asks and is answered; then
 # it uses the store's access layer on a demo mail database made by mkmaildb:
 # the session and container, the Inbox view with unread marks, one message's
-# item list, its body as text and as RTF, an attached file, marking it read;
+# item list, its body as text and as RTF (and the RTF as MAPI's compressed
+# container carries it), an attached file, marking it read;
 # then a reply addressed by a name and a group of the address book is sent
 # into the router's mail.box.
 echo "== mapistore: the message store provider and its access layer on a demo mail database =="

@@ -19,6 +19,7 @@
 #include "msp/profile.h"
 #include "recipients.h"
 #include "send.h"
+#include "storesession.h"
 #include "testkit.h"
 #include "views.h"
 
@@ -54,8 +55,58 @@ bool Check(const char *what, StatusWord status)
     return status == 0;
 }
 
+// The folders under `folder`, each with its number of messages, from the
+// folders' hierarchy tables.
+void PrintTree(LPMDB store, LPMAPIFOLDER folder, int depth)
+{
+    LPMAPITABLE table = nullptr;
+    if (FAILED(folder->GetHierarchyTable(0, &table)))
+        return;
+    for (const auto &row : StoreSession::Rows(table, {PR_DISPLAY_NAME_A, PR_CONTENT_COUNT, PR_ENTRYID})) {
+        printf("  %*s%s (%s)\n", depth * 2, "", row[0].c_str(), row[1].c_str());
+        ULONG type = 0;
+        LPMAPIFOLDER child = nullptr;
+        if (SUCCEEDED(store->OpenEntry((ULONG)row[2].size(), (LPENTRYID)row[2].data(), nullptr, 0, &type,
+                                       (LPUNKNOWN *)&child))) {
+            PrintTree(store, child, depth + 1);
+            child->Release();
+        }
+    }
+    table->Release();
+}
+
+// The store's folder tree and the Inbox's first rows, as a MAPI client reads them.
+void Walk(LPMDB store)
+{
+    printf("Store \"%s\", its folders (messages):\n", StoreSession::Text(store, PR_DISPLAY_NAME_A).c_str());
+    ULONG type = 0;
+    LPMAPIFOLDER root = nullptr;
+    if (FAILED(store->OpenEntry(0, nullptr, nullptr, 0, &type, (LPUNKNOWN *)&root)))
+        return;
+    PrintTree(store, root, 0);
+    root->Release();
+    LPMAPIFOLDER inbox = nullptr;
+    LPMAPIFOLDER subtree = nullptr;
+    std::string id = StoreSession::Binary(store, PR_IPM_SUBTREE_ENTRYID);
+    if (SUCCEEDED(store->OpenEntry((ULONG)id.size(), (LPENTRYID)id.data(), nullptr, 0, &type,
+                                   (LPUNKNOWN *)&subtree))) {
+        inbox = StoreSession::Child(store, subtree, "Inbox");
+        subtree->Release();
+    }
+    LPMAPITABLE contents = nullptr;
+    if (inbox && SUCCEEDED(inbox->GetContentsTable(0, &contents))) {
+        printf("Inbox, its first rows (sender, subject, read):\n");
+        for (const auto &row : StoreSession::Rows(contents, {PR_SENDER_NAME_A, PR_SUBJECT_A, PR_MESSAGE_FLAGS}, 10))
+            printf("  %-12s %-20s %s\n", row[0].c_str(), row[1].c_str(),
+                   (std::stoul(row[2]) & MSGFLAG_READ) ? "read" : "unread");
+        contents->Release();
+    }
+    if (inbox)
+        inbox->Release();
+}
+
 // Step 1: MSProviderInit, then a logon whose saved password is refused; the
-// password dialog asks, a watcher types the right one.
+// password dialog asks, a watcher types the right one; then the store's folders.
 bool Provider(HMODULE dll)
 {
     InitProc init = (InitProc)(void *)GetProcAddress(dll, "MSProviderInit");
@@ -73,6 +124,7 @@ bool Provider(HMODULE dll)
     Put(support, PR_OMBRA_ACCOUNT, "Ann Lee/Acme");
     Put(support, PR_OMBRA_PATH, "mail.qsf");
     Put(support, PR_OMBRA_PASSWORD, "guess");
+    Put(support, PR_PROVIDER_DLL_NAME_A, "mapistore.dll");
     BYTE entryId[52] = {};
     ULONG spoolSize = 0;
     LPBYTE spool = nullptr;
@@ -87,14 +139,19 @@ bool Provider(HMODULE dll)
     for (const testkit::Box &box : watcher.Stop())
         printf("Logon: the saved password was refused; the dialog \"%s\" asked, \"secret\" was typed, OK\n",
                box.caption.c_str());
-    printf("Logon: the typed password opened the session on mail.qsf; the logon answers 0x%08lx%s\n",
-           (unsigned long)hr, hr == MAPI_E_NO_SUPPORT ? " (MAPI_E_NO_SUPPORT: the store object is not built yet)" : "");
-    if (logon)
-        logon->Release();
+    printf("Logon: the typed password opened the store on mail.qsf (0x%08lx)\n", (unsigned long)hr);
+    if (SUCCEEDED(hr)) {
+        MAPIFreeBuffer(spool);
+        Walk(store);
+    }
     if (store)
         store->Release();
+    if (logon) {
+        logon->Logoff(nullptr);
+        logon->Release();
+    }
     provider->Release();
-    return true;
+    return SUCCEEDED(hr);
 }
 
 std::string Text(NoteHandle note, const char *item)

@@ -189,7 +189,7 @@ public:
             if (row[0] != name)
                 continue;
             ULONG type = 0;
-            store->OpenEntry((ULONG)row[1].size(), (LPENTRYID)row[1].data(), nullptr, MAPI_MODIFY, &type,
+            store->OpenEntry((ULONG)row[1].size(), (LPENTRYID)row[1].data(), nullptr, 0, &type,
                              (LPUNKNOWN *)&found);
             break;
         }

@@ -1,7 +1,9 @@
 # The MAPI message store (mapistore.dll): MAPI's part is played by the demo
 # program. It starts the provider with MSProviderInit and logs on with a saved
-# password the ID refuses, so the password dialog asks and is answered; then
-# it uses the store's access layer on a demo mail database made by mkmaildb:
+# password the ID refuses, so the password dialog asks and is answered; the
+# store it opens prints its folder tree from the folders' hierarchy tables and
+# the Inbox's first rows from its contents table; then it uses the store's
+# access layer on a demo mail database made by mkmaildb:
 # the session and container, the Inbox view with unread marks, one message's
 # item list, its body as text and as RTF (and the RTF as MAPI's compressed
 # container carries it), an attached file, marking it read;
@@ -26,7 +28,11 @@ end
 database mail.box
 database mail.qsf
 view ($VIM256) sort PostedDate
-view ($Inbox) form Memo
+view ($Inbox) form Memo mail
+view ($Sent) form Sent mail
+view ($Trash) form Gone mail
+folder Projects
+folder Projects\2026
 document
   Form: Memo
   Subject: Quarterly plan
@@ -36,6 +42,7 @@ document
   DeliveredDate@: 2026-12-14 09:31
   Body~: Ann,\nthe plan for the next quarter is attached. Comments by Friday, please.\nBo
   $FILE: plans\q1.txt = Q1: ship the store; Q2: the tables
+  in Projects
 end
 document
   Form: Memo

@@ -192,6 +192,10 @@ bool qmcDecompressRTF(const char *data, size_t length, std::vector<char> *rtf)
     }
     if (Crc(in, (size_t)(end - in)) != Word(bytes + 12))
         return false;
+    // Eight references of 17 bytes under one control byte are the most a
+    // byte of data can give: a larger size is damage, never memory to take.
+    if (raw / kMaxMatch / 8 > (size_t)(end - in))
+        return false;
     uint8_t dictionary[kDictionary] = {};
     memcpy(dictionary, kPrefix, kPrefixSize);
     unsigned write = kPrefixSize;

@@ -123,6 +123,7 @@ TEST(CompressedRtf, DamagedContainersAreRefused)
         {"a compressed byte changed", 20, 0x73, false},
         {"a size beyond the data", 0, 0x7f, false},
         {"more RTF announced than the data holds", 4, 0x7f, false},
+        {"more RTF announced than any data could hold", 7, 0x7f, false},
         {"data cut short", 40, 0, true},
     };
     for (const Case &c : cases) {

@@ -301,7 +301,10 @@ void SealStoredItems(NoteHandle note, std::vector<StoredItem>& items)
     for (StoredItem& item : items) {
         if (IsSealItem(item.name.data(), item.name.size()))
             continue;  // replaced by the note's own reader list
-        if ((item.flags & ITEM_SEAL) && IsSealable(item.name)) {
+        uint16_t stored = 0;
+        if (item.value.size() >= 2)
+            std::memcpy(&stored, item.value.data(), 2);
+        if ((item.flags & ITEM_SEAL) && IsSealable(item.name) && stored != OMBRA_TYPE_SEALED) {
             Bytes cipher;
             if (Aes(state.key, true, item.value.data(), item.value.size(), cipher)) {
                 uint16_t type = OMBRA_TYPE_SEALED;

@@ -121,6 +121,63 @@ int ICcmpdbl(const char* word, int len, const CompoundCand& c, bool found, ICBuf
     return RES_SUGGESTED;
 }
 
+// Dutch vowels at a seam, rows the left part's last vowel, columns the right
+// part's first (a, e, i, o, u): 1 the seam takes a hyphen ("auto-ongeluk"),
+// 2 the right part's first letter a diaeresis ("zeeëgel").
+constexpr uint8_t kVowelSeam[5][5] = {
+    {1, 0, 0, 0, 1}, {0, 2, 2, 0, 1}, {0, 1, 1, 0, 0}, {0, 1, 0, 1, 1}, {0, 0, 1, 0, 1},
+};
+int VowelIndex(char c) {
+    const char* v = strchr("aeiou", c);
+    return c && v ? static_cast<int>(v - "aeiou") : -1;
+}
+
+// ICcmpvow: the vowels beside the seam at k of a Dutch compound whose right
+// part follows (found) or not; a hyphen typed there is checked too.
+int ICcmpvow(const char* word, int len, const CompoundCand& c, bool found, ICBuff* icb, int depth) {
+    CompoundState* st = State(icb);
+    int k = c.leftLen;
+    if (k < 1 || k >= len) return RES_NOTFOUND;
+    if (word[k] == '-') {
+        if (!RightPart(word, k + 1, len, icb, depth)) return RES_NOTFOUND;
+        if (VowelIndex(word[k - 1]) >= 0 && VowelIndex(word[k + 1]) >= 0) {
+            st->result |= CR_SEAM_OK;
+            return RES_FOUND;
+        }
+        if (len > 18 || (c.entryFlags & EF_80)) return RES_NOTFOUND;
+        Corrected(icb, word, len, k, "", k + 1);   // the hyphen is not written
+        st->result |= CR_HYPHEN_DROPPED;
+        return RES_SUGGESTED;
+    }
+    int last = VowelIndex(word[k - 1]);
+    if (!found) {
+        // The diaeresis the seam takes ("zee\xEBgel"): the right part is the word without it.
+        unsigned char at = static_cast<unsigned char>(word[k]);
+        if (last < 0 || (at != 0xEB && at != 0xEF) || len > kMaxWord) return RES_NOTFOUND;
+        char plain[kMaxWord + 1];
+        memcpy(plain, word, len);
+        plain[k] = at == 0xEB ? 'e' : 'i';
+        if (!RightPart(plain, k, len, icb, depth)) return RES_NOTFOUND;
+        st->result |= CR_SEAM_OK;
+        return RES_FOUND;
+    }
+    int first = VowelIndex(word[k]);
+    int rule = last >= 0 && first >= 0 ? kVowelSeam[last][first] : 0;
+    if (rule == 1) {
+        Corrected(icb, word, len, k, "-", k);
+        st->result |= CR_HYPHEN_FORM | CR_REPL_AREA;
+        return RES_SUGGESTED;
+    }
+    if (rule == 2 && (word[k] == 'e' || word[k] == 'i')) {
+        char marked[2] = {static_cast<char>(word[k] == 'e' ? 0xEB : 0xEF), 0};
+        Corrected(icb, word, len, k, marked, k + 1);
+        st->result |= CR_DIAERESIS | CR_REPL_AREA;
+        return RES_SUGGESTED;
+    }
+    st->result |= CR_SEAM_OK;
+    return RES_FOUND;
+}
+
 }  // namespace
 
 int ICcomcap(int left, int right) {
@@ -197,9 +254,10 @@ int ICcmp(const char* word, int len, ICBuff* icb, int depth) {
             }
         }
         if (c.obligatory && ll) continue;   // the element must be written: no proposal
-        bool found = RightPart(word, k, len, icb, depth);
+        bool dutch = icb->settings->language == 11;
+        bool found = !(dutch && word[k] == '-') && RightPart(word, k, len, icb, depth);
         uint16_t before = st->result;
-        int r = ICcmpdbl(word, len, c, found, icb, depth);
+        int r = dutch ? ICcmpvow(word, len, c, found, icb, depth) : ICcmpdbl(word, len, c, found, icb, depth);
         if (r == RES_FOUND) {
             st->split = static_cast<uint16_t>(k);
             st->result |= CR_SEAM_OK;

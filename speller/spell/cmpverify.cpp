@@ -188,7 +188,8 @@ int ICcompound(char* word, int len, ICBuff* icb) {
         // Another spelling of an accepted compound: the word stands, the
         // other form is offered beside it.
         CopyBounded(icb->replacement, sizeof icb->replacement, out);
-        icb->detail |= DT_USER_REPL_AREA | ((st->result & CR_HL_DOUBLE) ? DT_USER_REPL : DT_SEAM);
+        bool spelling = st->result & (CR_HL_DOUBLE | CR_HYPHEN_FORM | CR_DIAERESIS);
+        icb->detail |= DT_USER_REPL_AREA | (spelling ? DT_USER_REPL : DT_SEAM);
         MaskSet(icb->highlight, st->seam1 ? st->seam1 - 1 : 0);
         return RES_FOUND;
     }

@@ -14,7 +14,8 @@ constexpr int kCompoundLookups = 400;
 
 // Result flags of the split search (CompoundState::result).
 enum : uint16_t {
-    CR_LINK_APPENDED = 0x01, CR_TRIPLE_LR = 0x20, CR_SEAM_ALT = 0x100, CR_SEAM_OK = 0x200,
+    CR_LINK_APPENDED = 0x01, CR_HYPHEN_DROPPED = 0x10, CR_TRIPLE_LR = 0x20, CR_HYPHEN_FORM = 0x80,
+    CR_SEAM_ALT = 0x100, CR_SEAM_OK = 0x200, CR_DIAERESIS = 0x4000,
     CR_HYPHEN_RIGHT = 0x800, CR_HL_TRIPLE = 0x1000, CR_HL_DOUBLE = 0x2000, CR_REPL_AREA = 0x8000,
 };
 

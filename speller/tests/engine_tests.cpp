@@ -737,6 +737,33 @@ TEST_F(Engine, GermanCompounds) {
     EXPECT_EQ(RES_NOTFOUND, Verify("3fachx"));
 }
 
+// Dutch compounds: the vowels beside the seam decide whether it takes a
+// hyphen or a diaeresis; the other spelling stands beside the typed one.
+TEST_F(Engine, DutchCompoundSeams) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "du", 11));
+    struct { const char* word; int rc; const char* other; const char* why; } cases[] = {
+        {"huisdeurbel", RES_FOUND, "", "a compound the list does not hold"},
+        {"kantoorstoelpoot", RES_FOUND, "", "three parts"},
+        {"radiooproep", RES_FOUND, "radio-oproep", "o before o takes a hyphen"},
+        {"radio-oproep", RES_FOUND, "", "and is accepted with it"},
+        {"zeeegel", RES_FOUND, "zee\xEBgel", "e before e takes a diaeresis"},
+        {"zee\xEBgel", RES_FOUND, "", "and is accepted with it"},
+        {"fiets-pad", RES_SUGGESTED, "", "a hyphen between consonants is not written"},
+        {"huisdeurxyz", RES_NOTFOUND, "", "no right part"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+        bool other = (icb.detail & DT_USER_REPL_AREA) != 0;
+        EXPECT_EQ(c.other[0] != 0, other) << c.word;
+        if (c.other[0] && other) {
+            EXPECT_STREQ(c.other, icb.replacement) << c.word;
+            EXPECT_TRUE(icb.detail & DT_USER_REPL) << c.word << ": the interface offers it";
+        }
+    }
+    EXPECT_EQ(RES_SUGGESTED, Verify("fiets-pad"));
+    EXPECT_STREQ("fietspad", icb.suggText);
+}
+
 TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
     // Three equal consonants at a seam: the two-letter form is accepted and

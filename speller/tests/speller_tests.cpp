@@ -600,6 +600,14 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
         {kGerman, "Hausboott", SPELL_NOT_FOUND},
         {kGerman, "Bahnhofsuhr", SPELL_CORRECT},       // parts the word list shows in compounds
         {kGerman, "Autozimmer", SPELL_CORRECT},
+        {8, "huisdeurbel", SPELL_CORRECT},                // Dutch, Swedish, Danish and Norwegian
+        {10, "datorprogramfil", SPELL_CORRECT},            // compounds of the lists' words
+        {10, "sommarhus\xE4gare", SPELL_CORRECT},
+        {11, "husd\xF8rklokke", SPELL_CORRECT},
+        {9, "biln\xF8kkelring", SPELL_CORRECT},
+        {8, "radiooproep", SPELL_NOT_FOUND},               // the seam o-o takes a hyphen
+        {8, "huisdeurxyz", SPELL_NOT_FOUND},
+        {10, "datorprogramxyz", SPELL_NOT_FOUND},
         {kCanadianFrench, "l'homme", SPELL_CORRECT},
         {kCanadianFrench, "qu'il", SPELL_CORRECT},
         {kCanadianFrench, "jusqu'\xE0", SPELL_CORRECT},

@@ -689,29 +689,36 @@ def left_filter(required, optional=()):
     for low in required:
         if not store(low):
             raise SystemExit('mkdic: left part %r cannot be stored in the filter' % low)
-    stored = sum(store(low) for low in optional)
-    print('mkdic: left-component filter: %d of %d derived left parts' % (stored, len(optional)))
+    admitted = sum(store(low) for low in optional)
+    print('mkdic: left-component filter: %d slots hold %d of %d further left parts' %
+          (sum(1 for b in table if b), admitted, len(optional)))
     return bytes(table)
 
 
 # Linking elements by link class (4 bytes each) and whether a class takes one.
 GE_LINKS = [b'', b's', b'es', b'n', b'en', b'e', b'er', b'-']
+WORD_COMPOUND_LINKS = {
+    'du': [b'', b's', b'e', b'en'],
+    'sw': [b'', b's', b'a', b'e', b'o', b'u'],
+    'da': [b'', b's', b'e'],
+    'no': [b'', b's', b'e'],
+}
 
 
-def derived_left_parts(entries):
-    """Left parts of the compounds the German list holds, from the list itself:
-    each noun that splits into a listed word, a linking element and a listed
-    noun counts for the longest such left part. {left part: {link: count}}."""
-    nouns = {e.low for e in entries if is_upper(e.word[0])}
+def derived_left_parts(entries, links, rights):
+    """Left parts of the compounds a word list holds, from the list itself:
+    each word of `rights` that splits into a listed word, a linking element
+    and a word of `rights` counts for the longest such left part.
+    {left part: {link: count}}."""
     words = {e.low for e in entries}
-    links = [l for l in GE_LINKS if l != b'-']
+    links = [l for l in links if l != b'-']
     parts = {}
-    for low in sorted(nouns):
+    for low in sorted(rights):
         for i in range(len(low) - 3, 2, -1):
             if low[:i] not in words:
                 continue
             link = next((l for l in links if low.startswith(l, i) and len(low) - i - len(l) >= 3 and
-                         low[i + len(l):] in nouns), None)
+                         low[i + len(l):] in rights), None)
             if link is not None:
                 counts = parts.setdefault(low[:i], {})
                 counts[link] = counts.get(link, 0) + 1
@@ -719,22 +726,70 @@ def derived_left_parts(entries):
     return parts
 
 
+def mark_left_parts(by_low, derived, links, variety, begins=frozenset()):
+    """Gives the left parts their compound attributes, the most productive
+    first (hunspell's compound beginnings among the first): the link class is
+    the linking element their compounds use, obligatory when none is joined
+    directly. Returns the left parts in that order, for the filter."""
+    count = lambda l: sum(derived.get(l, {}).values())
+    rank = lambda l: (-min(count(l), 2) - (l in begins) * 1.5, -count(l), l)
+    lefts = []
+    for left in sorted(set(derived) | set(begins), key=rank):
+        counts = derived.get(left, {})
+        linked = {l: n for l, n in counts.items() if l}
+        direct = counts.get(b'', 0)
+        cls, obligatory = 0, False
+        if linked:
+            link = max(sorted(linked), key=lambda l: linked[l])
+            # a link seen once beside many direct compounds is a coincidence
+            if not direct or (linked[link] >= 2 and 4 * linked[link] >= direct):
+                cls = links.index(link)
+                obligatory = not direct
+        for e in by_low[left]:
+            first = e.attrs[0] & 0xA0 if len(e.attrs) == 3 else 0
+            e.attrs = bytes([first | 0x10 | cls, 0x7C | (0x80 if obligatory else 0),
+                             e.attrs[-1] if e.attrs else variety])
+        lefts.append(left)
+    return lefts
+
+
+def link_sections(links):
+    """Linking elements (4 bytes each, 16 classes) and whether a class takes one."""
+    return (b''.join(l.ljust(4, b'\0') for l in links).ljust(64, b'\0'),
+            bytes(1 if l else 0 for l in links).ljust(16, b'\0'))
+
+
+def by_lower(entries):
+    out = {}
+    for e in entries:
+        out.setdefault(e.low, []).append(e)
+    return out
+
+
+def word_compounds(entries, links, variety):
+    """Compound sections of a language that writes compounds of any words in
+    one (Dutch, the Scandinavian languages): every word may be a right part,
+    the left parts are those the list's own compounds show."""
+    for e in entries:
+        e.attrs = bytes([0x20, 0x7C, e.attrs[-1] if e.attrs else variety])
+    lefts = mark_left_parts(by_lower(entries), derived_left_parts(entries, links, {e.low for e in entries}), links,
+                            variety)
+    return (left_filter([], lefts),) + link_sections(links) + (bytes(12),)
+
+
 def german_compounds(args, entries):
     """Compound attributes of the German entries and the compound sections
     (filter, links, link flags, seam alternatives). Every noun may stand as a
     right part; the left parts and their linking elements are those the
-    list's own compounds show (derived_left_parts), the most productive first
-    while the filter has room; authored lines then replace or add entries."""
-    by_low = {}
-    for e in entries:
-        by_low.setdefault(e.low, []).append(e)
+    list's own compounds show and hunspell-de-de's compound beginnings;
+    authored lines then replace or add entries."""
+    by_low = by_lower(entries)
     for e in entries:
         if is_upper(e.word[0]):
             e.attrs = bytes([0x20, 0x7C, 0x80])
-    derived = derived_left_parts(entries)
-    # Compound beginnings hunspell-de-de marks ("Farb", "Kopier", "Standard"):
-    # after the left parts the list shows at least twice, before the rest. A
-    # stem that is no word of its own is added in lower case, not standing alone.
+    derived = derived_left_parts(entries, GE_LINKS, {e.low for e in entries if is_upper(e.word[0])})
+    # Compound beginnings hunspell-de-de marks ("Farb", "Kopier", "Standard").
+    # A stem that is no word of its own is added in lower case, not standing alone.
     begins = set()
     for stem, flags in hunspell_stems(args, 'de_DE'):
         b = usable(stem)
@@ -746,25 +801,7 @@ def german_compounds(args, entries):
             e = Entry(low, bytes([0x80, 0x7C, 0x80]))
             entries.append(e)
             by_low[low] = [e]
-    rank = lambda l: (-min(sum(derived.get(l, {}).values()), 2) - (l in begins) * 1.5,
-                      -sum(derived.get(l, {}).values()), l)
-    lefts = []
-    for left in sorted(set(derived) | begins, key=rank):
-        counts = derived.get(left, {})
-        linked = {l: n for l, n in counts.items() if l}
-        direct = counts.get(b'', 0)
-        cls, obligatory = 0, False
-        if linked:
-            link = max(sorted(linked), key=lambda l: linked[l])
-            # a link seen once beside many direct compounds is a coincidence
-            if not direct or (linked[link] >= 2 and 4 * linked[link] >= direct):
-                cls = GE_LINKS.index(link)
-                obligatory = not direct
-        for e in by_low[left]:
-            right = 0x20 if is_upper(e.word[0]) else 0
-            alone = e.attrs[0] & 0x80 if e.attrs else 0
-            e.attrs = bytes([alone | 0x10 | right | cls, 0x7C | (0x80 if obligatory else 0), 0x80])
-        lefts.append(left)
+    lefts = mark_left_parts(by_low, derived, GE_LINKS, 0x80, begins)
     by_word = {e.word: e for e in entries}
     authored = []
     for line in open(os.path.join(args.authored, 'ge-compounds.txt'), encoding='utf-8'):
@@ -785,9 +822,7 @@ def german_compounds(args, entries):
             authored.append(lower(b))
         elif lower(b) in lefts:
             lefts.remove(lower(b))
-    links = b''.join(l.ljust(4, b'\0') for l in GE_LINKS).ljust(64, b'\0')
-    flags = bytes(1 if l else 0 for l in GE_LINKS).ljust(16, b'\0')
-    return left_filter(authored, lefts), links, flags, bytes(12)
+    return (left_filter(authored, lefts),) + link_sections(GE_LINKS) + (bytes(12),)
 
 
 def french_clitics(args, entries):
@@ -968,7 +1003,11 @@ def main():
             continue
         entries, listing, frequent, repeatable = lang['build'](args)
         corrections = correction_sections(args, lang['code'], entries) if lang['code'] != 'fi' else None
-        compound = german_compounds(args, entries) if lang['code'] == 'ge' else None
+        compound = None
+        if lang['code'] == 'ge':
+            compound = german_compounds(args, entries)
+        elif lang['code'] in WORD_COMPOUND_LINKS:
+            compound = word_compounds(entries, WORD_COMPOUND_LINKS[lang['code']], lang['varieties'])
         clitic = french_clitics(args, entries) if lang['code'] == 'fr' else b''
         data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound,
                            clitic=clitic)

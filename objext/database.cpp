@@ -76,6 +76,7 @@ enum : uint16_t {
     MSG_DB_NOT_DELETED = 4042,
     MSG_DB_OPEN_FAILED = 4043,
     MSG_USER_CANNOT_OPEN = 4060,
+    MSG_NAMES_LIST_FAILED = 4061,
     MSG_DB_NOT_OPEN = 4063,
     MSG_NOT_THIS_MACHINE = 4164,
     MSG_INVALID_UNID = 4091,
@@ -190,6 +191,29 @@ bool AODatabase::AODIsLocalMachine()
     return std::strcmp(serverUpper, userUpper) == 0;
 }
 
+MemHandle AODatabase::AODCreateUserGroupList(const char* user)
+{
+    if (!user)
+        return 0;
+    size_t length = std::strlen(user);
+    MemHandle names = 0;
+    if (OSMemAlloc(0, (uint32_t)(NAMES_LIST_HEADER + length + 1), &names))
+        return 0;
+    uint8_t* p = static_cast<uint8_t*>(OSLockObject(names));
+    std::memset(p, 0, NAMES_LIST_HEADER);
+    const uint16_t one = 1;
+    const uint32_t flag = 1;
+    std::memcpy(p, &one, 2);
+    std::memcpy(p + 10, &flag, 4);
+    std::memcpy(p + NAMES_LIST_HEADER, user, length + 1);
+    OSUnlockObject(names);
+    if (UAFGetAccessGroups(names)) {
+        OSMemFree(names);
+        return 0;
+    }
+    return names;
+}
+
 bool AODatabase::OpenPath(const TIMEDATE* since)
 {
     CloseHandle();
@@ -200,13 +224,19 @@ bool AODatabase::OpenPath(const TIMEDATE* since)
         AORaiseError(MSG_NOT_THIS_MACHINE, path);
         return false;
     }
-    DatabaseHandle opened = 0;
-    CoreStatus status = since ? QSFDbOpenExtended(path, 0, 0, since, &opened, nullptr, nullptr) : QSFDbOpen(path, &opened);
-    if (CORE_ERR(status) == CORE_ERR_NO_ACCESS) {
-        char user[256] = "";
-        SECKFMGetUserName(user);
-        AORaiseError(MSG_USER_CANNOT_OPEN, path, user);
+    // On a server the database opens only for the user the program runs for (and the user's groups).
+    MemHandle names = 0;
+    if (session->onServer && !(names = AODCreateUserGroupList(session->UserName()))) {
+        openStatus = MSG_NAMES_LIST_FAILED;
+        return false;
     }
+    DatabaseHandle opened = 0;
+    CoreStatus status = since || names ? QSFDbOpenExtended(path, 0, names, since, &opened, nullptr, nullptr)
+                                       : QSFDbOpen(path, &opened);
+    if (names)
+        OSMemFree(names);
+    if (CORE_ERR(status) == CORE_ERR_NO_ACCESS)
+        AORaiseError(MSG_USER_CANNOT_OPEN, path, session->UserName() ? session->UserName() : "");
     openStatus = status;
     if (status)
         return false;

@@ -49,6 +49,8 @@ public:
     // "MailFile" of the user's address-book entry, elsewhere the location's
     // mail file. 0, or the status (not raised).
     CoreStatus AODOpenMail();
+    // The names list of a user and the user's groups (the caller frees it); 0 on failure.
+    MemHandle AODCreateUserGroupList(const char* user);
     // Closes the handle when the object owns it.
     void CloseHandle();
     // 0 for an open database; otherwise raises 4063 and answers 4063.

@@ -99,5 +99,35 @@ TEST_F(Access, DocumentIdsMustBeExact)
     }
 }
 
+// In a server process a database opens only for the user the program runs
+// for: through the user's own entry or a group of the address book.
+TEST_F(Access, OnAServerADatabaseOpensForTheUserOrTheUsersGroups)
+{
+    std::string error;
+    ASSERT_TRUE(qsfgen::Make("names.qsf", "document\n  ListName = \"Sales Team\"\n  Members = \"Ada Ng\" : \"Anna Berg/Sales\"\n",
+                             &error))
+        << error;
+    RVEDestroyEngine(engine_);
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+    engine_ = RVECreateEngine();
+    RVELoadLibrary(engine_, "objext.dll");
+    RVsValue db = New("OmbraDatabase", {Str(""), Str("team.qsf")});
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);  // the session has read it
+    EXPECT_EQ(LastError().number, 4060);
+    EXPECT_EQ(LastError().text, "User Anna Berg/Sales cannot open database team.qsf");
+    EXPECT_EQ(Get(db, "IsOpen").v.i, 0);
+
+    DatabaseHandle team = 0;
+    ASSERT_EQ(QSFDbOpen("team.qsf", &team), 0);
+    MemHandle acl = 0;
+    ASSERT_EQ(QSFDbReadACL(team, &acl), 0);
+    ASSERT_EQ(ACLAddEntry(acl, "Sales Team", 2, nullptr, 0), 0);
+    ASSERT_EQ(QSFDbStoreACL(team, acl, 0, 0), 0);
+    OSMemFree(acl);
+    QSFDbClose(team);
+    EXPECT_NE(Call(db, "Open", {Str(""), Str("")}).v.i, 0) << LastError().text;
+    EXPECT_EQ(Get(Get(db, "AllDocuments"), "Count").v.l, 1);
+}
+
 }  // namespace
 }  // namespace objext_test

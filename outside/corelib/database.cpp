@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include <cstring>
+#include <string>
 
 using core::DbFile;
 using core::DbLock;
@@ -58,7 +59,7 @@ CoreStatus CORE_API QSFDbOpen(const char* path, DatabaseHandle* handle)
     return core::OpenDbHandle(path, handle);
 }
 
-CoreStatus CORE_API QSFDbOpenExtended(const char* path, uint16_t, MemHandle, const TIMEDATE* since,
+CoreStatus CORE_API QSFDbOpenExtended(const char* path, uint16_t, MemHandle names, const TIMEDATE* since,
                                       DatabaseHandle* handle, TIMEDATE* dataModified, TIMEDATE* nonDataModified)
 {
     DatabaseHandle opened;
@@ -73,6 +74,23 @@ CoreStatus CORE_API QSFDbOpenExtended(const char* path, uint16_t, MemHandle, con
     if (since && TimeDateCollate(&data, since) <= 0) {
         core::CloseDbHandle(opened);
         return CORE_ERR_NOT_MODIFIED;
+    }
+    if (names) {
+        // The best level of any name of the list (the user's, then the groups').
+        uint16_t best = ACL_LEVEL_NOACCESS;
+        MemHandle acl = 0;
+        CoreStatus status = QSFDbReadACL(opened, &acl);
+        for (const std::string& name : core::NamesListEntries(names)) {
+            uint16_t level = ACL_LEVEL_NOACCESS;
+            if (!status && ACLLookupAccess(acl, name.c_str(), &level) == 0 && level > best)
+                best = level;
+        }
+        if (acl)
+            OSMemFree(acl);
+        if (status || best == ACL_LEVEL_NOACCESS) {
+            core::CloseDbHandle(opened);
+            return status ? status : (CoreStatus)CORE_ERR_NO_ACCESS;
+        }
     }
     *handle = opened;
     return 0;

@@ -100,6 +100,8 @@ bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, 
 // The entries of every text and text-list item `name` of an open note (none
 // when it has no such item).
 std::vector<std::string> TextItemEntries(NoteHandle note, const char* name);
+// The names of a names list (UAFGetAccessGroups), the user's first.
+std::vector<std::string> NamesListEntries(MemHandle names);
 // Stores a copy of the note, posted now, as a new note of the database at `path`.
 CoreStatus MailDeposit(NoteHandle note, const std::string& path);
 // Makes the ID's keys usable: an ID with a password is taken (its password

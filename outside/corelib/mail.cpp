@@ -10,6 +10,25 @@
 #include <vector>
 
 namespace core {
+
+std::vector<std::string> NamesListEntries(MemHandle names)
+{
+    std::vector<std::string> entries;
+    uint32_t size = 0;
+    if (!names || OSMemGetSize(names, &size) || size < NAMES_LIST_HEADER)
+        return entries;
+    const char* p = static_cast<const char*>(OSLockObject(names));
+    uint16_t count = 0;
+    std::memcpy(&count, p, 2);
+    uint32_t at = NAMES_LIST_HEADER;
+    for (uint16_t n = 0; n < count && at < size; n++) {
+        size_t length = strnlen(p + at, size - at);
+        entries.emplace_back(p + at, length);
+        at += (uint32_t)length + 1;
+    }
+    OSUnlockObject(names);
+    return entries;
+}
 CoreStatus DuplicateNote(NoteHandle note, NoteHandle* copy);  // notes.cpp
 // sealing.cpp: seals a note for recipients {name, public key in hex}; gives a copy the same seal.
 CoreStatus SealForRecipients(NoteHandle note, const std::vector<std::pair<std::string, std::string>>& keys);
@@ -193,6 +212,65 @@ CoreStatus CORE_API MailNote(NoteHandle note, uint16_t flags)
     if (prepared)
         QSFNoteClose(prepared);
     return status;
+}
+
+CoreStatus CORE_API UAFGetAccessGroups(MemHandle names)
+{
+    std::vector<std::string> entries = core::NamesListEntries(names);
+    if (entries.empty())
+        return CORE_ERR_BADARG;
+    uint16_t count = 0;
+    MemHandle books = 0;
+    if (NAMEGetAddressBooks(nullptr, 0, &count, &books))
+        return 0;  // no address book: the user's own name is the whole list
+    std::string first = count ? (const char*)OSLockObject(books) : "";
+    if (books) {
+        OSUnlockObject(books);
+        OSMemFree(books);
+    }
+    DatabaseHandle book = 0;
+    if (first.empty() || QSFDbOpen(first.c_str(), &book))
+        return 0;
+    struct Scan {
+        DatabaseHandle book;
+        const std::string* user;
+        std::vector<std::string> groups;
+    } scan = {book, &entries[0], {}};
+    QSFDbScanNotes(book, NOTE_CLASS_DOCUMENT, nullptr, [](void* param, NoteId id, uint16_t) CORE_API -> CoreStatus {
+        auto* s = static_cast<Scan*>(param);
+        NoteHandle note = 0;
+        if (QSFNoteOpen(s->book, id, 0, &note))
+            return 0;
+        std::vector<std::string> group = core::TextItemEntries(note, "ListName");
+        if (!group.empty())
+            for (const std::string& member : core::TextItemEntries(note, "Members"))
+                if (SameName(member, *s->user)) {
+                    s->groups.push_back(group[0]);
+                    break;
+                }
+        QSFNoteClose(note);
+        return 0;
+    }, &scan);
+    QSFDbClose(book);
+    if (scan.groups.empty())
+        return 0;
+    uint32_t size = 0;
+    OSMemGetSize(names, &size);
+    uint32_t grown = size;
+    for (const std::string& group : scan.groups)
+        grown += (uint32_t)group.size() + 1;
+    if (CoreStatus status = OSMemRealloc(names, grown))
+        return status;
+    uint8_t* p = static_cast<uint8_t*>(OSLockObject(names));
+    uint32_t at = size;
+    for (const std::string& group : scan.groups) {
+        std::memcpy(p + at, group.c_str(), group.size() + 1);
+        at += (uint32_t)group.size() + 1;
+    }
+    uint16_t total = (uint16_t)(entries.size() + scan.groups.size());
+    std::memcpy(p, &total, 2);
+    OSUnlockObject(names);
+    return 0;
 }
 
 CoreStatus CORE_API NAMELookup(const char* server, uint16_t, const char* view, const char* name, const char* item,

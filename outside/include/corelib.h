@@ -490,12 +490,19 @@ CoreStatus CORE_API QSFDbCreate(const char *path, uint16_t dbClass, BOOL force);
 /* Opens a database; the caller closes the handle with QSFDbClose.
  * CORE_ERR_NO_FILE, CORE_ERR_NOT_DATABASE, CORE_ERR_SERVER_DOWN. */
 CoreStatus CORE_API QSFDbOpen(const char *path, DatabaseHandle *handle);
-/* The same with a names list (a MemHandle, may be 0; kept for access checks)
- * and a since time (may be null): CORE_ERR_NOT_MODIFIED, and no handle, when
- * the data have not changed after it. The modification times go to the last
- * two arguments (each may be null). */
+/* The same with a names list (a MemHandle, may be 0) and a since time (may
+ * be null): no handle and CORE_ERR_NOT_MODIFIED when the data have not
+ * changed after it, CORE_ERR_NO_ACCESS when the access list lets none of the
+ * names in. The modification times go to the last two arguments (each may
+ * be null). */
 CoreStatus CORE_API QSFDbOpenExtended(const char *path, uint16_t options, MemHandle names, const TIMEDATE *since,
                                       DatabaseHandle *handle, TIMEDATE *dataModified, TIMEDATE *nonDataModified);
+/* A names list: u16 count at byte 0, u32 1 at byte 10, the names from byte 14
+ * (each NUL-terminated), the user's first. Appends the groups of the first
+ * address book ("ListName" documents) whose "Members" name the first name
+ * (the handle grows in place). */
+enum { NAMES_LIST_HEADER = 14 };
+CoreStatus CORE_API UAFGetAccessGroups(MemHandle names);
 CoreStatus CORE_API QSFDbClose(DatabaseHandle handle);
 /* Deletes the file. CORE_ERR_NO_FILE. */
 CoreStatus CORE_API QSFDbDelete(const char *path);

@@ -126,6 +126,8 @@ TEST_F(Access, OnAServerADatabaseOpensForTheUserOrTheUsersGroups)
     OSMemFree(acl);
     QSFDbClose(team);
     EXPECT_NE(Call(db, "Open", {Str(""), Str("")}).v.i, 0) << LastError().text;
+    EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 2) << "the level of the user's group";
+    EXPECT_EQ(Call(db, "QueryAccess", {Str("Bob Ray")}).v.i, 3);
     EXPECT_EQ(Get(Get(db, "AllDocuments"), "Count").v.l, 1);
 }
 

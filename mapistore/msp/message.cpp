@@ -18,6 +18,8 @@ namespace {
 const BYTE kOmbraABUid[16] = {0x82, 0x2B, 0x1F, 0x40, 0xBE, 0xA3, 0x10, 0x19,
                               0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x03};
 const ULONG kAddressIdSize = 812;
+// A recipient of another mail system, as the spooler reads it: name, address type and address, tab-separated.
+const char kForeignItem[] = "$MapiForeignRecipients";
 
 // An 812-byte address identifier: flags, the books' uid, the words 1 and 1,
 // the display name (256 bytes and a zero), the address kind, the address.
@@ -333,6 +335,11 @@ SCODE MESSAGE::SetMessageFlags(ULONG operation, ULONG tag, ULONG mask)
         }
     } else {
         status = SetMessageHeader(m_message, 277, (uint16_t)m_create, 4, &field);
+        // The read bit of a saved message is the user's unread mark.
+        if (!status && (mask & MSGFLAG_READ) && !m_create && m_hasEid)
+            status = (operation & 2) ? qmcMarkMessageAsRead(m_container, m_eid.own.a, m_eid.own.b, m_folderId.ownNoteId)
+                                     : qmcMarkMessageAsUnread(m_container, m_eid.own.a, m_eid.own.b,
+                                                              m_folderId.ownNoteId);
     }
     if (status)
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
@@ -500,6 +507,32 @@ SCODE MESSAGE::RecipientRows(std::vector<MessageRecipient> *rows)
             if (!more)
                 break;
         }
+    }
+    // The spooler's recipients, kept in the note at submission.
+    MACB *macb = nullptr;
+    if (qmcLockMACB(m_message, &macb) == QMC_OK) {
+        BLOCKID item, value;
+        uint16_t type = 0;
+        uint32_t length = 0;
+        for (CoreStatus core = QSFItemInfo(macb->note, kForeignItem, (uint16_t)strlen(kForeignItem), &item, &type,
+                                           &value, &length);
+             !core; core = QSFItemInfoNext(macb->note, item, kForeignItem, (uint16_t)strlen(kForeignItem), &item,
+                                           &type, &value, &length)) {
+            const char *bytes = (const char *)OSLockBlock(value, nullptr);
+            std::string entry = bytes && type == OMBRA_TYPE_TEXT && length >= 2 ? std::string(bytes + 2, length - 2) : "";
+            OSUnlockBlock(value);
+            size_t tab1 = entry.find('\t'), tab2 = tab1 == std::string::npos ? tab1 : entry.find('\t', tab1 + 1);
+            if (tab2 == std::string::npos)
+                continue;
+            MessageRecipient row;
+            row.rowId = rowId++;
+            row.foreign = TRUE;
+            row.name = entry.substr(0, tab1);
+            row.addressType = entry.substr(tab1 + 1, tab2 - tab1 - 1);
+            row.address = entry.substr(tab2 + 1);
+            rows->push_back(row);
+        }
+        qmcUnlockMACB(macb);
     }
     return S_OK;
 }

@@ -26,7 +26,8 @@ struct MessageContext {
 };
 
 // One recipient row as the message keeps it: every row given to a message
-// being composed, foreign ones too (they go to the spooler), found by row id.
+// being composed, foreign ones too (they go to the spooler, which reads them
+// back from the note's "$MapiForeignRecipients" items), found by row id.
 struct MessageRecipient {
     ULONG rowId = 0;
     ULONG recipientType = MAPI_TO;

@@ -206,8 +206,8 @@ STDMETHODIMP MESSAGE::SubmitMessage(ULONG flags)
                 if (!row.foreign || core)
                     continue;
                 std::string entry = row.name + "\t" + row.addressType + "\t" + row.address;
-                core = QSFItemAppend(mcb->note, 0, "$MapiForeignRecipients", 22, OMBRA_TYPE_TEXT, entry.data(),
-                                     (uint32_t)entry.size());
+                core = QSFItemAppend(mcb->note, ITEM_SUMMARY, "$MapiForeignRecipients", 22, OMBRA_TYPE_TEXT,
+                                     entry.data(), (uint32_t)entry.size());
             }
             qmcUnlockMCB(mcb);
             if (core)
@@ -280,16 +280,8 @@ STDMETHODIMP MESSAGE::SetReadFlag(ULONG flags)
     }
     if (sc == S_OK)
         sc = SaveNote(KEEP_OPEN_READWRITE);
-    if (sc == S_OK && m_hasEid && !m_create) {
-        NoteId id = m_eid.own.a;
-        StatusWord status = QMC_OK;
-        status = clear ? qmcMarkMessageAsUnread(m_container, id, m_eid.own.b, m_folderId.ownNoteId)
-                       : qmcMarkMessageAsRead(m_container, id, m_eid.own.b, m_folderId.ownNoteId);
-        if (status)
-            sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-        else
-            m_host->UnreadChanged(m_folderId, id, clear ? 1 : -1);
-    }
+    if (sc == S_OK && m_hasEid && !m_create)
+        m_host->UnreadChanged(m_folderId, m_eid.own.a, clear ? 1 : -1);
     m_host->CSUnLock();
     return sc;
 }

@@ -347,6 +347,8 @@ SCODE MSP::NewIMS(const char *path, const char *account, LPCIID iid, MSPLOGON *l
     if (SUCCEEDED(sc)) {
         store->ResetFolderTable();
         sc = store->InitIMSProps(account);
+        if (SUCCEEDED(sc))
+            sc = store->HrSetupPrivateNotifications();
         if (FAILED(sc))
             SetErrorStatus(sc, store->LastStatus());
     }

@@ -679,6 +679,7 @@ void IMS::CloseIMS()
     Trace("CloseIMS");
     if (m_closed)
         return;
+    EndPrivateNotifications();
     InvalidateList(&m_folders, InvalidateFolderNode);
     InvalidateList(&m_messages, InvalidateMessageNode);
     InvalidateList(&m_attachments, InvalidateAttachNode);

@@ -9,10 +9,14 @@
 
 #include "msp/mapibase.h"
 #include "msp/messagehost.h"
+#include "msp/notifblock.h"
+
+#include <vector>
 
 class MSPLOGON;
 class FLDR;
 class IMS;
+class MSTABLE;
 
 // What the store's messages and attachments ask of it.
 class StoreMessageHost final : public MessageHost {
@@ -27,6 +31,7 @@ public:
     SCODE MessageSaved(const EID &folder, NoteId note, BOOL first, ULONG messageFlags) override;
     void UnreadChanged(const EID &folder, NoteId note, LONG delta) override;
     BOOL SentFolderId(EID *out) override;
+    BOOL StoreEntryId(std::vector<BYTE> *out) override;
 
 private:
     EID MessageRow(const EID &folderId, NoteId note);
@@ -164,6 +169,16 @@ public:
     void RemoveFolderRecords(NoteId noteId);
     SCODE ReloadFolder(NoteId noteId, FLDR *dest);
 
+    // The private notifications by which the client's and the spooler's
+    // store objects of one database keep each other's tables up to date
+    // (storequeue.cpp): subscribed at logon, ended at close.
+    SCODE HrSetupPrivateNotifications();
+    void EndPrivateNotifications();
+    // A queued message came, changed or went (`row` its identifier).
+    SCODE HrUpdateOutgoingQueue(const EID *row, ULONG event);
+    // A row of a folder's tables changed: the other store objects hear of it.
+    SCODE HrSendNotif(const EID *parent, const EID *id, ULONG event, ULONG objectType);
+
     void FinalRelease();
 
 private:
@@ -173,6 +188,13 @@ private:
     void FreeFolderRec(FolderRec *rec);
     void InvalidateList(CONS **list, void (*invalidate)(void *));
     void FreeNamedMap();
+    std::vector<BYTE> StoreKey() const;
+    std::vector<BYTE> TableKey() const;
+    std::vector<BYTE> OutboxKey() const;
+    SCODE NewOutgoingTableData(MSTABLE **out);
+    SCODE SubscribePrivate(std::vector<BYTE> key, ULONG *connection, NotifCallback callback);
+    static ULONG OutQueueUpdate(void *store, ULONG count, LPNOTIFICATION notifications);
+    static ULONG TblNotifCallback(void *store, ULONG count, LPNOTIFICATION notifications);
 
     ULONG m_window;
     ULONG m_access;
@@ -206,4 +228,13 @@ private:
     ULONG m_highestFolder = FOLDER_FIXED_HIGHEST;
     BOOL m_closed = FALSE;
     StoreMessageHost m_messageHost{this};
+    // The spooler's outgoing table (null until its first GetOutgoingQueue)
+    // and the two private subscriptions.
+    MSTABLE *m_outgoing = nullptr;
+    ULONG m_queueConnection = 0, m_tableConnection = 0;
+    // Set while a change told by another store object is applied, so that it is not told again.
+    BOOL m_applyingRemote = FALSE;
+    // Set while this store object sends a table notification: its own
+    // subscription hears it too, and its tables already know.
+    BOOL m_sendingTable = FALSE;
 };

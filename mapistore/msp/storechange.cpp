@@ -70,8 +70,10 @@ SCODE IMS::TableChange(const EID *folderId, const EID *rowId, ULONG event, LONG,
         child.type = parent->type;
         MAPIFreeBuffer(parent);
     }
+    // The other store objects of the database hear of a change made here.
+    SCODE sc = m_applyingRemote ? S_OK : HrSendNotif(folderId, rowId, event, objectType);
     CSUnLock();
-    return S_OK;
+    return sc;
 }
 
 void IMS::RemoveFolderRecords(NoteId noteId)

@@ -96,7 +96,7 @@ SCODE StoreMessageHost::DeregisterObject(IUnknown *object, BOOL attachment)
     return attachment ? m_store->DeregisterIATCH(object) : m_store->DeregisterIMSG(object);
 }
 
-SCODE StoreMessageHost::MessageSaved(const EID &folderId, NoteId note, BOOL first, ULONG)
+SCODE StoreMessageHost::MessageSaved(const EID &folderId, NoteId note, BOOL first, ULONG messageFlags)
 {
     m_store->CSLockOut();
     SCODE sc = S_OK;
@@ -119,6 +119,9 @@ SCODE StoreMessageHost::MessageSaved(const EID &folderId, NoteId note, BOOL firs
     if (SUCCEEDED(sc)) {
         EID row = MessageRow(folderId, note);
         m_store->TableChange(&folderId, &row, first ? TABLE_ROW_ADDED : TABLE_ROW_MODIFIED, 0, MAPI_MESSAGE);
+        // A message marked for the spooler in the Outbox is in the outgoing queue.
+        if ((messageFlags & MSGFLAG_SUBMIT) && FIsOutbox(&folderId))
+            sc = m_store->HrUpdateOutgoingQueue(&row, first ? TABLE_ROW_ADDED : TABLE_ROW_MODIFIED);
     }
     m_store->CSUnLock();
     return sc;
@@ -128,6 +131,17 @@ void StoreMessageHost::UnreadChanged(const EID &folderId, NoteId note, LONG)
 {
     EID row = MessageRow(folderId, note);
     m_store->TableChange(&folderId, &row, TABLE_ROW_MODIFIED, 0, MAPI_MESSAGE);
+}
+
+BOOL StoreMessageHost::StoreEntryId(std::vector<BYTE> *out)
+{
+    ULONG size = 0;
+    BYTE *id = nullptr;
+    m_store->GetEntryID(&size, &id);
+    if (!id)
+        return FALSE;
+    out->assign(id, id + size);
+    return TRUE;
 }
 
 BOOL StoreMessageHost::SentFolderId(EID *out)

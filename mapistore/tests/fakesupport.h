@@ -6,9 +6,12 @@
 #include <windows.h>
 #include <mapispi.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "fakeprops.h"
+#include "notifyhub.h"
 
 // Every support call the logon does not make answers MAPI_E_NO_SUPPORT.
 #define FAKE_METHOD override { return MAPI_E_NO_SUPPORT; }
@@ -71,6 +74,61 @@ public:
         invalidated.push_back({object, refs, methods});
         return S_OK;
     }
+    // Notifications go through the hub this support object joined (its own
+    // one until a test joins it to another process's).
+    NotifyHub &Hub()
+    {
+        if (!hub)
+            hub.reset(new NotifyHub("mapistore-support-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                    std::to_string((unsigned long)(ULONG_PTR)this)));
+        return *hub;
+    }
+    STDMETHODIMP Subscribe(LPNOTIFKEY key, ULONG mask, ULONG, LPMAPIADVISESINK sink, ULONG *connection) override
+    {
+        return Hub().Subscribe(key, mask, sink, connection);
+    }
+    STDMETHODIMP Unsubscribe(ULONG connection) override { return Hub().Unsubscribe(connection); }
+    STDMETHODIMP Notify(LPNOTIFKEY key, ULONG count, LPNOTIFICATION notifications, ULONG *flags) override
+    {
+        if (flags)
+            *flags = 0;
+        ++notified;
+        return Hub().Notify(key, count, notifications);
+    }
+    STDMETHODIMP PrepareSubmit(LPMESSAGE, ULONG *) override
+    {
+        ++prepared;
+        return S_OK;
+    }
+    // As MAPI does for the spooler: the sent message goes to the folder its
+    // PR_SENTMAIL_ENTRYID names (moved out of its own), and is released.
+    STDMETHODIMP DoSentMail(ULONG, LPMESSAGE message) override
+    {
+        ++sentMail;
+        SizedSPropTagArray(3, tags) = {3, {PR_ENTRYID, PR_PARENT_ENTRYID, PR_SENTMAIL_ENTRYID}};
+        ULONG count = 0;
+        LPSPropValue values = nullptr;
+        HRESULT hr = message->GetProps((LPSPropTagArray)&tags, 0, &count, &values);
+        message->Release();
+        if (FAILED(hr) || !store)
+            return FAILED(hr) ? hr : MAPI_E_CALL_FAILED;
+        LPMAPIFOLDER from = nullptr, to = nullptr;
+        ULONG type = 0;
+        if (PROP_TYPE(values[2].ulPropTag) == PT_BINARY && values[2].Value.bin.cb &&
+            SUCCEEDED(hr = store->OpenEntry(values[1].Value.bin.cb, (LPENTRYID)values[1].Value.bin.lpb, nullptr,
+                                            MAPI_MODIFY, &type, (LPUNKNOWN *)&from)) &&
+            SUCCEEDED(hr = store->OpenEntry(values[2].Value.bin.cb, (LPENTRYID)values[2].Value.bin.lpb, nullptr,
+                                            MAPI_MODIFY, &type, (LPUNKNOWN *)&to))) {
+            ENTRYLIST list = {1, &values[0].Value.bin};
+            hr = from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE);
+        }
+        if (from)
+            from->Release();
+        if (to)
+            to->Release();
+        MAPIFreeBuffer(values);
+        return hr;
+    }
     STDMETHODIMP CopyMessages(LPCIID, LPVOID, LPENTRYLIST, LPCIID, LPVOID, ULONG, LPMAPIPROGRESS, ULONG) override
     {
         ++crossStoreCopies;
@@ -91,5 +149,8 @@ public:
     ULONG refs = 1;
     MAPIUID providerUid = {};
     ULONG providerUids = 0, profileChanges = 0, logoffs = 0, uids = 0, crossStoreCopies = 0;
+    ULONG notified = 0, prepared = 0, sentMail = 0;
+    std::unique_ptr<NotifyHub> hub;
+    LPMDB store = nullptr;  // where DoSentMail moves sent messages (the spooler's store)
     std::vector<Invalidated> invalidated;
 };

@@ -2,14 +2,19 @@
 // client: mapistore_child <mode> <hub> [arguments]
 //   notify <hub> <key>   sends one extended notification ("from the child") on <key>
 //   listen <hub> <key>   answers 0 once a notification on <key> arrived (10 s at most)
+//   newmail <hub> <spool security> <message id> <folder id>   (hexadecimal bytes)
+//                        logs on as the spooler with the client's spool security and
+//                        announces new mail of that message in that folder
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
 #include "notifyhub.h"
+#include "storesession.h"
 
 namespace {
 
@@ -39,6 +44,40 @@ public:
     }
 };
 
+std::string Bytes(const char *hex)
+{
+    std::string out;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+        char pair[3] = {hex[i], hex[i + 1], 0};
+        out += (char)strtoul(pair, nullptr, 16);
+    }
+    return out;
+}
+
+// The spooler announces new mail: the client's sinks in the other process hear it.
+int NewMail(const std::string &hubName, char **argv)
+{
+    std::string spool = Bytes(argv[0]), message = Bytes(argv[1]), folder = Bytes(argv[2]);
+    StoreSession spooler;
+    spooler.support.hub.reset(new NotifyHub(hubName));
+    BYTE entryId[52] = {};
+    if (!spooler.provider ||
+        spooler.provider->SpoolerLogon(&spooler.support, 0, (LPTSTR) "Outlook", sizeof entryId, (LPENTRYID)entryId,
+                                       MDB_WRITE | MDB_NO_DIALOG, nullptr, (ULONG)spool.size(), (LPBYTE)&spool[0],
+                                       nullptr, &spooler.logon, &spooler.store) != S_OK)
+        return 5;
+    NOTIFICATION n = {};
+    n.ulEventType = fnevNewMail;
+    n.info.newmail = {(ULONG)message.size(), (LPENTRYID)&message[0], (ULONG)folder.size(), (LPENTRYID)&folder[0], 0,
+                      (LPTSTR) "IPM.Note", 0};
+    NOTIFICATION wrong = n;
+    wrong.info.newmail.cbParentID = (ULONG)message.size();
+    wrong.info.newmail.lpParentID = (LPENTRYID)&message[0];
+    if (spooler.store->NotifyNewMail(&wrong) != MAPI_E_INVALID_ENTRYID)
+        return 6;  // a message is no folder
+    return spooler.store->NotifyNewMail(&n) == S_OK ? 0 : 7;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -46,6 +85,8 @@ int main(int argc, char **argv)
     if (argc < 4)
         return 2;
     std::string mode = argv[1], hubName = argv[2], storage;
+    if (mode == "newmail")
+        return argc == 6 ? NewMail(hubName, argv + 3) : 2;
     NotifyHub hub(hubName);
     if (!hub.Joined())
         return 3;

@@ -116,6 +116,23 @@ int ICfndchk(char* word, ICBuff* icb) {
     }
     int r = ICcapcod(word, icb);
     if (r != RES_FOUND) return r;
+    // Dutch: a capitalised ij is IJ ("IJs", "IJzer"), unless the dictionary
+    // writes the word with a capital I alone (the names "Ijaw", "Ijen").
+    bool writtenIj = false;
+    for (int h = 0; h < w->homCount; ++h) writtenIj |= w->homClass[h] == 1;
+    if (icb->settings->language == 11 && word[0] == 'i' && word[1] == 'j' && MaskHas(w->typedMask, 0) &&
+        !MaskHas(w->typedMask, 1) && w->typedClass != 2 && !writtenIj) {
+        char out[kMaxWord + 1];
+        int len = static_cast<int>(strlen(word));
+        memcpy(out, word, len + 1);
+        for (int i = 0; i < len; ++i)
+            if (MaskHas(w->typedMask, i)) out[i] = ToUpper(icb->settings->att, out[i]);
+        out[1] = 'J';
+        ClearSuggestions(icb);
+        AddSuggestion(icb, out);
+        icb->flags |= FL_CAPS;
+        return RES_SUGGESTED;
+    }
     if ((w->entryFlags & EF_APOSTROPHE) && (w->workFlags & WF_APOSTROPHE)) icb->flags |= FL_BEFORE_BELONGS;
     if (w->entryFlags & EF_NEEDS_PERIOD) {
         if (!icb->trailingPeriod) {
@@ -411,6 +428,13 @@ int ICpre(char* token, ICBuff* icb) {
             } else if (i < end) {
                 MaskSet(w->softMask, n);
             }
+            continue;
+        }
+        // Dutch: the letter ij is the two letters, both capitals when capitalised.
+        unsigned char c = static_cast<unsigned char>(tok[i]);
+        if (lang == 11 && (c == CH_IJ || c == CH_IJ_CAPITAL) && n + 2 <= kMaxWord) {
+            word[n++] = c == CH_IJ ? 'i' : 'I';
+            word[n++] = c == CH_IJ ? 'j' : 'J';
             continue;
         }
         word[n++] = tok[i];

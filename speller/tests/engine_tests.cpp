@@ -764,6 +764,29 @@ TEST_F(Engine, DutchCompoundSeams) {
     EXPECT_STREQ("fietspad", icb.suggText);
 }
 
+// Dutch ij: a capitalised ij is written IJ; the single letter ij stands for both.
+TEST_F(Engine, DutchIJ) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "du", 11));
+    struct { const char* word; int rc; const char* proposed; } cases[] = {
+        {"ijs", RES_FOUND, ""},
+        {"IJs", RES_FOUND, ""},
+        {"IJS", RES_FOUND, ""},
+        {"Ijs", RES_SUGGESTED, "IJs"},
+        {"Ijzeren", RES_SUGGESTED, "IJzeren"},
+        {"Ijburg", RES_SUGGESTED, "IJburg"},   // an entry written so
+        {"Ijaw", RES_FOUND, ""},               // a name written with a capital I alone
+        {"\xFDs", RES_FOUND, ""},             // the letter ij
+        {"\xDDs", RES_FOUND, ""},             // its capital: IJ
+        {"Vrij", RES_FOUND, ""},               // ij elsewhere is two small letters
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word;
+        if (c.proposed[0]) EXPECT_STREQ(c.proposed, icb.suggText) << c.word;
+    }
+    EXPECT_EQ(RES_FOUND, Verify("\xDDs"));
+    EXPECT_STREQ("ijs", icb.word) << "the word as two letters";
+}
+
 TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
     // Three equal consonants at a seam: the two-letter form is accepted and

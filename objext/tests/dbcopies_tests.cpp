@@ -175,17 +175,11 @@ TEST_F(Copies, OpenMailOpensTheLocationsMailDatabase)
 
 TEST_F(Copies, OnAServerOpenMailOpensTheUsersMailFileOfTheAddressBook)
 {
-    ASSERT_EQ(QSFDbCreate("names.qsf", 0xFF01, FALSE), 0);
+    std::string error;
+    ASSERT_TRUE(qsfgen::Make("names.qsf", "document\n  FullName = \"Anna Berg/Sales\"\n  MailFile = \"anna.qsf\"\n",
+                             &error))
+        << error;
     ASSERT_EQ(QSFDbCreate("anna.qsf", 0xFF01, FALSE), 0);
-    DatabaseHandle names = 0;
-    ASSERT_EQ(QSFDbOpen("names.qsf", &names), 0);
-    NoteHandle person = 0;
-    ASSERT_EQ(QSFNoteCreate(names, &person), 0);
-    QSFItemSetText(person, "FullName", "Anna Berg/Sales", 15);
-    QSFItemSetText(person, "MailFile", "anna.qsf", 8);
-    ASSERT_EQ(QSFNoteUpdate(person, 0), 0);
-    QSFNoteClose(person);
-    QSFDbClose(names);
 
     Call(session_, "Close");
     RVEDestroyEngine(engine_);

@@ -3,6 +3,7 @@
 #include "objext_fixture.h"
 
 #include "corelib.h"
+#include "qsfgen.h"
 #include "testkit.h"
 
 #include <map>
@@ -179,17 +180,12 @@ protected:
     void SetUp() override
     {
         Log::SetUp();
-        for (const char* file : {"names.qsf", "ann.qsf", "mail.qsf"})
+        std::string error;
+        ASSERT_TRUE(qsfgen::Make("names.qsf", "document\n  FullName = \"CN=Ann Lee/O=Acme\"\n  MailFile = \"ann.qsf\"\n",
+                                 &error))
+            << error;
+        for (const char* file : {"ann.qsf", "mail.qsf"})
             ASSERT_EQ(QSFDbCreate(file, 0xFF01, FALSE), 0);
-        DatabaseHandle names = 0;
-        ASSERT_EQ(QSFDbOpen("names.qsf", &names), 0);
-        NoteHandle person = 0;
-        ASSERT_EQ(QSFNoteCreate(names, &person), 0);
-        QSFItemSetText(person, "FullName", "CN=Ann Lee/O=Acme", 17);
-        QSFItemSetText(person, "MailFile", "ann.qsf", 7);
-        ASSERT_EQ(QSFNoteUpdate(person, 0), 0);
-        QSFNoteClose(person);
-        QSFDbClose(names);
         SetEnvironment("Location.22", "mail.qsf");
     }
     bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }

@@ -284,6 +284,28 @@ TEST_F(Sealed, AnEncryptedItemIsStoredSealedAndOpensOnlyForItsReader)
     EXPECT_EQ(ReadSecret(id), "Anna earns plenty");
 }
 
+TEST_F(Sealed, AnEncryptedItemChangedWithoutOpeningTheDocumentIsSealedWithItsKey)
+{
+    std::string id = Text(Get(SealedMemo(nullptr), "NoteID"));
+    auto rewrite = [&](const char* secret) {
+        RVsValue reader = New("OmbraDatabase", {Str(""), Str("")});
+        Call(reader, "Open", {Str(""), Str("work.qsf")});
+        RVsValue stored = Call(reader, "GetDocumentByID", {Str(id.c_str())});
+        Call(stored, "ReplaceItemValue", {Str("Secret"), Str(secret)});
+        bool saved = Call(stored, "Save", {RVEInteger(1), RVEInteger(0)}).v.i != 0;
+        std::string raised = LastError().text;
+        Call(reader, "Close");
+        return saved ? std::string("saved") : raised;
+    };
+    SetEnvironment("UserName", "Bo Ek/Sales");
+    EXPECT_EQ(rewrite("Bo guesses low"), "None of your keys can open this document");
+    EXPECT_EQ(FileBytes("work.qsf").find("Bo guesses low"), std::string::npos);
+    SetEnvironment("UserName", "Anna Berg/Sales");
+    EXPECT_EQ(rewrite("Anna earns more"), "saved");
+    EXPECT_EQ(FileBytes("work.qsf").find("Anna earns more"), std::string::npos) << "sealed with the note's key";
+    EXPECT_EQ(ReadSecret(id), "Anna earns more");
+}
+
 TEST_F(Sealed, SecretKeysOfTheIdOpenWhatTheySealed)
 {
     RVsValue plain = New("OmbraDocument", {db_});

@@ -26,10 +26,11 @@ struct StoredNote {
     std::vector<StoredItem> items;
 };
 
-// Sealing (sealing.cpp): a note sealed or decrypted while open has its
-// encryptable items sealed in the record written for it; its key is
-// forgotten when it closes.
-void SealStoredItems(NoteHandle note, std::vector<StoredItem>& items);
+// Sealing (sealing.cpp): a note sealed or decrypted while open, or still
+// sealed with encryptable items changed, has those items sealed in the
+// record written for it (CORE_ERR_NO_KEY when the user cannot open its key);
+// the key is forgotten when the note closes.
+CoreStatus SealStoredItems(NoteHandle note, std::vector<StoredItem>& items);
 void ForgetSeal(NoteHandle note);
 
 // What is kept of a deleted note, so that searches since a time can report

@@ -411,7 +411,8 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
         record = Record(handle, note);
     }
     NoteEditor(record);
-    core::SealStoredItems(handle, record.items);
+    if (CoreStatus status = core::SealStoredItems(handle, record.items))
+        return status;
     DbLock lock(db);
     if (lock.status())
         return lock.status();

@@ -238,6 +238,41 @@ bool ChooseSealedItems(NoteHandle note)
     return flagged;
 }
 
+// The note's own key from its reader list, opened with the current user's
+// keys; CORE_ERR_NO_KEY when none of them is a reader's.
+CoreStatus OpenKey(const Bytes& readers, Bytes& key)
+{
+    key.clear();
+    if (readers.size() < 2)
+        return CORE_ERR_NO_KEY;
+    char user[256];
+    if (CoreStatus status = SECKFMGetUserName(user))
+        return status;
+    if (CoreStatus status = core::UnlockID())
+        return status;
+    const uint8_t *at = readers.data() + 2, *end = readers.data() + readers.size();
+    uint16_t count = 0;
+    std::memcpy(&count, readers.data(), 2);
+    for (uint16_t i = 0; i < count && at < end; i++) {
+        uint8_t kind = *at++;
+        const uint8_t *name, *wrapped;
+        uint16_t nameLength, wrappedLength;
+        if (!core::GetSized(at, end, &name, &nameLength) || !core::GetSized(at, end, &wrapped, &wrappedLength))
+            break;
+        Bytes opened, secret;
+        bool ok = kind == READER_PUBLIC_KEY
+                      ? RsaUnwrap(user, wrapped, wrappedLength, opened)
+                      : kind == READER_SECRET_KEY &&
+                            SecretKey(user, std::string((const char*)name, nameLength).c_str(), secret) &&
+                            Aes(secret, false, wrapped, wrappedLength, opened);
+        if (ok && opened.size() == kKeySize) {
+            key = opened;
+            return 0;
+        }
+    }
+    return CORE_ERR_NO_KEY;
+}
+
 // Seals the open note for the readers: its encryptable items are written
 // sealed from now on.
 CoreStatus Seal(NoteHandle note, const std::vector<std::pair<std::string, Bytes>>& publicKeys,
@@ -287,15 +322,36 @@ CoreStatus SealForRecipients(NoteHandle note, const std::vector<std::pair<std::s
     return Seal(note, readers, {});
 }
 
-void SealStoredItems(NoteHandle note, std::vector<StoredItem>& items)
+CoreStatus SealStoredItems(NoteHandle note, std::vector<StoredItem>& items)
 {
     SealState state;
     {
         std::lock_guard<std::mutex> guard(gLock);
         auto found = gStates.find(note);
-        if (found == gStates.end())
-            return;
-        state = found->second;
+        if (found != gStates.end())
+            state = found->second;
+    }
+    if (state.key.empty()) {
+        // A note still sealed: an encryptable item given a new value is
+        // sealed with the note's key, which the user must be able to open.
+        auto readers = items.end();
+        bool changed = false;
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            uint16_t type = 0;
+            if (it->value.size() >= 2)
+                std::memcpy(&type, it->value.data(), 2);
+            if (IsSealItem(it->name.data(), it->name.size()))
+                readers = it;
+            else if ((it->flags & ITEM_SEAL) && IsSealable(it->name) && type != OMBRA_TYPE_SEALED)
+                changed = true;
+        }
+        if (readers == items.end() || !changed)
+            return 0;
+        if (readers->value.size() < 2)
+            return CORE_ERR_NO_KEY;
+        state.readers.assign(readers->value.begin() + 2, readers->value.end());
+        if (CoreStatus status = OpenKey(state.readers, state.key))
+            return status;
     }
     std::vector<StoredItem> sealed;
     for (StoredItem& item : items) {
@@ -324,6 +380,7 @@ void SealStoredItems(NoteHandle note, std::vector<StoredItem>& items)
     readers.value.insert(readers.value.end(), state.readers.begin(), state.readers.end());
     sealed.push_back(std::move(readers));
     items = std::move(sealed);
+    return 0;
 }
 
 CoreStatus CopySeal(NoteHandle from, NoteHandle to)
@@ -400,35 +457,8 @@ CoreStatus CORE_API QSFNoteDecrypt(NoteHandle note, uint16_t, void*)
     SealState state;
     state.readers.assign(bytes + 2, bytes + length);
     OSUnlockBlock(value);
-    char user[256];
-    if (CoreStatus status = SECKFMGetUserName(user))
+    if (CoreStatus status = OpenKey(state.readers, state.key))
         return status;
-    if (CoreStatus status = core::UnlockID())
-        return status;
-    const uint8_t *at = state.readers.data() + 2, *end = state.readers.data() + state.readers.size();
-    uint16_t count = 0;
-    std::memcpy(&count, state.readers.data(), 2);
-    for (uint16_t i = 0; i < count && state.key.empty() && at < end; i++) {
-        uint8_t kind = *at++;
-        const uint8_t *name, *wrapped;
-        uint16_t nameLength, wrappedLength;
-        if (!core::GetSized(at, end, &name, &nameLength) || !core::GetSized(at, end, &wrapped, &wrappedLength))
-            break;
-        Bytes key;
-        if (kind == READER_PUBLIC_KEY) {
-            if (!RsaUnwrap(user, wrapped, wrappedLength, key))
-                continue;
-        } else if (kind == READER_SECRET_KEY) {
-            Bytes secret;
-            std::string keyName((const char*)name, nameLength);
-            if (!SecretKey(user, keyName.c_str(), secret) || !Aes(secret, false, wrapped, wrappedLength, key))
-                continue;
-        }
-        if (key.size() == kKeySize)
-            state.key = key;
-    }
-    if (state.key.empty())
-        return CORE_ERR_NO_KEY;
     // Every sealed value back as it was, then the reader list leaves the open note.
     BLOCKID item;
     for (CoreStatus more = QSFItemInfo(note, nullptr, 0, &item, &type, &value, &length); !more;

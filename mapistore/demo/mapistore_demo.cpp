@@ -22,6 +22,7 @@
 #include "storesession.h"
 #include "testkit.h"
 #include "views.h"
+#include "itemwrite.h"
 
 namespace {
 
@@ -304,6 +305,198 @@ bool AccessLayer()
     return ok;
 }
 
+SPropValue Text(ULONG tag, const char *text)
+{
+    SPropValue value = {};
+    value.ulPropTag = tag;
+    value.Value.lpszA = (LPSTR)text;
+    return value;
+}
+
+LPMAPIFOLDER Special(LPMDB store, ULONG tag)
+{
+    std::string id = StoreSession::Binary(store, tag);
+    LPMAPIFOLDER folder = nullptr;
+    ULONG type = 0;
+    store->OpenEntry((ULONG)id.size(), (LPENTRYID)id.data(), nullptr, MAPI_MODIFY, &type, (LPUNKNOWN *)&folder);
+    return folder;
+}
+
+// The spooler's transport: the message as the recipient's mail database
+// receives it (a new Inbox document, delivered now, with the file attached).
+bool Deliver(LPMESSAGE message, const std::string &file, const std::string &data)
+{
+    DatabaseHandle db = 0;
+    NoteHandle note = 0;
+    if (QSFDbOpen("bo.qsf", &db) || QSFNoteCreate(db, &note))
+        return false;
+    std::string subject = StoreSession::Text(message, PR_SUBJECT_A), from = StoreSession::Text(message, PR_SENDER_NAME_A),
+                body = StoreSession::Text(message, PR_BODY_A);
+    QSFItemSetText(note, "Form", "Memo", 4);
+    QSFItemSetText(note, "Subject", subject.c_str(), (uint16_t)subject.size());
+    QSFItemSetText(note, "From", from.c_str(), (uint16_t)from.size());
+    QSFItemSetText(note, "Body", body.c_str(), (uint16_t)body.size());
+    TIMEDATE now;
+    OSCurrentTIMEDATE(&now);
+    QSFItemSetTime(note, "DeliveredDate", &now);
+    char path[MAX_PATH] = "";
+    bool ok = OSCreateTempFile("att", path, sizeof path) == 0;
+    FILE *out = ok ? fopen(path, "wb") : nullptr;
+    if (out) {
+        fwrite(data.data(), 1, data.size(), out);
+        fclose(out);
+        ok = QSFNoteAttachFile(note, "$FILE", 5, path, file.c_str(), 1) == 0;
+        OSFileDelete(path);
+    }
+    ok = ok && QSFNoteUpdate(note, 0) == 0;
+    QSFNoteClose(note);
+    QSFDbClose(db);
+    return ok;
+}
+
+// Step 4: through MAPI a message with an attached file is composed in the
+// Outbox for a recipient of another mail system and submitted; the spooler's
+// store (a second provider instance, as MAPI runs the spooler) finds it in
+// its outgoing queue, locks it, has it delivered, and finishes it into Sent.
+bool Submission()
+{
+    std::string hub = "mapistore-demo-" + std::to_string(GetCurrentProcessId());
+    StoreSession client, spooler;
+    client.support.hub.reset(new NotifyHub(hub));
+    spooler.support.hub.reset(new NotifyHub(hub));
+    if (FAILED(client.Logon())) {
+        printf("  the client's logon failed\n");
+        return false;
+    }
+    BYTE entryId[52] = {};
+    HRESULT hr = spooler.provider->SpoolerLogon(&spooler.support, 0, (LPTSTR) "Demo profile", sizeof entryId,
+                                                (LPENTRYID)entryId, MDB_WRITE | MDB_NO_DIALOG, nullptr,
+                                                client.spoolSize, client.spool, nullptr, &spooler.logon,
+                                                &spooler.store);
+    printf("\nSpoolerLogon with the client's spool security: 0x%08lx\n", (unsigned long)hr);
+    if (FAILED(hr))
+        return false;
+    spooler.support.store = spooler.store;
+    LPMAPITABLE queue = nullptr;
+    spooler.store->GetOutgoingQueue(0, &queue);
+
+    LPMAPIFOLDER outbox = Special(client.store, PR_IPM_OUTBOX_ENTRYID);
+    LPMESSAGE message = nullptr;
+    if (!outbox || !queue || FAILED(outbox->CreateMessage(nullptr, 0, &message)))
+        return false;
+    SPropValue values[2] = {Text(PR_SUBJECT_A, "Figures for Q1"),
+                            Text(PR_BODY_A, "Bo,\r\nthe figures you asked for are attached.\r\nAnn")};
+    message->SetProps(2, values, nullptr);
+    SPropValue recipient[4] = {Text(PR_DISPLAY_NAME_A, "Bo Ek"), Text(PR_ADDRTYPE_A, "SMTP"),
+                               Text(PR_EMAIL_ADDRESS_A, "bo@acme.example"), {}};
+    recipient[3].ulPropTag = PR_RECIPIENT_TYPE;
+    recipient[3].Value.l = MAPI_TO;
+    SizedADRLIST(1, list) = {1, {{0, 4, recipient}}};
+    message->ModifyRecipients(MODRECIP_ADD, (LPADRLIST)&list);
+    LPATTACH attach = nullptr;
+    ULONG number = 0;
+    LPUNKNOWN unknown = nullptr;
+    const char figures[] = "Q1 revenue: 1.2M\r\nQ1 costs: 0.9M\r\n";
+    if (SUCCEEDED(message->CreateAttach(nullptr, 0, &number, &attach))) {
+        SPropValue name = Text(PR_ATTACH_FILENAME_A, "figures.txt");
+        attach->SetProps(1, &name, nullptr);
+        if (SUCCEEDED(attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY,
+                                           &unknown))) {
+            ULONG written = 0;
+            ((IStream *)unknown)->Write(figures, (ULONG)strlen(figures), &written);
+            ((IStream *)unknown)->Commit(0);
+            unknown->Release();
+        }
+        attach->Release();
+    }
+    message->SaveChanges(KEEP_OPEN_READWRITE);
+    hr = message->SubmitMessage(0);
+    printf("SubmitMessage: \"Figures for Q1\" to Bo Ek (SMTP bo@acme.example), figures.txt attached: 0x%08lx\n",
+           (unsigned long)hr);
+    message->Release();
+    outbox->Release();
+
+    // The spooler's side: its queue heard of the message.
+    auto waiting = [&]() {
+        queue->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+        return StoreSession::Rows(queue, {PR_ENTRYID});
+    };
+    for (int i = 0; i < 100 && waiting().empty(); ++i)
+        Sleep(20);
+    auto queued = waiting();
+    printf("GetOutgoingQueue (the spooler's store): %u message(s) waiting\n", (unsigned)queued.size());
+    bool ok = !queued.empty();
+    LPMESSAGE sending = nullptr;
+    ULONG type = 0;
+    if (ok)
+        ok = SUCCEEDED(spooler.store->OpenEntry((ULONG)queued[0][0].size(), (LPENTRYID)queued[0][0].data(), nullptr,
+                                                MAPI_MODIFY, &type, (LPUNKNOWN *)&sending));
+    if (ok) {
+        printf("SetLockState(MSG_LOCKED): 0x%08lx\n", (unsigned long)spooler.store->SetLockState(sending, MSG_LOCKED));
+        std::string data;
+        LPATTACH file = nullptr;
+        if (SUCCEEDED(sending->OpenAttach(0, nullptr, 0, &file))) {
+            if (SUCCEEDED(file->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, &unknown))) {
+                char buffer[256];
+                for (ULONG got = 0; ((IStream *)unknown)->Read(buffer, sizeof buffer, &got) == S_OK && got;)
+                    data.append(buffer, got);
+                unknown->Release();
+            }
+            file->Release();
+        }
+        ok = Deliver(sending, "figures.txt", data);
+        printf("The transport delivered it into bo.qsf: %s\n", ok ? "yes" : "no");
+        sending->Release();
+        hr = spooler.store->FinishedMsg(0, (ULONG)queued[0][0].size(), (LPENTRYID)queued[0][0].data());
+        printf("FinishedMsg: 0x%08lx; the queue now holds %u message(s)\n", (unsigned long)hr,
+               (unsigned)waiting().size());
+    }
+    queue->Release();
+    LPMAPIFOLDER sent = Special(client.store, PR_IPM_SENTMAIL_ENTRYID);
+    LPMAPITABLE table = nullptr;
+    if (sent && SUCCEEDED(sent->GetContentsTable(0, &table))) {
+        printf("The client's Sent folder:\n");
+        for (const auto &row : StoreSession::Rows(table, {PR_SUBJECT_A}))
+            printf("  %s\n", row[0].c_str());
+        table->Release();
+    }
+    if (sent)
+        sent->Release();
+
+    // The recipient's Inbox, as the access layer reads the recipient's database.
+    MemHandle session = 0, container = 0;
+    if (Check("qmcOpenSession", qmcOpenSession(nullptr, nullptr, "secret", 0, 0x10, QMC_SESSION_MAIL, &session)) &&
+        Check("qmcOpenMessageContainer", qmcOpenMessageContainer(session, "bo.qsf", GetModuleHandleA("mapistore"), &container))) {
+        DatabaseHandle db = 0;
+        QSFDbOpen("bo.qsf", &db);
+        printf("Bo Ek's Inbox (bo.qsf):\n");
+        for (NoteId id = 1; id < 20; ++id) {
+            MemHandle opened = 0;
+            if (OpenMessage(container, id, 0, 0, &opened))
+                continue;
+            char subject[128] = "", from[128] = "";
+            qmcAttrDesc requests[] = {{91, sizeof subject, subject}, {35, sizeof from, from}};
+            GetMessageHeader(opened, 2, requests);
+            qmcItemDesc files[4];
+            uint32_t position = 0, count = 4, kind = QMC_ITEM_ATTACHMENT;
+            BOOL more = FALSE;
+            if (EnumerateMessageItems(opened, &position, 1, &count, files, 13, &kind, &more))
+                count = 0;
+            if (subject[0])
+                printf("  from %s: \"%s\"%s%s\n", from, subject, count ? ", attached " : "",
+                       count ? files[0].name : "");
+            CloseMessage(opened);
+        }
+        if (db)
+            QSFDbClose(db);
+    }
+    if (container)
+        qmcCloseTheContainer(container, FALSE);
+    if (session)
+        qmcCloseSession(session);
+    return ok && SUCCEEDED(hr);
+}
+
 }  // namespace
 
 int main()
@@ -313,7 +506,7 @@ int main()
         printf("mapistore.dll does not load\n");
         return 1;
     }
-    bool ok = Provider(dll) && AccessLayer();
+    bool ok = Provider(dll) && AccessLayer() && Submission();
     FreeLibrary(dll);
     return ok ? 0 : 1;
 }

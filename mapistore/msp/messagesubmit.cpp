@@ -202,6 +202,10 @@ STDMETHODIMP MESSAGE::SubmitMessage(ULONG flags)
         MCB *mcb = nullptr;
         if ((status = qmcLockMCB(m_message, &mcb)) == 0) {
             CoreStatus core = 0;
+            // The router names the sender of what it sends; for the spooler the note does.
+            SCB *session = (SCB *)mcb->head.parentPtr;
+            if (QSFItemInfo(mcb->note, "From", 4, nullptr, nullptr, nullptr, nullptr) == CORE_ERR_NO_ITEM)
+                core = QSFItemSetText(mcb->note, "From", session->userName, (uint16_t)strlen(session->userName));
             for (const MessageRecipient &row : m_recipients) {
                 if (!row.foreign || core)
                     continue;

@@ -8,7 +8,11 @@
 # item list, its body as text and as RTF (and the RTF as MAPI's compressed
 # container carries it), an attached file, marking it read;
 # then a reply addressed by a name and a group of the address book is sent
-# into the router's mail.box.
+# into the router's mail.box. Last, through MAPI, a message with an attached
+# file is composed for a recipient of another mail system and submitted; the
+# spooler's store (a second provider, as MAPI runs the spooler) takes it from
+# its outgoing queue, locks it, has it delivered into the recipient's mail
+# database and finishes it into Sent; the recipient's Inbox shows it.
 echo "== mapistore: the message store provider and its access layer on a demo mail database =="
 data=$(mktemp -d)
 # The current user, the ID's password (SHA-256 of "secret"), and the location's mail file.
@@ -26,10 +30,13 @@ document
   Members[]: CN=Cy Dahl/O=Acme; CN=Di Fox/O=Acme
 end
 database mail.box
+database bo.qsf
+view ($VIM256) mail
+view ($Inbox) form Memo mail
 database mail.qsf
 view ($VIM256) sort PostedDate
 view ($Inbox) form Memo mail
-view ($Sent) form Sent mail
+folder ($Sent)
 view ($Trash) form Gone mail
 folder Projects
 folder Projects\2026

@@ -7,6 +7,8 @@
 //   msgprops <messages> <seconds>  message objects opened, their 26 default properties read, released
 //   attach  <bytes> <seconds>      an attachment's data read through its stream in 64 KB pieces
 //   readfile <bytes> <seconds>     the same bytes copied from a file with ReadFile in 64 KB pieces
+//   contents <rows> <seconds>      the provider logged on, the Inbox's contents table opened, its
+//                                  columns set and every row queried
 #include <windows.h>
 
 #include <stdio.h>
@@ -22,6 +24,7 @@
 #include "utilities.h"
 #include "msp/attach.h"
 #include "msp/message.h"
+#include "storesession.h"
 
 namespace {
 
@@ -89,6 +92,8 @@ std::string Description(const std::string &mbox)
         body += "A long paragraph of the large body, repeated until it holds a megabyte of text\\n";
     text += "document\n Form: Memo\n Subject: Large\n Body~: " + body + "\nend\n";
     text += "document\n Form: Memo\n Subject: Attached\n $FILE: report.txt = " + AttachmentData() + "\nend\n";
+    // The views a logon lists as folders (after the messages: their note ids stay).
+    text += "view ($Inbox) form Memo mail\nview ($Sent) form Sent mail\n";
     return text;
 }
 
@@ -240,5 +245,40 @@ int main(int argc, char **argv)
     printf("readfile %lu %.4f\n", (unsigned long)total, copied);
     qmcCloseTheContainer(container, FALSE);
     qmcCloseSession(session);
+    // A MAPI client's Inbox listing: logon, contents table, columns, every row.
+    OSSetEnvironmentVariable("IDPasswordDigest", STORE_SESSION_DIGEST);
+    {
+        StoreSession client;
+        if (!client.provider || FAILED(client.Logon(MDB_NO_DIALOG))) {
+            fprintf(stderr, "mapistore_bench: no logon\n");
+            return 1;
+        }
+        double start = 0;
+        LPMAPIFOLDER subtree = nullptr;
+        ULONG type = 0, rows = 0;
+        std::string id = StoreSession::Binary(client.store, PR_IPM_SUBTREE_ENTRYID);
+        LPMAPIFOLDER inbox = nullptr;
+        if (SUCCEEDED(client.store->OpenEntry((ULONG)id.size(), (LPENTRYID)id.data(), nullptr, 0, &type,
+                                              (LPUNKNOWN *)&subtree))) {
+            inbox = StoreSession::Child(client.store, subtree, "Inbox");
+            subtree->Release();
+        }
+        LPMAPITABLE table = nullptr;
+        start = Now();
+        if (!inbox || FAILED(inbox->GetContentsTable(0, &table))) {
+            fprintf(stderr, "mapistore_bench: no Inbox\n");
+            return 1;
+        }
+        inbox->Release();
+        SizedSPropTagArray(6, columns) = {6, {PR_ENTRYID, PR_SUBJECT_A, PR_SENDER_NAME_A, PR_CLIENT_SUBMIT_TIME,
+                                              PR_MESSAGE_FLAGS, PR_PRIORITY}};
+        table->SetColumns((LPSPropTagArray)&columns, 0);
+        for (LPSRowSet set = nullptr; SUCCEEDED(table->QueryRows(50, 0, &set)) && set && set->cRows; set = nullptr) {
+            rows += set->cRows;
+            FreeProws(set);
+        }
+        table->Release();
+        printf("contents %lu %.4f\n", (unsigned long)rows, Now() - start);
+    }
     return 0;
 }

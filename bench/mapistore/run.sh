@@ -8,7 +8,10 @@
 #     (the chunked read must stay within 1.5x of the single one);
 #  3. message objects opened with their 26 default properties read, per second;
 #  4. an 8 MB attachment read through its stream against the same bytes
-#     copied from a file with ReadFile (the stream must stay within 1.5x).
+#     copied from a file with ReadFile (the stream must stay within 1.5x);
+#  5. the Inbox of those messages listed through the provider (logon, contents
+#     table, columns set, every row queried), rows per second, against the
+#     Python header reads of 1 (the target: at least as fast).
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${1:-${OMBRA_BUILD:-$top/build}}
@@ -35,6 +38,9 @@ print("%-44s %10.3f %10.0f" % ("mapistore GetMessageHeader, %s messages" % store
 print("%-44s %10.3f %10.0f" % ("mapistore open + headers + close", float(store["opened"][1]),
                                int(store["opened"][0]) / float(store["opened"][1])))
 print("%-44s %10.3f %10.0f" % ("Python mailbox/email, %d messages" % count, python, count / python))
+rows, listed = int(store["contents"][0]), float(store["contents"][1])
+print("%-44s %10.3f %10.0f   %.2fx Python's rate" % ("mapistore Inbox contents table, %d rows" % rows, listed,
+                                                    rows / listed, (rows / listed) / (count / python)))
 one, chunked = float(store["body1"][1]), float(store["body4k"][1])
 print("%-44s %10.3f" % ("1 MB body, one read (%s bytes)" % store["body1"][0], one))
 print("%-44s %10.3f   %.2fx" % ("1 MB body, 4 KB reads", chunked, chunked / one))

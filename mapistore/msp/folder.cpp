@@ -3,6 +3,8 @@
 #include <mapiutil.h>
 #include <string.h>
 
+#include <vector>
+
 #include "containers.h"
 #include "msp/contents.h"
 #include "msp/mapiutil.h"
@@ -367,6 +369,7 @@ STDMETHODIMP FLDR::SetProps(ULONG count, LPSPropValue values, LPSPropProblemArra
         *problems = nullptr;
     Enter();
     SCODE sc = S_OK;
+    std::vector<ULONG> computed;
     for (ULONG i = 0; i < count && m_rec && SUCCEEDED(sc); i++) {
         const SPropValue &p = values[i];
         auto replace = [&](void **field, const void *data, ULONG size) {
@@ -415,8 +418,24 @@ STDMETHODIMP FLDR::SetProps(ULONG count, LPSPropValue values, LPSPropProblemArra
         }
         // The identifier, the store's keys and the counts are the store's
         // own: computed, never taken from a caller.
+        case PR_ENTRYID:
+        case PR_CONTENT_COUNT:
+        case PR_CONTENT_UNREAD:
+        case PR_STORE_ENTRYID:
+        case PR_STORE_RECORD_KEY:
+            computed.push_back(i);
+            break;
         default:
             break;
+        }
+    }
+    if (SUCCEEDED(sc) && problems && !computed.empty()) {
+        if (FAILED(m_mem.allocate(CbNewSPropProblemArray(computed.size()), (void **)problems))) {
+            *problems = nullptr;
+        } else {
+            (*problems)->cProblem = (ULONG)computed.size();
+            for (size_t k = 0; k < computed.size(); k++)
+                (*problems)->aProblem[k] = {computed[k], values[computed[k]].ulPropTag, (SCODE)MAPI_E_COMPUTED};
         }
     }
     if (SUCCEEDED(sc))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakemapiutil.h"
@@ -632,6 +633,125 @@ TEST_F(StoreTest, MessagesOpenFromTheirOwnIdentifierAndNewOnesJoinTheirFolder)
     table->Release();
     inbox->Release();
     projects->Release();
+}
+
+TEST_F(StoreTest, FiftyThreadsReadTheirTablesAtOnce)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    // The container keeps 50 threads' handles: this one and 49 more.
+    const int kThreads = 50;
+    std::vector<int> complete(kThreads, 0);
+    auto read = [&](int t) {
+        LPMAPITABLE table = nullptr;
+        if (FAILED(inbox->GetContentsTable(0, &table)))
+            return;
+        auto subjects = Subjects(table, 1000);
+        bool all = subjects.size() == (size_t)kInboxMessages;
+        for (int i = 0; all && i < kInboxMessages; i++)
+            all = subjects[i] == Subject(i);
+        complete[t] = all;
+        table->Release();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; t++)
+        threads.emplace_back(read, t);
+    read(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; t++)
+        EXPECT_TRUE(complete[t]) << "thread " << t;
+    inbox->Release();
+}
+
+TEST_F(StoreTest, ClosingTheStoreInvalidatesWhatCallersStillHold)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    // The client lets go of its logon while it still holds the store.
+    LPMDB store = client->store;
+    client->store = nullptr;
+    client->logon->Release();
+    client->logon = nullptr;
+    LPMAPITABLE table = nullptr;
+    EXPECT_EQ(inbox->GetContentsTable(0, &table), MAPI_E_INVALID_OBJECT);
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    EXPECT_EQ(inbox->GetProps(nullptr, 0, &count, &values), MAPI_E_INVALID_OBJECT);
+    bool storeInvalidated = false;
+    for (const auto &i : client->support.invalidated)
+        storeInvalidated = storeInvalidated || (i.object == store && i.methods == 27);
+    EXPECT_TRUE(storeInvalidated) << "every one of IMsgStore's 27 methods answers for a held store";
+    inbox->Release();
+    store->Release();
+}
+
+TEST_F(StoreTest, RowKeysStayTheSameAcrossReads)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+    auto first = StoreSession::Rows(table, {PR_INSTANCE_KEY, PR_RECORD_KEY, PR_SEARCH_KEY}, 2);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+    auto again = StoreSession::Rows(table, {PR_INSTANCE_KEY, PR_RECORD_KEY, PR_SEARCH_KEY}, 2);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first[0][0], first[1][0]) << "each row its own key";
+    table->Release();
+    inbox->Release();
+}
+
+TEST_F(StoreTest, FolderPropertiesTheStoreComputesAreRefused)
+{
+    LogOn();
+    LPMAPIFOLDER projects = Folder("IPM Subtree/Projects");
+    ASSERT_NE(projects, nullptr);
+    SPropValue values[2] = {};
+    values[0].ulPropTag = PR_CONTENT_COUNT;
+    values[0].Value.l = 1000;
+    values[1].ulPropTag = PR_DISPLAY_NAME_A;
+    values[1].Value.lpszA = (LPSTR) "Work";
+    LPSPropProblemArray problems = nullptr;
+    ASSERT_EQ(projects->SetProps(2, values, &problems), S_OK);
+    ASSERT_NE(problems, nullptr);
+    ASSERT_EQ(problems->cProblem, 1u);
+    EXPECT_EQ(problems->aProblem[0].scode, MAPI_E_COMPUTED);
+    MAPIFreeBuffer(problems);
+    EXPECT_EQ(StoreSession::Long(projects, PR_CONTENT_COUNT), 2);
+    EXPECT_EQ(StoreSession::Text(projects, PR_DISPLAY_NAME_A), "Work");
+    projects->Release();
+}
+
+// More folders than the table's 64 free slots: the store opens and lists those that fit.
+TEST(StoreLimits, FoldersBeyondTheTableDoNotStopTheLogon)
+{
+    std::string dir = testkit::MakeTempDir("mapistore-folders");
+    std::string d = "database mail.qsf\nview ($VIM256) mail\nview ($Inbox) form Memo mail\n";
+    for (int i = 0; i < 70; i++)
+        d += "folder F" + std::to_string(100 + i) + "\n";
+    std::string error;
+    ASSERT_TRUE(StoreSession::Prepare(dir, d, &error)) << error;
+    {
+        StoreSession client;
+        ASSERT_EQ(client.Logon(), S_OK);
+        LPMAPIFOLDER subtree = client.Folder("IPM Subtree");
+        ASSERT_NE(subtree, nullptr);
+        LPMAPITABLE table = nullptr;
+        ASSERT_EQ(subtree->GetHierarchyTable(0, &table), S_OK);
+        ULONG rows = 0;
+        EXPECT_EQ(table->GetRowCount(0, &rows), S_OK);
+        EXPECT_EQ(rows, 2u + 64u) << "the Inbox, the Outbox and the 64 database folders that fit";
+        table->Release();
+        LPMAPIFOLDER made = nullptr;
+        EXPECT_EQ(subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "More", nullptr, nullptr, 0, &made),
+                  MAPI_E_EXTENDED_ERROR);
+        subtree->Release();
+    }
+    SetEnvironmentVariableA("OMBRA_DATA", nullptr);
 }
 
 }  // namespace

@@ -469,6 +469,35 @@ public:
     }
 
     // Changes made to the image and not committed: read the file again next time.
+    // Takes the file for the calling thread: the mutex and an image brought up
+    // to date, unless the thread holds it already (a lock inside a lock).
+    CoreStatus Acquire(bool* nested)
+    {
+        DWORD self = GetCurrentThreadId();
+        if (depth > 0 && owner == self) {
+            depth++;
+            *nested = true;
+            return held;
+        }
+        if (mutex)
+            WaitForSingleObject(mutex, INFINITE);
+        owner = self;
+        depth = 1;
+        *nested = false;
+        held = Refresh();
+        return held;
+    }
+    void Release(bool nested)
+    {
+        if (--depth > 0 && nested)
+            return;
+        depth = 0;
+        owner = 0;
+        Drop();
+        if (mutex)
+            ReleaseMutex(mutex);
+    }
+
     void Drop()
     {
         if (!image.changed.empty() || !image.erased.empty()) {
@@ -480,6 +509,9 @@ public:
 
     std::string path;
     HANDLE mutex;
+    DWORD owner = 0;  // the thread holding the mutex, `depth` times
+    int depth = 0;
+    CoreStatus held = 0;  // what the holder's Refresh answered
     DbImage image;
     bool loaded = false;
     int handles = 0;
@@ -490,26 +522,19 @@ public:
 
 DbLock::DbLock(DbFile* file) : file_(file)
 {
-    if (file_->mutex)
-        WaitForSingleObject(file_->mutex, INFINITE);
-    status_ = file_->Refresh();
+    status_ = file_->Acquire(&nested_);
 }
 
 DbLock::DbLock(DatabaseHandle db) : file_(DbHandleFile(db)), status_(CORE_ERR_BAD_DBHANDLE)
 {
-    if (!file_)
-        return;
-    if (file_->mutex)
-        WaitForSingleObject(file_->mutex, INFINITE);
-    status_ = file_->Refresh();
+    if (file_)
+        status_ = file_->Acquire(&nested_);
 }
 
 DbLock::~DbLock()
 {
     if (file_)
-        file_->Drop();
-    if (file_ && file_->mutex)
-        ReleaseMutex(file_->mutex);
+        file_->Release(nested_);
 }
 
 DbImage& DbLock::image()

@@ -92,6 +92,8 @@ public:
 private:
     DbFile* file_;
     CoreStatus status_;
+    // The calling thread holds the file already: nothing to wait for or read.
+    bool nested_ = false;
 };
 
 // Full file path of a database path ("server!!file" or a file).

@@ -2,6 +2,7 @@
 // under their categories, with the column values of each entry; walked by
 // positions and navigators, narrowed to full-text hits by FTSearch.
 #include "formula.h"
+#include "dbstore.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -293,6 +294,11 @@ CoreStatus Build(Collection& c)
     if (CoreStatus status = Stamp(c.db, c.folder, &modified))
         return status;
     bool design = c.view == kDesignCollection;
+    // One hold of the database for the whole scan: each note opened below
+    // then needs no wait for the file or check of it.
+    core::DbLock hold(c.db);
+    if (CoreStatus status = hold.status())
+        return status;
     std::set<NoteId> members;
     if (c.folder) {
         NoteHandle folder;

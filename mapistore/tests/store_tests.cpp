@@ -754,4 +754,85 @@ TEST(StoreLimits, FoldersBeyondTheTableDoNotStopTheLogon)
     SetEnvironmentVariableA("OMBRA_DATA", nullptr);
 }
 
+// MAPI's provider administration as ServiceEntry meets it: one provider,
+// whose section is the support object's.
+class FakeAdmin final : public IProviderAdmin {
+public:
+    explicit FakeAdmin(FakeSupport *support) : m_support(support) {}
+    STDMETHODIMP QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetLastError(HRESULT, ULONG, LPMAPIERROR *) override { return MAPI_E_NO_SUPPORT; }
+    STDMETHODIMP GetProviderTable(ULONG, LPMAPITABLE *table) override
+    {
+        SizedSPropTagArray(1, columns) = {1, {PR_PROVIDER_UID}};
+        LPTABLEDATA data = nullptr;
+        CreateTableProc create = (CreateTableProc)(void *)GetProcAddress(GetModuleHandleA(nullptr), "CreateTable@36");
+        create(&IID_IMAPITableData, MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer, nullptr, TBLTYPE_SNAPSHOT,
+               PR_PROVIDER_UID, (LPSPropTagArray)&columns, &data);
+        SPropValue uid = {};
+        uid.ulPropTag = PR_PROVIDER_UID;
+        uid.Value.bin = {sizeof m_uid, m_uid};
+        SRow row = {0, 1, &uid};
+        data->HrModifyRow(&row);
+        SCODE sc = data->HrGetView(nullptr, nullptr, 0, table);
+        data->Release();
+        return sc;
+    }
+    STDMETHODIMP CreateProvider(LPTSTR, ULONG, LPSPropValue, ULONG, ULONG, MAPIUID *) override
+    {
+        return MAPI_E_NO_SUPPORT;
+    }
+    STDMETHODIMP DeleteProvider(LPMAPIUID) override { return MAPI_E_NO_SUPPORT; }
+    STDMETHODIMP OpenProfileSection(LPMAPIUID, LPCIID, ULONG, LPPROFSECT *section) override
+    {
+        return m_support->OpenProfileSection(nullptr, MAPI_MODIFY, section);
+    }
+
+private:
+    typedef SCODE(STDAPICALLTYPE *CreateTableProc)(LPCIID, ALLOCATEBUFFER *, ALLOCATEMORE *, FREEBUFFER *, LPVOID,
+                                                  ULONG, ULONG, LPSPropTagArray, LPTABLEDATA *);
+    FakeSupport *m_support;
+    BYTE m_uid[16] = {0x51, 0x52};
+};
+
+typedef HRESULT(STDAPICALLTYPE *ServiceProc)(HINSTANCE, LPMALLOC, LPMAPISUP, ULONG, ULONG, ULONG, ULONG,
+                                             LPSPropValue, LPPROVIDERADMIN, LPMAPIERROR *);
+
+TEST_F(StoreTest, ConfiguringWritesTheProfileOnlyAfterTheLastOpen)
+{
+    ServiceProc entry = (ServiceProc)(void *)GetProcAddress(client->dll, "ServiceEntry");
+    ASSERT_NE(entry, nullptr);
+    FakeAdmin admin(&client->support);
+    const FakeProps &section = client->support.section;
+    auto configure = [&](ULONG flags) {
+        return entry(client->dll, MAPIGetDefaultMalloc(), &client->support, 0, flags, MSG_SERVICE_CONFIGURE, 0,
+                     nullptr, &admin, nullptr);
+    };
+    // Asked always and cancelled: nothing is written.
+    {
+        testkit::BoxWatcher cancel([](const testkit::Box &) { return IDCANCEL; });
+        EXPECT_EQ(configure(SERVICE_UI_ALWAYS), MAPI_E_USER_CANCEL);
+        EXPECT_EQ(cancel.Stop().size(), 1u);
+    }
+    EXPECT_EQ(section.Find(PR_ENTRYID), nullptr) << "a cancelled configuration leaves the profile";
+    // A reconfiguration without a dialog keeps the account and records the store.
+    {
+        testkit::BoxWatcher none([](const testkit::Box &) { return IDCANCEL; });
+        EXPECT_EQ(configure(0), S_OK);
+        EXPECT_TRUE(none.Stop().empty());
+    }
+    ASSERT_NE(section.Find(PR_ENTRYID), nullptr);
+    ASSERT_NE(section.Find(PR_RECORD_KEY), nullptr);
+    EXPECT_STREQ(section.Find(PR_OMBRA_ACCOUNT)->Value.lpszA, "Ann Lee/Acme");
+    EXPECT_STREQ(section.Find(PR_DISPLAY_NAME_A)->Value.lpszA, "Varen Ombra Message Store at: mail.qsf");
+    // A saved password the ID refuses, without a dialog: unconfigured.
+    client->Put(PR_OMBRA_PASSWORD, "guess");
+    EXPECT_EQ(configure(0), MAPI_E_UNCONFIGURED);
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 //   newmail <hub> <spool security> <message id> <folder id>   (hexadecimal bytes)
 //                        logs on as the spooler with the client's spool security and
 //                        announces new mail of that message in that folder
+//   spool <hub> <spool security>   logs on as the spooler, says it is ready, then
+//                        sends the first message its outgoing queue shows: locks it,
+//                        finishes it into Sent (answers 0 when all of that worked)
 #include <windows.h>
 
 #include <stdio.h>
@@ -75,7 +78,76 @@ int NewMail(const std::string &hubName, char **argv)
     wrong.info.newmail.lpParentID = (LPENTRYID)&message[0];
     if (spooler.store->NotifyNewMail(&wrong) != MAPI_E_INVALID_ENTRYID)
         return 6;  // a message is no folder
-    return spooler.store->NotifyNewMail(&n) == S_OK ? 0 : 7;
+    int result = spooler.store->NotifyNewMail(&n) == S_OK ? 0 : 7;
+    spooler.Close();
+    spooler.support.hub.reset();
+    return result;
+}
+
+class QueueSink final : public IMAPIAdviseSink {
+public:
+    HANDLE changed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    STDMETHODIMP QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP_(ULONG) OnNotify(ULONG, LPNOTIFICATION) override
+    {
+        SetEvent(changed);
+        return 0;
+    }
+};
+
+// The spooler's round: what the client submits shows in the queue, is locked and finished.
+int Spool(const std::string &hubName, char **argv)
+{
+    std::string spool = Bytes(argv[0]);
+    StoreSession spooler;
+    spooler.support.hub.reset(new NotifyHub(hubName));
+    BYTE entryId[52] = {};
+    if (!spooler.provider ||
+        spooler.provider->SpoolerLogon(&spooler.support, 0, (LPTSTR) "Outlook", sizeof entryId, (LPENTRYID)entryId,
+                                       MDB_WRITE | MDB_NO_DIALOG, nullptr, (ULONG)spool.size(), (LPBYTE)&spool[0],
+                                       nullptr, &spooler.logon, &spooler.store) != S_OK)
+        return 5;
+    spooler.support.store = spooler.store;
+    LPMAPITABLE queue = nullptr;
+    QueueSink sink;
+    ULONG connection = 0;
+    if (spooler.store->GetOutgoingQueue(0, &queue) != S_OK || queue->Advise(fnevTableModified, &sink, &connection))
+        return 6;
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("Local\\" + hubName + "-ready").c_str());
+    if (ready) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
+    ULONG rows = 0;
+    for (int i = 0; i < 100 && (queue->GetRowCount(0, &rows) != S_OK || rows == 0); ++i)
+        WaitForSingleObject(sink.changed, 100);
+    if (rows != 1)
+        return 7;
+    auto queued = StoreSession::Rows(queue, {PR_ENTRYID});
+    LPMESSAGE message = nullptr;
+    ULONG type = 0;
+    if (queued.size() != 1 ||
+        spooler.store->OpenEntry((ULONG)queued[0][0].size(), (LPENTRYID)queued[0][0].data(), nullptr, MAPI_MODIFY,
+                                 &type, (LPUNKNOWN *)&message) != S_OK)
+        return 8;
+    bool locked = spooler.store->SetLockState(message, MSG_LOCKED) == S_OK;
+    bool subject = !StoreSession::Text(message, PR_SUBJECT_A).empty();
+    message->Release();
+    if (!locked || !subject)
+        return 9;
+    HRESULT finished = spooler.store->FinishedMsg(0, (ULONG)queued[0][0].size(), (LPENTRYID)queued[0][0].data());
+    queue->Unadvise(connection);
+    queue->Release();
+    // The hub lets its sinks go while the library that made them is loaded.
+    spooler.Close();
+    spooler.support.hub.reset();
+    return finished == S_OK ? 0 : 10;
 }
 
 }  // namespace
@@ -87,6 +159,8 @@ int main(int argc, char **argv)
     std::string mode = argv[1], hubName = argv[2], storage;
     if (mode == "newmail")
         return argc == 6 ? NewMail(hubName, argv + 3) : 2;
+    if (mode == "spool")
+        return argc == 4 ? Spool(hubName, argv + 3) : 2;
     NotifyHub hub(hubName);
     if (!hub.Joined())
         return 3;

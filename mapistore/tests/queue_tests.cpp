@@ -246,6 +246,36 @@ TEST_F(QueueTest, ASubmittedMessageIsQueuedLockedSentAndFinishedIntoSent)
     queue->Release();
 }
 
+TEST_F(QueueTest, TheSpoolerInAnotherProcessSendsWhatTheClientSubmits)
+{
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + hubName + "-ready").c_str());
+    std::string command = "\"" + testkit::ProgramDir() + "\\mapistore_child.exe\" spool " + hubName + " " +
+                          Hex(std::string((const char *)client->spool, client->spoolSize));
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    bool started = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(started) << "the spooler logged on and took its queue";
+    if (started)
+        Submit("Quarterly figures");
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (code == STILL_ACTIVE)
+        TerminateProcess(pi.hProcess, 1);
+    EXPECT_EQ(0u, code) << "the spooler saw it queued, locked and finished it";
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    CloseHandle(ready);
+    LPMAPIFOLDER sent = Special(client->store, PR_IPM_SENTMAIL_ENTRYID);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(std::vector<std::string>{"Quarterly figures"}, Subjects(sent));
+    sent->Release();
+}
+
 TEST_F(QueueTest, LocksAndFinishingBelongToTheSpooler)
 {
     SpoolerLogOn();

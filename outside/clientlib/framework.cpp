@@ -12,6 +12,8 @@
 namespace {
 
 const char kCaption[] = "Ombra";
+// The subprogram a framework window belongs to, for the loops' child messages.
+const char kSubprogramProp[] = "QEMSubprogram";
 int waitDepth;
 uint32_t beeps;
 std::vector<std::string> statuses;
@@ -106,6 +108,8 @@ void AddItem(std::vector<WORD> &t, DWORD style, short x, short y, short cx, shor
 CSubprogram::CSubprogram() : window(nullptr), flags(0), parentSubprogram(nullptr) {}
 CSubprogram::~CSubprogram()
 {
+    if (window && GetPropA(window, kSubprogramProp) == this)
+        RemovePropA(window, kSubprogramProp);
     if (currentSubprogram == this)
         currentSubprogram = nullptr;
 }
@@ -160,8 +164,10 @@ uint16_t CSubprogram::Create(const SubprogramCreate *record)
                              record->parent ? (HMENU)(UINT_PTR)record->id : nullptr, record->instance, this);
     if (!window)
         return 1850;
+    SetPropA(window, kSubprogramProp, this);
     uint16_t status = InstanceInit();
     if (status) {
+        RemovePropA(window, kSubprogramProp);
         DestroyWindow(window);
         window = nullptr;
     }
@@ -172,6 +178,7 @@ void CSubprogram::Destroy(int)
 {
     if (window) {
         InstanceTerm();
+        RemovePropA(window, kSubprogramProp);
         DestroyWindow(window);
         window = nullptr;
     }
@@ -411,10 +418,59 @@ CLIENT_API_FN void WINAPI QEMMainLoopIDE(HWND window, CSubprogram *)
                 PostQuitMessage((int)message.wParam);
             return;
         }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        if (!QEMTranslateSubprogramMessage(&message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
         if (message.hwnd == main && message.message == QEM_MSG_SCRIPT_ENDED)
             return;
+    }
+}
+
+namespace {
+
+// Each subprogram holding the message's window, innermost first, until one
+// takes the message.
+int OfferToHolders(HWND from, MSG *message)
+{
+    for (HWND holder = GetParent(from); holder; holder = GetParent(holder)) {
+        CSubprogram *subprogram = static_cast<CSubprogram *>(GetPropA(holder, kSubprogramProp));
+        if (subprogram && subprogram->TranslateChildMessage(message))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+CLIENT_API_FN int WINAPI QEMTranslateSubprogramMessage(const MSG *message)
+{
+    if (!message || !message->hwnd)
+        return 0;
+    MSG offered = *message;
+    switch (message->message) {
+    case WM_KEYDOWN: {
+        if (message->wParam == VK_CANCEL) {
+            offered.message = QEM_MSG_CHILD_KEY;
+            offered.wParam = 0;
+            offered.lParam = QEM_KEY_STOP;
+            return OfferToHolders(message->hwnd, &offered);
+        }
+        QEMKEYRECORD key = {(uint16_t)message->wParam, QEMKeyState(), message->hwnd, 0};
+        offered.message = QEM_MSG_KEY;
+        offered.wParam = 0;
+        offered.lParam = (LPARAM)&key;
+        if (OfferToHolders(message->hwnd, &offered))
+            return 1;
+        offered = *message;
+        return OfferToHolders(message->hwnd, &offered);
+    }
+    case WM_CHAR:
+        offered.message = QEM_MSG_CHILD_KEY;
+        offered.lParam = 0;
+        return OfferToHolders(message->hwnd, &offered);
+    default:
+        return 0;
     }
 }
 

@@ -181,6 +181,13 @@ CLIENT_API_FN BOOL WINAPI QEMGetPostedStatus(uint32_t index, char *buffer, uint3
 // Shows the paused debugger's window and runs the client's message loop until
 // message QEM_MSG_SCRIPT_ENDED reaches the main window (or the window is gone).
 CLIENT_API_FN void WINAPI QEMMainLoopIDE(HWND window, CSubprogram *subprogram);
+// Offers a message of a subprogram's child window to the subprograms holding
+// it, innermost first (TranslateChildMessage), as the client's loops do before
+// dispatching: a key-down as a QEM_MSG_KEY record and then as it is, a character
+// as QEM_MSG_CHILD_KEY (wparam the character), Ctrl+Break as QEM_MSG_CHILD_KEY
+// with lparam QEM_KEY_STOP. Answers 1 when one of them handled it (the message is
+// then not dispatched).
+CLIENT_API_FN int WINAPI QEMTranslateSubprogramMessage(const MSG *message);
 CLIENT_API_FN void WINAPI QEMInitSelection(void);
 CLIENT_API_FN QEMGLOBALINFO *WINAPI QEMGetGlobalInfo(void);
 CLIENT_API_FN HWND WINAPI QEMGetTopLevelWindow(CSubprogram *subprogram);

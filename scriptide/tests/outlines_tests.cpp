@@ -314,10 +314,10 @@ TEST_F(BrowserPane, TabMovesThroughItsControlsAndF1AsksForTheSelectionsHelp)
     categories->AppendItem("Language Functions");
     categories->SetCurrentItem(0);
     HWND combo = GetDlgItem(pane->window, BROWSER_CATEGORIES);
+    // A key pressed on a control, as the client's loop offers it to the subprograms holding the control.
     auto Key = [&](UINT key, HWND from) {
-        QEMKEYRECORD record = {(uint16_t)key, 0, from, 0};
-        MSG message = {from, QEM_MSG_KEY, 0, (LPARAM)&record, 0, {0, 0}};
-        return pane->TranslateChildMessage(&message);
+        MSG message = {from, WM_KEYDOWN, key, 0, 0, {0, 0}};
+        return QEMTranslateSubprogramMessage(&message);
     };
     EXPECT_EQ(Key(VK_TAB, combo), 1);
     EXPECT_EQ(GetFocus(), pane->outline->window);

@@ -287,6 +287,43 @@ void Paused::CheckLayout()
     EXPECT_GT(value.top, outline.bottom);
 }
 
+// Keys the user presses on the panes' controls reach the debugger through the
+// client's loop: F6 moves the focus to the other pane, Ctrl+Break stops the script.
+TEST_F(Paused, KeysOnThePanesControlsReachTheDebuggerThroughTheClientsLoop)
+{
+    testkit::BoxWatcher watcher([](const testkit::Box &) { return IDYES; }); // "Do you wish to stop?"
+    HWND focusAfterF6 = nullptr;
+    size_t ran = 0;
+    UINT_PTR fallback = 0;
+    bool stillPaused = false;
+    uint16_t result = ClickPaused([&] {
+        HWND from = GetDlgItem(pane->window, PANE_BUTTON_CONTINUE);
+        SetFocus(from);
+        PostMessageA(from, WM_KEYDOWN, VK_F6, 0);
+        // Runs once the loop has taken the key.
+        whilePaused = [&, from] {
+            focusAfterF6 = GetFocus();
+            PostMessageA(from, WM_KEYDOWN, VK_CANCEL, 0);
+            // Should the key not stop it, the pause still ends.
+            whilePaused = [&] {
+                stillPaused = true;
+                Press(pane->window, PANE_BUTTON_CONTINUE);
+            };
+            fallback = SetTimer(nullptr, 0, 3000, RunWhilePaused);
+        };
+        SetTimer(nullptr, 0, 10, RunWhilePaused);
+    });
+    KillTimer(nullptr, fallback);
+    whilePaused = nullptr;
+    EXPECT_FALSE(stillPaused) << "Ctrl+Break ends the pause";
+    ran = NewStatuses(before).size();
+    EXPECT_TRUE(focusAfterF6 == utilities->window || IsChild(utilities->window, focusAfterF6))
+        << "F6 moves to the utilities pane";
+    EXPECT_EQ(watcher.Stop().size(), 1u) << "stopping asks first";
+    EXPECT_EQ(ran, 0u) << "Ctrl+Break stopped the script before it printed";
+    EXPECT_FALSE(IsWindowVisible(GetAncestor(window, GA_ROOT))) << "the pause is over, status " << result;
+}
+
 } // namespace
 
 namespace {

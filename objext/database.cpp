@@ -427,23 +427,12 @@ void AODatabase::QueryAccess(RVsValue* result, const RVsValue* nameArg)
     MemHandle list = ReadAcl();
     if (!list)
         return;
-    // The best level of the name's names list: the name's own, or a group's of the address book.
+    // The level of the name's names list: its own entry, else its groups' of the address book.
     uint16_t level = 0;
-    CoreStatus status = ACLLookupAccess(list, user.get(), &level);
-    if (MemHandle names = status ? 0 : AODCreateUserGroupList(user.get())) {
-        const char* p = static_cast<const char*>(OSLockObject(names));
-        uint16_t count = 0;
-        std::memcpy(&count, p, 2);
-        const char* entry = p + NAMES_LIST_HEADER;
-        for (uint16_t n = 1; n < count; n++) {
-            entry += std::strlen(entry) + 1;
-            uint16_t groupLevel = 0;
-            if (ACLLookupAccess(list, entry, &groupLevel) == 0 && groupLevel > level)
-                level = groupLevel;
-        }
-        OSUnlockObject(names);
+    MemHandle names = AODCreateUserGroupList(user.get());
+    CoreStatus status = names ? ACLLookupNamesAccess(list, names, &level) : ACLLookupAccess(list, user.get(), &level);
+    if (names)
         OSMemFree(names);
-    }
     OSMemFree(list);
     if (status) {
         if (AORaiseOmbraErr(status, user.get()))

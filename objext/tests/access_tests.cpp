@@ -128,6 +128,11 @@ TEST_F(Access, OnAServerADatabaseOpensForTheUserOrTheUsersGroups)
     EXPECT_NE(Call(db, "Open", {Str(""), Str("")}).v.i, 0) << LastError().text;
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 2) << "the level of the user's group";
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Bob Ray")}).v.i, 3);
+    Call(db, "GrantAccess", {Str("-Default-"), RVEInteger(4)});
+    EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 2) << "a group's entry before the default";
+    EXPECT_EQ(Call(db, "QueryAccess", {Str("Zed")}).v.i, 4);
+    Call(db, "GrantAccess", {Str("Anna Berg/Sales"), RVEInteger(1)});
+    EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 1) << "the user's own entry before the groups'";
     EXPECT_EQ(Get(Get(db, "AllDocuments"), "Count").v.l, 1);
 }
 

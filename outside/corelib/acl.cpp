@@ -1,6 +1,7 @@
 // Access-control lists: the list block callers read, edited here and kept in
 // the database as its one note of class ACL.
 #include "corelib.h"
+#include "internal.h"
 
 #include <cstring>
 #include <string>
@@ -373,6 +374,35 @@ CoreStatus CORE_API ACLLookupAccess(MemHandle acl, const char* name, uint16_t* l
         return 0;
     }
     const Entry* entry = Find(list, name);
+    if (!entry)
+        entry = Find(list, ACL_DEFAULT_NAME);
+    *level = entry ? entry->level : (uint16_t)ACL_LEVEL_NOACCESS;
+    return 0;
+}
+
+CoreStatus CORE_API ACLLookupNamesAccess(MemHandle acl, MemHandle names, uint16_t* level)
+{
+    if (!level)
+        return CORE_ERR_BADARG;
+    std::vector<std::string> entries = core::NamesListEntries(names);
+    if (entries.empty())
+        return CORE_ERR_BADARG;
+    List list;
+    if (CoreStatus status = Parse(acl, &list))
+        return status;
+    if (list.entries.empty()) {
+        *level = ACL_LEVEL_MANAGER;
+        return 0;
+    }
+    // The user's own entry decides; the groups only when it has none.
+    const Entry* entry = Find(list, entries[0].c_str());
+    if (!entry) {
+        for (size_t n = 1; n < entries.size(); n++) {
+            const Entry* group = Find(list, entries[n].c_str());
+            if (group && (!entry || group->level > entry->level))
+                entry = group;
+        }
+    }
     if (!entry)
         entry = Find(list, ACL_DEFAULT_NAME);
     *level = entry ? entry->level : (uint16_t)ACL_LEVEL_NOACCESS;

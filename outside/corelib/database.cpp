@@ -76,18 +76,14 @@ CoreStatus CORE_API QSFDbOpenExtended(const char* path, uint16_t, MemHandle name
         return CORE_ERR_NOT_MODIFIED;
     }
     if (names) {
-        // The best level of any name of the list (the user's, then the groups').
-        uint16_t best = ACL_LEVEL_NOACCESS;
+        uint16_t level = ACL_LEVEL_NOACCESS;
         MemHandle acl = 0;
         CoreStatus status = QSFDbReadACL(opened, &acl);
-        for (const std::string& name : core::NamesListEntries(names)) {
-            uint16_t level = ACL_LEVEL_NOACCESS;
-            if (!status && ACLLookupAccess(acl, name.c_str(), &level) == 0 && level > best)
-                best = level;
-        }
+        if (!status)
+            status = ACLLookupNamesAccess(acl, names, &level);
         if (acl)
             OSMemFree(acl);
-        if (status || best == ACL_LEVEL_NOACCESS) {
+        if (status || level == ACL_LEVEL_NOACCESS) {
             core::CloseDbHandle(opened);
             return status ? status : (CoreStatus)CORE_ERR_NO_ACCESS;
         }

@@ -1323,6 +1323,10 @@ CoreStatus CORE_API ACLEnumEntries(MemHandle acl, ACLENTRYPROC found, void *para
 /* The level of a name: its entry's, else the ACL_DEFAULT_NAME entry's, else
  * no access; a list without entries gives every name manager. */
 CoreStatus CORE_API ACLLookupAccess(MemHandle acl, const char *name, uint16_t *level);
+/* The level of a names list (UAFGetAccessGroups): the user's own entry's;
+ * else the best entry of the user's groups; else the ACL_DEFAULT_NAME
+ * entry's, else no access; a list without entries gives manager. */
+CoreStatus CORE_API ACLLookupNamesAccess(MemHandle acl, MemHandle names, uint16_t *level);
 /* The current ID's level in the database. */
 CoreStatus CORE_API QSFDbAccessGet(DatabaseHandle db, uint16_t *level);
 /* Copies the access list of one database into another. */

@@ -485,7 +485,8 @@ bool AODatabase::AODIsIndexed()
     return handle && FTGetLastIndexTime(handle, &indexed) == 0 && (indexed.word[0] || indexed.word[1]);
 }
 
-void AODatabase::Search(RVsValue* result, const RVsValue* formulaArg, const RVsValue* sinceArg, bool unprocessed)
+void AODatabase::Search(RVsValue* result, const RVsValue* formulaArg, const RVsValue* sinceArg,
+                        const RVsValue* maximumArg, bool unprocessed)
 {
     SetObject(result, nullptr, CLASS_DOCCOLLECTION);
     if (AODCheckForOpenDb())
@@ -513,6 +514,19 @@ void AODatabase::Search(RVsValue* result, const RVsValue* formulaArg, const RVsV
     if (!collection)
         return;
     collection->AODCExecuteSearch(formula.get(), &since, unprocessed ? session->unprocessedTable : 0);
+    // A maximum above 0 keeps that many documents, the first in note-id order.
+    int32_t maximum = LongArgument(maximumArg);
+    if (maximum > 0 && collection->idTable && collection->count > (uint32_t)maximum) {
+        std::vector<NoteId> beyond;
+        uint32_t kept = 0;
+        NoteId id = 0;
+        for (BOOL more = IDScan(collection->idTable, TRUE, &id); more; more = IDScan(collection->idTable, FALSE, &id))
+            if (++kept > (uint32_t)maximum)
+                beyond.push_back(id);
+        for (NoteId drop : beyond)
+            IDDelete(collection->idTable, drop, nullptr);
+        collection->count = IDEntries(collection->idTable);
+    }
     SetObject(result, collection, CLASS_DOCCOLLECTION);
 }
 
@@ -1218,7 +1232,7 @@ uint16_t AODatabase::AODispatchMethod(tag_AdtMsgMethod* method)
         return 0;
     case DB_SEARCH:
     case DB_UNPROCESSEDSEARCH:
-        Search(&values[0], &values[1], &values[2], method->memberId == DB_UNPROCESSEDSEARCH);
+        Search(&values[0], &values[1], &values[2], &values[3], method->memberId == DB_UNPROCESSEDSEARCH);
         return 0;
     case DB_FTSEARCH:
     case DB_UNPROCESSEDFTSEARCH:

@@ -98,7 +98,8 @@ private:
     bool RefuseInvalid();
     // Replaces server, file (the object's name) and path; an empty server is none.
     void SetLocation(const char* server, const char* file);
-    void Search(RVsValue* result, const RVsValue* formula, const RVsValue* since, bool unprocessed);
+    void Search(RVsValue* result, const RVsValue* formula, const RVsValue* since, const RVsValue* maximum,
+                bool unprocessed);
     void FTSearch(RVsValue* result, const RVsValue* query, const RVsValue* maximum, bool unprocessed);
     void UpdateFTIndex(const RVsValue* create);
     // The ids of the design notes of a class, in id order.

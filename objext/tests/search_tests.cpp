@@ -66,6 +66,9 @@ TEST_F(Search, FormulaSearchCollectsTheSelectedDocuments)
     EXPECT_EQ(Walk(found), (std::vector<std::string>{"Apple cider and apple pie"}));
 
     EXPECT_EQ(Get(Call(db_, "Search", {Str("@All"), RVEEmpty(), RVEInteger(0)}), "Count").v.l, 3);
+    RVsValue two = Call(db_, "Search", {Str("@All"), RVEEmpty(), RVEInteger(2)});
+    EXPECT_EQ(Get(two, "Count").v.l, 2) << "the maximum";
+    EXPECT_EQ(Walk(two), (std::vector<std::string>{"Gardening with apple trees", "Apple cider and apple pie"}));
     EXPECT_EQ(Get(Call(db_, "Search", {Str("Year = 1"), RVEEmpty(), RVEInteger(0)}), "Count").v.l, 0);
     EXPECT_FALSE(LastError().raised) << LastError().text;
 

@@ -4,6 +4,7 @@
 
 #include "corelib.h"
 #include "msp/contents.h"
+#include "msp/mapiutil.h"
 
 namespace {
 template <ULONG N>
@@ -99,6 +100,14 @@ MSTABLE::MSTABLE(const MSTableContext &c)
         memset(&m_parentId, 0, sizeof m_parentId);
     memset(m_cache, 0, sizeof m_cache);
     InitializeCriticalSection(&m_cs);
+    if (RegisterIdleProc registerIdle = (RegisterIdleProc)(void *)MapiUtilProc("FtgRegisterIdleRoutine@20"))
+        m_idle = registerIdle(fMSTABLEIdleRoutine, this, -2, 300, FIROWAIT);
+}
+
+BOOL STDAPICALLTYPE MSTABLE::fMSTABLEIdleRoutine(LPVOID)
+{
+    MapiTrace("fMSTABLEIdleRoutine");
+    return TRUE;
 }
 
 bool MSTABLE::Init()
@@ -132,6 +141,9 @@ void MSTABLE::FinalRelease()
     if (m_sinks && m_malloc)
         m_malloc->Free(m_sinks);
     DeleteCriticalSection(&m_cs);
+    if (m_idle)
+        if (DeregisterIdleProc deregister = (DeregisterIdleProc)(void *)MapiUtilProc("DeregisterIdleRoutine@4"))
+            deregister(m_idle);
     if (m_ownerGone)
         m_ownerGone(m_owner, this);
     for (_MSCREC &rec : m_cache)

@@ -2,6 +2,8 @@
 // one current position, the ambiguous-name restriction and ten bookmarks.
 #pragma once
 
+#include <mapiutil.h>
+
 #include "msp/eid.h"
 #include "msp/mapibase.h"
 #include "msp/rowcache.h"
@@ -88,6 +90,8 @@ public:
     // Builds the row count; false records the failure.
     bool Init();
     void FinalRelease();
+    // MAPI's idle routine of a table: it has nothing to do between calls.
+    static BOOL STDAPICALLTYPE fMSTABLEIdleRoutine(LPVOID table);
 
 private:
     ~MSTABLE();
@@ -131,6 +135,7 @@ private:
     ULONG m_adviseSlots = 0;
     LPMAPIADVISESINK *m_sinks = nullptr;
     CRITICAL_SECTION m_cs;
+    FTG m_idle = nullptr;  // the idle routine MAPI calls while the table lives
     void *m_owner;
     void (*m_ownerGone)(void *, MSTABLE *);
     _MSCREC m_cache[MSCACHE_ROWS];

@@ -283,6 +283,62 @@ LONG FakeTableDataCount()
     return g_tables;
 }
 
+namespace {
+struct Idle {
+    PFNIDLE routine;
+    LPVOID parameter;
+};
+std::vector<Idle *> g_idle;
+CRITICAL_SECTION *IdleLock()
+{
+    static CRITICAL_SECTION cs;
+    static bool made = (InitializeCriticalSection(&cs), true);
+    (void)made;
+    return &cs;
+}
+}  // namespace
+
+LONG FakeIdleRoutineCount()
+{
+    EnterCriticalSection(IdleLock());
+    LONG n = (LONG)g_idle.size();
+    LeaveCriticalSection(IdleLock());
+    return n;
+}
+
+BOOL FakeRunIdleRoutines()
+{
+    EnterCriticalSection(IdleLock());
+    std::vector<Idle *> all = g_idle;
+    LeaveCriticalSection(IdleLock());
+    BOOL answers = TRUE;
+    for (Idle *idle : all)
+        answers = idle->routine(idle->parameter) && answers;
+    return answers;
+}
+
+extern "C" __declspec(dllexport) FTG STDAPICALLTYPE FtgRegisterIdleRoutine(PFNIDLE routine, LPVOID parameter, short,
+                                                                             ULONG, USHORT)
+{
+    Idle *idle = new Idle{routine, parameter};
+    EnterCriticalSection(IdleLock());
+    g_idle.push_back(idle);
+    LeaveCriticalSection(IdleLock());
+    return idle;
+}
+
+extern "C" __declspec(dllexport) void STDAPICALLTYPE DeregisterIdleRoutine(FTG ftg)
+{
+    EnterCriticalSection(IdleLock());
+    for (size_t i = 0; i < g_idle.size(); i++)
+        if (g_idle[i] == ftg) {
+            delete g_idle[i];
+            g_idle.erase(g_idle.begin() + i);
+            break;
+        }
+    LeaveCriticalSection(IdleLock());
+}
+
 extern "C" __declspec(dllexport) SCODE STDAPICALLTYPE CreateTable(LPCIID, ALLOCATEBUFFER *, ALLOCATEMORE *,
                                                                   FREEBUFFER *, LPVOID, ULONG, ULONG indexColumn,
                                                                   LPSPropTagArray columns, LPTABLEDATA *out)

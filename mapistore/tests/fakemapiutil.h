@@ -11,3 +11,7 @@
 
 // Number of table-data objects alive (to see that every one is released).
 LONG FakeTableDataCount();
+// Idle routines registered and not deregistered; calls each once (their
+// answers ANDed).
+LONG FakeIdleRoutineCount();
+BOOL FakeRunIdleRoutines();

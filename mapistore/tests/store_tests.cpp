@@ -688,6 +688,21 @@ TEST_F(StoreTest, ClosingTheStoreInvalidatesWhatCallersStillHold)
     store->Release();
 }
 
+TEST_F(StoreTest, TablesKeepAnIdleRoutineWhileTheyLive)
+{
+    LogOn();
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    const LONG before = FakeIdleRoutineCount();
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+    EXPECT_EQ(FakeIdleRoutineCount(), before + 1);
+    EXPECT_TRUE(FakeRunIdleRoutines());
+    table->Release();
+    EXPECT_EQ(FakeIdleRoutineCount(), before);
+    inbox->Release();
+}
+
 TEST_F(StoreTest, RowKeysStayTheSameAcrossReads)
 {
     LogOn();

@@ -55,6 +55,7 @@ enum : uint16_t {
 enum : uint16_t {
     EF_NEEDS_PERIOD = 0x01, EF_APOSTROPHE = 0x02, EF_04 = 0x04, EF_08 = 0x08,
     EF_10 = 0x10, EF_NOT_ALONE = 0x20, EF_ALT = 0x40, EF_80 = 0x80, EF_NOPOS = 0x400,
+    EF_TAKES_AN = 0x1000,   // English: the article before it is "an"
 };
 
 constexpr int kMaxWord = 64;
@@ -250,10 +251,11 @@ void ICdblchk(ICBuff* icb);
 int ICget(const char* word, int len, ICBuff* icb);
 
 // Frequent-word table and word cache (frequent.cpp): the class of the entry
-// when the word (lower case, typed class `cls`) is there, else -1.
-int FreqLookup(const ICBuff* icb, const char* low, int len, int cls);
-int CacheLookup(const ICBuff* icb, const char* low, int len, int cls);
-void CacheStore(ICBuff* icb, const char* low, int len, int cls);
+// when the word (lower case, typed class `cls`) is there, else -1; *flags
+// receives the entry flags they keep (EF_TAKES_AN).
+int FreqLookup(const ICBuff* icb, const char* low, int len, int cls, uint16_t* flags);
+int CacheLookup(const ICBuff* icb, const char* low, int len, int cls, uint16_t* flags);
+void CacheStore(ICBuff* icb, const char* low, int len, int cls, uint16_t flags);
 void CacheClear(ICBuff* icb);
 
 // Accent removal (accents.cpp). ICremacc mode 3 replaces every letter with an

@@ -69,11 +69,11 @@ int ClassOf(const char* low, int len, const uint32_t* mask, const uint32_t* att)
 }
 
 // A single homograph for a word the cache or the frequent table answered.
-void CachedHomograph(WorkRec* w, int cls, int len, const uint32_t* att, const char* low) {
+void CachedHomograph(WorkRec* w, int cls, uint16_t flags, int len, const uint32_t* att, const char* low) {
     w->homCount = 1;
     w->homClass[0] = static_cast<uint8_t>(cls);
     w->homMask[0][0] = w->homMask[0][1] = 0;
-    w->homFlags[0] = 0;
+    w->homFlags[0] = flags;
     w->homComp[0] = 0;
     w->homPos[0] = 0;
     w->homClitic[0] = 0;
@@ -116,6 +116,13 @@ int ICfndchk(char* word, ICBuff* icb) {
     }
     int r = ICcapcod(word, icb);
     if (r != RES_FOUND) return r;
+    // English: "an" before a word that takes "a", "a" before one that takes "an";
+    // capitals may be read as letters ("an FBI") or as a word ("a NASA").
+    if (icb->settings->english && !icb->leadPunct[0] && w->typedClass != 2) {
+        bool an = (w->entryFlags & EF_TAKES_AN) != 0;
+        if (!strcmp(icb->prevWord, "a") && an) icb->flags |= FL_WANTS_AN;
+        if (!strcmp(icb->prevWord, "an") && !an) icb->flags |= FL_WANTS_A;
+    }
     // Dutch: a capitalised ij is IJ ("IJs", "IJzer"), unless the dictionary
     // writes the word with a capital I alone (the names "Ijaw", "Ijen").
     bool writtenIj = false;
@@ -480,23 +487,24 @@ int ICverify(char* word, int len, ICBuff* icb) {
     if (u == RES_FOUND || u == RES_SUGGESTED) return u;
     if (icb->flags & FL_EXCLUDED) return RES_NOTFOUND;
     if (len > s->longest) return RES_NOTFOUND;
-    int known = icb->trailingHyphen ? -1 : CacheLookup(icb, word, len, w->typedClass);
+    uint16_t kept = 0;
+    int known = icb->trailingHyphen ? -1 : CacheLookup(icb, word, len, w->typedClass, &kept);
     if (known >= 0) {
         e->wordStatus |= WS_IN_CACHE;
-        CachedHomograph(w, known, len, s->att, word);
+        CachedHomograph(w, known, kept, len, s->att, word);
         return RES_FOUND;
     }
-    known = icb->trailingHyphen || icb->leadingHyphen ? -1 : FreqLookup(icb, word, len, w->typedClass);
+    known = icb->trailingHyphen || icb->leadingHyphen ? -1 : FreqLookup(icb, word, len, w->typedClass, &kept);
     if (known >= 0) {
         e->wordStatus |= WS_IN_FREQ;
-        CachedHomograph(w, known, len, s->att, word);
+        CachedHomograph(w, known, kept, len, s->att, word);
         return RES_FOUND;
     }
     int r = ICget(word, len, icb);
     if (r == RES_FOUND) {
         e->wordStatus |= WS_IN_MAIN;
         if (w->homCount == 1 && w->homClass[0] != 3 && !(w->entryFlags & (0x71 | EF_NOPOS)))
-            CacheStore(icb, word, len, w->homClass[0]);
+            CacheStore(icb, word, len, w->homClass[0], w->entryFlags);
         if (w->entryFlags & EF_10) {
             icb->flags |= FL_ABBREV;
             return RES_CONDITIONAL;

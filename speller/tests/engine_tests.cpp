@@ -546,10 +546,38 @@ TEST_F(Engine, CompoundRuleEntryFlags) {
 TEST_F(Engine, ChangingTheVarietyEmptiesTheWordCache) {
     ASSERT_TRUE(Open(DicDir()));
     ASSERT_EQ(RES_FOUND, Verify("zebra"));
-    EXPECT_GE(CacheLookup(&icb, "zebra", 5, 0), 0) << "a main-dictionary word is cached";
+    uint16_t kept;
+    EXPECT_GE(CacheLookup(&icb, "zebra", 5, 0, &kept), 0) << "a main-dictionary word is cached";
     icb.variety = 0xC0;
     ASSERT_EQ(RES_FOUND, Verify("hello"));
-    EXPECT_LT(CacheLookup(&icb, "zebra", 5, 0), 0);
+    EXPECT_LT(CacheLookup(&icb, "zebra", 5, 0, &kept), 0);
+}
+
+// English articles: the word after "a" or "an" says which it takes, whether
+// it comes from the main dictionary, the word cache or the frequent words.
+TEST_F(Engine, EnglishArticleAgreement) {
+    ASSERT_TRUE(Open(DicDir()));
+    struct { const char* article; const char* word; uint32_t flag; } cases[] = {
+        {"a", "apple", FL_WANTS_AN}, {"an", "apple", 0},
+        {"an", "banana", FL_WANTS_A}, {"a", "banana", 0},
+        {"a", "hour", FL_WANTS_AN}, {"an", "hour", 0},          // a silent h
+        {"an", "university", FL_WANTS_A}, {"a", "university", 0}, // a vowel read as "you"
+        {"a", "FBI", 0}, {"an", "NASA", 0},                      // capitals are not judged
+        {"a", "Apple", FL_WANTS_AN},
+        {"an", "one", FL_WANTS_A}, {"a", "only", FL_WANTS_AN},   // frequent words
+        {"the", "apple", 0},
+    };
+    for (int round = 0; round < 2; ++round)   // the second time from the word cache
+        for (const auto& c : cases) {
+            strcpy(icb.prevWord, c.article);
+            icb.request = REQ_VERIFY;
+            EXPECT_EQ(RES_FOUND, ICspl(c.word, &icb)) << c.word;
+            EXPECT_EQ(c.flag, icb.flags & (FL_WANTS_A | FL_WANTS_AN)) << c.article << " " << c.word;
+        }
+    strcpy(icb.prevWord, "a");
+    icb.request = REQ_VERIFY;
+    ICspl("(apple", &icb);
+    EXPECT_FALSE(icb.flags & FL_WANTS_AN) << "punctuation between them";
 }
 
 TEST_F(Engine, EveryBlockDecodesToSortedEntries) {

@@ -239,7 +239,8 @@ def build_blocks(entries, coder):
     return blocks
 
 
-def freq_table(words, size_log2, variety_bits):
+def freq_table(words, size_log2, variety_bits, article_marks=None):
+    """variety_bits None: English, whose bit 0x20 marks a word taking "an"."""
     n = 1 << size_log2
     a, b, c = bytearray(n), bytearray(n), bytearray(n)
     for w in words:
@@ -248,12 +249,13 @@ def freq_table(words, size_log2, variety_bits):
             continue
         h, x = sl_hash(low)
         cls = 1 if is_upper(w[0]) else 0
+        mark = 0x20 if variety_bits is None and takes_an(w, article_marks) else 0
         slot = x & (n - 1)
         if a[slot]:
             slot = (slot + 3 + (h & 0xFF)) & (n - 1)
             if a[slot]:
                 continue
-        a[slot] = len(low) | variety_bits
+        a[slot] = len(low) | (variety_bits or 0) | mark
         b[slot] = h & 0xFF
         c[slot] = (0x80 if cls else 0) | (h >> 8)
     return bytes(a + b + c)
@@ -367,7 +369,7 @@ def correction_sections(args, code, entries):
 
 
 def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None, compound=None,
-                clitic=b''):
+                clitic=b'', article_marks=None):
     """The complete file as bytes."""
     entries.sort(key=lambda e: (e.low, e.word))
     samples = []
@@ -385,7 +387,7 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
         body += pack_bits(codes, WIDTH, BLOCK)
         index += ents[0].low[:KEYLEN].ljust(KEYLEN, b' ')
     # English files keep the article mark in bits 5-6 and ignore varieties.
-    freq = freq_table(frequent, 10, 0 if lang['code'] == 'en' else lang['varieties'] & 0xC0)
+    freq = freq_table(frequent, 10, None if lang['code'] == 'en' else lang['varieties'] & 0xC0, article_marks)
     rep = b' '.join(repeatable)
     hdr = bytearray(HEADER)
     hdr[0] = ord('C')
@@ -553,6 +555,25 @@ def two_varieties(args, first, second):
     return entries, listing, variety
 
 
+def article_rules(args):
+    """{beginning: takes "an"} from the authored exceptions."""
+    rules = {}
+    for line in open(os.path.join(args.authored, 'en-articles.txt'), encoding='utf-8'):
+        f = line.split('#', 1)[0].split()
+        if f:
+            rules.update((to_internal(b), f[0] == 'an') for b in f[1:])
+    return rules
+
+
+def takes_an(word, rules):
+    """Whether an English word (internal bytes as written) takes "an"."""
+    low = lower(word)
+    for k in range(len(low), 0, -1):
+        if low[:k] in rules:
+            return rules[low[:k]]
+    return low[:1] in (b'a', b'e', b'i', b'o', b'u')
+
+
 def english(args):
     entries, listing, variety = two_varieties(args, 'american-english', 'british-english')
     # hunspell-en-us is American ("pathname", "runtime", "metadata")
@@ -563,6 +584,11 @@ def english(args):
         entries.append(Entry(b, bytes([0x40, 0xC0])))
     frequent = [usable(w) for w in read_authored(os.path.join(args.authored, 'en-frequent.txt'))]
     frequent = [w for w in frequent if lower(w) in known and variety.get(w.decode('cp1252'), 0) == 0xC0]
+    # The article mark: bit 0x10 of the language byte.
+    rules = article_rules(args)
+    for e in entries:
+        if takes_an(e.word, rules):
+            e.attrs = bytes([e.attrs[0] | 0x10, e.attrs[1]]) if e.attrs else bytes([0x10, 0xC0])
     repeatable = [usable(w) for w in read_authored(os.path.join(args.authored, 'en-repeatable.txt'))]
     return entries, listing, frequent, repeatable
 
@@ -1010,7 +1036,7 @@ def main():
             compound = word_compounds(entries, WORD_COMPOUND_LINKS[lang['code']], lang['varieties'])
         clitic = french_clitics(args, entries) if lang['code'] == 'fr' else b''
         data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound,
-                           clitic=clitic)
+                           clitic=clitic, article_marks=article_rules(args) if lang['code'] == 'en' else None)
         check_round_trip(data, entries)
         name = 'varen%s1.dic' % lang['code']
         write(os.path.join(args.out, name), data)

@@ -129,11 +129,20 @@ TEST_F(Copies, ReplicationExchangesChangesWithTheServersReplica)
 
 TEST_F(Copies, CompactKeepsTheDatabaseOpenAndWhole)
 {
+    // Each save is kept in the file until the database is compacted.
+    RVsValue doc = Call(Get(db_, "AllDocuments"), "GetFirstDocument");
+    for (int i = 0; i < 20; i++) {
+        Call(doc, "ReplaceItemValue", {Str("Subject"), Str(("Soup, take " + std::to_string(i)).c_str())});
+        Call(doc, "Save", {RVEInteger(1), RVEInteger(0)});
+    }
     RVsValue saved = Call(db_, "Compact");
     EXPECT_FALSE(LastError().raised) << LastError().text;
-    EXPECT_GE(saved.v.l, 0);
+    EXPECT_GT(saved.v.l, 0);
+    EXPECT_EQ(Call(db_, "Compact").v.l, 0) << "nothing more to gain";
     EXPECT_NE(Get(db_, "IsOpen").v.i, 0);
     EXPECT_EQ(Count(db_), 1);
+    RVsValue first = Call(Get(db_, "AllDocuments"), "GetFirstDocument");
+    EXPECT_EQ(Text(Get(Call(first, "GetFirstItem", {Str("Subject")}), "Text")), "Soup, take 19");
     EXPECT_EQ(Views(db_), 1);
 
     RVsValue remote = New("OmbraDatabase", {Str("Hub"), Str("recipes.qsf")});

@@ -8,6 +8,7 @@
 namespace {
 
 LONG g_tables = 0;
+LONG g_failWrites = 0;
 
 // One value copied into `owner`'s block (texts and binaries with it).
 void CopyValue(const SPropValue &from, SPropValue *to, void *owner)
@@ -156,6 +157,8 @@ public:
     }
     STDMETHODIMP HrModifyRow(LPSRow row) override
     {
+        if (g_failWrites)
+            return MAPI_E_NOT_ENOUGH_MEMORY;
         const SPropValue *key = PpropFindProp(row->lpProps, row->cValues, m_index);
         if (!key)
             return MAPI_E_INVALID_PARAMETER;
@@ -281,6 +284,11 @@ STDMETHODIMP FakeView::QueryRows(LONG count, ULONG, LPSRowSet *rows)
 LONG FakeTableDataCount()
 {
     return g_tables;
+}
+
+void FakeFailTableWrites(BOOL fail)
+{
+    InterlockedExchange(&g_failWrites, fail ? 1 : 0);
 }
 
 namespace {

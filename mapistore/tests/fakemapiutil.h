@@ -14,4 +14,6 @@ LONG FakeTableDataCount();
 // Idle routines registered and not deregistered; calls each once (their
 // answers ANDed).
 LONG FakeIdleRoutineCount();
+// While set, every table-data row write fails with MAPI_E_NOT_ENOUGH_MEMORY.
+void FakeFailTableWrites(BOOL fail);
 BOOL FakeRunIdleRoutines();

@@ -703,6 +703,25 @@ TEST_F(StoreTest, TablesKeepAnIdleRoutineWhileTheyLive)
     inbox->Release();
 }
 
+// A row the hierarchy table cannot take is a failure of the caller's, told
+// without a message box (none can be answered in the spooler or headless).
+TEST_F(StoreTest, HierarchyRowsThatCannotBeWrittenFailWithoutABox)
+{
+    LogOn();
+    LPMAPIFOLDER subtree = Folder("IPM Subtree");
+    ASSERT_NE(subtree, nullptr);
+    testkit::BoxWatcher watcher([](const testkit::Box &) { return IDOK; });
+    FakeFailTableWrites(TRUE);
+    LPMAPITABLE table = nullptr;
+    EXPECT_EQ(subtree->GetHierarchyTable(0, &table), MAPI_E_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(table, nullptr);
+    FakeFailTableWrites(FALSE);
+    EXPECT_TRUE(watcher.Stop().empty());
+    ASSERT_EQ(subtree->GetHierarchyTable(0, &table), S_OK);
+    table->Release();
+    subtree->Release();
+}
+
 TEST_F(StoreTest, RowKeysStayTheSameAcrossReads)
 {
     LogOn();

@@ -123,6 +123,12 @@ public:
     virtual int OnLineSplit();
     virtual int OnEmptyLine();
     virtual int OnMultiLinePaste();
+    // Binds the editor to its control and hooks the control's editing keys to the handlers.
+    void SetContext(HWND control) override;
+    // What the user is about to do in the control, told to the engine before the control does it.
+    void BeforeEdit(UINT message, WPARAM key);
+    // After the control has done it.
+    void AfterEdit(UINT message, WPARAM key);
 
     int reentry;
 

@@ -196,7 +196,7 @@ OmbraScriptEditor::OmbraScriptEditor(RVEsIntMgrSess *session, uint32_t document)
       RVEIcClBreakpointText(session, document), reentry(0)
 {
 }
-OmbraScriptEditor::~OmbraScriptEditor() {}
+OmbraScriptEditor::~OmbraScriptEditor() { SetContext(nullptr); }
 
 uint32_t OmbraScriptEditor::LineString(uint16_t line) { return EngineString(LineText(line)); }
 

@@ -38,6 +38,18 @@ protected:
         const char *text = RVIStringText(RVUIGetRVESession()->instance, string);
         return text ? text : "<null>";
     }
+    bool PutOnClipboard(const char *text)
+    {
+        if (!OpenClipboard(host))
+            return false;
+        EmptyClipboard();
+        HGLOBAL clip = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+        strcpy(static_cast<char *>(GlobalLock(clip)), text);
+        GlobalUnlock(clip);
+        SetClipboardData(CF_TEXT, clip);
+        CloseClipboard();
+        return true;
+    }
     RVEsIntMgrSess *session = nullptr;
     HWND host = nullptr;
     HWND edit = nullptr;
@@ -154,6 +166,63 @@ TEST_F(Controls, EditorEditsBecomeEngineEvents)
     EXPECT_EQ(text.Modified(), 0);
 }
 
+// What the user types in the editor's control reaches the engine as the edit it makes.
+TEST_F(Controls, KeysTypedInTheEditorsControlBecomeEngineEvents)
+{
+    struct Key {
+        UINT message;
+        WPARAM key;
+    };
+    const Key enter[] = {{WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'}}, back[] = {{WM_KEYDOWN, VK_BACK}, {WM_CHAR, '\b'}},
+              del[] = {{WM_KEYDOWN, VK_DELETE}}, typeThenDown[] = {{WM_CHAR, 'x'}, {WM_KEYDOWN, VK_DOWN}},
+              paste[] = {{WM_PASTE, 0}};
+    struct {
+        const char *name;
+        uint16_t line, column;
+        std::vector<Key> keys;
+        std::vector<std::string> events;
+        const char *after; // the control's text, lines ended by "|"
+    } cases[] = {
+        {"Enter splits the line", 1, 5, {enter[0], enter[1]}, {"EvSplitLine 1 [Print] [ one]"},
+         "Sub Click|Print| one|Print two|End Sub"},
+        {"Backspace at a line's start joins it to the one above", 2, 0, {back[0], back[1]},
+         {"EvJoinLines 1 [Print one] [Print two]"}, "Sub Click|Print onePrint two|End Sub"},
+        {"Delete at a line's end joins the one below", 1, 9, {del[0]}, {"EvJoinLines 1 [Print one] [Print two]"},
+         "Sub Click|Print onePrint two|End Sub"},
+        {"Delete inside a line is a change of the line", 1, 0, {del[0]}, {}, "Sub Click|rint one|Print two|End Sub"},
+        {"a typed line is told when the cursor leaves it", 1, 9, {typeThenDown[0], typeThenDown[1]},
+         {"EvModifyLine 1 [Print onex]"}, "Sub Click|Print onex|Print two|End Sub"},
+        {"a pasted block replaces the lines", 1, 5, {paste[0]}, {"EvReplaceLines 1 1 [PrintBeep\nBeep] [ one]"},
+         "Sub Click|PrintBeep|Beep one|Print two|End Sub"},
+    };
+    ASSERT_TRUE(PutOnClipboard("Beep\r\nBeep"));
+    for (auto &c : cases) {
+        OmbraScriptEditor text(session, 1);
+        text.SetContext(edit);
+        text.SetText("Sub Click\nPrint one\nPrint two\nEnd Sub");
+        text.SetCursor(c.line, c.column);
+        RVEIcEventClear();
+        for (const Key &k : c.keys)
+            SendMessageA(edit, k.message, k.key, 0);
+        EXPECT_EQ(Events(), c.events) << c.name;
+        char shown[128] = "";
+        GetWindowTextA(edit, shown, sizeof shown);
+        std::string lines;
+        for (const char *p = shown; *p; p++)
+            if (*p != '\n')
+                lines += *p == '\r' ? '|' : *p;
+        EXPECT_EQ(lines, c.after) << c.name;
+    }
+    // Let go, the control tells nothing more.
+    {
+        OmbraScriptEditor text(session, 1);
+        text.SetContext(edit);
+    }
+    RVEIcEventClear();
+    SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(Controls, AChangedItemKeepsItsDataAndAFailedInsertLeavesNoData)
 {
     OmbraErrorList list(session, 1);
@@ -195,13 +264,7 @@ TEST_F(Controls, AMultiLinePasteReplacesTheSelectedLines)
     OmbraScriptEditor text(session, 1);
     text.SetContext(edit);
     text.SetText("Sub Click\nPrint one\nPrint two\nEnd Sub");
-    ASSERT_TRUE(OpenClipboard(host));
-    EmptyClipboard();
-    HGLOBAL clip = GlobalAlloc(GMEM_MOVEABLE, 16);
-    strcpy(static_cast<char *>(GlobalLock(clip)), "Beep\r\nBeep");
-    GlobalUnlock(clip);
-    SetClipboardData(CF_TEXT, clip);
-    CloseClipboard();
+    ASSERT_TRUE(PutOnClipboard("Beep\r\nBeep"));
     // "Print one" from column 6 to "Print two" column 6 is selected (offsets count one end per line).
     TEditSetSelection(edit, 10 + 6, 20 + 6);
     RVsApiInstance *engine = RVUIGetRVESession()->instance;

@@ -90,9 +90,12 @@ STDMETHODIMP MSPLOGON::Logoff(ULONG *)
     m_ownStatus = 0;
     m_window = 0;
     m_unicode = 0;
-    // The store keeps its handles until it closes; it must not use them after this.
-    if (m_store)
+    // The store keeps its handles until it closes; it must not use them after
+    // this, and MAPI must not call the store's private sinks either.
+    if (m_store) {
+        m_store->EndPrivateNotifications();
         m_store->InvalidateMAPISup();
+    }
     StatusWord status = CloseAccess();
     if (m_support && !m_spooler)
         m_support->Release();

@@ -680,6 +680,7 @@ void IMS::CloseIMS()
     if (m_closed)
         return;
     EndPrivateNotifications();
+    ReleaseOutgoingTable();
     InvalidateList(&m_folders, InvalidateFolderNode);
     InvalidateList(&m_messages, InvalidateMessageNode);
     InvalidateList(&m_attachments, InvalidateAttachNode);

@@ -174,6 +174,8 @@ public:
     // (storequeue.cpp): subscribed at logon, ended at close.
     SCODE HrSetupPrivateNotifications();
     void EndPrivateNotifications();
+    // The close: the spooler's outgoing table goes.
+    void ReleaseOutgoingTable();
     // A queued message came, changed or went (`row` its identifier).
     SCODE HrUpdateOutgoingQueue(const EID *row, ULONG event);
     // A row of a folder's tables changed: the other store objects hear of it.

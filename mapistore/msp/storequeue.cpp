@@ -297,15 +297,22 @@ SCODE IMS::HrSetupPrivateNotifications()
 
 void IMS::EndPrivateNotifications()
 {
+    CSLockOut();
     if (m_support) {
         for (ULONG *connection : {&m_queueConnection, &m_tableConnection})
             if (*connection)
                 m_support->Unsubscribe(*connection);
     }
     m_queueConnection = m_tableConnection = 0;
-    if (m_outgoing)
-        m_outgoing->Release();
+    CSUnLock();
+}
+
+void IMS::ReleaseOutgoingTable()
+{
+    MSTABLE *outgoing = m_outgoing;
     m_outgoing = nullptr;
+    if (outgoing)
+        outgoing->Release();
 }
 
 // Tells every store object of this database that a queued message came,

@@ -78,10 +78,7 @@ int NewMail(const std::string &hubName, char **argv)
     wrong.info.newmail.lpParentID = (LPENTRYID)&message[0];
     if (spooler.store->NotifyNewMail(&wrong) != MAPI_E_INVALID_ENTRYID)
         return 6;  // a message is no folder
-    int result = spooler.store->NotifyNewMail(&n) == S_OK ? 0 : 7;
-    spooler.Close();
-    spooler.support.hub.reset();
-    return result;
+    return spooler.store->NotifyNewMail(&n) == S_OK ? 0 : 7;
 }
 
 class QueueSink final : public IMAPIAdviseSink {
@@ -144,9 +141,6 @@ int Spool(const std::string &hubName, char **argv)
     HRESULT finished = spooler.store->FinishedMsg(0, (ULONG)queued[0][0].size(), (LPENTRYID)queued[0][0].data());
     queue->Unadvise(connection);
     queue->Release();
-    // The hub lets its sinks go while the library that made them is loaded.
-    spooler.Close();
-    spooler.support.hub.reset();
     return finished == S_OK ? 0 : 10;
 }
 

@@ -23,6 +23,14 @@ public:
     SCODE Subscribe(const NOTIFKEY *key, ULONG mask, LPMAPIADVISESINK sink, ULONG *connection);
     SCODE Unsubscribe(ULONG connection);
     SCODE Notify(const NOTIFKEY *key, ULONG count, const NOTIFICATION *notifications);
+    // Subscriptions this process holds.
+    size_t Subscriptions()
+    {
+        EnterCriticalSection(&m_cs);
+        size_t n = m_subscriptions.size();
+        LeaveCriticalSection(&m_cs);
+        return n;
+    }
     // Notifications delivered to this process's sinks so far.
     LONG Delivered() const { return m_delivered; }
 

@@ -276,6 +276,24 @@ TEST_F(QueueTest, TheSpoolerInAnotherProcessSendsWhatTheClientSubmits)
     sent->Release();
 }
 
+TEST_F(QueueTest, ALogoffEndsTheStoresSubscriptions)
+{
+    SpoolerLogOn();
+    LPMAPITABLE queue = nullptr;
+    ASSERT_EQ(S_OK, spooler->store->GetOutgoingQueue(0, &queue));
+    queue->Release();
+    Sink sink;
+    ULONG connection = 0;
+    ASSERT_EQ(S_OK, client->store->Advise(0, nullptr, fnevNewMail, &sink, &connection));
+    EXPECT_EQ(3u, client->support.hub->Subscriptions()) << "the queue's, the tables' and the client's";
+    EXPECT_EQ(2u, spooler->support.hub->Subscriptions());
+    ASSERT_EQ(S_OK, client->store->Unadvise(connection));
+    for (StoreSession *session : {client.get(), spooler.get()}) {
+        session->Close();
+        EXPECT_EQ(0u, session->support.hub->Subscriptions()) << "MAPI holds no sink of a store logged off";
+    }
+}
+
 TEST_F(QueueTest, LocksAndFinishingBelongToTheSpooler)
 {
     SpoolerLogOn();

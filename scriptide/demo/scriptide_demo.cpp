@@ -82,9 +82,20 @@ void ShowPanes()
     printf("\n");
 }
 
+// F6 on the Continue button has been through the client's loop.
+void CALLBACK AfterF6(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    HWND focus = GetFocus();
+    bool below = focus == UtilitiesPane() || IsChild(UtilitiesPane(), focus);
+    printf("   F6 on the Continue button moves the focus to the %s pane\n", below ? "utilities" : "debugger");
+    printf("   Continue again: the script runs to its end\n");
+    Click(DebuggerPane(), 101);
+}
+
 // What the user does while the script is paused (run by a timer inside the
 // client's nested loop): set a breakpoint in Greet, continue to it, show the
-// variables, take the picture, continue to the end.
+// variables, take the picture, press F6, continue to the end.
 void CALLBACK WhilePaused(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
@@ -100,8 +111,11 @@ void CALLBACK WhilePaused(HWND, UINT, UINT_PTR timer, DWORD)
     bool saved = testkit::SaveWindowPng(Debugger(), picturePath);
     printf("   picture of the debugger window %s %s\n", saved ? "saved to" : "could not be saved to",
            picturePath.c_str());
-    printf("   Continue again: the script runs to its end\n");
-    Click(pane, 101);
+    // A key goes through the client's loop like the user's own.
+    HWND continueButton = GetDlgItem(pane, 101);
+    SetFocus(continueButton);
+    PostMessageA(continueButton, WM_KEYDOWN, VK_F6, 0);
+    SetTimer(nullptr, 0, 50, AfterF6);
 }
 
 void WriteIdeLibrary()

@@ -15,6 +15,13 @@ LRESULT CALLBACK EditorControlProc(HWND window, UINT message, WPARAM wparam, LPA
 {
     OmbraScriptEditor *editor = static_cast<OmbraScriptEditor *>(GetPropA(window, kEditorProp));
     WNDPROC control = reinterpret_cast<WNDPROC>(GetPropA(window, kProcProp));
+    if (message == WM_NCDESTROY) {
+        // The control goes first: its editor lets it go.
+        SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)control);
+        RemovePropA(window, kEditorProp);
+        RemovePropA(window, kProcProp);
+        return control ? CallWindowProcA(control, window, message, wparam, lparam) : 0;
+    }
     if (editor)
         editor->BeforeEdit(message, wparam);
     LRESULT result = control ? CallWindowProcA(control, window, message, wparam, lparam)

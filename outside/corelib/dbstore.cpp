@@ -40,6 +40,7 @@ const size_t kJournalFloor = 256 * 1024;
 
 class Writer {
 public:
+    void Reserve(size_t bytes) { out.reserve(out.size() + bytes); }
     void Bytes(const void* data, size_t length)
     {
         const uint8_t* p = (const uint8_t*)data;
@@ -143,6 +144,15 @@ void WriteNote(Writer& w, const StoredNote& note)
     }
 }
 
+// Bytes WriteNote writes for the note.
+size_t NoteSize(const StoredNote& note)
+{
+    size_t size = 4 + sizeof note.unid + 2 + 8 + 8 + 2;
+    for (const StoredItem& item : note.items)
+        size += 2 + 2 + 4 + item.name.size() + item.value.size();
+    return size;
+}
+
 bool ReadNote(Reader& r, StoredNote& note)
 {
     note.id = r.U32();
@@ -207,19 +217,28 @@ uint32_t Checksum(const uint8_t* data, size_t length)
 // The journal record of what changed in the image since the last commit.
 std::vector<uint8_t> JournalRecord(const DbImage& image)
 {
-    Writer payload;
-    WriteHeaderFields(payload, image);
-    payload.U32((uint32_t)image.changed.size());
+    // Written in one buffer sized beforehand (a page's note runs to megabytes):
+    // the head, then the payload, then the head's length and checksum.
+    size_t size = kJournalHead + 64 + image.info.size() + 4 + 4;
     for (NoteId id : image.changed)
-        WriteNote(payload, image.notes.at(id));
-    payload.U32((uint32_t)image.erased.size());
-    for (NoteId id : image.erased)
-        WriteDeletion(payload, id, image.deleted.at(id));
+        size += NoteSize(image.notes.at(id));
+    size += image.erased.size() * (4 + sizeof(UNIVERSALNOTEID) + 2 + 8);
     Writer record;
+    record.Reserve(size);
     record.Bytes(kJournalMagic, sizeof kJournalMagic);
-    record.U32((uint32_t)payload.out.size());
-    record.U32(Checksum(payload.out.data(), payload.out.size()));
-    record.Bytes(payload.out.data(), payload.out.size());
+    record.U32(0);
+    record.U32(0);
+    WriteHeaderFields(record, image);
+    record.U32((uint32_t)image.changed.size());
+    for (NoteId id : image.changed)
+        WriteNote(record, image.notes.at(id));
+    record.U32((uint32_t)image.erased.size());
+    for (NoteId id : image.erased)
+        WriteDeletion(record, id, image.deleted.at(id));
+    uint32_t length = (uint32_t)(record.out.size() - kJournalHead);
+    uint32_t checksum = Checksum(record.out.data() + kJournalHead, length);
+    std::memcpy(record.out.data() + 4, &length, 4);
+    std::memcpy(record.out.data() + 8, &checksum, 4);
     return std::move(record.out);
 }
 
@@ -557,6 +576,14 @@ void DbImage::PutNote(const StoredNote& note)
     notes[note.id] = note;
     changed.insert(note.id);
     erased.erase(note.id);
+}
+
+void DbImage::PutNote(StoredNote&& note)
+{
+    NoteId id = note.id;
+    notes[id] = std::move(note);
+    changed.insert(id);
+    erased.erase(id);
 }
 
 void DbImage::EraseNote(NoteId id, const TIMEDATE& when)

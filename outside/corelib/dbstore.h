@@ -59,6 +59,7 @@ struct DbImage {
     // Every change of `notes` goes through these, so a commit writes only
     // the notes changed since the last one.
     void PutNote(const StoredNote& note);
+    void PutNote(StoredNote&& note);  // takes the note's items over
     // Erases the note, keeping what searches need of it (deleted at `when`).
     void EraseNote(NoteId id, const TIMEDATE& when);
     std::set<NoteId> changed;  // put since the last commit

@@ -435,14 +435,17 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
     }
     record.modified = now;
     (record.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) = now;
-    image.PutNote(record);
+    // The image takes the items over; the open note keeps the rest.
+    std::vector<core::StoredItem> items;
+    items.swap(record.items);
+    core::StoredNote header = record;
+    record.items.swap(items);
+    image.PutNote(std::move(record));
     if (CoreStatus status = lock.Commit())
         return status;
     std::lock_guard<std::mutex> guard(Notes().lock);
-    if (OpenNote* note = FindNote(handle)) {
-        record.items.clear();
-        note->record = std::move(record);
-    }
+    if (OpenNote* note = FindNote(handle))
+        note->record = std::move(header);
     return 0;
 }
 

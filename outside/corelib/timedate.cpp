@@ -582,7 +582,22 @@ TIMEDATE UniqueTimeDate()
     if (absolute <= LastStamp())
         absolute = LastStamp() + 1;
     LastStamp() = absolute;
-    return FromAbsolute(absolute);
+    // Stamps are made in bulk (a new id per link of a page): the zone and
+    // daylight flag of the stamp's minute serve for a second, as the zone does.
+    static int64_t minute = -1;
+    static DWORD madeAt;
+    static int zone, dst;
+    DWORD now = GetTickCount();
+    if (FloorDiv(absolute, 6000) != minute || now - madeAt >= 1000) {
+        minute = FloorDiv(absolute, 6000);
+        madeAt = now;
+        zone = MachineZone();
+        dst = MachineDstAt(absolute);
+    }
+    TIMEDATE value;
+    value.word[0] = (uint32_t)FloorDiv(absolute, kDay);
+    value.word[1] = TimeWord(FloorMod(absolute, kDay), zone, dst);
+    return value;
 }
 
 }  // namespace core

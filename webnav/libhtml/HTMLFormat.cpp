@@ -414,9 +414,12 @@ void FreeElements(ElementInfo* list)
         ElementInfo* next = list->next;
         if (list->image && list->image->element_owned)
             free_image_data(list->image);
-        free(list->anchor_name);
-        free(list->link);
-        if (list->text != (char*)(list + 1))
+        // Most elements own nothing beside their block: no call for them.
+        if (list->anchor_name)
+            free(list->anchor_name);
+        if (list->link)
+            free(list->link);
+        if (list->text && list->text != (char*)(list + 1))
             free(list->text);
         FreeBlock(list);
         list = next;

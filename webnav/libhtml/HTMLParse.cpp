@@ -287,7 +287,7 @@ void FreeObjList(MarkInfo* list)
     while (list) {
         MarkInfo* next = list->next;
         for (char* text : {list->start, list->text, list->end})
-            if (text != OwnText(list))
+            if (text && text != OwnText(list))
                 free(text);
         FreeBlock(list);
         list = next;

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 int32_t image_cache_size = 2048;
 
@@ -60,22 +58,136 @@ Bucket* buckets;
 // the URLs of one site crowd into a few buckets; these keep every lookup, by
 // URL or by note, independent of how many URLs the cache holds. Entries never
 // move (the pool stays locked), so they are held by address, and the URL
-// index's keys are the entries' own URL texts.
+// index compares the entries' own URL texts.
 struct NoteKey {
     TIMEDATE replica;
     UNIVERSALNOTEID unid;
     bool operator==(const NoteKey& other) const { return memcmp(this, &other, sizeof other) == 0; }
 };
-struct NoteKeyHash {
-    size_t operator()(const NoteKey& key) const
+
+// An open-addressing table of entries (linear probing, a power-of-two size
+// at most half full) with each slot's hash beside it: a lookup reads one or
+// two slots and compares a key only on a full hash match, and an insertion
+// allocates nothing until the table doubles.
+class EntryIndex {
+public:
+    ~EntryIndex() { free(slots_); }
+
+    template <typename Same>
+    URLEntry* Find(uint32_t hash, Same same) const
     {
-        return std::hash<std::string_view>()(std::string_view((const char*)&key, sizeof key));
+        if (!slots_)
+            return nullptr;
+        for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (!slot.entry)
+                return nullptr;
+            if (slot.hash == hash && same(slot.entry))
+                return slot.entry;
+        }
     }
+
+    // False when out of memory.
+    bool Insert(uint32_t hash, URLEntry* entry)
+    {
+        if ((count_ + 1) * 2 > capacity_ && !Grow())
+            return false;
+        Place(hash, entry);
+        count_++;
+        return true;
+    }
+
+    // Takes out the slot holding `entry` under `hash` (if any); the slots
+    // after it move back so that every probe sequence stays unbroken.
+    void Remove(uint32_t hash, const URLEntry* entry)
+    {
+        if (!slots_)
+            return;
+        uint32_t i = hash & mask_;
+        for (;; i = (i + 1) & mask_) {
+            if (!slots_[i].entry)
+                return;
+            if (slots_[i].entry == entry)
+                break;
+        }
+        for (uint32_t j = (i + 1) & mask_; slots_[j].entry; j = (j + 1) & mask_) {
+            uint32_t home = slots_[j].hash & mask_;
+            // Slot j may fill the hole at i when its home is not in (i, j].
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i].entry = nullptr;
+        count_--;
+    }
+
+private:
+    struct Slot {
+        uint32_t hash;
+        URLEntry* entry;
+    };
+
+    void Place(uint32_t hash, URLEntry* entry)
+    {
+        uint32_t i = hash & mask_;
+        while (slots_[i].entry)
+            i = (i + 1) & mask_;
+        slots_[i].hash = hash;
+        slots_[i].entry = entry;
+    }
+
+    bool Grow()
+    {
+        uint32_t capacity = capacity_ ? capacity_ * 2 : 1024;
+        Slot* grown = (Slot*)calloc(capacity, sizeof(Slot));
+        if (!grown)
+            return false;
+        Slot* old = slots_;
+        uint32_t oldCapacity = capacity_;
+        slots_ = grown;
+        capacity_ = capacity;
+        mask_ = capacity - 1;
+        for (uint32_t i = 0; i < oldCapacity; i++)
+            if (old[i].entry)
+                Place(old[i].hash, old[i].entry);
+        free(old);
+        return true;
+    }
+
+    Slot* slots_ = nullptr;
+    uint32_t capacity_ = 0, mask_ = 0, count_ = 0;
 };
-typedef std::unordered_map<std::string_view, URLEntry*> UrlIndex;
-typedef std::unordered_map<NoteKey, URLEntry*, NoteKeyHash> NoteIndex;
-UrlIndex* byUrl;
-NoteIndex* byNote;
+
+// FNV-1a, then mixed so that the low bits (the slot) depend on every byte.
+uint32_t Mix(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return h;
+}
+
+uint32_t HashText(const char* text)
+{
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++)
+        h = (h ^ *p) * 16777619u;
+    return Mix(h);
+}
+
+uint32_t HashNote(const NoteKey& key)
+{
+    uint32_t words[sizeof key / 4];
+    memcpy(words, &key, sizeof key);
+    uint32_t h = 2166136261u;
+    for (uint32_t w : words)
+        h = (h ^ w) * 16777619u;
+    return Mix(h);
+}
+
+EntryIndex* byUrl;
+EntryIndex* byNote;
 
 // The image list.
 ImageHolder** slots;
@@ -102,13 +214,25 @@ bool IsZero(const void* p, size_t n)
     return true;
 }
 
-// The entry of a canonical URL, null when absent.
-URLEntry* Find(const char* canonical)
+// The entry of a canonical URL (its hash given), null when absent.
+URLEntry* Find(const char* canonical, uint32_t hash)
 {
     if (!byUrl || !*canonical)
         return nullptr;
-    auto found = byUrl->find(canonical);
-    return found == byUrl->end() ? nullptr : found->second;
+    return byUrl->Find(hash, [canonical](const URLEntry* e) { return strcmp(UrlOf(e), canonical) == 0; });
+}
+
+URLEntry* Find(const char* canonical)
+{
+    return Find(canonical, HashText(canonical));
+}
+
+URLEntry* FindNote(const NoteKey& key)
+{
+    return byNote->Find(HashNote(key), [&key](const URLEntry* e) {
+        return memcmp(&e->replica, &key.replica, sizeof key.replica) == 0 &&
+               memcmp(&e->unid, &key.unid, sizeof key.unid) == 0;
+    });
 }
 
 NoteKey KeyOf(const TIMEDATE& replica, const UNIVERSALNOTEID& unid)
@@ -130,22 +254,23 @@ void ChangeIds(URLEntry* e, Change change)
     NoteKey after = KeyOf(e->replica, e->unid);
     if (before == after)
         return;
-    if (!IsZero(&before.unid, sizeof before.unid)) {
-        auto old = byNote->find(before);
-        if (old != byNote->end() && old->second == e)
-            byNote->erase(old);
-    }
-    if (!IsZero(&e->unid, sizeof e->unid))
-        byNote->emplace(after, e);
+    if (!IsZero(&before.unid, sizeof before.unid))
+        byNote->Remove(HashNote(before), e);
+    // The first entry to name a note stays the one found by it.
+    if (!IsZero(&e->unid, sizeof e->unid) && !FindNote(after))
+        byNote->Insert(HashNote(after), e);
 }
 
 URLEntry* Add(const char* canonical)
 {
-    int bucket = URLBucket(canonical);
-    if (bucket < 0 || strlen(canonical) > URL_MAX_LENGTH || (!buckets && InitURLCache() != 0))
+    if (!*canonical || (!buckets && InitURLCache() != 0))
         return nullptr;
-    if (URLEntry* found = Find(canonical))
+    uint32_t hash = HashText(canonical);
+    if (URLEntry* found = Find(canonical, hash))
         return found;
+    int bucket = URLBucket(canonical);
+    if (bucket < 0 || strlen(canonical) > URL_MAX_LENGTH)
+        return nullptr;
     VBlock block = 0, text = 0;
     if (OSAllocVBlock(&poolLock, sizeof(URLEntry), &block) != 0)
         return nullptr;
@@ -161,6 +286,11 @@ URLEntry* Add(const char* canonical)
     e->stub = -1;
     TimeConstant(TIMECONST_MINIMUM, &e->replica);
     memset(&e->unid, 0, sizeof e->unid);
+    if (!byUrl->Insert(hash, e)) {
+        OSFreeVBlock(&poolLock, text);
+        OSFreeVBlock(&poolLock, block);
+        return nullptr;
+    }
     // Append before the head: the queue stays in insertion order.
     VBlock head = buckets[bucket].head;
     QueueHead* h = At<QueueHead>(head);
@@ -172,7 +302,6 @@ URLEntry* Add(const char* canonical)
         At<URLEntry>(h->prev)->next = block;
     h->prev = block;
     buckets[bucket].count++;
-    byUrl->emplace(std::string_view(At<char>(text)), e);
     return e;
 }
 
@@ -199,11 +328,11 @@ URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool kn
                (!known || e->stub != -1);
     };
     if (byNote && !IsZero(unid, sizeof *unid)) {
-        auto found = byNote->find(KeyOf(*replica, *unid));
-        if (found == byNote->end())
+        URLEntry* found = FindNote(KeyOf(*replica, *unid));
+        if (!found)
             return nullptr;
-        if (match(found->second))
-            return found->second;
+        if (match(found))
+            return found;
     }
     // Rare: an all-zero id, or a second entry naming the same note.
     return Scan(match);
@@ -312,8 +441,8 @@ CoreStatus InitURLCache()
     if (status != 0)
         return CORE_ERR(status);
     Bucket* made = (Bucket*)calloc(kBuckets, sizeof(Bucket));
-    byUrl = new (std::nothrow) UrlIndex();
-    byNote = new (std::nothrow) NoteIndex();
+    byUrl = new (std::nothrow) EntryIndex();
+    byNote = new (std::nothrow) EntryIndex();
     if (!made || !byUrl || !byNote) {
         free(made);
         delete byUrl;
@@ -342,7 +471,9 @@ int URLBucket(const char* url)
     int32_t h = 0;
     for (int32_t i = 0; i < 10; i++) {
         // Bytes of 0x80 and above are negative: reduce into range the same way every time.
-        int32_t index = ((h * i + 7) % n + n) % n;
+        int32_t index = (h * i + 7) % n;
+        if (index < 0)
+            index += n;
         h += (int8_t)url[index];
     }
     return (h % kBuckets + kBuckets) % kBuckets;

@@ -185,6 +185,16 @@ CoreStatus RecordLink(Conversion& c, const char* url, const UNIVERSALNOTEID& tar
     return 0;
 }
 
+// The form of a link that is stored: without a password (a link without
+// "@" has none and is taken as it is).
+const char* StoredLink(const char* link, std::string& bare)
+{
+    if (!strchr(link, '@'))
+        return link;
+    bare = HTWithoutPassword(link);
+    return bare.c_str();
+}
+
 // The note a link leads to; false (logged) when the link cannot be made, and
 // the element is then written without it.
 bool LinkTarget(Conversion& c, const char* url, UNIVERSALNOTEID* target)
@@ -202,12 +212,13 @@ CoreStatus WriteDocLink(Conversion& c, const ElementInfo* e, uint32_t style, uin
     UNIVERSALNOTEID target;
     if (!LinkTarget(c, e->link, &target))
         return CompoundTextAddText(c.compound, style, font, text, (uint32_t)length, "\r\n", COMP_PARA_LINE, nullptr);
-    std::string stored = HTWithoutPassword(e->link);  // a password is never stored
-    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target, stored.c_str(),
+    std::string bare;
+    const char* stored = StoredLink(e->link, bare);  // a password is never stored
+    if (CoreStatus status = CompoundTextAddHotDocLink(c.compound, &c.replica, &c.view, &target, stored,
                                                       kLinkHotspot, 0, style, font, text, (uint32_t)length, "\r\n",
                                                       COMP_PARA_LINE, nullptr))
         return status;
-    return RecordLink(c, stored.c_str(), target);
+    return RecordLink(c, stored, target);
 }
 
 CoreStatus WriteElement(Conversion& c, const ElementInfo* e, bool paragraph)

@@ -89,6 +89,35 @@ TEST(UrlCache, EntriesKeepTheirNoteAndState)
     EXPECT_EQ(0, MarkURLInProgress("http://never.added/"));
 }
 
+TEST(UrlCache, ManyEntriesFoundByUrlAndByTheirLatestNote)
+{
+    // Enough entries for the indexes to grow several times; every note id
+    // then changes, so the lookup by note must forget the first ids (and
+    // still find every entry under its new one).
+    ASSERT_EQ(0, InitURLCache());
+    const uint32_t n = 5000;
+    TIMEDATE replica = Replica(31);
+    auto url = [](uint32_t i) { return "http://many.example/items/" + std::to_string(i) + ".html"; };
+    for (uint32_t i = 0; i < n; i++) {
+        UNIVERSALNOTEID unid = Unid(1000000 + i);
+        ASSERT_EQ(1, AddURLInfoToCache(url(i).c_str(), &replica, &unid, -1));
+    }
+    for (uint32_t i = 0; i < n; i += 2) {
+        UNIVERSALNOTEID unid = Unid(2000000 + i);
+        ASSERT_EQ(1, AddURLInfoToCache(url(i).c_str(), &replica, &unid, 1));
+    }
+    char buffer[128];
+    for (uint32_t i = 0; i < n; i++) {
+        ASSERT_EQ(1, IsURLCached(url(i).c_str())) << i;
+        UNIVERSALNOTEID first = Unid(1000000 + i), second = Unid(2000000 + i);
+        const UNIVERSALNOTEID& latest = i % 2 ? first : second;
+        ASSERT_EQ(1, GetURLFromUNID(buffer, sizeof buffer, &replica, &latest)) << i;
+        EXPECT_EQ(url(i), buffer);
+        if (i % 2 == 0)
+            EXPECT_EQ(0, IsUNIDCached(&replica, &first)) << i;
+    }
+}
+
 ImageRecord* Picture(int width, int height, const std::string& file = "")
 {
     ImageRecord* r = (ImageRecord*)calloc(1, sizeof(ImageRecord));

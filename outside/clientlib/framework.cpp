@@ -443,6 +443,14 @@ int OfferToHolders(HWND from, MSG *message)
 
 } // namespace
 
+CLIENT_API_FN CSubprogram *WINAPI QEMGetSubprogramOfWindow(HWND window)
+{
+    for (; window; window = GetParent(window))
+        if (CSubprogram *subprogram = static_cast<CSubprogram *>(GetPropA(window, kSubprogramProp)))
+            return subprogram;
+    return nullptr;
+}
+
 CLIENT_API_FN int WINAPI QEMTranslateSubprogramMessage(const MSG *message)
 {
     if (!message || !message->hwnd)

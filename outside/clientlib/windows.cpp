@@ -276,7 +276,10 @@ CLIENT_API_FN void WINAPI QEMProcessHelp(CSubprogram *subprogram, uint16_t kind)
 {
     QEMHELPCONTEXT context = {};
     context.kind = kind;
-    CSubprogram *asked = subprogram ? subprogram : QEMGetCurrentSubprogram();
+    // Without one named: the subprogram the focus is in, else the one the user works in.
+    CSubprogram *asked = subprogram ? subprogram : QEMGetSubprogramOfWindow(GetFocus());
+    if (!asked)
+        asked = QEMGetCurrentSubprogram();
     if (asked)
         asked->FillInHelpContext(&context);
     context.topic[sizeof context.topic - 1] = 0;

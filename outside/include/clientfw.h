@@ -188,6 +188,8 @@ CLIENT_API_FN void WINAPI QEMMainLoopIDE(HWND window, CSubprogram *subprogram);
 // with lparam QEM_KEY_STOP. Answers 1 when one of them handled it (the message is
 // then not dispatched).
 CLIENT_API_FN int WINAPI QEMTranslateSubprogramMessage(const MSG *message);
+// The subprogram whose window is `window` or holds it, innermost; null when none.
+CLIENT_API_FN CSubprogram *WINAPI QEMGetSubprogramOfWindow(HWND window);
 CLIENT_API_FN void WINAPI QEMInitSelection(void);
 CLIENT_API_FN QEMGLOBALINFO *WINAPI QEMGetGlobalInfo(void);
 CLIENT_API_FN HWND WINAPI QEMGetTopLevelWindow(CSubprogram *subprogram);

@@ -326,7 +326,9 @@ TEST_F(BrowserPane, TabMovesThroughItsControlsAndF1AsksForTheSelectionsHelp)
     // Back to the category combo (whose focus the pane takes): the Paste button is disabled for a container.
     EXPECT_TRUE(GetFocus() == combo || GetFocus() == pane->window);
     EXPECT_EQ(Key('A', combo), 0) << "other keys outside the outline are not the pane's";
-    QEMSetCurrentSubprogram(pane);
+    // The help is the pane's that holds the focus, whichever subprogram the user worked in last.
+    QEMSetCurrentSubprogram(nullptr);
+    SetFocus(combo);
     QEMHELPCONTEXT help = {};
     uint32_t asked = QEMHelpCount(nullptr);
     EXPECT_EQ(Key(VK_F1, combo), 1);

@@ -32,5 +32,19 @@ for lang in "5 Italian:finestra giardino macchina gelatto" "6 Spanish:ventana ja
   $WINERUN speller_demo.exe "Z:$BUILD/dic" "${rest#*:}" "$index" 2>/dev/null | iconv -f CP1252 -t UTF-8 | tr -d "\r" | grep -v -e "^Checking" -e "^$"
 done
 echo
+echo "Czech, Russian and Greek have no Debian word list: their dictionaries hold"
+echo "the full forms of Debian's hunspell dictionaries (expanded by unmunch), in"
+echo "the code page the client writes them in (Windows-1250, 1251 and 1253)."
+for lang in "25 CP1250 Czech:Žena řekla, že město je příliš daleko; kočkaa mněsto" \
+            "20 CP1251 Russian:Ёлка стоит в городе Москва; кошкаа спосибо" \
+            "16 CP1253 Greek:Ο χρόνος και η θάλασσα στην Ελλάδα; θαλλασα χρονος"; do
+  index=${lang%% *}; rest=${lang#* }; cp=${rest%% *}; rest=${rest#* }
+  echo "  ${rest%%:*}:"
+  sentence=$(mktemp)
+  printf '%s' "${rest#*:}" | iconv -f UTF-8 -t "$cp" > "$sentence"
+  $WINERUN speller_demo.exe "Z:$BUILD/dic" "@Z:$sentence" "$index" 2>/dev/null | iconv -f "$cp" -t UTF-8 | tr -d "\r" | grep -v -e "^Checking" -e "^$"
+  rm -f "$sentence"
+done
+echo
 echo "Finnish (index 13) goes through the morphology library fimorph; its"
 echo "dictionary here is a 30-word sample for that interface, not a word list."

@@ -1,7 +1,9 @@
-// usage: speller_demo.exe DICDIR [SENTENCE [LANGUAGE]]
+// usage: speller_demo.exe DICDIR [SENTENCE|@FILE [LANGUAGE]]
 // Checks a sentence word by word with SPELLER.DLL (American English, or the
 // language of that index: 7 German, 4 Canadian French) and says what it found
-// for each word, with the speller's proposals.
+// for each word, with the speller's proposals. @FILE reads the sentence from a
+// file, as bytes of the language's code page (a command line holds only the
+// system's own).
 #include <windows.h>
 
 #include <cstdio>
@@ -32,8 +34,18 @@ int main(int argc, char** argv) {
         printf("No dictionary of language %d in %s.\n", language, argv[1]);
         return 1;
     }
-    printf("Checking: \"%s\"\n\n", sentence);
     std::string text(sentence);
+    if (text[0] == '@') {
+        FILE* f = fopen(sentence + 1, "rb");
+        if (!f) {
+            printf("Cannot read %s.\n", sentence + 1);
+            return 1;
+        }
+        text.clear();
+        for (int c; (c = fgetc(f)) != EOF;) text += c == '\n' || c == '\r' ? ' ' : static_cast<char>(c);
+        fclose(f);
+    }
+    printf("Checking: \"%s\"\n\n", text.c_str());
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find(' ', at);

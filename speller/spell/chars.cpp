@@ -80,6 +80,11 @@ constexpr Table MakeCzech() {
         t[c - 0x20] = AT_CAPITAL | v;
     }
     t[0xDF] = AT_OTHER_LETTER;
+    // The permuted upper rows pair their letters the same way (Ą Ł Ľ Ś Š Ş Ť Ź Ž Ż).
+    for (int c : {0x91, 0x93, 0x95, 0x96, 0x99, 0x9A, 0x9B, 0x9C, 0x9E, 0x9F}) {
+        t[c] = AT_CAPITAL;
+        t[c + 0x20] = AT_SMALL;
+    }
     for (int c = 0x80; c < 0xC0; ++c)
         if (!t[c]) t[c] = AT_OTHER_LETTER;
     return t;
@@ -93,6 +98,13 @@ constexpr Table MakeRussian() {
         uint32_t v = In(c, "\xE0\xE5\xE8\xEE\xF3\xFB\xFD\xFE\xFF") ? AT_VOWEL : 0;
         t[c] = AT_SMALL | v;
         t[c - 0x20] = AT_CAPITAL | v;
+    }
+    // The permuted upper rows: Ґ Ё Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ, each 0x20 below its small letter.
+    for (int c = 0x80; c <= 0x8F; ++c) {
+        if (c == 0x8D) continue;
+        uint32_t v = In(c, "\x81\x84\x86\x87\x8E") ? AT_VOWEL : 0;
+        t[c] = AT_CAPITAL | v;
+        t[c + 0x20] = AT_SMALL | v;
     }
     for (int c = 0x80; c < 0xC0; ++c)
         if (!t[c]) t[c] = AT_OTHER_LETTER;

@@ -23,7 +23,10 @@ public:
 ::testing::Environment* const kLibrary = ::testing::AddGlobalTestEnvironment(new Library);
 
 // Language indices of the client's table.
-enum { kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13 };
+enum {
+    kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13,
+    kGreek = 16, kRussian = 20, kCzech = 25, kRussianWithoutJo = 26
+};
 
 std::string DicDir() {
     const char* d = getenv("OMBRA_DIC_DIR");
@@ -96,8 +99,9 @@ TEST(SpellerOpen, QueryLanguagesListsInstalledFilesButNeverIndexZero) {
     EXPECT_EQ(0, dll.QueryLanguages(out, DicDir().c_str()));
     std::vector<int> got(out + 1, out + 1 + out[0]);
     // en (1, 2), fr (3, 4), it (5), sp (6), ge (7, 15), du (8, 23), no (9, 22),
-    // sw (10), da (11), po (12, 17), fi (13), ct (21).
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 21, 22, 23}), got);
+    // sw (10), da (11), po (12, 17), fi (13), gr (16), ru (20, 26), ct (21), cz (25).
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 20, 21, 22, 23, 25, 26}),
+              got);
 }
 
 TEST(SpellerOpen, RefusesMissingDirectoryAndUnknownIndex) {
@@ -417,18 +421,20 @@ TEST(SpellerLanguages, FrenchCapitalsWithAccents) {
     EXPECT_EQ(SPELL_CORRECT, fr2.Verify("Ecole"));
 }
 
-// Every word of the source lists verifies as correct in its variety.
-void VerifyWholeList(const char* file, int index, char variety) {
+// Every word of the source lists verifies as correct in its variety; of the
+// lists of full forms every step-th word.
+void VerifyWholeList(const char* file, int index, char variety, int step = 1) {
     std::string text = testkit::ReadFileText(DicDir() + "/" + file);
     ASSERT_FALSE(text.empty()) << file;
     Speller sp;
     ASSERT_TRUE(sp.Open(index));
-    size_t at = 0, checked = 0;
+    size_t at = 0, checked = 0, seen = 0;
     std::vector<std::string> failed;
     while (at < text.size()) {
         size_t nl = text.find("\r\n", at);
         std::string line = text.substr(at, nl - at);
         at = nl == std::string::npos ? text.size() : nl + 2;
+        if (seen++ % step) continue;
         size_t tab = line.find('\t');
         if (tab != std::string::npos) {
             std::string v = line.substr(0, tab);
@@ -455,12 +461,13 @@ struct WordList {
     const char* file;
     int index;    // the client's language row
     char variety; // 'A' (0x80) or 'B' (0x40) words of a two-variety list
+    int step = 1; // every word, or every step-th of a long list
 };
 
 class SpellerWordLists : public ::testing::TestWithParam<WordList> {};
 
 TEST_P(SpellerWordLists, EveryWordVerifies) {
-    VerifyWholeList(GetParam().file, GetParam().index, GetParam().variety);
+    VerifyWholeList(GetParam().file, GetParam().index, GetParam().variety, GetParam().step);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SpellerWordLists, ::testing::Values(
@@ -478,7 +485,13 @@ INSTANTIATE_TEST_SUITE_P(Languages, SpellerWordLists, ::testing::Values(
     WordList{"Danish", "da-words.txt", 11, 'A'},
     WordList{"Portuguese", "po-words.txt", 12, 'A'},
     WordList{"BrazilianPortuguese", "po-words.txt", 17, 'B'},
-    WordList{"Catalan", "ct-words.txt", 21, 'A'}),
+    WordList{"Catalan", "ct-words.txt", 21, 'A'},
+    // hunspell's full forms; the Czech negated forms (marked N) wait for the
+    // rule that checks a word beginning with "ne" without it.
+    WordList{"Czech", "cz-words.txt", kCzech, 'A', 4},
+    WordList{"Russian", "ru-words.txt", kRussian, 'A'},
+    WordList{"RussianWithoutJo", "ru-words.txt", kRussianWithoutJo, 'A', 4},
+    WordList{"Greek", "gr-words.txt", kGreek, 'A'}),
     [](const ::testing::TestParamInfo<WordList>& info) { return std::string(info.param.name); });
 
 // Suggestions of the main dictionary: the first call lists what the first
@@ -588,6 +601,52 @@ TEST(SpellerWordLists, WordsOfHunspellsDictionaries) {
         Speller sp;
         ASSERT_TRUE(sp.Open(c.index));
         EXPECT_EQ(SPELL_CORRECT, sp.Verify(c.word)) << c.word;
+    }
+}
+
+// The languages of other code pages: the client writes Czech in Windows-1250,
+// Russian in Windows-1251 and Greek in Windows-1253; capitals of letters the
+// upper half of the code page holds (Ž, Ё) are capitals of their small
+// letters, and chi (0xD7, 0xF7) is a letter.
+TEST(SpellerWordLists, WordsAndMisspellingsInOtherCodePages) {
+    struct { int index; const char* word; int verdict; } cases[] = {
+        {kCzech, "ko\xE8ka", SPELL_CORRECT},                  // kočka
+        {kCzech, "m\xECsto", SPELL_CORRECT},                  // město
+        {kCzech, "p\xF8\xEDli\x9A", SPELL_CORRECT},           // příliš
+        {kCzech, "\x9Elu\x9Dou\xE8k\xFD", SPELL_CORRECT},     // žluťoučký
+        {kCzech, "k\xF9\xF2", SPELL_CORRECT},                 // kůň
+        {kCzech, "\x8Aumava", SPELL_CORRECT},                 // Šumava
+        {kCzech, "\x8E" "ena", SPELL_CORRECT},                // Žena, capital of žena
+        {kCzech, "\x8E" "ENA", SPELL_CORRECT},                // ŽENA
+        {kCzech, "\x9Aumava", SPELL_NOT_FOUND},               // a name in small letters
+        {kCzech, "ko\xE8kaa", SPELL_NOT_FOUND},               // kočkaa
+        {kCzech, "mn\xECsto", SPELL_NOT_FOUND},               // mněsto
+        {kCzech, "dekuji", SPELL_NOT_FOUND},                   // děkuji without its háček
+        {kCzech, "p\xF8ili\x9A", SPELL_NOT_FOUND},            // přiliš
+        {kRussian, "\xEA\xEE\xF8\xEA\xE0", SPELL_CORRECT},      // кошка
+        {kRussian, "\xF1\xEF\xE0\xF1\xE8\xE1\xEE", SPELL_CORRECT},  // спасибо
+        {kRussian, "\xCC\xEE\xF1\xEA\xE2\xE0", SPELL_CORRECT},  // Москва
+        {kRussian, "\xCC\xCE\xD1\xCA\xC2\xC0", SPELL_CORRECT},  // МОСКВА
+        {kRussian, "\xB8\xEB\xEA\xE0", SPELL_CORRECT},         // ёлка
+        {kRussian, "\xA8\xEB\xEA\xE0", SPELL_CORRECT},         // Ёлка
+        {kRussian, "\xEC\xEE\xF1\xEA\xE2\xE0", SPELL_NOT_FOUND},  // москва
+        {kRussian, "\xEA\xEE\xF8\xEA\xE0\xE0", SPELL_NOT_FOUND},  // кошкаа
+        {kRussian, "\xF1\xEF\xEE\xF1\xE8\xE1\xEE", SPELL_NOT_FOUND},  // спосибо
+        {kGreek, "\xF7\xF1\xFC\xED\xEF\xF2", SPELL_CORRECT},       // χρόνος
+        {kGreek, "\xD7\xF1\xFC\xED\xEF\xF2", SPELL_CORRECT},       // Χρόνος
+        {kGreek, "\xDD\xF7\xF9", SPELL_CORRECT},                     // έχω
+        {kGreek, "\xC5\xEB\xEB\xDC\xE4\xE1", SPELL_CORRECT},       // Ελλάδα
+        {kGreek, "\xE8\xDC\xEB\xE1\xF3\xF3\xE1", SPELL_CORRECT},   // θάλασσα
+        {kGreek, "\xC1\xE8\xDE\xED\xE1", SPELL_CORRECT},           // Αθήνα
+        {kGreek, "\xF3\xF0\xDF\xF4\xE9", SPELL_CORRECT},           // σπίτι
+        {kGreek, "\xF3\xF0\xE9\xF4\xE9", SPELL_NOT_FOUND},         // σπιτι, its accent left out
+        {kGreek, "\xF7\xF1\xEF\xED\xEF\xF2", SPELL_NOT_FOUND},     // χρονος
+        {kGreek, "\xE8\xE1\xEB\xEB\xE1\xF3\xE1", SPELL_NOT_FOUND}, // θαλλασα
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        EXPECT_EQ(c.verdict, sp.Verify(c.word)) << c.index << " " << c.word;
     }
 }
 

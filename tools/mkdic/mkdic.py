@@ -42,7 +42,9 @@ Codes: 1..L are literal strings of the pool (offset = little-endian pair-code
 import argparse
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
 
 HEADER = 1024
@@ -50,29 +52,83 @@ BLOCK = 512
 WIDTH = 12
 KEYLEN = 4
 REVISION = 146
+TRAINING_ENTRIES = 400000
 
-# Internal character set: Windows-1252 with five pairs swapped so that every
-# capital sits 0x20 below its small letter.
+# Internal character sets. Western: Windows-1252 with five pairs swapped so
+# that every capital sits 0x20 below its small letter. Central European
+# (Windows-1250) and Cyrillic (Windows-1251): bytes 0x80-0xBF permuted to the
+# same end (the engine's client-to-internal tables), the rest unchanged.
 _SWAPS = [(0x8C, 0xD7), (0x9C, 0xF7), (0x9F, 0xDD), (0xA4, 0xA8), (0xFD, 0xFF)]
-TO_INTERNAL = list(range(256))
+_WESTERN = list(range(256))
 for a, b in _SWAPS:
-    TO_INTERNAL[a], TO_INTERNAL[b] = b, a
+    _WESTERN[a], _WESTERN[b] = b, a
+_UPPER_ROWS = {
+    'cp1250': '80 81 82 83 84 85 86 87 88 89 99 8B 96 9B 9E 9C A7 A1 A2 A3 A4 A5 8C 8D A8 8E B9 8F B6 BB BE BC '
+              '90 B7 92 93 94 91 A6 97 98 A9 9A AB AC 9D AE 9F B0 8A B2 B3 B4 AA AD A0 B8 B1 BA AF 95 BD B5 BF',
+    'cp1251': '82 83 9A A3 9C 9D 9E 9F 98 B0 89 B1 8A 8C 8B 8F A2 91 92 93 94 95 96 97 BF 99 A9 9B AA AC AB AF '
+              '90 8E AE 88 B2 80 B3 AD 81 B4 84 B5 B6 8D B7 87 B8 B9 86 A6 A0 BA BB BC A1 BE A4 BD A8 85 A5 A7',
+}
+
+
+class Charset:
+    """The client's code page of a language and the engine's internal bytes:
+    capitals are the internal bytes whose letter's small form sits 0x20 above."""
+
+    def __init__(self, codec, table=None):
+        self.codec = codec
+        table = table or codec
+        if table in _UPPER_ROWS:
+            rows = [int(x, 16) for x in _UPPER_ROWS[table].split()]
+            self.to_int = list(range(0x80)) + rows + list(range(0xC0, 0x100))
+        else:
+            self.to_int = list(_WESTERN)
+        to_client = [0] * 256
+        for c, i in enumerate(self.to_int):
+            to_client[i] = c
+        self.upper = set(range(0x41, 0x5B))
+        for i in range(0x80, 0xE0):
+            u, l = self.letter(to_client[i]), self.letter(to_client[i + 0x20])
+            if u and l and u.isupper() and u.lower() == l:
+                self.upper.add(i)
+        if codec == 'cp1252':
+            self.upper = set(range(0x41, 0x5B)) | set(range(0xC0, 0xDF))
+        elif codec != table:
+            # a code page read through another's tables takes their capitals
+            self.upper = Charset(table).upper
+        self.is_upper = bytes(1 if i in self.upper else 0 for i in range(256))
+        self.lower_table = bytes(i + 0x20 if i in self.upper else i for i in range(256))
+
+    def letter(self, c):
+        try:
+            return bytes([c]).decode(self.codec)
+        except UnicodeDecodeError:
+            return None
+
+
+WESTERN = Charset('cp1252')
+_cs = WESTERN
+
+
+def use_charset(cs):
+    """Selects the character set of the language being compiled."""
+    global _cs
+    _cs = cs
 
 
 def to_internal(word):
-    return bytes(TO_INTERNAL[c] for c in word.encode('cp1252'))
+    return bytes(_cs.to_int[c] for c in word.encode(_cs.codec))
 
 
 def is_upper(c):
-    return 0x41 <= c <= 0x5A or 0xC0 <= c <= 0xDE
+    return _cs.is_upper[c] == 1
 
 
 def is_lower(c):
-    return 0x61 <= c <= 0x7A or 0xE0 <= c <= 0xFE
+    return c >= 0x20 and _cs.is_upper[c - 0x20] == 1
 
 
 def lower(b):
-    return bytes(c + 0x20 if is_upper(c) else c for c in b)
+    return b.translate(_cs.lower_table)
 
 
 def sl_hash(low):
@@ -96,23 +152,23 @@ class Entry:
 
     def caps(self):
         """(first letter capital, positions of further capitals)."""
-        inner = [i for i, c in enumerate(self.word) if i > 0 and is_upper(c)]
-        return is_upper(self.word[0]), inner
+        w, low = self.word, self.low
+        inner = [] if w[1:] == low[1:] else [i for i in range(1, len(w)) if w[i] != low[i]]
+        return w[0] != low[0], inner
 
 
 def encode_entry(prev_low, e):
     """Front-coded bytes of e after a previous word (empty at a block start)."""
     first, inner = e.caps()
-    keep = 0
-    while keep < min(len(prev_low), len(e.low)) and prev_low[keep] == e.low[keep]:
-        keep += 1
+    keep = len(os.path.commonprefix((prev_low, e.low)))
     if inner:
         keep = min(keep, inner[0])
     drop = len(prev_low) - keep
     if drop > 63:
         raise ValueError('word too far from its predecessor')
     ctl = drop | (0x80 if first else 0) | (0x40 if inner else 0)
-    tail = bytes(e.word[i] if i in inner else e.low[i] for i in range(keep, len(e.low)))
+    tail = e.low[keep:] if not inner else bytes(e.word[i] if i in inner else e.low[i]
+                                                for i in range(keep, len(e.low)))
     return bytes([ctl]) + tail + bytes([len(e.attrs)]) + e.attrs
 
 
@@ -123,9 +179,9 @@ class Coder:
     file puts literals at 1..L and pairs at L+1..2^W-1, so pair numbers move
     up by L - n when written."""
 
-    def __init__(self, samples, width):
+    def __init__(self, samples, width, alphabet=()):
         self.width = width
-        self.literals = sorted({c for s in samples for c in s})
+        self.literals = sorted({c for s in samples for c in s} | set(alphabet))
         self.code_of = {c: i + 1 for i, c in enumerate(self.literals)}
         room = (1 << width) - 1 - len(self.literals)
         weight = {}
@@ -311,7 +367,21 @@ def quadgram_table(entries):
     run), the letter-pair list (third letters, two spare bytes, fourth
     letters) and the runs: an index 1-254 into the pair list, or 0xFF and the
     two letters."""
-    begs = sorted({e.low[:4].ljust(4, b' ') for e in entries})
+    counts = {}
+    for e in entries:
+        b = e.low[:4].ljust(4, b' ')
+        counts[b] = counts.get(b, 0) + 1
+    begs = sorted(counts)
+    while True:
+        data = _quadgram_tree(begs)
+        if data is not None:
+            return data
+        # A list of full forms can hold more beginnings than a section: the
+        # beginnings of the fewest words are left to the other passes.
+        begs = sorted(sorted(begs, key=lambda b: -counts[b])[:len(begs) * 9 // 10])
+
+
+def _quadgram_tree(begs):
     twos = sorted({b[:2] for b in begs})
     counts = {}
     for b in begs:
@@ -333,6 +403,8 @@ def quadgram_table(entries):
         offsets.append(at + 1)
         at += len(runs[t])
     offsets.append(at + 1)
+    if at >= 0xFFFF:
+        return None
     plist = bytearray(510)
     for p, j in index.items():
         plist[j - 1] = p[0]
@@ -340,8 +412,6 @@ def quadgram_table(entries):
     data = (struct.pack('>HHH', a + 1, n, r + 1) + first + second +
             bytes(o >> 8 for o in offsets) + bytes(o & 0xFF for o in offsets) + bytes(plist) +
             b''.join(runs[t] for t in twos))
-    if len(data) > 0xFFFF:
-        raise ValueError('quadgram table larger than a section')
     return data
 
 
@@ -372,13 +442,21 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
                 clitic=b'', article_marks=None):
     """The complete file as bytes."""
     entries.sort(key=lambda e: (e.low, e.word))
+    # The pair codes are learnt from every entry of a word list, and from an
+    # even spread of TRAINING_ENTRIES of a larger list of full forms: as good
+    # codes, learnt in a fraction of the time.
     samples = []
-    prev = b''
-    for e in entries:
-        samples.append(encode_entry(prev, e))
+    step = -(-len(entries) // TRAINING_ENTRIES)
+    for k in range(0, len(entries), step):
+        e = entries[k]
+        samples.append(encode_entry(entries[k - 1].low if k else b'', e))
         samples.append(encode_entry(b'', e))
+    alphabet, prev = set(), b''
+    for e in entries:
+        alphabet.update(encode_entry(prev, e))
+        alphabet.add(encode_entry(b'', e)[0])
         prev = e.low
-    coder = Coder(samples, WIDTH)
+    coder = Coder(samples, WIDTH, alphabet)
     blocks = build_blocks(entries, coder)
     pool, pc, cl = coder.tables()
     body = bytearray()
@@ -466,12 +544,10 @@ def decode_dic(data):
     for b in range(nblocks):
         blk = data[HEADER + b * bsize:HEADER + (b + 1) * bsize]
         stream = bytearray()
-        bit = 0
-        while bit + width <= 8 * len(blk):
-            c = 0
-            for _ in range(width):
-                c = c << 1 | (blk[bit >> 3] >> (7 - (bit & 7)) & 1)
-                bit += 1
+        bits = int.from_bytes(blk, 'big')
+        mask = (1 << width) - 1
+        for k in range(8 * len(blk) // width):
+            c = bits >> (8 * len(blk) - width * (k + 1)) & mask
             if c == 0:
                 break
             stream += expand(c)
@@ -645,6 +721,66 @@ def with_hunspell_stems(args, entries, listing, name, skip_flags='', attrs=b'', 
             present.add(b)
             entries.append(Entry(b, attrs))
             listing.append((variety, stem))
+
+
+def unmunched(args, name):
+    """Every full form of a hunspell dictionary, its affixes applied by
+    hunspell-tools' unmunch, in the dictionary's own encoding (its SET line)."""
+    dic, aff = (os.path.join(args.hunspell_dir, name + ext) for ext in ('.dic', '.aff'))
+    if not os.path.exists(dic) or not shutil.which('unmunch'):
+        raise SystemExit('mkdic: %s or unmunch is missing (scripts/setup installs them)' % dic)
+    encoding = 'utf-8'
+    with open(aff, 'rb') as f:
+        for line in f:
+            if line.startswith(b'SET '):
+                encoding = line.split()[1].decode('ascii').lower()
+    run = subprocess.run(['unmunch', dic, aff], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         timeout=300, check=True)
+    words = set()
+    for line in run.stdout.decode(encoding).split('\n'):
+        # forms whose flags unmunch does not apply come with them
+        w = line.split('/', 1)[0].strip()
+        if w:
+            words.add(w)
+    return sorted(words)
+
+
+NOT_WORD = re.compile(r"[^\w'-]|[\d_]")
+
+
+def full_forms(args, hunspell_name, code):
+    """A language Debian ships no word list for: the full forms of its hunspell
+    dictionary, words only (no abbreviations, numbers or units)."""
+    entries, listing, seen = [], [], set()
+    for w in unmunched(args, hunspell_name):
+        if not w[0].isalpha() or NOT_WORD.search(w) or w.endswith('-'):
+            continue
+        b = usable(w)
+        if b is None or b in seen:
+            continue
+        seen.add(b)
+        entries.append(Entry(b))
+        listing.append(('', w))
+    return entries, listing, [], []
+
+
+def czech(args):
+    """hunspell-cs's full forms. A negated form ("ne" and a form of the list)
+    is not stored: its form carries the negation mark (bit 0 of the language
+    byte), and the engine checks a word beginning with "ne" without it."""
+    entries, listing, frequent, repeatable = full_forms(args, 'cs_CZ', 'cz')
+    by_low = {e.word: e for e in entries}
+    kept, marked = [], []
+    for e, (_, w) in zip(entries, listing):
+        base = by_low.get(e.word[2:]) if e.word.startswith(b'ne') else None
+        if base is not None:
+            base.attrs = bytes([0x01, 0x80])
+            marked.append(('N', w))
+        else:
+            kept.append(e)
+            marked.append(('', w))
+    # the listing keeps the negated forms, marked N
+    return kept, marked, frequent, repeatable
 
 
 # Flags of hunspell-de-de: j and x mark a compound beginning, h a stem that
@@ -918,6 +1054,21 @@ LANGS = [
     {'code': 'po', 'engine': 12, 'varieties': 0xC0,
      'build': lambda a: two_varieties(a, 'portuguese', 'brazilian')[:2] + ([], [])},
     {'code': 'ct', 'engine': 3, 'varieties': 0x80, 'build': lambda a: single(a, 'catalan', 'ct')},
+    # Languages with no word list: hunspell's full forms, in the client's code
+    # page of the language. Russian: both rows (with and without jo) read one
+    # spelling that writes jo.
+    {'code': 'cz', 'engine': 1, 'varieties': 0x80, 'charset': Charset('cp1250'),
+     'build': czech},
+    {'code': 'ru', 'engine': 2, 'varieties': 0xC0, 'charset': Charset('cp1251'),
+     'build': lambda a: full_forms(a, 'ru_RU', 'ru')},
+    # Greek (Windows-1253) names its engine language in the header. The engine
+    # has no Greek tables; the Cyrillic ones are the only ones that take every
+    # byte from 0xC0 up as a letter (Greek letters, final sigma, and chi at
+    # 0xD7/0xF7, which the Latin tables hold as signs). Their capitals are the
+    # engine's: ά έ ή ί (0xDC-0xDF) read as capitals of ό ύ ώ, and the accented
+    # capitals of the upper rows stand alone.
+    {'code': 'gr', 'engine': 2, 'varieties': 0x80, 'charset': Charset('cp1253', 'cp1251'),
+     'build': lambda a: full_forms(a, 'el_GR', 'gr')},
 ]
 
 
@@ -1027,6 +1178,8 @@ def main():
     for lang in LANGS:
         if only and lang['code'] not in only:
             continue
+        cs = lang.get('charset', WESTERN)
+        use_charset(cs)
         entries, listing, frequent, repeatable = lang['build'](args)
         corrections = correction_sections(args, lang['code'], entries) if lang['code'] != 'fi' else None
         compound = None
@@ -1042,7 +1195,7 @@ def main():
         write(os.path.join(args.out, name), data)
         with open(os.path.join(args.out, lang['code'] + '-words.txt'), 'wb') as f:
             for v, w in listing:
-                f.write(((v + '\t' if v else '') + w + '\r\n').encode('cp1252'))
+                f.write(((v + '\t' if v else '') + w + '\r\n').encode(cs.codec))
         print('mkdic: %s: %d words, %d bytes' % (name, len(entries), len(data)))
         if lang['code'] == 'en':
             damaged(args.out, data)

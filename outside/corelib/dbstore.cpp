@@ -48,7 +48,57 @@ public:
     }
     void U16(uint16_t v) { Bytes(&v, 2); }
     void U32(uint32_t v) { Bytes(&v, 4); }
+    void Value(const std::vector<uint8_t>& value) { Bytes(value.data(), value.size()); }
     std::vector<uint8_t> out;
+};
+
+// Writes like Writer, but large values are referred to where they lie, not
+// copied: a commit writes a note of megabytes without a copy of it.
+class GatherWriter {
+public:
+    void Bytes(const void* data, size_t length)
+    {
+        const uint8_t* p = (const uint8_t*)data;
+        fields_.insert(fields_.end(), p, p + length);
+    }
+    void U16(uint16_t v) { Bytes(&v, 2); }
+    void U32(uint32_t v) { Bytes(&v, 4); }
+    void Value(const std::vector<uint8_t>& value)
+    {
+        if (value.size() < kReferred)
+            Bytes(value.data(), value.size());
+        else
+            refs_.push_back(Ref{fields_.size(), value.data(), value.size()});
+    }
+    size_t Size() const
+    {
+        size_t size = fields_.size();
+        for (const Ref& ref : refs_)
+            size += ref.length;
+        return size;
+    }
+    // Calls piece(data, length) over the bytes written, in order.
+    template <typename Piece>
+    bool Each(Piece piece) const
+    {
+        size_t at = 0;
+        for (const Ref& ref : refs_) {
+            if (!piece(fields_.data() + at, ref.fieldsAt - at) || !piece(ref.data, ref.length))
+                return false;
+            at = ref.fieldsAt;
+        }
+        return piece(fields_.data() + at, fields_.size() - at);
+    }
+
+private:
+    static const size_t kReferred = 4096;
+    struct Ref {
+        size_t fieldsAt;  // the value follows this many bytes of fields_
+        const uint8_t* data;
+        size_t length;
+    };
+    std::vector<uint8_t> fields_;
+    std::vector<Ref> refs_;
 };
 
 class Reader {
@@ -104,7 +154,8 @@ private:
     bool ok_ = true;
 };
 
-void WriteHeaderFields(Writer& w, const DbImage& image)
+template <typename Out>
+void WriteHeaderFields(Out& w, const DbImage& image)
 {
     w.U32(image.nextId);
     w.U16(image.dbClass);
@@ -127,7 +178,8 @@ void ReadHeaderFields(Reader& r, DbImage& image)
     r.Text(image.info, r.U16());
 }
 
-void WriteNote(Writer& w, const StoredNote& note)
+template <typename Out>
+void WriteNote(Out& w, const StoredNote& note)
 {
     w.U32(note.id);
     w.Bytes(&note.unid, sizeof note.unid);
@@ -140,17 +192,8 @@ void WriteNote(Writer& w, const StoredNote& note)
         w.U16(item.flags);
         w.U32((uint32_t)item.value.size());
         w.Bytes(item.name.data(), item.name.size());
-        w.Bytes(item.value.data(), item.value.size());
+        w.Value(item.value);
     }
-}
-
-// Bytes WriteNote writes for the note.
-size_t NoteSize(const StoredNote& note)
-{
-    size_t size = 4 + sizeof note.unid + 2 + 8 + 8 + 2;
-    for (const StoredItem& item : note.items)
-        size += 2 + 2 + 4 + item.name.size() + item.value.size();
-    return size;
 }
 
 bool ReadNote(Reader& r, StoredNote& note)
@@ -173,7 +216,8 @@ bool ReadNote(Reader& r, StoredNote& note)
     return r.ok();
 }
 
-void WriteDeletion(Writer& w, NoteId id, const DeletedNote& gone)
+template <typename Out>
+void WriteDeletion(Out& w, NoteId id, const DeletedNote& gone)
 {
     w.U32(id);
     w.Bytes(&gone.unid, sizeof gone.unid);
@@ -206,40 +250,26 @@ std::vector<uint8_t> Serialise(const DbImage& image)
 }
 
 // FNV-1a: tells a record written whole from one cut short or overwritten.
-uint32_t Checksum(const uint8_t* data, size_t length)
+const uint32_t kChecksumStart = 2166136261u;
+
+uint32_t Checksum(const uint8_t* data, size_t length, uint32_t hash = kChecksumStart)
 {
-    uint32_t hash = 2166136261u;
     for (size_t i = 0; i < length; i++)
         hash = (hash ^ data[i]) * 16777619u;
     return hash;
 }
 
-// The journal record of what changed in the image since the last commit.
-std::vector<uint8_t> JournalRecord(const DbImage& image)
+// The payload of the journal record of what changed in the image since the
+// last commit.
+void JournalPayload(GatherWriter& payload, const DbImage& image)
 {
-    // Written in one buffer sized beforehand (a page's note runs to megabytes):
-    // the head, then the payload, then the head's length and checksum.
-    size_t size = kJournalHead + 64 + image.info.size() + 4 + 4;
+    WriteHeaderFields(payload, image);
+    payload.U32((uint32_t)image.changed.size());
     for (NoteId id : image.changed)
-        size += NoteSize(image.notes.at(id));
-    size += image.erased.size() * (4 + sizeof(UNIVERSALNOTEID) + 2 + 8);
-    Writer record;
-    record.Reserve(size);
-    record.Bytes(kJournalMagic, sizeof kJournalMagic);
-    record.U32(0);
-    record.U32(0);
-    WriteHeaderFields(record, image);
-    record.U32((uint32_t)image.changed.size());
-    for (NoteId id : image.changed)
-        WriteNote(record, image.notes.at(id));
-    record.U32((uint32_t)image.erased.size());
+        WriteNote(payload, image.notes.at(id));
+    payload.U32((uint32_t)image.erased.size());
     for (NoteId id : image.erased)
-        WriteDeletion(record, id, image.deleted.at(id));
-    uint32_t length = (uint32_t)(record.out.size() - kJournalHead);
-    uint32_t checksum = Checksum(record.out.data() + kJournalHead, length);
-    std::memcpy(record.out.data() + 4, &length, 4);
-    std::memcpy(record.out.data() + 8, &checksum, 4);
-    return std::move(record.out);
+        WriteDeletion(payload, id, image.deleted.at(id));
 }
 
 // Applies the journal records of data[from, end) that are whole; answers
@@ -449,15 +479,29 @@ public:
     {
         if (journal > (base > kJournalFloor ? base : kJournalFloor))
             return WriteAll();
-        std::vector<uint8_t> record = JournalRecord(image);
+        GatherWriter payload;
+        JournalPayload(payload, image);
+        uint32_t length = (uint32_t)payload.Size(), checksum = kChecksumStart;
+        payload.Each([&checksum](const uint8_t* data, size_t n) {
+            checksum = Checksum(data, n, checksum);
+            return true;
+        });
+        uint8_t head[kJournalHead];
+        std::memcpy(head, kJournalMagic, sizeof kJournalMagic);
+        std::memcpy(head + 4, &length, 4);
+        std::memcpy(head + 8, &checksum, 4);
+        size_t recordSize = kJournalHead + length;
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         bool ok = file != INVALID_HANDLE_VALUE;
         // A record cut short by a writer that died is written over.
         LONG high = 0;
         ok = ok && SetFilePointer(file, (LONG)end, &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER && SetEndOfFile(file);
-        DWORD written = 0;
-        ok = ok && WriteFile(file, record.data(), (DWORD)record.size(), &written, nullptr) && written == record.size();
+        auto write = [file](const void* data, size_t n) {
+            DWORD written = 0;
+            return n == 0 || (WriteFile(file, data, (DWORD)n, &written, nullptr) && written == n);
+        };
+        ok = ok && write(head, sizeof head) && payload.Each(write);
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         image.changed.clear();
@@ -466,8 +510,8 @@ public:
             loaded = false;  // the file holds what it held; read it again
             return CORE_ERR_DB_WRITE;
         }
-        end += record.size();
-        journal += record.size();
+        end += recordSize;
+        journal += recordSize;
         return 0;
     }
 

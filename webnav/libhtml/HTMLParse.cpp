@@ -134,6 +134,14 @@ void trim_white_space(char* text)
     *out = 0;
 }
 
+bool HasLineBreak(const char* text)
+{
+    for (; *text; text++)
+        if (*text == '\r' || *text == '\n')
+            return true;
+    return false;
+}
+
 bool OnlySpace(const char* text)
 {
     for (; *text; text++)
@@ -346,7 +354,7 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             if (verbatim != M_PLAIN_TEXT)
                 clean_text(run);
             if (!pre && !verbatim) {
-                bool hadBreak = strpbrk(run, "\r\n") != nullptr;
+                bool hadBreak = HasLineBreak(run);
                 trim_newlines(run);
                 trim_white_space(run);
                 // Only layout between two tags: nothing to show.

@@ -113,8 +113,9 @@ TEST(UrlCache, ManyEntriesFoundByUrlAndByTheirLatestNote)
         const UNIVERSALNOTEID& latest = i % 2 ? first : second;
         ASSERT_EQ(1, GetURLFromUNID(buffer, sizeof buffer, &replica, &latest)) << i;
         EXPECT_EQ(url(i), buffer);
-        if (i % 2 == 0)
+        if (i % 2 == 0) {
             EXPECT_EQ(0, IsUNIDCached(&replica, &first)) << i;
+        }
     }
 }
 

@@ -63,8 +63,10 @@ bool CaselessEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    // The C locale's case: ASCII letters only, without a library call per byte.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? (char)(c + ('a' - 'A')) : c; };
     for (size_t i = 0; i < a.size(); i++)
-        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i]))
+        if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
 }

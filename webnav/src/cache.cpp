@@ -527,6 +527,19 @@ char* URLCacheKey(const char* url)
     return text;
 }
 
+int IsURLCacheKey(const char* url)
+{
+    // Canonical form keeps an http URL's scheme, host and path as they stand
+    // unless the host ends in the default port, the path steps back ("/../"),
+    // or it has a fragment or a password: those take the long way.
+    if (!url || strncmp(url, "http://", 7) != 0 || strpbrk(url, "#@") || strstr(url, "/../"))
+        return 0;
+    const char* host = url + 7;
+    const char* slash = strchr(host, '/');
+    size_t hostLength = slash ? (size_t)(slash - host) : strlen(host);
+    return hostLength > 0 && !(hostLength >= 3 && strncmp(host + hostLength - 3, ":80", 3) == 0) ? 1 : 0;
+}
+
 int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub)
 {
     return AddURLInfoByKey(Canonical(url).get(), replica, unid, stub);

@@ -53,6 +53,9 @@ int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* uni
 // a new text, null when out of memory. The ...ByKey calls take a key as it
 // is, for a caller that makes several calls for one URL.
 char* URLCacheKey(const char* url);
+// Whether `url` is already that form (an "http://" URL that canonicalising
+// leaves as it is): a caller may then take it as its own key.
+int IsURLCacheKey(const char* url);
 int GetURLInfoByKey(const char* key, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub);
 int AddURLInfoByKey(const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub);
 // Copies the URL (at most size - 1 bytes) of the entry with both ids.

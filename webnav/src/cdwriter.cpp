@@ -387,9 +387,12 @@ CoreStatus FinishNote(Conversion& c, HTMLPage* page)
 CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
                          UNIVERSALNOTEID* target)
 {
-    char* key = URLCacheKey(url);
-    if (!key)
+    // A link is mostly in the cache's form already: it is then its own key.
+    bool canonical = IsURLCacheKey(url) != 0;
+    char* owned = canonical ? nullptr : URLCacheKey(url);
+    if (!canonical && !owned)
         return CORE_ERR_NOMEMORY;
+    const char* key = owned ? owned : url;
     CoreStatus status = 0;
     int stub;
     // One lookup: a URL without an entry is a new link target.
@@ -413,7 +416,7 @@ CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* rep
             *target = oid;
         }
     }
-    free(key);
+    free(owned);
     return status;
 }
 

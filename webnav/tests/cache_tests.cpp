@@ -89,6 +89,38 @@ TEST(UrlCache, EntriesKeepTheirNoteAndState)
     EXPECT_EQ(0, MarkURLInProgress("http://never.added/"));
 }
 
+TEST(UrlCache, AUrlTakenAsItsOwnKeyIsOneCanonicalisingLeavesAlone)
+{
+    const struct {
+        const char* url;
+        int own;
+    } cases[] = {
+        {"http://site.example/items/7.html", 1},
+        {"http://site.example", 1},
+        {"http://site.example//twice/slashed", 1},
+        {"http://site.example:8080/q?x=1&y=2", 1},
+        {"http://site.example:80/page.html", 0},
+        {"http://site.example:80:80/page.html", 0},
+        {"http://site.example/a/../b.html", 0},
+        {"http://site.example/page.html#part", 0},
+        {"http://user:secret@site.example/page.html", 0},
+        {"HTTP://site.example/page.html", 0},
+        {"ftp://site.example/file.txt", 0},
+        {"/items/7.html", 0},
+        {"http:///nohost", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.own, IsURLCacheKey(c.url)) << c.url;
+        if (c.own) {
+            char* key = URLCacheKey(c.url);
+            ASSERT_NE(nullptr, key);
+            EXPECT_STREQ(c.url, key) << "the cache's own form";
+            free(key);
+        }
+    }
+}
+
 TEST(UrlCache, ManyEntriesFoundByUrlAndByTheirLatestNote)
 {
     // Enough entries for the indexes to grow several times; every note id

@@ -11,9 +11,15 @@ $WINERUN speller_demo.exe "Z:$BUILD/dic" 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
 echo "German writes compounds as one word: the speller splits a word it does not"
 echo "know into parts its dictionary allows at the front and at the back, with a"
-echo "joining s where the front part needs one (Arbeit-s-zimmer). The old spelling"
+echo "joining s where the front part needs one (Arbeit-s-zimmer). The front parts"
+echo "and their joining elements come from the compounds the word list itself holds"
+echo "(Bahnhofsuhr, Paketname, Handbuchseiten are not in it). The old spelling"
 echo "Schiffahrt is accepted, with the new Schifffahrt offered beside it."
-$WINERUN speller_demo.exe "Z:$BUILD/dic" "Donaudampfschiff Arbeitszimmer Arbeitzimmer Hausboot Schiffahrt" 7 2>/dev/null | iconv -f CP1252 -t UTF-8
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "Donaudampfschiff Arbeitszimmer Arbeitzimmer Bahnhofsuhr Paketname Handbuchseiten Schiffahrt" 7 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo
+echo "Dutch too: huisdeurbel is a compound of listed words; radiooproep needs a"
+echo "hyphen between its two o's (radio-oproep is offered), fiets-pad none."
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "huisdeurbel radiooproep radio-oproep fiets-pad" 8 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
 echo "French joins articles and pronouns to words: l'homme, qu'il, donne-moi. The"
 echo "speller checks the word behind the clitic and whether the clitic fits it;"
@@ -21,11 +27,12 @@ echo "an elision typed without its apostrophe gets one proposed."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "l'homme qu'il donne-moi donne-t-il donne-il lhomme l'maison" 4 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
 echo "Main dictionaries of eight more languages come from Debian's word lists"
-echo "(their compound and clitic rules are not built yet). A few words in each,"
-echo "misspellings among them:"
+echo "(the Scandinavian ones verify compounds of their words, such as husdørklokke;"
+echo "the Italian, Spanish, Portuguese and Catalan clitic rules are not built yet)."
+echo "A few words in each, misspellings among them:"
 for lang in "5 Italian:finestra giardino macchina gelatto" "6 Spanish:ventana jardin ciudad perrro" \
             "8 Dutch:fiets gezellig huis straatt" "9 Norwegian:vindu hage bil huus" \
-            "10 Swedish:bil hus stad hundd" "11 Danish:vindue have bil huuset" \
+            "10 Swedish:bil hus stad hundd sommarhusägare" "11 Danish:vindue have bil huuset husdørklokke" \
             "12 Portuguese:janela cidade carro jardimm" "21 Catalan:finestra ciutat cotxe jardii"; do
   index=${lang%% *}; rest=${lang#* }
   echo "  ${rest%%:*}:"

@@ -173,6 +173,10 @@ int ICcompound(char* word, int len, ICBuff* icb) {
     if (german && w->typedClass == 0 && !icb->leadingHyphen && !(Att(att, word[0]) & AT_DIGIT))
         return RES_NOTFOUND;   // German compounds are nouns: lower case is no compound
     if (Special(word, len, icb) == RES_FOUND) return RES_FOUND;
+    // Compounds join words: a token with other characters (a path, an address)
+    // is none, and would only spend the split search's look-ups.
+    for (int i = 0; i < len; ++i)
+        if (!IsLetter(att, word[i]) && word[i] != '-' && word[i] != '\'') return RES_NOTFOUND;
     r = ICcmp(word, len, icb, 0);
     if (r == RES_NOTFOUND) {
         w->homCount = 0;

@@ -11,6 +11,7 @@
 #include "headers.h"
 #include "messages.h"
 #include "msp/folder.h"
+#include "msp/message.h"
 #include "msp/profile.h"
 #include "msp/store.h"
 #include "msp/textstream.h"
@@ -40,7 +41,7 @@ const IconFlags kIcons[] = {{58, 0x2A, 1}, {89, 0x0A, 2}, {122, 0x02, 1}, {124, 
 
 class ContentsSource final : public MSRowSource {
 public:
-    ContentsSource(FLDR *folder) : m_folder(folder), m_store(folder->GetStorePtr())
+    ContentsSource(FLDR *folder, bool queue) : m_folder(folder), m_store(folder->GetStorePtr()), m_queue(queue)
     {
         m_folder->AddRef();
     }
@@ -52,6 +53,8 @@ public:
         const EID *eid = m_folder->Getlpeid();
         if ((eid->own.a == 0 && eid->own.b <= 1) || m_folder->IsInvalid())
             return 0;  // the root and the IPM subtree list no messages
+        if (m_queue)
+            return CountQueued(count);
         // The count comes from the database when the table is made, and
         // again whenever the folder's rows change.
         SCODE sc = m_folder->CountContents(count);
@@ -67,11 +70,18 @@ private:
     StatusWord Enumerate(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records, ULONG *filled,
                          BOOL *more);
     StatusWord Detail(_MSCREC *rec);
+    // The outgoing queue: the messages of the Outbox marked as submitted,
+    // each read whole (drafts wait in the Outbox too).
+    StatusWord ReadQueued(std::vector<_MSCREC> *queued);
+    StatusWord CountQueued(ULONG *count);
+    StatusWord FillQueued(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records, ULONG *filled,
+                          BOOL *more);
     SCODE Key(MSBinary *key, NoteId noteId, ULONG kind);
     void CopySummary(MemHandle table, const BYTE *summary, _MSCREC *rec);
 
     FLDR *m_folder;
     IMS *m_store;
+    bool m_queue;
     ULONG m_rowCount = 0;
 };
 
@@ -227,19 +237,26 @@ StatusWord ContentsSource::Detail(_MSCREC *rec)
         rec->messageSize = stream->GetMessageSize();
         stream->Release();
     }
-    char senderName[256] = "", unid[33] = "";
+    char senderName[256] = "", unid[33] = "", subject[512] = "";
     qmcRecipient sender = {};
     FILETIME submitted = {}, delivered = {};
-    uint16_t sensitivity = 0, report = 0, receipt = 0;
+    uint16_t sensitivity = 0, report = 0, receipt = 0, priority = 1;
     uint32_t flags = 0, mapiStatus = 0, access = 0;
     char messageClass[81] = "";
     qmcAttrDesc header[] = {
         {35, sizeof senderName, senderName}, {34, sizeof sender, &sender},  {110, 8, &submitted},
         {111, 8, &delivered},                {100, sizeof unid, unid},     {82, 2, &sensitivity},
         {21, 2, &report},                    {79, 2, &receipt},            {277, 4, &flags},
-        {278, 4, &mapiStatus},               {279, 4, &access},            {280, sizeof messageClass, messageClass}};
+        {278, 4, &mapiStatus},               {279, 4, &access},            {280, sizeof messageClass, messageClass},
+        {91, sizeof subject, subject},       {71, 2, &priority}};
     status = GetMessageHeader(message, sizeof header / sizeof header[0], header);
     if (!status) {
+        // A folder without mail columns (the Outbox) gives its rows no
+        // subject nor priority: the note has them.
+        if (!rec->subject[0]) {
+            CopyCut(rec->subject, sizeof rec->subject, subject);
+            rec->priority = rec->importance = priority;
+        }
         CopyCut(rec->senderName, sizeof rec->senderName, senderName);
         rec->submitted = submitted;
         rec->modified = rec->delivered = delivered;
@@ -278,6 +295,15 @@ StatusWord ContentsSource::Detail(_MSCREC *rec)
             if (!rows)
                 break;
         }
+        // The recipients of other mail systems, kept in the note for the spooler, are To recipients.
+        MACB *macb = nullptr;
+        if (c == 0 && !status && qmcLockMACB(message, &macb) == 0) {
+            std::vector<MessageRecipient> foreign;
+            ReadForeignRecipients(macb->note, 0, &foreign);
+            qmcUnlockMACB(macb);
+            for (const MessageRecipient &row : foreign)
+                joined += (joined.empty() ? "" : ";") + row.name;
+        }
         if (!status && !joined.empty()) {
             if (FAILED(m_store->Mem().allocate((ULONG)joined.size() + 1, (void **)texts[c])))
                 status = QMC_ERR_NO_MEMORY;
@@ -289,20 +315,86 @@ StatusWord ContentsSource::Detail(_MSCREC *rec)
     return status;
 }
 
+StatusWord ContentsSource::ReadQueued(std::vector<_MSCREC> *queued)
+{
+    queued->clear();
+    ULONG inFolder = 0;
+    SCODE sc = m_folder->CountContents(&inFolder);
+    if (FAILED(sc))
+        return m_folder->LastStatus() ? m_folder->LastStatus() : (StatusWord)QMC_ERR_GENERAL;
+    std::vector<_MSCREC> all(inFolder ? inFolder : 1);
+    memset(all.data(), 0, all.size() * sizeof(_MSCREC));
+    ULONG readPos[2] = {0, 0}, filled = 0;
+    BOOL more = FALSE;
+    StatusWord status = inFolder ? Enumerate(readPos, 0, inFolder, all.data(), &filled, &more) : 0;
+    for (ULONG i = 0; i < filled; i++) {
+        _MSCREC &rec = all[i];
+        if (!status)
+            status = Detail(&rec);
+        if (status || !(rec.messageFlags & MSGFLAG_SUBMIT)) {
+            ClearMSCRec(&rec, m_store->Mem().free);
+            continue;
+        }
+        rec.rowNumber = rec.rowId = (ULONG)queued->size();
+        queued->push_back(rec);  // takes over what the record owns
+    }
+    if (status) {
+        for (_MSCREC &rec : *queued)
+            ClearMSCRec(&rec, m_store->Mem().free);
+        queued->clear();
+    }
+    return status;
+}
+
+StatusWord ContentsSource::CountQueued(ULONG *count)
+{
+    m_store->CSLockOut();
+    std::vector<_MSCREC> queued;
+    StatusWord status = ReadQueued(&queued);
+    *count = (ULONG)queued.size();
+    for (_MSCREC &rec : queued)
+        ClearMSCRec(&rec, m_store->Mem().free);
+    m_store->CSUnLock();
+    return status;
+}
+
+StatusWord ContentsSource::FillQueued(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records,
+                                      ULONG *filled, BOOL *more)
+{
+    *filled = 0;
+    *more = FALSE;
+    std::vector<_MSCREC> queued;
+    StatusWord status = ReadQueued(&queued);
+    for (ULONG i = 0; i < queued.size(); i++) {
+        if (!status && i >= position && *filled < wanted) {
+            records[(*filled)++] = queued[i];
+            continue;
+        }
+        ClearMSCRec(&queued[i], m_store->Mem().free);
+    }
+    if (status)
+        return status;
+    readPos[0] = position + *filled;
+    readPos[1] = 0;
+    *more = position + *filled < queued.size();
+    return 0;
+}
+
 StatusWord ContentsSource::FillRows(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records,
                                     ULONG *filled, BOOL *more)
 {
     // The store's lock serialises the access layer: the container's current
     // collection and the thread's database handle are shared by its users.
     m_store->CSLockOut();
-    StatusWord status = Enumerate(readPos, position, wanted, records, filled, more);
+    StatusWord status = m_queue ? FillQueued(readPos, position, wanted, records, filled, more)
+                                : Enumerate(readPos, position, wanted, records, filled, more);
     for (ULONG i = 0; i < *filled && !status; i++) {
         _MSCREC *rec = &records[i];
         if (FAILED(Key(&rec->searchKey, rec->noteId, KEY_SEARCH)) ||
             FAILED(Key(&rec->recordKey, rec->noteId, KEY_RECORD)) ||
             FAILED(Key(&rec->instanceKey, rec->noteId, KEY_INSTANCE)))
             status = QMC_ERR_NO_MEMORY;
-        else if (detailed)
+        else if (detailed && !m_queue)
             status = Detail(rec);
     }
     m_store->CSUnLock();
@@ -338,7 +430,7 @@ SCODE NewContentsTable(FLDR *folder, ULONG kind, MSTABLE **out)
 {
     *out = nullptr;
     IMS *store = folder->GetStorePtr();
-    ContentsSource *source = new (std::nothrow) ContentsSource(folder);
+    ContentsSource *source = new (std::nothrow) ContentsSource(folder, kind == MSTABLE_OUTGOING);
     if (!source)
         return MAPI_E_NOT_ENOUGH_MEMORY;
     const EID *eid = folder->Getlpeid();

@@ -37,6 +37,31 @@ std::vector<BYTE> AddressId(const char *name, const char *address)
 
 }  // namespace
 
+void ReadForeignRecipients(NoteHandle note, ULONG rowId, std::vector<MessageRecipient> *rows)
+{
+    BLOCKID item, value;
+    uint16_t type = 0;
+    uint32_t length = 0;
+    for (CoreStatus core = QSFItemInfo(note, kForeignItem, (uint16_t)strlen(kForeignItem), &item, &type, &value,
+                                       &length);
+         !core;
+         core = QSFItemInfoNext(note, item, kForeignItem, (uint16_t)strlen(kForeignItem), &item, &type, &value, &length)) {
+        const char *bytes = (const char *)OSLockBlock(value, nullptr);
+        std::string entry = bytes && type == OMBRA_TYPE_TEXT && length >= 2 ? std::string(bytes + 2, length - 2) : "";
+        OSUnlockBlock(value);
+        size_t tab1 = entry.find('\t'), tab2 = tab1 == std::string::npos ? tab1 : entry.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos)
+            continue;
+        MessageRecipient row;
+        row.rowId = rowId++;
+        row.foreign = TRUE;
+        row.name = entry.substr(0, tab1);
+        row.addressType = entry.substr(tab1 + 1, tab2 - tab1 - 1);
+        row.address = entry.substr(tab2 + 1);
+        rows->push_back(row);
+    }
+}
+
 SCODE NewMSG(const MessageContext &context, const EID *eid, LPCIID iid, ULONG flags, MESSAGE **out)
 {
     MapiTrace("NewMSG");
@@ -511,27 +536,7 @@ SCODE MESSAGE::RecipientRows(std::vector<MessageRecipient> *rows)
     // The spooler's recipients, kept in the note at submission.
     MACB *macb = nullptr;
     if (qmcLockMACB(m_message, &macb) == QMC_OK) {
-        BLOCKID item, value;
-        uint16_t type = 0;
-        uint32_t length = 0;
-        for (CoreStatus core = QSFItemInfo(macb->note, kForeignItem, (uint16_t)strlen(kForeignItem), &item, &type,
-                                           &value, &length);
-             !core; core = QSFItemInfoNext(macb->note, item, kForeignItem, (uint16_t)strlen(kForeignItem), &item,
-                                           &type, &value, &length)) {
-            const char *bytes = (const char *)OSLockBlock(value, nullptr);
-            std::string entry = bytes && type == OMBRA_TYPE_TEXT && length >= 2 ? std::string(bytes + 2, length - 2) : "";
-            OSUnlockBlock(value);
-            size_t tab1 = entry.find('\t'), tab2 = tab1 == std::string::npos ? tab1 : entry.find('\t', tab1 + 1);
-            if (tab2 == std::string::npos)
-                continue;
-            MessageRecipient row;
-            row.rowId = rowId++;
-            row.foreign = TRUE;
-            row.name = entry.substr(0, tab1);
-            row.addressType = entry.substr(tab1 + 1, tab2 - tab1 - 1);
-            row.address = entry.substr(tab2 + 1);
-            rows->push_back(row);
-        }
+        ReadForeignRecipients(macb->note, rowId, rows);
         qmcUnlockMACB(macb);
     }
     return S_OK;

@@ -37,6 +37,10 @@ struct MessageRecipient {
     std::string name, addressType, address;
 };
 
+// The recipients of other mail systems that submission kept in `note` for
+// the spooler, appended to `rows` with row ids from `rowId` on.
+void ReadForeignRecipients(NoteHandle note, ULONG rowId, std::vector<MessageRecipient> *rows);
+
 enum { MESSAGE_MAX_ATTACHMENTS = 20 };
 enum { MSG_OPEN_CREATE = 1 };
 

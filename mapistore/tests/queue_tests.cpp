@@ -246,6 +246,51 @@ TEST_F(QueueTest, ASubmittedMessageIsQueuedLockedSentAndFinishedIntoSent)
     queue->Release();
 }
 
+TEST_F(QueueTest, OnlySubmittedMessagesOfTheOutboxAreQueuedWithTheirColumns)
+{
+    LPMAPIFOLDER outbox = Special(client->store, PR_IPM_OUTBOX_ENTRYID);
+    ASSERT_TRUE(outbox);
+    LPMESSAGE draft = nullptr;
+    ASSERT_EQ(S_OK, outbox->CreateMessage(nullptr, 0, &draft));
+    SPropValue subject = {};
+    subject.ulPropTag = PR_SUBJECT_A;
+    subject.Value.lpszA = (LPSTR) "Half written";
+    ASSERT_EQ(S_OK, draft->SetProps(1, &subject, nullptr));
+    ASSERT_EQ(S_OK, draft->SaveChanges(0));
+    draft->Release();
+    outbox->Release();
+    std::string id = Submit("Figures");
+    ASSERT_EQ(52u, id.size());
+
+    SpoolerLogOn();
+    LPMAPITABLE queue = nullptr;
+    ASSERT_EQ(S_OK, spooler->store->GetOutgoingQueue(0, &queue));
+    ULONG rows = 99;
+    ASSERT_EQ(S_OK, queue->GetRowCount(0, &rows));
+    EXPECT_EQ(1u, rows) << "the draft is not queued";
+    auto queued = StoreSession::Rows(queue, {PR_ENTRYID, PR_SUBJECT_A, PR_DISPLAY_TO_A, PR_SENDER_NAME_A});
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_EQ(id, queued[0][0]);
+    EXPECT_EQ("Figures", queued[0][1]);
+    EXPECT_EQ("Zed", queued[0][2]);
+    EXPECT_EQ("Ann Lee/Acme", queued[0][3]) << "the sender, who logged on";
+    ASSERT_EQ(S_OK, queue->SeekRow(BOOKMARK_BEGINNING, 0, nullptr));
+    auto flags = StoreSession::Rows(queue, {PR_MESSAGE_FLAGS});
+    ASSERT_EQ(1u, flags.size());
+    EXPECT_EQ(MSGFLAG_SUBMIT, std::stol(flags[0][0]) & MSGFLAG_SUBMIT);
+
+    // Withdrawn, it stays in the Outbox but leaves the queue.
+    Sink sink;
+    ULONG connection = 0;
+    ASSERT_EQ(S_OK, queue->Advise(fnevTableModified, &sink, &connection));
+    ASSERT_EQ(S_OK, client->store->AbortSubmit(52, (LPENTRYID)id.data(), 0));
+    ASSERT_TRUE(sink.WaitForTable(1));
+    ASSERT_EQ(S_OK, queue->GetRowCount(0, &rows));
+    EXPECT_EQ(0u, rows);
+    queue->Unadvise(connection);
+    queue->Release();
+}
+
 TEST_F(QueueTest, TheSpoolerInAnotherProcessSendsWhatTheClientSubmits)
 {
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + hubName + "-ready").c_str());

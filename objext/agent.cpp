@@ -5,6 +5,9 @@
 
 #include "assistant.h"
 #include "database.h"
+#include "objext.h"
+#include "rviscript.h"
+#include "rvengine.h"
 #include "pool.h"
 #include "session.h"
 #include "values.h"
@@ -29,6 +32,27 @@ enum : uint32_t {
 
 enum : uint16_t { MSG_NOTE_DELETE_FAILED = 4048 };
 const CoreStatus kNoNoteId = 532;
+
+// The context a script agent runs in: its database and agent, unrestricted,
+// with no saved data.
+class ScriptRunContext : public AOAgentContext {
+public:
+    CoreStatus GetData(uint16_t, uint32_t, MemHandle* data, uint32_t* length) override
+    {
+        *data = 0;
+        *length = 0;
+        return 0;
+    }
+};
+
+// The file of this library, which the script's engine instance loads.
+bool OwnLibrary(char* path, DWORD size)
+{
+    HMODULE self = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCSTR>(&OwnLibrary), &self) &&
+           GetModuleFileNameA(self, path, size) > 0;
+}
 
 }  // namespace
 
@@ -157,14 +181,65 @@ uint16_t AOMacro::AODispatchMethod(tag_AdtMsgMethod* method)
     }
 }
 
-// Runs the agent's action over the documents it selects; a failure is raised
-// and stays recorded as the agent's last exit code.
+// Runs the agent's action or script over the documents it selects; a failure
+// is raised and stays recorded as the agent's last exit code.
 void AOMacro::Run()
 {
     if (!assistant || database->AODCheckForOpenDb())
         return;
-    if (CoreStatus status = assistant->Run(0, nullptr))
+    MemHandle script = 0;
+    CoreStatus status = assistant->GetScript(&script);
+    if (!status) {
+        const char* text = static_cast<const char*>(OSLockObject(script));
+        bool isScript = text && *text;
+        if (isScript)
+            status = RunScript(text);
+        OSUnlockObject(script);
+        OSMemFree(script);
+        if (!isScript)
+            status = assistant->Run(0, nullptr);
+    }
+    if (status)
         AORaiseOmbraErr(status, name);
+}
+
+// The script's "Initialize" runs in an engine instance of its own, whose
+// session has this agent's database, agent and selected documents as its
+// current database, current agent and unprocessed documents. The engine's
+// status (compile or run) becomes the exit code.
+CoreStatus AOMacro::RunScript(const char* script)
+{
+    MemHandle selected = 0;
+    if (CoreStatus status = assistant->Select(&selected))
+        return status;
+    char library[MAX_PATH];
+    RVEngine* engine = OwnLibrary(library, sizeof library) ? RVECreateEngine() : nullptr;
+    uint16_t result = engine ? (uint16_t)RVELoadLibrary(engine, library) : (uint16_t)RVIERR_OPEN;
+    if (!result) {
+        ScriptRunContext context{};
+        context.database = database->handle;
+        context.assistant = assistant;
+        ObjextSessionContextMsg message = {&context, database->handle, RVEInstanceOf(engine)};
+        RVELibraryMessage(engine, library, RVXMSG_SETSESSIONCONTEXT, reinterpret_cast<uintptr_t>(&message), 0, nullptr);
+        AOSession* session = SessionOf(RVEInstanceOf(engine));
+        if (session && session->currentDatabase) {
+            session->unprocessedTable = selected;  // the session frees it
+            selected = 0;
+        } else {
+            result = RVIERR_MEMORY;
+        }
+    }
+    if (!result) {
+        uint16_t line = 0;
+        result = RVERunScript(engine, script, "Initialize", &line);
+    }
+    if (engine)
+        RVEDestroyEngine(engine);
+    if (selected)
+        IDDestroyTable(selected);
+    CoreStatus exit = RVMapRVIError(result);
+    CoreStatus recorded = assistant->RecordRun(exit);
+    return exit ? exit : recorded;
 }
 
 // The core agent object goes only once the note is gone: a refused delete

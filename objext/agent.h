@@ -31,6 +31,7 @@ public:
 private:
     void DeleteAssistant();
     void Run();
+    CoreStatus RunScript(const char* script);
     void Remove();
 };
 

@@ -43,10 +43,14 @@ protected:
     void SetUp() override
     {
         ObjextTest::SetUp();
+        Open("library.qsf", kLibrary);
+    }
+    void Open(const char* file, const char* description)
+    {
         session_ = New("OmbraSession");
         std::string error;
-        ASSERT_TRUE(qsfgen::Make("library.qsf", kLibrary, &error)) << error;
-        db_ = New("OmbraDatabase", {Str(""), Str("library.qsf")});
+        ASSERT_TRUE(qsfgen::Make(file, description, &error)) << error;
+        db_ = New("OmbraDatabase", {Str(""), Str(file)});
     }
     std::vector<RVsValue> List()
     {
@@ -160,6 +164,107 @@ TEST_F(Agents, RemoveDeletesTheAgentAndARefusalKeepsTheObject)
     EXPECT_EQ(LastError().number, 549);
     ASSERT_TRUE(RVEIsAlive(engine_, &mark));
     EXPECT_EQ(Text(Get(mark, "Owner")), "Carl Clerk/Sales");
+}
+
+// Agents whose action is a script, run by the script engine in a session of
+// their own.
+const char kScripts[] = R"(
+title Scripts
+document
+  Form = "Book"
+  Subject = "Apple trees"
+document
+  Form = "Review"
+  Subject = "On pears"
+document
+  Form = "Book"
+  Subject = "Pear trees"
+agent Stamp books
+  select Form = "Book"
+  script Sub Initialize
+  script   Set s = New OmbraSession
+  script   Set agent = s.CurrentAgent
+  script   Set by = agent.Name
+  script   Set db = s.CurrentDatabase
+  script   Set docs = db.UnprocessedDocuments
+  script   Set doc = docs.GetFirstDocument
+  script   Do While doc
+  script     doc.StampedBy = by
+  script     doc.Save True, False
+  script     Set doc = docs.GetNextDocument(doc)
+  script   Loop
+  script End Sub
+agent Broken
+  script Sub Initialize
+  script   Set = New OmbraSession
+  script End Sub
+agent Stops
+  script Sub Initialize
+  script   Error Nothing to do
+  script End Sub
+agent Unnamed
+  script Sub Other
+  script End Sub
+)";
+
+class ScriptAgents : public Agents {
+protected:
+    void SetUp() override
+    {
+        ObjextTest::SetUp();
+        Open("scripts.qsf", kScripts);
+    }
+    // The agent's recorded exit code, read from its note.
+    static std::string ExitCode(const char* agent)
+    {
+        DatabaseHandle db = 0;
+        if (QSFDbOpen("scripts.qsf", &db))
+            return "(no database)";
+        NoteId id = 0;
+        NoteHandle note = 0;
+        char code[20] = "(not run)";
+        if (DesignLookupNameBE(db, NOTE_CLASS_FILTER, 0, agent, (uint16_t)strlen(agent), 4, &id, nullptr) == 0 &&
+            QSFNoteOpen(db, id, 0, &note) == 0) {
+            QSFItemGetText(note, "$LastExitCode", code, sizeof code);
+            QSFNoteClose(note);
+        }
+        QSFDbClose(db);
+        return code;
+    }
+};
+
+TEST_F(ScriptAgents, AScriptChangesTheDocumentsTheAgentSelects)
+{
+    RVsValue stamp = Named("Stamp books");
+    ASSERT_NE(stamp.v.obj.handle, nullptr);
+    Call(stamp, "Run");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    // Its session's current agent, database and unprocessed documents were the run's.
+    EXPECT_EQ(ItemTexts("scripts.qsf", "StampedBy"), (std::vector<std::string>{"Stamp books", "", "Stamp books"}));
+    EXPECT_EQ(ExitCode("Stamp books"), "0");
+    EXPECT_GT(Get(stamp, "LastRun").v.d, 40000.0);
+}
+
+TEST_F(ScriptAgents, AFailedScriptIsReportedWithTheEngineStatusAndRecorded)
+{
+    struct Case {
+        const char* agent;
+        uint16_t status;
+    } cases[] = {
+        {"Broken", 4519},   // does not compile
+        {"Stops", 4512},    // raises an error while running
+        {"Unnamed", 4535},  // has no Initialize
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agent);
+        RVsValue agent = Named(c.agent);
+        ASSERT_NE(agent.v.obj.handle, nullptr);
+        Call(agent, "Run");
+        EXPECT_EQ(LastError().number, c.status) << LastError().text;
+        EXPECT_EQ(ExitCode(c.agent), std::to_string(c.status));
+        EXPECT_GT(Get(agent, "LastRun").v.d, 40000.0);
+    }
+    EXPECT_EQ(ItemTexts("scripts.qsf", "StampedBy"), (std::vector<std::string>{"", "", ""}));
 }
 
 }  // namespace

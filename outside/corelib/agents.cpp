@@ -13,7 +13,7 @@
 struct CAssistant::Data {
     DatabaseHandle db = 0;
     NoteId id = 0;
-    std::string name, owner, comment, server, query;
+    std::string name, owner, comment, server, query, script;
     uint32_t flags = 0;
     bool enabled = true;
     TIMEDATE lastRun{};
@@ -69,6 +69,13 @@ CoreStatus CORE_API CollectDocument(void* param, NoteId id, uint16_t)
     return 0;
 }
 
+CoreStatus Selects(NoteHandle note, const std::vector<uint8_t>& selection, bool* selected)
+{
+    *selected = true;
+    core::FormulaValue value;
+    return selection.empty() ? 0 : core::EvaluateFormula(selection.data(), selection.size(), note, value, selected, nullptr);
+}
+
 // Runs the action on one document when the selection picks it; true in *ran when it did.
 CoreStatus RunOn(DatabaseHandle db, NoteId id, const std::vector<uint8_t>& selection,
                  const std::vector<uint8_t>& action, bool* ran)
@@ -77,11 +84,9 @@ CoreStatus RunOn(DatabaseHandle db, NoteId id, const std::vector<uint8_t>& selec
     NoteHandle note;
     if (CoreStatus status = QSFNoteOpen(db, id, 0, &note))
         return status;
-    CoreStatus status = 0;
     bool selected = true;
     core::FormulaValue value;
-    if (!selection.empty())
-        status = core::EvaluateFormula(selection.data(), selection.size(), note, value, &selected, nullptr);
+    CoreStatus status = Selects(note, selection, &selected);
     if (!status && selected) {
         *ran = true;
         bool modified = false;
@@ -139,6 +144,7 @@ CoreStatus CAssistant::Load(DatabaseHandle db, NoteId id)
     loaded.comment = Text(note, "$Comment");
     loaded.server = Text(note, "$Server");
     loaded.query = Text(note, "$Query");
+    loaded.script = Text(note, "$Script");
     loaded.flags = (uint32_t)Number(note, "$Flags", 0);
     loaded.enabled = Number(note, "$Enabled", 1) != 0;
     loaded.exitCode = (int32_t)Number(note, "$LastExitCode", 0);
@@ -246,6 +252,14 @@ CoreStatus CAssistant::Run(MemHandle only, uint32_t* processed)
             ++*processed;
     }
     // The run is recorded whatever it came to.
+    CoreStatus recorded = RecordRun(exit);
+    return exit ? exit : recorded;
+}
+
+CoreStatus CAssistant::RecordRun(CoreStatus exit)
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
     TIMEDATE now;
     OSCurrentTIMEDATE(&now);
     NoteHandle note;
@@ -263,5 +277,50 @@ CoreStatus CAssistant::Run(MemHandle only, uint32_t* processed)
         data_->lastRun = now;
         data_->exitCode = exit;
     }
-    return exit ? exit : recorded;
+    return recorded;
+}
+
+CoreStatus CAssistant::GetScript(MemHandle* text) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (!text)
+        return CORE_ERR_BADARG;
+    const std::string& script = data_->script;
+    if (CoreStatus status = OSMemAlloc(0, (uint32_t)script.size() + 1, text))
+        return status;
+    std::memcpy(OSLockObject(*text), script.c_str(), script.size() + 1);
+    OSUnlockObject(*text);
+    return 0;
+}
+
+CoreStatus CAssistant::Select(MemHandle* table) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (!table)
+        return CORE_ERR_BADARG;
+    *table = 0;
+    std::vector<NoteId> documents;
+    CoreStatus status = QSFDbScanNotes(data_->db, NOTE_CLASS_DOCUMENT, nullptr, CollectDocument, &documents);
+    MemHandle picked = 0;
+    if (!status)
+        status = IDCreateTable(sizeof(NoteId), &picked);
+    for (size_t i = 0; !status && i < documents.size(); i++) {
+        NoteHandle note;
+        if ((status = QSFNoteOpen(data_->db, documents[i], 0, &note)) != 0)
+            break;
+        bool selected = false;
+        status = Selects(note, data_->selection, &selected);
+        QSFNoteClose(note);
+        if (!status && selected)
+            status = IDInsert(picked, documents[i], nullptr);
+    }
+    if (status) {
+        if (picked)
+            IDDestroyTable(picked);
+        return status;
+    }
+    *table = picked;
+    return 0;
 }

@@ -6,7 +6,8 @@
 // (the server that runs it), "$Query" (a full-text query), "$Flags" (number:
 // ASSIST_INFO_PRIVATE), "$Enabled" (number; absent: enabled), "$Selection"
 // and "$Action" (compiled formulas: which documents, and what is done to
-// each), and after a run "$LastRun" and "$LastExitCode".
+// each) or "$Script" (script text, run by the script engine's host instead
+// of an action), and after a run "$LastRun" and "$LastExitCode".
 #pragma once
 
 #include "corelib.h"
@@ -79,6 +80,14 @@ public:
     // first failure's status, 0 when none) in the agent note; *processed
     // (may be null) counts the documents the action ran on.
     CoreStatus Run(MemHandle only, uint32_t *processed);
+    // The script as NUL-terminated text in a new memory handle the caller
+    // frees; an empty text for an agent whose action is a formula.
+    CoreStatus GetScript(MemHandle *text) const;
+    // A new id table (the caller destroys it) of the documents the selection
+    // picks, all documents without one.
+    CoreStatus Select(MemHandle *table) const;
+    // Records a run made elsewhere (a script's): now, and `exitCode`.
+    CoreStatus RecordRun(CoreStatus exitCode);
 
 private:
     friend class CRawQuery;

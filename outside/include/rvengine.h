@@ -128,6 +128,29 @@ uint32_t RVE_API RVEDeletedCount(RVEngine *engine);
  * value) unless this is switched off; then they go as values of their own type. */
 void RVE_API RVESetVariantByReference(RVEngine *engine, BOOL byReference);
 
+/* ---- Scripts over the loaded classes ---- */
+
+/* Compiles a script and runs its procedure `procedure` (a Sub) against this
+ * instance's classes, one statement a line, keywords without case:
+ *   Sub <name> ... End Sub
+ *   Set <var> = New <Class>            an object (RVENew, no arguments)
+ *   Set <var> = <var>.<Member>[(args)] a method's result, else a property
+ *   <var>.<Property> = <value>         sets a property
+ *   <var>.<Method> [args]              calls a method, its result dropped
+ *   Do While <var> ... Loop            while it holds a live object or a
+ *                                      non-zero number
+ *   Error <text>                       ends the run with RVIERR_ABORT
+ *   ' comment, blank lines
+ * Values and arguments (comma-separated): "text", whole numbers (Long),
+ * True, False, or a variable. A loop runs at most 100000 times.
+ * Answers 0; RVIERR_SYNTAX (rvrun.h) with its 1-based line in *errorLine for
+ * a script that does not compile (nothing has run); RVIERR_NOT_DEFINED when
+ * there is no such procedure; otherwise the status of the first call that
+ * failed (the error a library raised stays readable with RVELastError), or
+ * RVIERR_ABORT for an error the library raised in a call it answered with 0,
+ * with the failing line in *errorLine. */
+uint16_t RVE_API RVERunScript(RVEngine *engine, const char *text, const char *procedure, uint16_t *errorLine);
+
 /* ---- Errors raised into the instance ---- */
 
 /* The last error a library raised since the last call that reached it: TRUE

@@ -129,6 +129,10 @@ public:
             const char* name = word == "action" ? "$Action" : noteClass_ == NOTE_CLASS_FILTER ? "$Selection" : "$FORMULA";
             return Append(name, OMBRA_TYPE_FORMULA, compiled) || Fail(error, raw);
         }
+        if (word == "script" && noteClass_ == NOTE_CLASS_FILTER) {
+            script_ += rest + "\n";
+            return true;
+        }
         if (word == "default") {
             double one = 1;
             return Append("$DefaultView", OMBRA_TYPE_NUMBER, std::vector<uint8_t>((uint8_t*)&one, (uint8_t*)&one + 8)) ||
@@ -230,10 +234,13 @@ private:
             std::vector<uint8_t> format = ViewFormat(columns_);
             ok = Append(VIEW_FORMAT_ITEM, OMBRA_TYPE_VIEW_FORMAT, std::vector<uint8_t>(format.begin() + 2, format.end()));
         }
+        if (!script_.empty())
+            ok = ok && Append("$Script", OMBRA_TYPE_TEXT, std::vector<uint8_t>(script_.begin(), script_.end()));
         ok = ok && QSFNoteUpdate(note_, 0) == 0;
         QSFNoteClose(note_);
         note_ = 0;
         columns_.clear();
+        script_.clear();
         return ok;
     }
 
@@ -241,6 +248,7 @@ private:
     NoteHandle note_ = 0;
     uint16_t noteClass_ = 0;
     std::vector<ColumnSpec> columns_;
+    std::string script_;  // an agent's script, one line per "script" line
 };
 
 }  // namespace

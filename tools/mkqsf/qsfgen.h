@@ -11,6 +11,7 @@
 //   select <formula>                   a view's selection ("$FORMULA") or an
 //                                      agent's document selection
 //   action <formula>                   an agent's formula action
+//   script <line>                      a line of an agent's script (in order)
 //   column <title> | <item or =formula> | [sorted] [category] [hidden] [response]
 //   default                            this view is the database's default
 //   acl <name> | <level 0-6>           an access-list entry

@@ -1,11 +1,14 @@
 // corelib_bench <work directory> [sizes...]: for each size (default 1,000 and
-// 50,000) makes a database of that many notes, then times 500 more notes
-// saved one by one (QSFNoteUpdate, ten items each). Beside it, the same 500
-// rows of ten columns inserted into an SQLite table already holding that
-// many rows: one transaction per row, and all in one transaction. Prints one
-// line per measure: name, size, rows, seconds, rows per second.
+// 50,000) makes a database of that many notes, then times rounds of 500 more
+// notes saved one by one (QSFNoteUpdate, ten items each). Beside it, the same
+// rounds of 500 rows of ten columns inserted into an SQLite table already
+// holding that many rows: one transaction per row, and all in one
+// transaction. Prints one line per measure: name, size, rows a round, the
+// median round's seconds and rows per second, and the mean rows per second
+// (which takes in the journal's occasional rewrite of the whole file).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,7 @@
 namespace {
 
 const int kMeasured = 500;
+const int kRounds = 7;
 const int kItems = 10;
 
 double Now()
@@ -51,10 +55,27 @@ bool SaveNote(DatabaseHandle db, int row)
     return ok;
 }
 
-void Report(const char* name, int size, int rows, double seconds)
+// Times `round(first row)` kRounds times, each round on the next kMeasured
+// rows, and reports the median and the mean; false when a round failed.
+template <typename Round>
+bool Measure(const char* name, int size, int firstRow, Round round)
 {
-    std::printf("%-28s %7d %5d %9.3f %10.0f\n", name, size, rows, seconds, rows / seconds);
+    std::vector<double> seconds;
+    for (int r = 0; r < kRounds; r++) {
+        double start = Now();
+        if (!round(firstRow + r * kMeasured))
+            return false;
+        seconds.push_back(Now() - start);
+    }
+    double total = 0;
+    for (double s : seconds)
+        total += s;
+    std::sort(seconds.begin(), seconds.end());
+    double median = seconds[seconds.size() / 2];
+    std::printf("%-28s %7d %5d %9.3f %10.0f %10.0f\n", name, size, kMeasured, median, kMeasured / median,
+                kMeasured * kRounds / total);
     std::fflush(stdout);
+    return true;
 }
 
 bool Corelib(const std::string& dir, int size)
@@ -67,14 +88,15 @@ bool Corelib(const std::string& dir, int size)
     for (int row = 0; row < size; row++)
         if (!SaveNote(db, row))
             return false;
-    double start = Now();
-    for (int row = size; row < size + kMeasured; row++)
-        if (!SaveNote(db, row))
-            return false;
-    Report("corelib QSFNoteUpdate", size, kMeasured, Now() - start);
+    bool ok = Measure("corelib QSFNoteUpdate", size, size, [db](int first) {
+        for (int row = first; row < first + kMeasured; row++)
+            if (!SaveNote(db, row))
+                return false;
+        return true;
+    });
     QSFDbClose(db);
     DeleteFileA(path.c_str());
-    return true;
+    return ok;
 }
 
 #ifdef HAVE_SQLITE
@@ -109,18 +131,19 @@ bool Sqlite(const std::string& dir, int size)
     for (int row = 0; row < size && ok; row++)
         ok = Insert(insert, row);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    double start = Now();
-    for (int row = size; row < size + kMeasured && ok; row++)
-        ok = Insert(insert, row);
-    if (ok)
-        Report("sqlite3 insert, autocommit", size, kMeasured, Now() - start);
-    start = Now();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (int row = size + kMeasured; row < size + 2 * kMeasured && ok; row++)
-        ok = Insert(insert, row);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (ok)
-        Report("sqlite3 insert, one commit", size, kMeasured, Now() - start);
+    ok = ok && Measure("sqlite3 insert, autocommit", size, size, [insert](int first) {
+        for (int row = first; row < first + kMeasured; row++)
+            if (!Insert(insert, row))
+                return false;
+        return true;
+    });
+    ok = ok && Measure("sqlite3 insert, one commit", size, size + kRounds * kMeasured, [db, insert](int first) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        bool inserted = true;
+        for (int row = first; row < first + kMeasured && inserted; row++)
+            inserted = Insert(insert, row);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && inserted;
+    });
     sqlite3_finalize(insert);
     sqlite3_close(db);
     DeleteFileA(path.c_str());
@@ -144,7 +167,7 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {1000, 50000};
     OSInit(0);
-    std::printf("%-28s %7s %5s %9s %10s\n", "", "notes", "saved", "seconds", "per second");
+    std::printf("%-28s %7s %5s %9s %10s %10s\n", "", "notes", "saved", "median s", "per second", "mean/s");
     int status = 0;
     for (int size : sizes) {
         if (!Corelib(dir, size)) {

@@ -90,9 +90,9 @@ bool SameName(const char* a, uint16_t aLength, const char* b, uint16_t bLength)
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, aLength, b, bLength) == CSTR_EQUAL;
 }
 
-// Appends an item whose value block holds `value` (type word included).
+// Appends an item whose value block takes `value` over (type word included).
 CoreStatus AddItem(NoteHandle handle, OpenNote* note, uint16_t flags, const char* name, uint16_t nameLength,
-                   const std::vector<uint8_t>& value)
+                   std::vector<uint8_t>&& value)
 {
     uint16_t descriptor = NewBlock(note, sizeof(ITEMDESC) + nameLength);
     if (!descriptor)
@@ -102,7 +102,7 @@ CoreStatus AddItem(NoteHandle handle, OpenNote* note, uint16_t flags, const char
         note->blocks[descriptor - 1].reset();
         return CORE_ERR_NOMEMORY;
     }
-    note->blocks[valueBlock - 1]->bytes = value;
+    note->blocks[valueBlock - 1]->bytes = std::move(value);
     Block* block = note->blocks[descriptor - 1].get();
     ITEMDESC* desc = Descriptor(block);
     desc->nameLength = nameLength;
@@ -329,9 +329,9 @@ CoreStatus DuplicateNote(NoteHandle handle, NoteHandle* copy)
     twin->db = note->db;
     twin->accessed = note->accessed;
     NoteHandle opened = table.next++;
-    for (const core::StoredItem& item : record.items)
-        if (CoreStatus status =
-                AddItem(opened, twin.get(), item.flags, item.name.data(), (uint16_t)item.name.size(), item.value))
+    for (core::StoredItem& item : record.items)
+        if (CoreStatus status = AddItem(opened, twin.get(), item.flags, item.name.data(), (uint16_t)item.name.size(),
+                                        std::move(item.value)))
             return status;
     record.items.clear();
     twin->record = std::move(record);
@@ -388,9 +388,9 @@ CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t, NoteHand
     NoteTable& table = Notes();
     std::lock_guard<std::mutex> guard(table.lock);
     NoteHandle opened = table.next++;
-    for (const core::StoredItem& item : items)
-        if (CoreStatus status =
-                AddItem(opened, open, item.flags, item.name.data(), (uint16_t)item.name.size(), item.value))
+    for (core::StoredItem& item : items)
+        if (CoreStatus status = AddItem(opened, open, item.flags, item.name.data(), (uint16_t)item.name.size(),
+                                        std::move(item.value)))
             return status;
     table.notes[opened] = std::move(note);
     *handle = opened;
@@ -583,7 +583,7 @@ CoreStatus CORE_API QSFItemAppend(NoteHandle handle, uint16_t flags, const char*
     OpenNote* note = FindNote(handle);
     if (!note)
         return CORE_ERR_BAD_NOTEHANDLE;
-    return AddItem(handle, note, flags, name, nameLength, bytes);
+    return AddItem(handle, note, flags, name, nameLength, std::move(bytes));
 }
 
 CoreStatus CORE_API QSFItemAppendByBLOCKID(NoteHandle handle, uint16_t flags, BLOCKID source, const char* name,
@@ -601,7 +601,7 @@ CoreStatus CORE_API QSFItemAppendByBLOCKID(NoteHandle handle, uint16_t flags, BL
         return CORE_ERR_NO_ITEM;
     Block* value = ValueBlock(from, source.pool, desc);
     std::vector<uint8_t> bytes = value ? value->bytes : std::vector<uint8_t>();
-    return AddItem(handle, note, flags, name, nameLength, bytes);
+    return AddItem(handle, note, flags, name, nameLength, std::move(bytes));
 }
 
 CoreStatus CORE_API QSFItemInfo(NoteHandle handle, const char* name, uint16_t nameLength, BLOCKID* item,

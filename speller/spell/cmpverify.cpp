@@ -169,6 +169,11 @@ int ICcompound(char* word, int len, ICBuff* icb) {
     icb->highlight[0] = icb->highlight[1] = 0;
     int r = ICverify(word, len, icb);
     if (r == RES_FOUND) OtherSpelling(word, len, icb);
+    // After a leading hyphen a word that may stand as a right part ("-zimmer")
+    // ends a compound written apart.
+    if (r == RES_FOUND && icb->leadingHyphen)
+        for (int h = 0; h < w->homCount; ++h)
+            if (w->homFlags[h] & EF_08) st->result |= CR_HYPHEN_RIGHT;
     if (r != RES_NOTFOUND || (icb->detail & DT_USER_FOUND) || (icb->flags & FL_EXCLUDED)) return r;
     if (german && w->typedClass == 0 && !icb->leadingHyphen && !(Att(att, word[0]) & AT_DIGIT))
         return RES_NOTFOUND;   // German compounds are nouns: lower case is no compound

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "compound.h"
 #include "fimorph.h"
 #include "lookup.h"
 #include "spell.h"
@@ -110,7 +111,9 @@ int Lookup(char* word, int len, ICBuff* icb) {
 int ICfndchk(char* word, ICBuff* icb) {
     WorkRec* w = icb->work;
     if (icb->detail & DT_USER_FOUND) return RES_FOUND;
-    if (icb->leadingHyphen) {
+    const CompoundState* st = static_cast<const CompoundState*>(icb->compoundArea);
+    bool rightPart = icb->settings->compoundRules && st && (st->result & CR_HYPHEN_RIGHT);
+    if (icb->leadingHyphen && !rightPart) {
         icb->flags |= FL_BEFORE_BELONGS;
         return RES_CONDITIONAL;
     }

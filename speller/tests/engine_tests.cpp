@@ -742,6 +742,8 @@ TEST_F(Engine, GermanCompounds) {
         {"Laternestall", RES_NOTFOUND, "Stall is no right part"},
         {"hausboot", RES_NOTFOUND, "a German compound in lower case"},
         {"HAUSBOOT", RES_FOUND, "all capitals"},
+        {"-zimmer", RES_FOUND, "a right part after a leading hyphen"},
+        {"-stall", RES_CONDITIONAL, "Stall is no right part"},
         // Compounds the word list does not hold, of parts its own compounds
         // (and hunspell's compound beginnings) show.
         {"Paketname", RES_FOUND, "a left part the list's compounds show"},
@@ -778,6 +780,7 @@ TEST_F(Engine, DutchCompoundSeams) {
         {"zee\xEBgel", RES_FOUND, "", "and is accepted with it"},
         {"fiets-pad", RES_SUGGESTED, "", "a hyphen between consonants is not written"},
         {"huisdeurxyz", RES_NOTFOUND, "", "no right part"},
+        {"-opslag", RES_FOUND, "", "a right part after a leading hyphen"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;

@@ -1,7 +1,8 @@
 // usage: objext_search_demo.exe
 // A script's searches over a demo library made from a readable description:
 // a formula search, a full-text search, a categorised view walked with its
-// column values, and an agent run over the documents it selects.
+// column values, and agents (a formula's and a script's) run over the
+// documents they select.
 #include <windows.h>
 
 #include <cstdio>
@@ -46,6 +47,20 @@ agent Mark classics
   $Comment = "Marks the books published before 1950"
   select Year < 1950
   action FIELD Classic := "yes"
+agent Shelve gardening
+  $Comment = "A script that puts the gardening books on the garden shelf"
+  select Genre = "Gardening"
+  script Sub Initialize
+  script   Set s = New OmbraSession
+  script   Set db = s.CurrentDatabase
+  script   Set docs = db.UnprocessedDocuments
+  script   Set doc = docs.GetFirstDocument
+  script   Do While doc
+  script     doc.Shelf = "garden"
+  script     doc.Save True, False
+  script     Set doc = docs.GetNextDocument(doc)
+  script   Loop
+  script End Sub
 )";
 
 using namespace demo;
@@ -117,14 +132,21 @@ int main()
     }
 
     RVsValue agents = Get(db, "Agents");
-    RVsValue agent = RVEEmpty();
-    RVEArrayElement(Engine(), &agents, 0, &agent);
-    std::printf("\nThe database's agent \"%s\" (%s) runs:\n", Text(Get(agent, "Name")).c_str(),
-                Text(Get(agent, "Comment")).c_str());
-    Call(agent, "Run");
-    RVsValue classics = Call(db, "Search", {Str("Classic = \"yes\""), RVEEmpty(), RVEInteger(0)});
-    std::printf("    afterwards Search(Classic = \"yes\") finds:\n");
-    PrintCollection(classics, false);
+    int32_t first = 0, last = -1;
+    RVEArrayBounds(Engine(), &agents, &first, &last);
+    for (int32_t i = first; i <= last; i++) {
+        RVsValue agent = RVEEmpty();
+        RVEArrayElement(Engine(), &agents, i, &agent);
+        std::printf("\nThe database's agent \"%s\" (%s) runs\n", Text(Get(agent, "Name")).c_str(),
+                    Text(Get(agent, "Comment")).c_str());
+        Call(agent, "Run");
+    }
+    const char* searches[] = {"Classic = \"yes\"", "Shelf = \"garden\""};
+    for (const char* formula : searches) {
+        RVsValue found = Call(db, "Search", {Str(formula), RVEEmpty(), RVEInteger(0)});
+        std::printf("    afterwards Search(%s) finds:\n", formula);
+        PrintCollection(found, false);
+    }
     uint16_t number = 0;
     char text[256];
     if (RVELastError(Engine(), &number, text, sizeof text))

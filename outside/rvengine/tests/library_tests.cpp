@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rvengine.h"
+#include "rvrun.h"
 
 namespace {
 
@@ -116,3 +117,50 @@ TEST_F(Library, ErrorsEventsAndDeletion)
 }
 
 }  // namespace
+
+// Scripts run against the library's classes: a loop that ends once a method
+// has counted down, and the failures with their statuses and lines.
+TEST_F(Library, AScriptLoopsUntilAMethodHasCountedDown)
+{
+    const char script[] = "Sub Initialize\n"
+                          "  Set c = New Counter\n"
+                          "  c.Value = 3\n"
+                          "  Set left = c.Value\n"
+                          "  Do While left\n"
+                          "    Set left = c.Add(-1)\n"
+                          "  Loop\n"
+                          "  c.Add 1\n"
+                          "End Sub\n";
+    uint16_t line = 99;
+    EXPECT_EQ(RVERunScript(engine_, script, "initialize", &line), 0) << "line " << line;
+    EXPECT_EQ(line, 0);
+}
+
+TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
+{
+    struct Case {
+        const char* script;
+        uint16_t status, line;
+    } cases[] = {
+        {"Sub Initialize\n  Set = New Counter\nEnd Sub", RVIERR_SYNTAX, 2},
+        {"Sub Initialize\n  Do While x\nEnd Sub", RVIERR_SYNTAX, 3},
+        {"Sub Initialize\n  Loop\nEnd Sub", RVIERR_SYNTAX, 2},
+        {"Sub Initialize\n  Set c = New Counter\n", RVIERR_SYNTAX, 2},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Fail\nEnd Sub", RVIERR_ABORT, 3},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Subtract 1\nEnd Sub", RVE_ERR_NOMEMBER, 3},
+        {"Sub Initialize\n  c.Value = 1\nEnd Sub", RVE_ERR_NOTOBJECT, 2},
+        {"Sub Initialize\n  Set c = New Counter\n  Do While c\n  Loop\nEnd Sub", RVIERR_ABORT, 3},
+        {"Sub Initialize\n  Error Stopped here\nEnd Sub", RVIERR_ABORT, 2},
+        {"Sub Other\nEnd Sub", RVIERR_NOT_DEFINED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        uint16_t line = 99;
+        EXPECT_EQ(RVERunScript(engine_, c.script, "Initialize", &line), c.status);
+        EXPECT_EQ(line, c.line);
+    }
+    uint16_t number = 0;
+    RVERunScript(engine_, cases[4].script, "Initialize", nullptr);
+    EXPECT_TRUE(RVELastError(engine_, &number, nullptr, 0));
+    EXPECT_EQ(number, 77) << "the library's own error stays readable";
+}

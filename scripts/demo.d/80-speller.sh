@@ -42,7 +42,9 @@ echo
 echo "Czech, Russian and Greek have no Debian word list: their dictionaries hold"
 echo "the full forms of Debian's hunspell dictionaries (expanded by unmunch), in"
 echo "the code page the client writes them in (Windows-1250, 1251 and 1253)."
+echo "Polish comes from Debian's wpolish list, in Windows-1250."
 for lang in "25 CP1250 Czech:Žena řekla, že město je příliš daleko; kočkaa mněsto" \
+            "19 CP1250 Polish:Żółw szedł przez Kraków do Łodzi; zółw krakow" \
             "20 CP1251 Russian:Ёлка стоит в городе Москва; кошкаа спосибо" \
             "16 CP1253 Greek:Ο χρόνος και η θάλασσα στην Ελλάδα; θαλλασα χρονος"; do
   index=${lang%% *}; rest=${lang#* }; cp=${rest%% *}; rest=${rest#* }

@@ -25,7 +25,7 @@ public:
 // Language indices of the client's table.
 enum {
     kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13,
-    kGreek = 16, kRussian = 20, kCzech = 25, kRussianWithoutJo = 26
+    kGreek = 16, kPolish = 19, kRussian = 20, kCzech = 25, kRussianWithoutJo = 26
 };
 
 std::string DicDir() {
@@ -99,8 +99,10 @@ TEST(SpellerOpen, QueryLanguagesListsInstalledFilesButNeverIndexZero) {
     EXPECT_EQ(0, dll.QueryLanguages(out, DicDir().c_str()));
     std::vector<int> got(out + 1, out + 1 + out[0]);
     // en (1, 2), fr (3, 4), it (5), sp (6), ge (7, 15), du (8, 23), no (9, 22),
-    // sw (10), da (11), po (12, 17), fi (13), gr (16), ru (20, 26), ct (21), cz (25).
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 20, 21, 22, 23, 25, 26}),
+    // sw (10), da (11), po (12, 17), fi (13), gr (16), pl (19), ru (20, 26), ct (21),
+    // cz (25).
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22, 23, 25,
+                                26}),
               got);
 }
 
@@ -491,7 +493,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, SpellerWordLists, ::testing::Values(
     WordList{"Czech", "cz-words.txt", kCzech, 'A', 4},
     WordList{"Russian", "ru-words.txt", kRussian, 'A'},
     WordList{"RussianWithoutJo", "ru-words.txt", kRussianWithoutJo, 'A', 4},
-    WordList{"Greek", "gr-words.txt", kGreek, 'A'}),
+    WordList{"Greek", "gr-words.txt", kGreek, 'A'},
+    WordList{"Polish", "pl-words.txt", kPolish, 'A', 4}),
     [](const ::testing::TestParamInfo<WordList>& info) { return std::string(info.param.name); });
 
 // Suggestions of the main dictionary: the first call lists what the first
@@ -604,8 +607,8 @@ TEST(SpellerWordLists, WordsOfHunspellsDictionaries) {
     }
 }
 
-// The languages of other code pages: the client writes Czech in Windows-1250,
-// Russian in Windows-1251 and Greek in Windows-1253; capitals of letters the
+// The languages of other code pages: the client writes Czech and Polish in
+// Windows-1250, Russian in Windows-1251 and Greek in Windows-1253; capitals of letters the
 // upper half of the code page holds (Ž, Ё) are capitals of their small
 // letters, and chi (0xD7, 0xF7) is a letter.
 TEST(SpellerWordLists, WordsAndMisspellingsInOtherCodePages) {
@@ -623,6 +626,14 @@ TEST(SpellerWordLists, WordsAndMisspellingsInOtherCodePages) {
         {kCzech, "mn\xECsto", SPELL_NOT_FOUND},               // mněsto
         {kCzech, "dekuji", SPELL_NOT_FOUND},                   // děkuji without its háček
         {kCzech, "p\xF8ili\x9A", SPELL_NOT_FOUND},            // přiliš
+        {kPolish, "\x9F" "d\x9F" "b\xB3o", SPELL_CORRECT},        // źdźbło
+        {kPolish, "\xAF\xF3\xB3w", SPELL_CORRECT},               // Żółw, capital of żółw
+        {kPolish, "\xA3\xD3" "D\x8F", SPELL_CORRECT},            // ŁÓDŹ
+        {kPolish, "Krak\xF3w", SPELL_CORRECT},                   // Kraków
+        {kPolish, "nerw", SPELL_CORRECT},                        // ne- that is no negation
+        {kPolish, "z\xF3\xB3w", SPELL_NOT_FOUND},                // zółw
+        {kPolish, "g\xEAs\x9C", SPELL_NOT_FOUND},                 // gęsś
+        {kPolish, "krakow", SPELL_NOT_FOUND},
         {kRussian, "\xEA\xEE\xF8\xEA\xE0", SPELL_CORRECT},      // кошка
         {kRussian, "\xF1\xEF\xE0\xF1\xE8\xE1\xEE", SPELL_CORRECT},  // спасибо
         {kRussian, "\xCC\xEE\xF1\xEA\xE2\xE0", SPELL_CORRECT},  // Москва

@@ -144,6 +144,7 @@ def sl_hash(low):
 
 class Entry:
     """One dictionary word: internal bytes as written and its attribute bytes."""
+    __slots__ = ('word', 'low', 'attrs')   # millions of them in a list of full forms
 
     def __init__(self, word, attrs=b''):
         self.word = word
@@ -1061,6 +1062,10 @@ LANGS = [
      'build': czech},
     {'code': 'ru', 'engine': 2, 'varieties': 0xC0, 'charset': Charset('cp1251'),
      'build': lambda a: full_forms(a, 'ru_RU', 'ru')},
+    # Polish (Windows-1250) names its engine language in the header: the
+    # Central European tables, the only ones that hold its letters.
+    {'code': 'pl', 'engine': 1, 'varieties': 0x80, 'charset': Charset('cp1250'),
+     'build': lambda a: single(a, 'polish', 'pl')},
     # Greek (Windows-1253) names its engine language in the header. The engine
     # has no Greek tables; the Cyrillic ones are the only ones that take every
     # byte from 0xC0 up as a letter (Greek letters, final sigma, and chi at

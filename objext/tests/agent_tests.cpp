@@ -202,6 +202,11 @@ agent Stops
   script Sub Initialize
   script   Error Nothing to do
   script End Sub
+agent Misspelt
+  script Sub Initialize
+  script   Set s = New OmbraSession
+  script   s.UpdateProcesedDoc
+  script End Sub
 agent Unnamed
   script Sub Other
   script End Sub
@@ -254,6 +259,7 @@ TEST_F(ScriptAgents, AFailedScriptIsReportedWithTheEngineStatusAndRecorded)
         {"Broken", 4519},   // does not compile
         {"Stops", 4512},    // raises an error while running
         {"Unnamed", 4535},  // has no Initialize
+        {"Misspelt", 4504}, // calls a method the session lacks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.agent);

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum { ERR_NO_RECIPIENTS = 84, ERR_SET_PROPERTIES = 102, ERR_COPY = 53 };
+enum { ERR_BODY_COPY = 2, ERR_NO_RECIPIENTS = 84, ERR_SET_PROPERTIES = 102, ERR_COPY = 53 };
 
 // The properties a copy takes over: the default list without the ones that
 // name the source itself.
@@ -34,11 +34,43 @@ bool CopiedTag(ULONG tag)
 
 }  // namespace
 
+// A message being composed keeps its body in its rich-text builder until the
+// note is written: the copy takes the builder's content and its styles.
+SCODE MESSAGE::CopyComposedBody(MESSAGE *destination)
+{
+    MCB *from = nullptr, *to = nullptr;
+    StatusWord status = qmcLockMCB(m_message, &from);
+    if (status)
+        return SetErrorStatus(MAPI_E_CALL_FAILED, status);
+    if ((status = qmcLockMCB(destination->m_message, &to)) != 0) {
+        qmcUnlockMCB(from);
+        return SetErrorStatus(MAPI_E_CALL_FAILED, status);
+    }
+    to->bodyStyle = from->bodyStyle;
+    to->headerStyle = from->headerStyle;
+    to->mail = from->mail;
+    to->secure = from->secure;
+    to->sign = from->sign;
+    to->bodyWritten = from->bodyWritten;
+    CoreStatus core = 0;
+    if (from->bodyWritten && from->body && to->body)
+        core = CompoundTextCopy(to->body, from->body, &to->note, ((SCB *)from->head.parentPtr)->database);
+    qmcUnlockMCB(to);
+    qmcUnlockMCB(from);
+    if (core)
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(ERR_BODY_COPY, core));
+    destination->m_size = m_size;
+    return S_OK;
+}
+
 // The destination must be a message of this store being composed.
 SCODE MESSAGE::CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProblemArray *problems)
 {
     if (!destination->m_create || !destination->m_message || destination->m_host != m_host)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+    if (m_create)
+        if (SCODE sc = CopyComposedBody(destination))
+            return sc;
     ULONG count = 0;
     LPSPropValue values = nullptr;
     HRESULT hr = GetProps(tags, 0, &count, &values);

@@ -372,4 +372,38 @@ TEST_F(Parts, ACopyTakesPropertiesRecipientsAndFiles)
     source->Release();
 }
 
+TEST_F(Parts, ACopyOfAMessageBeingComposedTakesItsBody)
+{
+    MESSAGE *source = Composed();
+    ASSERT_EQ(S_OK, Set(source, String(PR_SUBJECT_A, "Draft")));
+    ASSERT_EQ(S_OK, Set(source, String(PR_BODY_A, "First line\r\nSecond line")));
+    MESSAGE *copy = Composed();
+    ASSERT_EQ(S_OK, source->CopyTo(0, nullptr, nullptr, 0, nullptr, nullptr, (IMessage *)copy, 0, nullptr));
+    NoteId ids[2] = {};
+    MESSAGE *composed[2] = {source, copy};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(S_OK, composed[i]->SaveChanges(FORCE_SAVE));
+        ids[i] = SavedId(composed[i]);
+        composed[i]->Release();  // the draft is written with its body
+    }
+    ASSERT_NE(ids[0], ids[1]);
+    std::string bodies[2], rtf[2];
+    for (int i = 0; i < 2; ++i) {
+        MESSAGE *stored = Message(ids[i]);
+        ASSERT_TRUE(stored);
+        bodies[i] = Text(stored, PR_BODY_A);
+        LPUNKNOWN unknown = nullptr;
+        ASSERT_EQ(S_OK, stored->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, &unknown));
+        char buffer[512];
+        for (ULONG got = 0; ((IStream *)unknown)->Read(buffer, sizeof buffer, &got) == S_OK && got;)
+            rtf[i].append(buffer, got);
+        unknown->Release();
+        stored->Release();
+    }
+    EXPECT_NE(std::string::npos, bodies[0].find("Second line")) << bodies[0];
+    EXPECT_EQ(bodies[0], bodies[1]);
+    EXPECT_FALSE(rtf[0].empty());
+    EXPECT_TRUE(rtf[0] == rtf[1]) << "the same rich text";
+}
+
 }  // namespace

@@ -356,6 +356,25 @@ CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void* rec
     return 0;
 }
 
+CoreStatus CORE_API CompoundTextCopy(HCOMPOUND destination, HCOMPOUND source, NoteHandle* note, DatabaseHandle)
+{
+    Compound *to = Find(destination), *from = Find(source);
+    if (!to || !from)
+        return CORE_ERR_BAD_COMPOUND;
+    NoteId id;
+    if (note && QSFNoteGetInfo(*note, NOTE_INFO_ID, &id))
+        return CORE_ERR_BAD_NOTEHANDLE;
+    if (to != from) {
+        to->bytes = from->bytes;
+        to->nextStyle = from->nextStyle;
+        to->paragraphStyle = from->paragraphStyle;
+        to->styles = from->styles;
+    }
+    if (note)
+        to->note = *note;
+    return 0;
+}
+
 namespace {
 
 // The CD records of every rich-text item of the name in the note.

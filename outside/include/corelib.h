@@ -829,6 +829,12 @@ CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound);
 void CORE_API CompoundTextDiscard(HCOMPOUND compound);
 /* Appends CD records as they stand (a run of whole records). CORE_ERR_BADARG. */
 CoreStatus CORE_API CompoundTextAddCDRecords(HCOMPOUND compound, const void *records, uint32_t length);
+/* Makes `destination` a copy of the rich text `source` holds so far (its
+ * records, styles and open paragraph; what `destination` held is dropped),
+ * to be written into *note (the destination's own note when null); `source`
+ * stays open. `db` is the database of *note. CORE_ERR_BAD_COMPOUND;
+ * CORE_ERR_BAD_NOTEHANDLE for a note that is not open. */
+CoreStatus CORE_API CompoundTextCopy(HCOMPOUND destination, HCOMPOUND source, NoteHandle *note, DatabaseHandle db);
 
 /* ---- Whole notes (notecopy.cpp) ---- */
 

@@ -80,6 +80,36 @@ TEST_F(NoteFixture, CompoundTextSplitsParagraphsAndWrapsLinks)
     EXPECT_EQ("PaPbc\r\ndPePf[go]Pg", Shape("Body"));
 }
 
+TEST_F(NoteFixture, ACopiedCompoundTextIsWrittenIntoItsOwnNote)
+{
+    NoteHandle other = 0;
+    ASSERT_EQ(0, QSFNoteCreate(db_, &other));
+    HCOMPOUND source, copy;
+    ASSERT_EQ(0, CompoundTextCreate(note_, "Body", &source));
+    ASSERT_EQ(0, CompoundTextCreate(note_, "Body", &copy));
+    COMPOUNDSTYLE style;
+    CompoundTextInitStyle(&style);
+    uint32_t plain;
+    ASSERT_EQ(0, CompoundTextDefineStyle(source, "NoteText", &style, &plain));
+    ASSERT_EQ(0, CompoundTextAddText(source, plain, 0, "a\r\nb", 4, "\r\n", COMP_PARA_LINE, nullptr));
+    ASSERT_EQ(0, CompoundTextAddParagraph(copy, 0, 0, "dropped", 7, nullptr));
+    EXPECT_EQ(CORE_ERR_BAD_COMPOUND, CompoundTextCopy(copy, 9999, &other, db_));
+    ASSERT_EQ(0, CompoundTextCopy(copy, source, &other, db_));
+    // Both go on apart: the copy in the same paragraph and style, the source unchanged by it.
+    uint32_t same;
+    ASSERT_EQ(0, CompoundTextDefineStyle(copy, "NoteText", &style, &same));
+    EXPECT_EQ(plain, same) << "the copy knows the source's styles";
+    ASSERT_EQ(0, CompoundTextAddText(copy, same, 0, "c", 1, "\r\n", 0, nullptr));
+    ASSERT_EQ(0, CompoundTextAddText(source, plain, 0, "d", 1, "\r\n", 0, nullptr));
+    ASSERT_EQ(0, CompoundTextClose(copy));
+    ASSERT_EQ(0, CompoundTextClose(source));
+    EXPECT_EQ("PaPbd", Shape("Body"));
+    std::swap(note_, other);
+    EXPECT_EQ("PaPbc", Shape("Body")) << "written into the note given";
+    std::swap(note_, other);
+    QSFNoteClose(other);
+}
+
 TEST_F(NoteFixture, AssimilatedFilesMustHoldWholeRecords)
 {
     char dir[MAX_PATH];

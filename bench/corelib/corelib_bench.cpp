@@ -115,7 +115,7 @@ bool Insert(sqlite3_stmt* insert, int row)
 
 bool Sqlite(const std::string& dir, int size)
 {
-    std::string path = dir + "\\bench" + std::to_string(size) + ".sqlite";
+    std::string path = dir + "\\bench" + std::to_string(size) + "-sqlite.qsf";
     DeleteFileA(path.c_str());
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)

@@ -131,6 +131,40 @@ StatusWord qmcClearMessageRecipients(MemHandle handle)
     return core ? QMC_STATUS(QMC_ERR_NO_MEMORY, core) : (StatusWord)QMC_OK;
 }
 
+StatusWord qmcCopyMessageLists(MCB *from, MCB *to)
+{
+    MemHandle *source[8], *target[8];
+    uint16_t *sourceSizes[8], *targetSizes[8];
+    int n = ListsOf(from, source, sourceSizes);
+    ListsOf(to, target, targetSizes);
+    MemHandle copies[8] = {};
+    CoreStatus core = 0;
+    for (int i = 0; i < n && !core; i++)
+        if (*source[i])
+            core = ListDuplicate(*source[i], TRUE, &copies[i]);
+    if (core) {
+        for (int i = 0; i < n; i++)
+            if (copies[i])
+                OSMemFree(copies[i]);
+        return QMC_STATUS(QMC_ERR_STORE_CALL, core);
+    }
+    // Nothing of the destination's is lost unless every copy was made.
+    for (int i = 0; i < n; i++) {
+        if (*target[i])
+            OSMemFree(*target[i]);
+        *target[i] = copies[i];
+        *targetSizes[i] = *sourceSizes[i];
+    }
+    for (int i = 0; i < 3; i++) {
+        to->lookupCounts[i] = from->lookupCounts[i];
+        to->directCounts[i] = from->directCounts[i];
+    }
+    to->routing.count = from->routing.count;
+    to->categories.count = from->categories.count;
+    to->hasRecipients = from->hasRecipients;
+    return QMC_OK;
+}
+
 void FreeNewMessage(MemHandle handle, MCB *message)
 {
     FreeLists(message);

@@ -65,6 +65,11 @@ StatusWord AllocNewMessage(SCB *session, MemHandle *handle, MCB **message);
 // Empties the recipient lists of a message being composed (its categories
 // stay). The message's lock status; 8 with the core error for memory.
 StatusWord qmcClearMessageRecipients(MemHandle message);
+// Makes the recipient lists (lookup, direct, routing) and the categories of
+// `to`, both locked messages being composed, copies of those of `from`, with
+// their sizes and counts, and takes its has-recipients flag. 31 with the core
+// error when a copy cannot be made; `to` is then left as it was.
+StatusWord qmcCopyMessageLists(MCB *from, MCB *to);
 // Frees the lists and recipient rows of a message from AllocNewMessage,
 // then the locked block.
 void FreeNewMessage(MemHandle handle, MCB *message);

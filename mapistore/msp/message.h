@@ -136,7 +136,7 @@ private:
     SCODE FindFileItem(ULONG number, BLOCKID *item);
     SCODE AddRecipientRow(const MessageRecipient &row, ULONG recipientClass);
     SCODE RebuildRecipientLists();
-    SCODE CopyComposedBody(MESSAGE *destination);
+    SCODE CopyComposedMessage(MESSAGE *destination);
     SCODE CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProblemArray *problems);
 
     MessageHost *m_host;

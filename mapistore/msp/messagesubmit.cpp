@@ -34,9 +34,11 @@ bool CopiedTag(ULONG tag)
 
 }  // namespace
 
-// A message being composed keeps its body in its rich-text builder until the
-// note is written: the copy takes the builder's content and its styles.
-SCODE MESSAGE::CopyComposedBody(MESSAGE *destination)
+// A message being composed keeps its body in its rich-text builder and its
+// recipients in its lists until the note is written: the copy takes the
+// builder's content and styles, duplicates of the lists and the recipient
+// rows, in place of its own.
+SCODE MESSAGE::CopyComposedMessage(MESSAGE *destination)
 {
     MCB *from = nullptr, *to = nullptr;
     StatusWord status = qmcLockMCB(m_message, &from);
@@ -55,12 +57,16 @@ SCODE MESSAGE::CopyComposedBody(MESSAGE *destination)
     CoreStatus core = 0;
     if (from->bodyWritten && from->body && to->body)
         core = CompoundTextCopy(to->body, from->body, &to->note, ((SCB *)from->head.parentPtr)->database);
+    status = core ? 0 : qmcCopyMessageLists(from, to);
     qmcUnlockMCB(to);
     qmcUnlockMCB(from);
     if (core)
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(ERR_BODY_COPY, core));
+    if (status)
+        return SetErrorStatus(MAPI_E_CALL_FAILED, status);
     destination->m_size = m_size;
-    return S_OK;
+    destination->m_recipients = m_recipients;
+    return destination->DisplayTexts();
 }
 
 // The destination must be a message of this store being composed.
@@ -69,7 +75,7 @@ SCODE MESSAGE::CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProbl
     if (!destination->m_create || !destination->m_message || destination->m_host != m_host)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     if (m_create)
-        if (SCODE sc = CopyComposedBody(destination))
+        if (SCODE sc = CopyComposedMessage(destination))
             return sc;
     ULONG count = 0;
     LPSPropValue values = nullptr;
@@ -85,9 +91,11 @@ SCODE MESSAGE::CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProbl
     if (FAILED(hr))
         return SetErrorStatus(hr, ERR_SET_PROPERTIES);
 
+    // A stored note's recipients are entered one by one, as a client would.
     std::vector<MessageRecipient> rows;
-    if (SCODE sc = RecipientRows(&rows))
-        return sc;
+    if (!m_create)
+        if (SCODE sc = RecipientRows(&rows))
+            return sc;
     for (const MessageRecipient &row : rows) {
         MessageRecipient copy = row;
         copy.rowId = (ULONG)destination->m_recipients.size();

@@ -8,8 +8,10 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "containers.h"
+#include "headers.h"
 #include "maildb.h"
 #include "testkit.h"
 
@@ -65,6 +67,17 @@ protected:
         QSFNoteClose(note);
         QSFDbClose(db);
         return id;
+    }
+    // The texts of an item of a note.
+    static std::vector<std::string> Entries(NoteHandle note, const char *item)
+    {
+        std::vector<std::string> entries;
+        for (uint16_t i = 0; i < myQSFItemGetTextListEntries(note, item); i++) {
+            char text[256];
+            QSFItemGetTextListEntry(note, item, i, text, sizeof text);
+            entries.push_back(text);
+        }
+        return entries;
     }
     // The text of a note's body, unwrapped.
     static std::string BodyText(NoteHandle note)

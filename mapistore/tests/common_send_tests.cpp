@@ -67,17 +67,6 @@ protected:
         EXPECT_EQ(QMC_OK, SetMessageHeader(message, 91, 1, 5, "Hello"));
         return message;
     }
-    // The texts of an item of a note.
-    static std::vector<std::string> Entries(NoteHandle note, const char *item)
-    {
-        std::vector<std::string> entries;
-        for (uint16_t i = 0; i < myQSFItemGetTextListEntries(note, item); i++) {
-            char text[256];
-            QSFItemGetTextListEntry(note, item, i, text, sizeof text);
-            entries.push_back(text);
-        }
-        return entries;
-    }
     // Calls `check` with each document of a database.
     template <class Check>
     void EachDocument(const char *path, Check check)

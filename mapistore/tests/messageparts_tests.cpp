@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "message_fixture.h"
+#include "common/headers.h"
 #include "msp/attach.h"
 
 namespace {
@@ -404,6 +405,51 @@ TEST_F(Parts, ACopyOfAMessageBeingComposedTakesItsBody)
     EXPECT_EQ(bodies[0], bodies[1]);
     EXPECT_FALSE(rtf[0].empty());
     EXPECT_TRUE(rtf[0] == rtf[1]) << "the same rich text";
+}
+
+TEST_F(Parts, ACopyOfAMessageBeingComposedTakesItsRecipientListsInPlaceOfItsOwn)
+{
+    MESSAGE *source = Composed();
+    ASSERT_EQ(S_OK, Set(source, String(PR_SUBJECT_A, "Plan")));
+    std::vector<Entry> recipients = {Recipient("Bo Ek", "Ombra", "Bo Ek"),
+                                     Recipient("Cy Lo", "Ombra", "Cy Lo", -1, MAPI_CC),
+                                     Recipient("Zed", "SMTP", "zed@example.org")};
+    ASSERT_EQ(S_OK, Modify(source, MODRECIP_ADD, recipients));
+    MCB *mcb = nullptr;
+    ASSERT_EQ(QMC_OK, qmcLockMCB(source->MessageHandle(), &mcb));
+    ASSERT_EQ(QMC_OK, SetMessageCat(mcb, "Budget"));
+    qmcUnlockMCB(mcb);
+    MESSAGE *copy = Composed();
+    std::vector<Entry> old = {Recipient("Old One", "Ombra", "Old One")};
+    ASSERT_EQ(S_OK, Modify(copy, MODRECIP_ADD, old));
+
+    ASSERT_EQ(S_OK, source->CopyTo(0, nullptr, nullptr, 0, nullptr, nullptr, (IMessage *)copy, 0, nullptr));
+    EXPECT_EQ(RecipientRows(source), RecipientRows(copy)) << "the copy's own recipient went";
+    EXPECT_EQ(Text(source, PR_DISPLAY_TO_A), Text(copy, PR_DISPLAY_TO_A));
+
+    NoteId ids[2] = {};
+    MESSAGE *composed[2] = {source, copy};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(S_OK, composed[i]->SaveChanges(FORCE_SAVE));
+        ids[i] = SavedId(composed[i]);
+        composed[i]->Release();
+    }
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
+    std::vector<std::string> items[2][3];
+    for (int i = 0; i < 2; ++i) {
+        NoteHandle note = 0;
+        ASSERT_EQ(0, QSFNoteOpen(db, ids[i], 0, &note));
+        items[i][0] = Entries(note, "SendTo");
+        items[i][1] = Entries(note, "CopyTo");
+        items[i][2] = Entries(note, "Categories");
+        QSFNoteClose(note);
+    }
+    QSFDbClose(db);
+    EXPECT_EQ(std::vector<std::string>{"Bo Ek"}, items[0][0]);
+    EXPECT_EQ(std::vector<std::string>{"Budget"}, items[0][2]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(items[0][k], items[1][k]) << "item " << k;
 }
 
 }  // namespace

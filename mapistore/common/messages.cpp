@@ -261,29 +261,67 @@ void qmcAutoAbortMessage(void *entry)
         qmcKillOrCloseNewMessage(message, handle, TRUE);
 }
 
+// The recipients (resolved) and categories of a locked message being
+// composed, written into its note; a message without recipients keeps none
+// there from an earlier write.
+static StatusWord WriteRecipientsAndCategories(MCB *message)
+{
+    StatusWord status = QMC_OK;
+    if (message->hasRecipients) {
+        qmcRouterRecord record = {};
+        status = qmcBuildMessageRecipients(message, nullptr, nullptr, &record);
+        qmcFreeRouterRecord(&record);
+    } else {
+        for (const char *item : {"SendTo", "CopyTo", "BlindCopyTo"})
+            QSFItemDeleteByName(message->note, item);
+    }
+    return status ? status : qmcAddCategories(message);
+}
+
+StatusWord qmcWriteComposedMessage(MCB *message)
+{
+    StatusWord status = WriteRecipientsAndCategories(message);
+    if (status || !message->body)
+        return status;
+    // A copy of the builder is written: the builder itself stays open for more.
+    SCB *session = (SCB *)message->head.parentPtr;
+    HCOMPOUND copy = 0;
+    CoreStatus core = CompoundTextCreate(message->note, "Body", &copy);
+    if (!core && (core = CompoundTextCopy(copy, message->body, nullptr, session->database)) == 0 &&
+        (core = QSFItemDeleteByName(message->note, "Body")) == CORE_ERR_NO_ITEM)
+        core = 0;
+    if (!core)
+        core = CompoundTextClose(copy);
+    else if (copy)
+        CompoundTextDiscard(copy);
+    return core ? QMC_STATUS(QMC_ERR_GENERAL, core) : (StatusWord)QMC_OK;
+}
+
+CoreStatus qmcCloseMessageBody(MCB *message)
+{
+    if (!message->body)
+        return 0;
+    CoreStatus core = QSFItemDeleteByName(message->note, "Body");
+    if (core && core != CORE_ERR_NO_ITEM)
+        return core;
+    core = CompoundTextClose(message->body);
+    message->body = 0;
+    return core;
+}
+
 // Saves a locked message being composed as a draft. A failure before the
 // note is written leaves the message open (unlocked); a failure writing it
 // drops the message. A draft needs no recipients yet.
 static StatusWord SaveDraft(MCB *message, MemHandle handle)
 {
-    qmcRouterRecord record = {};
-    StatusWord status = message->hasRecipients ? qmcBuildMessageRecipients(message, nullptr, nullptr, &record)
-                                               : (StatusWord)QMC_OK;
-    if (!status)
-        status = qmcAddCategories(message);
+    StatusWord status = WriteRecipientsAndCategories(message);
     if (status) {
-        qmcFreeRouterRecord(&record);
         qmcUnlockMCB(message);
         return status;
     }
-    CoreStatus core = 0;
-    if (message->body) {
-        core = CompoundTextClose(message->body);
-        message->body = 0;
-    }
+    CoreStatus core = qmcCloseMessageBody(message);
     if (!core)
         core = QSFNoteUpdate(message->note, 0);
-    qmcFreeRouterRecord(&record);
     if (core) {
         qmcKillOrCloseNewMessage(message, handle, FALSE);
         return QMC_STATUS(QMC_ERR_DRAFT, core);

@@ -84,6 +84,14 @@ StatusWord CreateMessage(MemHandle session, const char *type, MemHandle *message
 StatusWord qmcKillOrCloseNewMessage(MCB *message, MemHandle handle, BOOL automatic);
 // The close routine of the session's list: drops the message in the entry.
 void qmcAutoAbortMessage(void *entry);
+// Writes what a locked message being composed holds besides its note into
+// the note (not into the database): its recipients, resolved, its categories
+// and the body built so far, in place of what an earlier write put there;
+// the body stays open for more. The resolution's status, 1 with the core error.
+StatusWord qmcWriteComposedMessage(MCB *message);
+// Ends the body of a locked message being composed: what it built replaces
+// the note's "Body". The core error.
+CoreStatus qmcCloseMessageBody(MCB *message);
 // Closes an open message (see qmcCloseExistingMessage), or a message being
 // composed: one marked for saving is saved as a draft first (its recipients
 // resolved when it has any, its categories and body written). 10 for

@@ -58,11 +58,7 @@ StatusWord qmcSendMessage(MCB *message, void *, void *)
         QSFNoteClose(forwarded);
         message->forwarding[3] = 0;
     }
-    CoreStatus core = 0;
-    if (message->body) {
-        core = CompoundTextClose(message->body);
-        message->body = 0;
-    }
+    CoreStatus core = qmcCloseMessageBody(message);
     uint16_t arrays = *(uint16_t *)(record.bytes + MAIL_ROUTER_ARRAY_COUNT);
     for (uint16_t i = 0; i < arrays && !core; i++) {
         MemHandle routing = *(MemHandle *)(record.bytes + MAIL_ROUTER_ARRAYS + 4 * i);
@@ -87,11 +83,7 @@ StatusWord qmcSendMessageGateway(MCB *message)
     StatusWord status = qmcAddCategories(message);
     if (status)
         return status;
-    CoreStatus core = 0;
-    if (message->body) {
-        core = CompoundTextClose(message->body);
-        message->body = 0;
-    }
+    CoreStatus core = qmcCloseMessageBody(message);
     static const struct {
         const char *name;
         uint16_t length;

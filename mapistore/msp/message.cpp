@@ -414,6 +414,12 @@ SCODE MESSAGE::SaveNote(ULONG flags)
     if (flags & FORCE_SAVE)
         mcb->saveOnClose = 1;
     note = mcb->note;
+    // Another reader (the spooler among them) sees the note as saved here:
+    // with its body and recipients, not only its header.
+    if ((status = qmcWriteComposedMessage(mcb)) != 0) {
+        qmcUnlockMCB(mcb);
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    }
     core = QSFNoteUpdate(note, UPDATE_FORCE);
     if (!core)
         QSFNoteGetInfo(note, NOTE_INFO_ID, &id);

@@ -7,7 +7,8 @@
 //                        announces new mail of that message in that folder
 //   spool <hub> <spool security>   logs on as the spooler, says it is ready, then
 //                        sends the first message its outgoing queue shows: locks it,
-//                        finishes it into Sent (answers 0 when all of that worked)
+//                        finishes it into Sent (answers 0 when all of that worked,
+//                        11 when the message it read had no text)
 #include <windows.h>
 
 #include <stdio.h>
@@ -135,9 +136,12 @@ int Spool(const std::string &hubName, char **argv)
         return 8;
     bool locked = spooler.store->SetLockState(message, MSG_LOCKED) == S_OK;
     bool subject = !StoreSession::Text(message, PR_SUBJECT_A).empty();
+    bool body = !StoreSession::Text(message, PR_BODY_A).empty() && StoreSession::Long(message, PR_MESSAGE_SIZE) > 0;
     message->Release();
     if (!locked || !subject)
         return 9;
+    if (!body)
+        return 11;  // it would go out without its text
     HRESULT finished = spooler.store->FinishedMsg(0, (ULONG)queued[0][0].size(), (LPENTRYID)queued[0][0].data());
     queue->Unadvise(connection);
     queue->Release();

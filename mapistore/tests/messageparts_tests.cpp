@@ -354,6 +354,46 @@ TEST_F(Parts, SubmissionSendsTheStoresRecipientsAndQueuesTheSpoolers)
     EXPECT_EQ(2, boxed) << "both went to the router for Bo Ek";
 }
 
+// A save while composing writes the whole message: a second object over
+// the note (the spooler's, say) reads the body and recipients as saved, and
+// later saves replace what earlier ones wrote.
+TEST_F(Parts, ASaveWhileComposingWritesTheBodyAndRecipientsForOtherReaders)
+{
+    MESSAGE *composed = Composed();
+    ASSERT_EQ(S_OK, Set(composed, String(PR_BODY_A, "First part")));
+    std::vector<Entry> bo = {Recipient("Bo Ek", "Ombra", "Bo Ek")};
+    ASSERT_EQ(S_OK, Modify(composed, MODRECIP_ADD, bo));
+    auto count = [](const std::string &text, const std::string &part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    struct Save {
+        ULONG flags;
+        const char *more;    // body text added before the save
+        const char *expect;  // what a second reader finds once
+    } saves[] = {{KEEP_OPEN_READWRITE, "", "First part"},
+                 {KEEP_OPEN_READONLY, " and more", "First part and more"},
+                 {FORCE_SAVE, ", the end", "First part and more, the end"}};
+    for (const Save &save : saves) {
+        if (*save.more) {
+            ASSERT_EQ(S_OK, Set(composed, String(PR_BODY_A, save.more)));
+        }
+        ASSERT_EQ(S_OK, composed->SaveChanges(save.flags)) << save.flags;
+        if (save.flags == FORCE_SAVE)
+            composed->Release();  // the draft is written at its close
+        MESSAGE *reader = Message(host_.saved.back().note);
+        ASSERT_TRUE(reader);
+        std::string body = Text(reader, PR_BODY_A);
+        EXPECT_EQ(1, count(body, save.expect)) << save.flags << ": " << body;
+        EXPECT_EQ(1, count(body, "First part")) << save.flags << ": the body once, not once per save";
+        EXPECT_LT(0, Number(reader, PR_MESSAGE_SIZE));
+        EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1"}), RecipientRows(reader));
+        reader->Release();
+    }
+}
+
 TEST_F(Parts, ACopyTakesPropertiesRecipientsAndFiles)
 {
     MESSAGE *source = Message(2);

@@ -200,6 +200,8 @@ TEST_F(QueueTest, ASubmittedMessageIsQueuedLockedSentAndFinishedIntoSent)
                                               MAPI_MODIFY, &type, (LPUNKNOWN *)&message));
     EXPECT_EQ(MSGFLAG_SUBMIT, StoreSession::Long(message, PR_MESSAGE_FLAGS) & MSGFLAG_SUBMIT);
     EXPECT_EQ("Figures", StoreSession::Text(message, PR_SUBJECT_A));
+    EXPECT_NE(std::string::npos, StoreSession::Text(message, PR_BODY_A).find("See the figures attached."))
+        << "the spooler sends the text the client wrote";
     ASSERT_EQ(S_OK, spooler->store->SetLockState(message, MSG_LOCKED));
     LPMESSAGE busy = nullptr;
     EXPECT_EQ(MAPI_E_BUSY, client->store->OpenEntry(52, (LPENTRYID)id.data(), nullptr, 0, &type, (LPUNKNOWN *)&busy))

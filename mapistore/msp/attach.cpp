@@ -334,8 +334,10 @@ STDMETHODIMP ATTACH::SetProps(ULONG count, LPSPropValue values, LPSPropProblemAr
             result = MAPI_W_ERRORS_RETURNED;
         }
     }
+    // The attachment table shows the change at once, as the record does.
+    SCODE sc = m_message->PutAttachmentRow(m_number, m_method, m_renderingPosition);
     m_host->CSUnLock();
-    return result;
+    return sc != S_OK ? SetErrorStatus(sc, 62) : result;
 }
 
 STDMETHODIMP ATTACH::DeleteProps(LPSPropTagArray tags, LPSPropProblemArray *problems)

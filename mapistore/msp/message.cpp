@@ -439,6 +439,10 @@ void MESSAGE::FreeFields()
         m_sharedRecipients = nullptr;
     }
     m_recipientViews = m_attachViews = 0;
+    if (m_attachTable) {
+        m_attachTable->Release();
+        m_attachTable = nullptr;
+    }
     if (m_message) {
         CloseMessage(m_message);
         m_message = 0;

@@ -2,6 +2,8 @@
 // message of the container) or one being composed (a message of the session).
 #pragma once
 
+#include <mapiutil.h>
+
 #include <string>
 #include <vector>
 
@@ -105,6 +107,8 @@ public:
     HINSTANCE Instance() const { return m_instance; }
     // The attachment record of `number` (0-19): its item description.
     qmcItemDesc *AttachmentRecord(ULONG number) { return &m_attachments[number].desc; }
+    // The attachment table's row of `number` after its object changed it.
+    SCODE PutAttachmentRow(ULONG number, ULONG method, ULONG position);
     // Recipient rows, for the recipient table.
     SCODE RecipientRows(std::vector<MessageRecipient> *rows);
     void FinalRelease();
@@ -134,6 +138,8 @@ private:
     // Attachment records: the note's "$FILE" items read once, numbered by position.
     SCODE LoadAttachments();
     SCODE FindFileItem(ULONG number, BLOCKID *item);
+    SCODE BuildAttachmentTable();
+    static void STDAPICALLTYPE AttachViewRelease(ULONG message, LPTABLEDATA data, LPMAPITABLE view);
     SCODE AddRecipientRow(const MessageRecipient &row, ULONG recipientClass);
     SCODE RebuildRecipientLists();
     SCODE CopyComposedMessage(MESSAGE *destination);
@@ -175,6 +181,7 @@ private:
     ULONG m_attachCount = 0;      // records in use
     bool m_attachmentsLoaded = false;
     ULONG m_currentAttach = 0;
+    LPTABLEDATA m_attachTable = nullptr;  // behind the attachment table's views
     ULONG m_attachViews = 0;
 
     std::vector<MessageRecipient> m_recipients;  // rows given to a message being composed

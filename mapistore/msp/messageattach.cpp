@@ -9,7 +9,7 @@
 #include "common/itemwrite.h"
 #include "common/messages.h"
 #include "msp/attach.h"
-#include "msp/rowtable.h"
+#include "msp/mapiutil.h"
 
 namespace {
 
@@ -67,6 +67,64 @@ SCODE MESSAGE::LoadAttachments()
     return S_OK;
 }
 
+// The table row of attachment `number` as its record and object show it.
+SCODE MESSAGE::PutAttachmentRow(ULONG number, ULONG method, ULONG position)
+{
+    if (!m_attachTable)
+        return S_OK;
+    const qmcItemDesc &desc = m_attachments[number].desc;
+    SPropValue values[7] = {};
+    const ULONG *tags = AttachmentColumns()->aulPropTag;
+    for (int i = 0; i < 7; ++i)
+        values[i].ulPropTag = tags[i];
+    values[0].Value.l = number;
+    values[1].Value.l = position;
+    values[2].Value.l = MAPI_ATTACH;
+    values[3].Value.l = method ? method : (ULONG)ATTACH_BY_VALUE;
+    values[5].Value.lpszA = (LPSTR)desc.path;
+    values[6].Value.lpszA = (LPSTR)desc.name;
+    SRow row = {0, 7, values};
+    SCODE sc = m_attachTable->HrModifyRow(&row);
+    return sc == S_OK ? S_OK : SetErrorStatus(sc, ERR_TABLE_OPERATION);
+}
+
+// The table data lives while the message does and is kept in step with the
+// records, so every view (and its sinks) sees attachments come, change and go.
+SCODE MESSAGE::BuildAttachmentTable()
+{
+    if (m_attachTable)
+        return S_OK;
+    SCODE sc = LoadAttachments();
+    if (sc != S_OK)
+        return sc;
+    sc = MapiCreateTable(&IID_IMAPITableData, &m_mem, TBLTYPE_DYNAMIC, PR_ATTACH_NUM,
+                         (LPSPropTagArray)AttachmentColumns(), &m_attachTable);
+    if (sc != S_OK) {
+        m_attachTable = nullptr;
+        return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
+    }
+    for (ULONG i = 0; i < MESSAGE_MAX_ATTACHMENTS && sc == S_OK; ++i)
+        if (m_attachments[i].used)
+            sc = PutAttachmentRow(i, m_attachments[i].desc.method, m_attachments[i].desc.position);
+    if (sc != S_OK) {
+        m_attachTable->Release();
+        m_attachTable = nullptr;
+    }
+    return sc;
+}
+
+void STDAPICALLTYPE MESSAGE::AttachViewRelease(ULONG messageData, LPTABLEDATA data, LPMAPITABLE)
+{
+    MESSAGE *message = (MESSAGE *)(ULONG_PTR)messageData;
+    if (!message->m_invalid) {
+        message->m_host->CSLockOut();
+        if (data == message->m_attachTable && message->m_attachViews)
+            --message->m_attachViews;
+        message->m_host->CSUnLock();
+    }
+    message->Release();
+}
+
 STDMETHODIMP MESSAGE::GetAttachmentTable(ULONG, LPMAPITABLE *table)
 {
     Trace("GetAttachmentTable");
@@ -76,27 +134,15 @@ STDMETHODIMP MESSAGE::GetAttachmentTable(ULONG, LPMAPITABLE *table)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     *table = nullptr;
     m_host->CSLockOut();
-    SCODE sc = LoadAttachments();
+    SCODE sc = BuildAttachmentTable();
     if (sc == S_OK) {
-        std::vector<ROWTABLE::Row> rows;
-        for (ULONG i = 0; i < MESSAGE_MAX_ATTACHMENTS; ++i) {
-            const Attachment &a = m_attachments[i];
-            if (!a.used)
-                continue;
-            rows.push_back({{PR_ATTACH_NUM, i, ""},
-                            {PR_RENDERING_POSITION, a.desc.position, ""},
-                            {PR_OBJECT_TYPE, MAPI_ATTACH, ""},
-                            {PR_ATTACH_METHOD, a.desc.method ? a.desc.method : (ULONG)ATTACH_BY_VALUE, ""},
-                            {PR_ATTACH_DATA_BIN, 0, ""},
-                            {PR_ATTACH_PATHNAME_A, 0, a.desc.path},
-                            {PR_ATTACH_FILENAME_A, 0, a.desc.name}});
-        }
-        ROWTABLE *made = ROWTABLE::Create(AttachmentColumns(), rows, m_mem, m_instance);
-        if (made) {
-            *table = made;
+        sc = m_attachTable->HrGetView(nullptr, AttachViewRelease, (ULONG)(ULONG_PTR)this, table);
+        if (sc == S_OK) {
             ++m_attachViews;
+            AddRef();  // the view's callback names this message
         } else {
-            sc = SetErrorStatus(MAPI_E_NOT_ENOUGH_MEMORY, QMC_ERR_NO_MEMORY);
+            *table = nullptr;
+            SetErrorStatus(sc, ERR_TABLE_OPERATION);
         }
     }
     m_host->CSUnLock();
@@ -162,6 +208,10 @@ STDMETHODIMP MESSAGE::CreateAttach(LPCIID iid, ULONG flags, ULONG *number, LPATT
             ++m_attachCount;
             m_currentAttach = free;
             *number = free;
+            if ((sc = PutAttachmentRow(free, a.desc.method, a.desc.position)) != S_OK) {
+                attach->Release();
+                attach = nullptr;
+            }
         } else {
             SetErrorStatus(sc, ERR_CREATE_ATTACHMENT);
         }
@@ -229,6 +279,14 @@ STDMETHODIMP MESSAGE::DeleteAttach(ULONG number, ULONG, LPMAPIPROGRESS, ULONG)
         memset(&m_attachments[number], 0, sizeof m_attachments[number]);
         --m_attachCount;
         m_currentAttach = number;
+        if (m_attachTable) {
+            SPropValue key = {};
+            key.ulPropTag = PR_ATTACH_NUM;
+            key.Value.l = number;
+            SCODE removed = m_attachTable->HrDeleteRow(&key);
+            if (removed != S_OK && removed != MAPI_E_NOT_FOUND)
+                sc = SetErrorStatus(removed, ERR_TABLE_OPERATION);
+        }
     }
     m_host->CSUnLock();
     return sc;

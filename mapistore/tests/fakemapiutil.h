@@ -1,8 +1,8 @@
 // MAPI's table-data object and store-identifier wrapping, which Wine's mapi32
 // lacks: the test programs export CreateTable and WrapStoreEntryID under
 // MAPI's names and the provider takes them from the program (msp/mapiutil.h).
-// Only what the store's hierarchy tables use: rows by index column, views
-// that read them and tell their sinks of changes.
+// The table data (faketabledata.cpp) keeps rows by index column; its views
+// read them with every IMAPITable member and tell their sinks of changes.
 #pragma once
 
 #include <windows.h>

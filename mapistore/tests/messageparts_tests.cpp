@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakemapiutil.h"
 #include "message_fixture.h"
 #include "common/headers.h"
 #include "msp/attach.h"
@@ -279,6 +280,124 @@ TEST_F(Parts, AttachmentsKeepTheirNumbersWhenOthersGo)
     EXPECT_EQ(20u, rows.size());
     EXPECT_EQ("2::n2.txt", rows[2]);
     composed->Release();
+}
+
+// What a view's sink hears: each table event and the attachment number it names.
+class TableSink final : public IMAPIAdviseSink {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP_(ULONG) OnNotify(ULONG count, LPNOTIFICATION n) override
+    {
+        for (ULONG i = 0; i < count; ++i) {
+            const TABLE_NOTIFICATION &t = n[i].info.tab;
+            std::string event = t.ulTableEvent == TABLE_ROW_ADDED      ? "added"
+                                : t.ulTableEvent == TABLE_ROW_DELETED  ? "deleted"
+                                : t.ulTableEvent == TABLE_ROW_MODIFIED ? "modified"
+                                                                       : "other";
+            if (event != "other")
+                event += " " + std::to_string(t.propIndex.Value.l);
+            heard.push_back(event);
+        }
+        return 0;
+    }
+    ULONG refs = 1;
+    std::vector<std::string> heard;
+};
+
+TEST_F(Parts, TheAttachmentTableTellsItsSinksAndRestrictsSortsAndFinds)
+{
+    MESSAGE *message = Composed();
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(S_OK, message->GetAttachmentTable(0, &table));
+    TableSink sink;
+    ULONG connection = 0;
+    ASSERT_EQ(S_OK, table->Advise(fnevTableModified, &sink, &connection));
+    for (const char *name : {"c.txt", "a.txt", "b.txt"}) {
+        IAttach *attach = nullptr;
+        ULONG number = 0;
+        ASSERT_EQ(S_OK, message->CreateAttach(nullptr, 0, &number, &attach));
+        ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, name)));
+        attach->Release();
+    }
+    EXPECT_EQ((std::vector<std::string>{"added 0", "modified 0", "added 1", "modified 1", "added 2", "modified 2"}),
+              sink.heard);
+    auto names = [&]() {
+        std::vector<std::string> out;
+        EXPECT_EQ(S_OK, table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr));
+        LPSRowSet rows = nullptr;
+        for (LPSPropValue row : Rows(table, &rows))
+            out.push_back(row[6].Value.lpszA);
+        FreeRowSet(rows);
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{"c.txt", "a.txt", "b.txt"}), names());
+
+    SizedSSortOrderSet(1, byName) = {1, 0, 0, {{PR_ATTACH_FILENAME_A, TABLE_SORT_ASCEND}}};
+    ASSERT_EQ(S_OK, table->SortTable((LPSSortOrderSet)&byName, 0));
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt", "c.txt"}), names());
+    LPSSortOrderSet order = nullptr;
+    ASSERT_EQ(S_OK, table->QuerySortOrder(&order));
+    EXPECT_EQ(1u, order->cSorts);
+    MAPIFreeBuffer(order);
+    SizedSSortOrderSet(1, categorized) = {1, 1, 0, {{PR_ATTACH_FILENAME_A, TABLE_SORT_ASCEND}}};
+    EXPECT_EQ(MAPI_E_TOO_COMPLEX, table->SortTable((LPSSortOrderSet)&categorized, 0));
+
+    // Finding, positions and bookmarks in the sorted view.
+    SPropValue two = Long(PR_ATTACH_NUM, 2);
+    SRestriction isTwo = {};
+    isTwo.rt = RES_PROPERTY;
+    isTwo.res.resProperty = {RELOP_EQ, PR_ATTACH_NUM, &two};
+    ASSERT_EQ(S_OK, table->FindRow(&isTwo, BOOKMARK_BEGINNING, 0));
+    ULONG row = 9, numerator = 9, denominator = 0;
+    ASSERT_EQ(S_OK, table->QueryPosition(&row, &numerator, &denominator));
+    EXPECT_EQ(1u, row) << "b.txt is second by name";
+    EXPECT_EQ(3u, denominator);
+    BOOKMARK mark = 0;
+    ASSERT_EQ(S_OK, table->CreateBookmark(&mark));
+    ASSERT_EQ(S_OK, table->SeekRow(BOOKMARK_END, 0, nullptr));
+    EXPECT_EQ(MAPI_E_NOT_FOUND, table->FindRow(&isTwo, BOOKMARK_CURRENT, 0));
+    LONG sought = 0;
+    ASSERT_EQ(S_OK, table->SeekRow(mark, 1, &sought));
+    EXPECT_EQ(1, sought);
+    ASSERT_EQ(S_OK, table->QueryPosition(&row, &numerator, &denominator));
+    EXPECT_EQ(2u, row);
+    EXPECT_EQ(S_OK, table->FreeBookmark(mark));
+    LPSPropTagArray columns = nullptr;
+    ASSERT_EQ(S_OK, table->QueryColumns(TBL_ALL_COLUMNS, &columns));
+    EXPECT_EQ(7u, columns->cValues);
+    MAPIFreeBuffer(columns);
+
+    // A restriction holds for rows that change later too.
+    SPropValue part = String(PR_ATTACH_FILENAME_A, "B");
+    SRestriction hasB = {};
+    hasB.rt = RES_CONTENT;
+    hasB.res.resContent = {FL_SUBSTRING | FL_IGNORECASE, PR_ATTACH_FILENAME_A, &part};
+    ASSERT_EQ(S_OK, table->Restrict(&hasB, 0));
+    EXPECT_EQ(std::vector<std::string>{"b.txt"}, names());
+    sink.heard.clear();
+    ASSERT_EQ(S_OK, message->DeleteAttach(2, 0, nullptr, 0));
+    ASSERT_EQ(S_OK, message->DeleteAttach(0, 0, nullptr, 0));
+    EXPECT_EQ(std::vector<std::string>{"deleted 2"}, sink.heard) << "c.txt was not in the view";
+    ULONG count = 9;
+    ASSERT_EQ(S_OK, table->GetRowCount(0, &count));
+    EXPECT_EQ(0u, count);
+    ASSERT_EQ(S_OK, table->Restrict(nullptr, 0));
+    EXPECT_EQ(std::vector<std::string>{"a.txt"}, names());
+
+    // The view keeps its message: the client may let the message go first.
+    EXPECT_EQ(S_OK, table->Unadvise(connection));
+    EXPECT_EQ(1u, sink.refs);
+    EXPECT_EQ(1u, message->Release());
+    EXPECT_EQ(std::vector<std::string>{"a.txt"}, names());
+    EXPECT_EQ(0u, table->Release());
+    EXPECT_TRUE(host_.open.empty());
+    EXPECT_EQ(0, FakeTableDataCount());
 }
 
 TEST_F(Parts, AttachmentNamesAndFlags)

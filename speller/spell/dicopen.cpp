@@ -157,7 +157,7 @@ bool BuildExpansions(ICBuff* icb) {
         e->expansionLen[c] = n < 0 ? kNoExpansion : static_cast<uint16_t>(n);
         if (n > 0) total += static_cast<uint32_t>(n);
     }
-    e->expansion = new (std::nothrow) uint8_t[total + 1];
+    e->expansion = new (std::nothrow) uint8_t[total + 1 + kExpansionSlack]();
     if (!e->expansion) return false;
     uint32_t at = 0;
     for (unsigned c = 1; c < codes; ++c) {
@@ -253,7 +253,7 @@ int ICint(ICBuff* icb) {
     WorkRec* w = icb->work;
     w->blockBuf = new (std::nothrow) uint8_t[s->blockSize];
     w->streamCap = 16 * s->blockSize;
-    w->stream = new (std::nothrow) uint8_t[w->streamCap];
+    w->stream = new (std::nothrow) uint8_t[w->streamCap + kExpansionSlack];
     w->firstWords = new (std::nothrow) char[s->blocks][kMaxWord + 1];
     w->firstKnown = new (std::nothrow) uint8_t[s->blocks]();
     if (!e->cache || !w->blockBuf || !w->stream || !w->firstWords || !w->firstKnown) {

@@ -191,9 +191,10 @@ bool SFreadBlock(ICBuff* icb, int b) {
     }
     uint32_t at = s->dataOffset + static_cast<uint32_t>(b) * s->blockSize;
     const EngineRec* e = icb->engine;
+    const uint8_t* buf = w->blockBuf;
     if (e->view) {
         if (at + s->blockSize > e->fileSize) return false;   // a short read
-        memcpy(w->blockBuf, e->view + at, s->blockSize);
+        buf = e->view + at;
     } else {
         int32_t got = 0;
         if (SLSeek(icb->file, static_cast<int32_t>(at), 0) ||
@@ -201,21 +202,30 @@ bool SFreadBlock(ICBuff* icb, int b) {
             return false;
     }
     unsigned bits = 8u * (s->version >= 6 ? s->blockSize - 4u : s->blockSize);
-    unsigned width = s->codeWidth;
-    const uint8_t* buf = w->blockBuf;
+    unsigned width = s->codeWidth, mask = (1u << width) - 1;
+    uint8_t* out = w->stream;
+    int len = 0;
     for (unsigned bit = 0; bit + width <= bits; bit += width) {
         // The code's bits lie within three bytes (width <= 12).
         unsigned byte = bit >> 3;
         uint32_t window = static_cast<uint32_t>(buf[byte]) << 16;
         if (byte + 1 < s->blockSize) window |= static_cast<uint32_t>(buf[byte + 1]) << 8;
         if (byte + 2 < s->blockSize) window |= buf[byte + 2];
-        unsigned c = (window >> (24 - (bit & 7) - width)) & ((1u << width) - 1);
+        unsigned c = (window >> (24 - (bit & 7) - width)) & mask;
         if (!c) break;
         uint16_t n = e->expansionLen[c];
-        if (n == kNoExpansion || w->streamLen + n > w->streamCap) break;   // damaged: keep what came before
-        memcpy(w->stream + w->streamLen, e->expansion + e->expansionAt[c], n);
-        w->streamLen += n;
+        if (n == kNoExpansion || len + n > w->streamCap) break;   // damaged: keep what came before
+        const uint8_t* from = e->expansion + e->expansionAt[c];
+        if (n <= kExpansionSlack) {
+            // Most codes expand to a few bytes: one fixed-size copy (both buffers
+            // have the slack) costs less than a call per code.
+            memcpy(out + len, from, kExpansionSlack);
+        } else {
+            memcpy(out + len, from, n);
+        }
+        len += n;
     }
+    w->streamLen = len;
     w->block = b;
     // Kept when there is memory for it; the work area serves meanwhile.
     if (kept.cap < w->streamLen) {
@@ -284,6 +294,82 @@ void SFclassify(DicEntry* e, const uint32_t* att) {
     else e->cls = 3;
 }
 
+namespace {
+
+// Finds the entries of the decoded block equal to a lower-case word without
+// rebuilding each entry: it keeps only how many leading characters the
+// current entry shares with the word. An entry that keeps more characters of
+// the one before than that shares its first difference from the word, so it
+// still sorts before the word and is skipped unread.
+class EntryScanner {
+public:
+    enum { kMatch, kPast, kEnd };
+    EntryScanner(const WorkRec* w, const uint32_t* att, const char* word, int len)
+        : p_(w->current), end_(w->current + w->streamLen), att_(att), word_(word), len_(len) {}
+
+    // kMatch: *e is the next entry equal to the word; kPast: an entry sorts
+    // after it; kEnd: the block ends first (or an entry is damaged).
+    int Next(DicEntry* e) {
+        while (p_ < end_) {
+            uint8_t ctl = *p_++;
+            int drop = ctl & 0x3F;
+            if (drop > curLen_) return kEnd;
+            int keep = curLen_ - drop;
+            const uint8_t* chars = p_;
+            while (p_ < end_ && *p_ >= 4) ++p_;
+            int added = static_cast<int>(p_ - chars);
+            if (p_ >= end_ || keep + added > kMaxWord) return kEnd;
+            int t = *p_++;
+            if (end_ - p_ < t) return kEnd;
+            const uint8_t* attrs = p_;
+            p_ += t;
+            curLen_ = keep + added;
+            if (keep > shared_) continue;
+            shared_ = keep;
+            bool upper = (ctl & 0x40) != 0;
+            int i = 0;
+            for (; i < added; ++i, ++shared_) {
+                char c = Lower(chars[i], upper);
+                if (shared_ == len_ || c != word_[shared_]) {
+                    if (shared_ == len_ || static_cast<uint8_t>(c) > static_cast<uint8_t>(word_[shared_]))
+                        return kPast;
+                    break;
+                }
+            }
+            if (i < added || shared_ < len_) continue;
+            memcpy(e->word, word_, len_);
+            e->word[len_] = 0;
+            e->len = len_;
+            e->mask[0] = e->mask[1] = 0;
+            if (upper)
+                for (int k = 0; k < added; ++k)
+                    if (IsCapital(att_, static_cast<char>(chars[k]))) MaskSet(e->mask, keep + k);
+            memcpy(e->attrs, attrs, t);
+            e->nattrs = t;
+            e->firstCapital = (ctl & 0x80) != 0;
+            e->cls = -1;
+            return kMatch;
+        }
+        return kEnd;
+    }
+
+private:
+    char Lower(uint8_t b, bool upper) const {
+        char c = static_cast<char>(b);
+        return upper && IsCapital(att_, c) ? ToLower(att_, c) : c;
+    }
+
+    const uint8_t* p_;
+    const uint8_t* end_;
+    const uint32_t* att_;
+    const char* word_;
+    int len_;
+    int curLen_ = 0;
+    int shared_ = 0;   // leading characters the current entry shares with the word
+};
+
+}  // namespace
+
 int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
     WorkRec* w = icb->work;
     const Settings* s = icb->settings;
@@ -297,12 +383,10 @@ int SFdecode(const char* word, int len, int first, int count, ICBuff* icb) {
     bool matched = false;
     for (; b <= first + count; ++b) {
         if (!SFreadBlock(icb, b)) return matched ? RES_FOUND : RES_NOTFOUND;
-        EntryReader r(w, s->att);
+        EntryScanner scan(w, s->att, word, len);
         DicEntry e;
-        while (r.Next(&e)) {
-            int c = CompareWords(e.word, e.len, word, len);
-            if (c > 0) return matched ? RES_FOUND : RES_NOTFOUND;
-            if (c) continue;
+        for (int found; (found = scan.Next(&e)) != EntryScanner::kEnd;) {
+            if (found == EntryScanner::kPast) return matched ? RES_FOUND : RES_NOTFOUND;
             if (!InVariety(e, s, w->variety)) continue;
             SFclassify(&e, s->att);
             if (ClassThreeOnly(e, s) && w->typedClass != 3) continue;

@@ -186,6 +186,9 @@ struct DecodedBlock {
     int len, cap;
 };
 constexpr int kDecodedBlocks = 64;   // direct-mapped by block number
+// Bytes past its end that the expansion table and a block's work area have,
+// so a short expansion is copied as one fixed-size piece.
+constexpr int kExpansionSlack = 8;
 
 // Work record: state of the word in hand.
 struct WorkRec {

@@ -2,6 +2,11 @@
 
 #include <mapiutil.h>
 #include <string.h>
+#include <wincrypt.h>
+
+#include <new>
+#include <string>
+#include <vector>
 
 #include "msp/mapibase.h"
 
@@ -136,18 +141,90 @@ SCODE HrOpenSingleProvider(LPPROVIDERADMIN admin, LPPROFSECT *section)
     return hr;
 }
 
+namespace {
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// The password travels to the spooler's process through MAPI: it goes sealed
+// for this user (the platform's data protection), as hexadecimal text so the
+// spool security stays three NUL-terminated texts.
+SCODE SealPassword(const char *password, std::string *sealed)
+{
+    if (!*password)
+        return S_OK;
+    DATA_BLOB plain = {(DWORD)strlen(password), (BYTE *)password};
+    DATA_BLOB blob = {0, nullptr};
+    if (!CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &blob))
+        return MAPI_E_CALL_FAILED;
+    SCODE sc = S_OK;
+    try {
+        sealed->reserve(blob.cbData * 2);
+        for (DWORD i = 0; i < blob.cbData; ++i) {
+            *sealed += HEX_DIGITS[blob.pbData[i] >> 4];
+            *sealed += HEX_DIGITS[blob.pbData[i] & 15];
+        }
+    } catch (const std::bad_alloc &) {
+        sc = MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    LocalFree(blob.pbData);
+    return sc;
+}
+
+int HexValue(BYTE c)
+{
+    const char *at = c ? strchr(HEX_DIGITS, c) : nullptr;
+    return at ? (int)(at - HEX_DIGITS) : -1;
+}
+
+// Opens what SealPassword made into `password` (cut to its buffer); false for
+// anything this user did not seal.
+bool UnsealPassword(const BYTE *text, ULONG length, char password[OMBRA_PASSWORD_SIZE])
+{
+    password[0] = 0;
+    if (length == 0)
+        return true;
+    if (length % 2)
+        return false;
+    std::vector<BYTE> bytes;
+    try {
+        bytes.resize(length / 2);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (ULONG i = 0; i < length; i += 2) {
+        int high = HexValue(text[i]), low = HexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i / 2] = (BYTE)(high << 4 | low);
+    }
+    DATA_BLOB blob = {(DWORD)bytes.size(), bytes.data()};
+    DATA_BLOB plain = {0, nullptr};
+    if (!CryptUnprotectData(&blob, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain))
+        return false;
+    size_t n = plain.cbData < OMBRA_PASSWORD_SIZE - 1 ? plain.cbData : OMBRA_PASSWORD_SIZE - 1;
+    memcpy(password, plain.pbData, n);
+    password[n] = 0;
+    SecureZeroMemory(plain.pbData, plain.cbData);
+    LocalFree(plain.pbData);
+    return true;
+}
+}
+
 SCODE GetSpoolSecurity(LPALLOCATEBUFFER allocate, const char *path, const char *account, const char *password,
                        ULONG *size, BYTE **data)
 {
     MapiTrace("GetSpoolSecurity");
     *size = 0;
     *data = nullptr;
-    const char *parts[] = {path, account, password};
+    std::string sealed;
+    SCODE sc = SealPassword(password, &sealed);
+    if (sc != S_OK)
+        return sc;
+    const char *parts[] = {path, account, sealed.c_str()};
     ULONG total = 0;
     for (const char *p : parts)
         total += (ULONG)strlen(p) + 1;
     BYTE *block = nullptr;
-    SCODE sc = allocate(total, (void **)&block);
+    sc = allocate(total, (void **)&block);
     if (sc != S_OK)
         return sc;
     BYTE *at = block;
@@ -174,15 +251,17 @@ SCODE DecodeSpoolSecurity(ULONG size, const BYTE *data, char path[OMBRA_PATH_SIZ
     ULONG at = 0;
     for (int i = 0; i < 3; ++i) {
         const BYTE *end = (const BYTE *)memchr(data + at, 0, size - at);
-        if (!end) {
+        ULONG length = end ? (ULONG)(end - (data + at)) : 0;
+        if (!end || (i == 2 && !UnsealPassword(data + at, length, password))) {
             for (char *p : parts)
                 p[0] = 0;
             return MAPI_E_INVALID_PARAMETER;
         }
-        ULONG length = (ULONG)(end - (data + at));
-        size_t n = length < sizes[i] - 1 ? length : sizes[i] - 1;
-        memcpy(parts[i], data + at, n);
-        parts[i][n] = 0;
+        if (i < 2) {
+            size_t n = length < sizes[i] - 1 ? length : sizes[i] - 1;
+            memcpy(parts[i], data + at, n);
+            parts[i][n] = 0;
+        }
         at += length + 1;
     }
     return S_OK;

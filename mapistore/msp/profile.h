@@ -49,10 +49,12 @@ SCODE SetProfileCred(LPMAPIPROP section, HINSTANCE instance, const char *account
 SCODE HrOpenSingleProvider(LPPROVIDERADMIN admin, LPPROFSECT *section);
 
 // Spool security: path, account and password, each NUL-terminated, back to
-// back; size = the three lengths + 3. Allocated with `allocate`.
+// back; size = the three lengths + 3. The password is sealed for this user
+// (hexadecimal text; empty stays empty). Allocated with `allocate`.
 SCODE GetSpoolSecurity(LPALLOCATEBUFFER allocate, const char *path, const char *account, const char *password,
                        ULONG *size, BYTE **data);
-// Splits spool security into the three buffers, each cut to its size; never
-// reads past `size`. MAPI_E_INVALID_PARAMETER when a part is missing.
+// Splits spool security into the three buffers, each cut to its size, the
+// password unsealed; never reads past `size`. MAPI_E_INVALID_PARAMETER when a
+// part is missing or the password was not sealed by this user.
 SCODE DecodeSpoolSecurity(ULONG size, const BYTE *data, char path[OMBRA_PATH_SIZE],
                           char account[OMBRA_ACCOUNT_SIZE], char password[OMBRA_PASSWORD_SIZE]);

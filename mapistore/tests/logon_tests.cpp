@@ -10,6 +10,7 @@
 #include "corelib.h"
 #include "fakeprops.h"
 #include "fakesupport.h"
+#include "spoolsecurity.h"
 #include "msp/dialogs.h"
 #include "msp/profile.h"
 #include "testkit.h"
@@ -78,7 +79,7 @@ protected:
         if (SUCCEEDED(sc)) {
             EXPECT_NE(logon, nullptr);
             EXPECT_NE(store, nullptr);
-            EXPECT_EQ(std::string((char *)spool, spoolSize), std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29));
+            EXPECT_EQ(OpenSpoolSecurity(spool, spoolSize), std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29));
             MAPIFreeBuffer(spool);
         }
         return sc;
@@ -186,8 +187,9 @@ TEST_F(LogonTest, SpoolerLogsOnWithTheSpoolSecurityAndNeverAsks)
         std::string security;
         SCODE expected;
     } cases[] = {
-        {"the client's credentials", std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29), S_OK},
-        {"a wrong password", std::string("mail.qsf\0Ann Lee/Acme\0guess\0", 28), MAPI_E_LOGON_FAILED},
+        {"the client's credentials", SealSpoolSecurity("mail.qsf", "Ann Lee/Acme", "secret"), S_OK},
+        {"a wrong password", SealSpoolSecurity("mail.qsf", "Ann Lee/Acme", "guess"), MAPI_E_LOGON_FAILED},
+        {"a password not sealed", std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29), MAPI_E_INVALID_PARAMETER},
         {"a part missing", std::string("mail.qsf\0Ann", 12), MAPI_E_INVALID_PARAMETER},
     };
     for (const auto &c : cases) {

@@ -130,12 +130,48 @@ TEST(SpoolSecurityTests, DecodingStaysInsideTheData)
     EXPECT_EQ(DecodeSpoolSecurity(sizeof cut, cut, got.path, got.account, got.password), MAPI_E_INVALID_PARAMETER);
     EXPECT_STREQ(got.password, "");
 
-    std::string longPassword(40, 'x');
-    std::string data = std::string("p") + '\0' + "a" + '\0' + longPassword + '\0';
-    ASSERT_EQ(DecodeSpoolSecurity((ULONG)data.size(), (const BYTE *)data.data(), got.path, got.account,
-                                  got.password),
-              S_OK);
-    EXPECT_EQ(strlen(got.password), OMBRA_PASSWORD_SIZE - 1);
+    ULONG size = 0;
+    BYTE *data = nullptr;
+    ASSERT_EQ(GetSpoolSecurity(MAPIAllocateBuffer, "p", "a", std::string(40, 'x').c_str(), &size, &data), S_OK);
+    ASSERT_EQ(DecodeSpoolSecurity(size, data, got.path, got.account, got.password), S_OK);
+    EXPECT_EQ(std::string(got.password), std::string(OMBRA_PASSWORD_SIZE - 1, 'x'));
+    MAPIFreeBuffer(data);
+}
+
+// The spool security crosses to the spooler's process through MAPI: the
+// password in it is sealed, and only what this user sealed opens.
+TEST(SpoolSecurityTests, ThePasswordTravelsSealed)
+{
+    ULONG size = 0;
+    BYTE *data = nullptr;
+    ASSERT_EQ(GetSpoolSecurity(MAPIAllocateBuffer, "a.qsf", "Ann", "secret77", &size, &data), S_OK);
+    ASSERT_GT(size, 10u);
+    EXPECT_EQ(memcmp(data, "a.qsf\0Ann\0", 10), 0);
+    std::string bytes((const char *)data, size);
+    EXPECT_EQ(bytes.find("secret77"), std::string::npos);
+    EXPECT_EQ(bytes.back(), '\0');
+
+    Creds got;
+    ASSERT_EQ(DecodeSpoolSecurity(size, data, got.path, got.account, got.password), S_OK);
+    EXPECT_STREQ(got.password, "secret77");
+
+    struct Tampered {
+        const char *what;
+        std::string sealed;
+    } cases[] = {
+        {"as long, all zeros", std::string(size - 11, '0')},
+        {"cut by one byte", bytes.substr(10, size - 13)},
+        {"the password itself", "secret77"},
+    };
+    for (const Tampered &t : cases) {
+        std::string forged = std::string("a.qsf") + '\0' + "Ann" + '\0' + t.sealed + '\0';
+        EXPECT_EQ(DecodeSpoolSecurity((ULONG)forged.size(), (const BYTE *)forged.data(), got.path, got.account,
+                                      got.password),
+                  MAPI_E_INVALID_PARAMETER)
+            << t.what;
+        EXPECT_STREQ(got.password, "") << t.what;
+    }
+    MAPIFreeBuffer(data);
 }
 
 }

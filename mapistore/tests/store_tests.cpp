@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakemapiutil.h"
+#include "spoolsecurity.h"
 #include "storesession.h"
 #include "testkit.h"
 
@@ -159,7 +160,7 @@ protected:
 TEST_F(StoreTest, LogonOpensTheStoreAndWritesItIntoTheProfile)
 {
     LogOn();
-    EXPECT_EQ(std::string((char *)client->spool, client->spoolSize),
+    EXPECT_EQ(OpenSpoolSecurity(client->spool, client->spoolSize),
               std::string("mail.qsf\0Ann Lee/Acme\0secret\0", 29));
     const FakeProps &section = client->support.section;
     std::string recordKey = StoreSession::Binary(client->store, PR_RECORD_KEY);

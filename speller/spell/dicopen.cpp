@@ -254,15 +254,21 @@ int ICint(ICBuff* icb) {
     w->blockBuf = new (std::nothrow) uint8_t[s->blockSize];
     w->streamCap = 16 * s->blockSize;
     w->stream = new (std::nothrow) uint8_t[w->streamCap + kExpansionSlack];
+    // Entries take two bytes at least: a control byte and a terminator.
+    w->markCap = 2 + (w->streamCap / (2 * kMarkEvery) + 1) * (2 + 3 + kMaxWord);
+    w->markBuf = new (std::nothrow) uint8_t[w->markCap];
+    w->decodedSlots = s->blocks < kDecodedBlocks ? s->blocks : kDecodedBlocks;
+    w->decoded = new (std::nothrow) DecodedBlock[w->decodedSlots ? w->decodedSlots : 1]();
     w->firstWords = new (std::nothrow) char[s->blocks][kMaxWord + 1];
     w->firstKnown = new (std::nothrow) uint8_t[s->blocks]();
-    if (!e->cache || !w->blockBuf || !w->stream || !w->firstWords || !w->firstKnown) {
+    if (!e->cache || !w->blockBuf || !w->stream || !w->markBuf || !w->decoded || !w->firstWords ||
+        !w->firstKnown) {
         icb->status |= ST_MEMORY;
         return RES_FAIL;
     }
     icb->work->block = -1;
     icb->work->current = icb->work->stream;
-    for (DecodedBlock& d : icb->work->decoded) d.block = -1;
+    for (int i = 0; i < w->decodedSlots; ++i) w->decoded[i].block = -1;
     s->att = SLLngToA(icb->language);
     if (!s->att) {
         icb->status |= ST_NOATT;
@@ -312,7 +318,10 @@ int ICtrm(ICBuff* icb) {
     if (icb->work) {
         delete[] icb->work->blockBuf;
         delete[] icb->work->stream;
-        for (DecodedBlock& d : icb->work->decoded) delete[] d.bytes;
+        if (icb->work->decoded)
+            for (int i = 0; i < icb->work->decodedSlots; ++i) delete[] icb->work->decoded[i].bytes;
+        delete[] icb->work->decoded;
+        delete[] icb->work->markBuf;
         delete[] icb->work->firstWords;
         delete[] icb->work->firstKnown;
     }

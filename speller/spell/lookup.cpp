@@ -83,6 +83,46 @@ bool FirstWord(ICBuff* icb, int b, DicEntry* e) {
     return true;
 }
 
+// Marks of the decoded block in the work record, written to its mark area;
+// their size in bytes.
+int BuildMarks(WorkRec* w, const uint32_t* att) {
+    uint8_t* out = w->markBuf;
+    const int maxMarks = (w->markCap - 2) / (2 + 3 + kMaxWord);
+    // Records are written after room for the most offsets, then moved down.
+    uint8_t* rec = out + 2 + 2 * maxMarks;
+    int count = 0, records = 0;
+    EntryReader r(w, att);
+    DicEntry e;
+    char prev[kMaxWord + 1];
+    int prevLen = 0;
+    for (int n = 0;; ++n) {
+        int offset = static_cast<int>(r.Position() - w->current);
+        if (!r.Next(&e)) break;
+        if (n && n % kMarkEvery == 0 && count < maxMarks) {
+            out[2 + 2 * count] = static_cast<uint8_t>(records);
+            out[3 + 2 * count] = static_cast<uint8_t>(records >> 8);
+            ++count;
+            rec[records++] = static_cast<uint8_t>(offset);
+            rec[records++] = static_cast<uint8_t>(offset >> 8);
+            rec[records++] = static_cast<uint8_t>(prevLen);
+            memcpy(rec + records, prev, prevLen);
+            records += prevLen;
+        }
+        memcpy(prev, e.word, e.len);
+        prevLen = e.len;
+    }
+    int head = 2 + 2 * count;
+    out[0] = static_cast<uint8_t>(count);
+    out[1] = static_cast<uint8_t>(count >> 8);
+    for (int i = 0; i < count; ++i) {
+        unsigned where = head + (out[2 + 2 * i] | out[3 + 2 * i] << 8);
+        out[2 + 2 * i] = static_cast<uint8_t>(where);
+        out[3 + 2 * i] = static_cast<uint8_t>(where >> 8);
+    }
+    memmove(out + head, rec, records);
+    return head + records;
+}
+
 }  // namespace
 
 bool InVariety(const DicEntry& e, const Settings* s, uint32_t variety) {
@@ -182,10 +222,12 @@ bool SFreadBlock(ICBuff* icb, int b) {
     w->streamLen = 0;
     w->current = w->stream;
     if (b < 0 || b >= s->blocks) return false;
-    DecodedBlock& kept = w->decoded[b % kDecodedBlocks];
+    w->marks = nullptr;
+    DecodedBlock& kept = w->decoded[b % w->decodedSlots];
     if (kept.block == b) {
         w->current = kept.bytes;
         w->streamLen = kept.len;
+        w->marks = kept.bytes + kept.marksAt;
         w->block = b;
         return true;
     }
@@ -227,17 +269,24 @@ bool SFreadBlock(ICBuff* icb, int b) {
     }
     w->streamLen = len;
     w->block = b;
+    int marks = BuildMarks(w, icb->settings->att);
+    w->marks = w->markBuf;
     // Kept when there is memory for it; the work area serves meanwhile.
-    if (kept.cap < w->streamLen) {
-        uint8_t* bigger = new (std::nothrow) uint8_t[w->streamLen];
+    int need = len + marks;
+    if (kept.cap < need) {
+        uint8_t* bigger = new (std::nothrow) uint8_t[need];
         if (!bigger) return true;
         delete[] kept.bytes;
         kept.bytes = bigger;
-        kept.cap = w->streamLen;
+        kept.cap = need;
     }
-    memcpy(kept.bytes, w->stream, w->streamLen);
-    kept.len = w->streamLen;
+    memcpy(kept.bytes, w->stream, len);
+    memcpy(kept.bytes + len, w->markBuf, marks);
+    kept.len = len;
+    kept.marksAt = len;
     kept.block = b;
+    w->current = kept.bytes;
+    w->marks = kept.bytes + len;
     return true;
 }
 
@@ -305,7 +354,9 @@ class EntryScanner {
 public:
     enum { kMatch, kPast, kEnd };
     EntryScanner(const WorkRec* w, const uint32_t* att, const char* word, int len)
-        : p_(w->current), end_(w->current + w->streamLen), att_(att), word_(word), len_(len) {}
+        : p_(w->current), end_(w->current + w->streamLen), att_(att), word_(word), len_(len) {
+        if (w->marks) StartAtMark(w->current, w->marks);
+    }
 
     // kMatch: *e is the next entry equal to the word; kPast: an entry sorts
     // after it; kEnd: the block ends first (or an entry is damaged).
@@ -354,6 +405,26 @@ public:
     }
 
 private:
+    // Starts at the last mark whose word before it sorts before the word.
+    void StartAtMark(const uint8_t* bytes, const uint8_t* marks) {
+        int lo = 0, hi = marks[0] | marks[1] << 8;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            const uint8_t* r = Mark(marks, mid);
+            if (CompareWords(reinterpret_cast<const char*>(r + 3), r[2], word_, len_) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        if (!lo) return;
+        const uint8_t* r = Mark(marks, lo - 1);
+        p_ = bytes + (r[0] | r[1] << 8);
+        curLen_ = r[2];
+        shared_ = 0;
+        while (shared_ < curLen_ && shared_ < len_ && static_cast<char>(r[3 + shared_]) == word_[shared_]) ++shared_;
+    }
+    static const uint8_t* Mark(const uint8_t* marks, int i) {
+        return marks + (marks[2 + 2 * i] | marks[3 + 2 * i] << 8);
+    }
+
     char Lower(uint8_t b, bool upper) const {
         char c = static_cast<char>(b);
         return upper && IsCapital(att_, c) ? ToLower(att_, c) : c;

@@ -42,6 +42,7 @@ class EntryReader {
 public:
     explicit EntryReader(const WorkRec* w, const uint32_t* att);
     bool Next(DicEntry* e);
+    const uint8_t* Position() const { return p_; }
 
 private:
     const uint8_t* p_;

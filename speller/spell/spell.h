@@ -179,13 +179,22 @@ struct Settings {
     bool clitics;                // the file has a clitic section
 };
 
-// A block's codes expanded, kept for the next look-up that needs the block.
+// A block's codes expanded, kept for the next look-up that needs the block,
+// with its marks (BuildMarks) after the bytes.
 struct DecodedBlock {
     int32_t block;               // -1 none
     uint8_t* bytes;
     int len, cap;
+    int marksAt;                 // where the marks start in bytes
 };
-constexpr int kDecodedBlocks = 64;   // direct-mapped by block number
+// Decoded blocks kept at most (direct-mapped by block number): every block of
+// the larger Western dictionaries.
+constexpr int kDecodedBlocks = 2048;
+// Every kMarkEvery-th entry of a decoded block is marked with where it starts
+// and the word before it, so a look-up scans only from the last mark before
+// its word. Marks: a 16-bit count, the 16-bit offsets of the records, records
+// of a 16-bit entry offset, a length byte and the word.
+constexpr int kMarkEvery = 8;
 // Bytes past its end that the expansion table and a block's work area have,
 // so a short expansion is copied as one fixed-size piece.
 constexpr int kExpansionSlack = 8;
@@ -198,9 +207,13 @@ struct WorkRec {
     uint8_t* stream;             // expansion work area (streamCap bytes)
     const uint8_t* current;      // the decoded block's bytes: streamLen of them
     int streamLen, streamCap;
-    // Running text looks words up all over the dictionary (and French each
-    // word again behind its clitics): recently decoded blocks are kept.
-    DecodedBlock decoded[kDecodedBlocks];
+    const uint8_t* marks;        // the decoded block's marks
+    uint8_t* markBuf;            // marks of a block not kept (markCap bytes)
+    int markCap;
+    // Running text looks words up all over the dictionary: a block is
+    // expanded once and kept while the engine is open.
+    DecodedBlock* decoded;       // decodedSlots of them
+    int decodedSlots;
     char (*firstWords)[kMaxWord + 1];  // first word of each block once read, so the
     uint8_t* firstKnown;               // choice between blocks reads no block twice
     uint16_t entryFlags;

@@ -252,3 +252,51 @@ StatusWord qmcReplaceMessageBody(MemHandle handle, const char *format, const qmc
     qmcUnlockMACB(message);
     return status;
 }
+
+BLOCKID qmcLastFileItem(NoteHandle note)
+{
+    BLOCKID last = {0, 0}, item;
+    for (CoreStatus more = QSFItemInfo(note, "$FILE", 5, &item, nullptr, nullptr, nullptr); !more;
+         more = QSFItemInfoNext(note, item, "$FILE", 5, &item, nullptr, nullptr, nullptr))
+        last = item;
+    return last;
+}
+
+StatusWord qmcAttachMessageFile(MemHandle handle, const qmcItemDesc *desc, BLOCKID replaced, const void *data,
+                                uint32_t size, BLOCKID *item)
+{
+    if (!desc || !desc->name[0] || !item || (size && !data))
+        return QMC_ERR_INVALID_PARAMETER;
+    MACB *existing = nullptr;
+    MCB *composed = nullptr;
+    StatusWord status = qmcLockMACB(handle, &existing);
+    if (status && (status = qmcLockMCB(handle, &composed)) != 0)
+        return status;
+    NoteHandle note = existing ? existing->note : composed->note;
+    std::string stored = desc->path[0] ? std::string(desc->path) + "\\" + desc->name : std::string(desc->name);
+    char path[MAX_PATH];
+    FileHandle file = 0;
+    CoreStatus core = OSCreateTempFile("~QMC", path, 100);
+    if (!core && (core = OSFileCreate(path, 1, &file)) == 0) {
+        core = size ? OSFileWrite(file, data, size) : 0;
+        OSFileClose(file);
+    }
+    if (!core)
+        core = QSFNoteAttachFile(note, "$FILE", 5, path, stored.c_str(), 1);
+    OSFileDelete(path);
+    if (!core) {
+        *item = qmcLastFileItem(note);
+        if (replaced.pool)
+            QSFItemDelete(replaced);
+    }
+    if (existing) {
+        if (!core) {
+            qmcListClose(&existing->items, nullptr);
+            status = BuildItemList(existing);
+        }
+        qmcUnlockMACB(existing);
+    } else {
+        qmcUnlockMCB(composed);
+    }
+    return core ? QMC_STATUS(119, core) : status;
+}

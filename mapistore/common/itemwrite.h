@@ -30,3 +30,13 @@ StatusWord EnumerateMessageItems(MemHandle message, uint32_t *position, int32_t 
 // item list shows it at once. The old body stays when any step fails: 5 or
 // 25 as SetMessageItem, the message's lock status, 1 with the core error.
 StatusWord qmcReplaceMessageBody(MemHandle message, const char *format, const qmcBuffFileDesc *data);
+// Attaches `size` bytes as the file of the attachment `desc` describes (its
+// path and name make the stored name) to a message being composed or an
+// open message, in place of the "$FILE" item `replaced` when its pool is not
+// 0; the new item to *item. An open message's item list shows it at once;
+// its note keeps it from its next update. 5 for a nameless attachment, the
+// message's lock status, 119 with the core error.
+StatusWord qmcAttachMessageFile(MemHandle message, const qmcItemDesc *desc, BLOCKID replaced, const void *data,
+                                uint32_t size, BLOCKID *item);
+// The last "$FILE" item of the note (the one attached last); pool 0 for none.
+BLOCKID qmcLastFileItem(NoteHandle note);

@@ -274,6 +274,11 @@ STDMETHODIMP ATTACH::OpenProperty(ULONG tag, LPCIID iid, ULONG options, ULONG fl
     source.itemKind = QMC_ITEM_ATTACHMENT;
     source.attachment = *Record();
     source.attachment.kind = QMC_ITEM_ATTACHMENT;
+    source.attachment.attachNumber = (uint16_t)m_number;
+    m_message->FindFileItem(m_number, &source.attachmentItem);
+    // The stream holds the message and gives it the data it attaches.
+    source.owner = (IMessage *)m_message;
+    source.attached = MESSAGE::AttachmentWritten;
     TEXTSTREAM *stream = nullptr;
     SCODE sc = TEXTSTREAM::Create(m_host, m_message, mode, flags, source, m_mem, m_instance, &stream);
     m_host->CSUnLock();

@@ -139,6 +139,9 @@ private:
     SCODE LoadAttachments();
     SCODE FindFileItem(ULONG number, BLOCKID *item);
     SCODE BuildAttachmentTable();
+    SCODE RenumberAttachments(bool reread);
+    // A stream of attachment `number` attached its data as `item`.
+    static void AttachmentWritten(IUnknown *owner, uint32_t number, BLOCKID item, uint32_t size);
     static void STDAPICALLTYPE AttachViewRelease(ULONG message, LPTABLEDATA data, LPMAPITABLE view);
     SCODE AddRecipientRow(const MessageRecipient &row, ULONG recipientClass);
     SCODE RebuildRecipientLists();

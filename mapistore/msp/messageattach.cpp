@@ -15,20 +15,6 @@ namespace {
 
 enum { ERR_TABLE_OPERATION = 62, ERR_OPEN_ATTACHMENT = 118, ERR_CREATE_ATTACHMENT = 119 };
 
-// The stored name of a "$FILE" item's file: directory and name as attached.
-std::string StoredName(BLOCKID value)
-{
-    const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, nullptr);
-    std::string name;
-    if (bytes) {
-        FILEOBJECT record;
-        if (ODSReadItem(bytes + 2, ODS_FILEOBJECT, &record) == 0)
-            name.assign((const char *)bytes + 2 + sizeof record, record.nameLength);
-    }
-    OSUnlockBlock(value);
-    return name;
-}
-
 }  // namespace
 
 SCODE MESSAGE::LoadAttachments()
@@ -222,38 +208,55 @@ STDMETHODIMP MESSAGE::CreateAttach(LPCIID iid, ULONG flags, ULONG *number, LPATT
     return sc;
 }
 
-// The "$FILE" item of attachment `number`: the one read at opening, or the
-// one attached since under the record's name.
+// The "$FILE" item of attachment `number`: the one read at opening or the
+// one its data was attached as since; MAPI_E_NOT_FOUND while it has no data.
 SCODE MESSAGE::FindFileItem(ULONG number, BLOCKID *item)
 {
     const Attachment &a = m_attachments[number];
-    NoteHandle note = 0;
-    MCB *mcb = nullptr;
+    if (!a.used || !a.item.pool)
+        return MAPI_E_NOT_FOUND;
+    *item = a.item;
+    return S_OK;
+}
+
+// An open message's records follow its item list, read again after a change.
+SCODE MESSAGE::RenumberAttachments(bool reread)
+{
+    if (m_create || !m_message)
+        return S_OK;
     MACB *macb = nullptr;
-    StatusWord status = m_create ? qmcLockMCB(m_message, &mcb) : qmcLockMACB(m_message, &macb);
-    if (status)
-        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-    note = mcb ? mcb->note : macb->note;
-    std::string stored = a.desc.path[0] ? std::string(a.desc.path) + "\\" + a.desc.name : std::string(a.desc.name);
-    BLOCKID current, value;
-    uint16_t type;
-    uint32_t length;
-    SCODE sc = MAPI_E_NOT_FOUND;
-    for (CoreStatus core = QSFItemInfo(note, "$FILE", 5, &current, &type, &value, &length); !core;
-         core = QSFItemInfoNext(note, current, "$FILE", 5, &current, &type, &value, &length)) {
-        bool same = a.item.pool ? current.pool == a.item.pool && current.block == a.item.block
-                                : StoredName(value) == stored;
-        if (same) {
-            *item = current;
-            sc = S_OK;
-            break;
+    StatusWord status = qmcLockMACB(m_message, &macb);
+    if (!status && reread) {
+        qmcListClose(&macb->items, nullptr);
+        status = BuildItemList(macb);
+    }
+    for (ULONG i = 0; !status && i < MESSAGE_MAX_ATTACHMENTS; ++i) {
+        Attachment &a = m_attachments[i];
+        for (uint32_t k = 0; a.used && a.item.pool && k < macb->items.total; ++k) {
+            qmcItemEntry entry;
+            if (qmcListReturn(&macb->items, k, &entry) && entry.item.pool == a.item.pool &&
+                entry.item.block == a.item.block)
+                a.desc.number = entry.desc.number;
         }
     }
-    if (mcb)
-        qmcUnlockMCB(mcb);
-    else
+    if (macb)
         qmcUnlockMACB(macb);
-    return sc;
+    return status ? SetErrorStatus(MAPI_E_EXTENDED_ERROR, status) : S_OK;
+}
+
+void MESSAGE::AttachmentWritten(IUnknown *owner, uint32_t number, BLOCKID item, uint32_t size)
+{
+    MESSAGE *message = (MESSAGE *)(IMessage *)owner;
+    if (message->m_invalid || number >= MESSAGE_MAX_ATTACHMENTS)
+        return;
+    message->m_host->CSLockOut();
+    Attachment &a = message->m_attachments[number];
+    if (a.used) {
+        a.item = item;
+        a.desc.size = size;
+    }
+    message->RenumberAttachments(false);
+    message->m_host->CSUnLock();
 }
 
 STDMETHODIMP MESSAGE::DeleteAttach(ULONG number, ULONG, LPMAPIPROGRESS, ULONG)
@@ -272,13 +275,13 @@ STDMETHODIMP MESSAGE::DeleteAttach(ULONG number, ULONG, LPMAPIPROGRESS, ULONG)
         CoreStatus core = QSFItemDelete(item);
         if (core)
             sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(QMC_ERR_GENERAL, core));
-    } else if (found != MAPI_E_NOT_FOUND) {
-        sc = found;
     }
     if (sc == S_OK) {
         memset(&m_attachments[number], 0, sizeof m_attachments[number]);
         --m_attachCount;
         m_currentAttach = number;
+        if (found == S_OK)
+            sc = RenumberAttachments(true);
         if (m_attachTable) {
             SPropValue key = {};
             key.ulPropTag = PR_ATTACH_NUM;

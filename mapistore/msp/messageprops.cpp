@@ -542,6 +542,7 @@ STDMETHODIMP MESSAGE::OpenProperty(ULONG tag, LPCIID iid, ULONG options, ULONG f
     source.message = m_message;
     source.newMessage = m_create;
     source.itemKind = QMC_ITEM_BODY;
+    source.owner = (IMessage *)this;  // a stream may outlive the client's reference
     TEXTSTREAM *stream = nullptr;
     SCODE sc = TEXTSTREAM::Create(m_host, this, mode, flags, source, m_mem, m_instance, &stream);
     m_host->CSUnLock();

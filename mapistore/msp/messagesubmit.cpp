@@ -3,6 +3,7 @@
 
 #include "common/containers.h"
 #include "common/headers.h"
+#include "common/itemwrite.h"
 #include "common/messages.h"
 #include "common/send.h"
 #include "common/session.h"
@@ -138,7 +139,7 @@ SCODE MESSAGE::CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProbl
         a.desc = m_attachments[i].desc;
         a.desc.attachNumber = (uint16_t)free;
         a.used = true;
-        a.item = {0, 0};
+        a.item = item.pool ? qmcLastFileItem(target->note) : BLOCKID{0, 0};
         ++destination->m_attachCount;
     }
     qmcUnlockMCB(target);

@@ -29,6 +29,8 @@ SCODE TEXTSTREAM::Create(void *store, void *messageObject, ULONG mode, ULONG fla
     TEXTSTREAM *stream = new TEXTSTREAM(mode, flags, source, mem, instance);
     if (!stream)
         return MAPI_E_NOT_ENOUGH_MEMORY;
+    if (source.owner)
+        source.owner->AddRef();
     *out = stream;
     return S_OK;
 }
@@ -40,11 +42,24 @@ SCODE TEXTSTREAM::Load()
     if (m_loaded)
         return S_OK;
     m_loaded = true;
-    if (m_source.newMessage || (m_source.itemKind == QMC_ITEM_ATTACHMENT && !m_source.attachment.number))
+    bool attachment = m_source.itemKind == QMC_ITEM_ATTACHMENT;
+    uint32_t number = attachment ? m_source.attachment.number : 0;
+    if (attachment) {
+        BLOCKID item = m_source.attachmentItem;
+        MACB *message = nullptr;
+        qmcItemEntry entry;
+        if (!item.pool && number && qmcLockMACB(m_source.message, &message) == QMC_OK) {
+            if (qmcFindItem(message, number, &entry))
+                item = entry.item;
+            qmcUnlockMACB(message);
+        }
+        if (item.pool && FindDirect(item))
+            return S_OK;
+        if (!number || m_source.newMessage)
+            return S_OK;  // no data yet
+    } else if (m_source.newMessage) {
         return S_OK;
-    uint32_t number = m_source.itemKind == QMC_ITEM_ATTACHMENT ? m_source.attachment.number : 0;
-    if (number && FindDirect(number))
-        return S_OK;
+    }
     if (!number) {
         uint32_t position = 0, count = 1, kind = QMC_ITEM_BODY;
         BOOL more = FALSE;
@@ -79,19 +94,14 @@ SCODE TEXTSTREAM::Load()
     return S_OK;
 }
 
-bool TEXTSTREAM::FindDirect(uint32_t number)
+bool TEXTSTREAM::FindDirect(BLOCKID item)
 {
-    MACB *message = nullptr;
-    if (qmcLockMACB(m_source.message, &message) != QMC_OK)
-        return false;
-    qmcItemEntry entry;
     bool found = false;
     uint16_t type = 0;
     BLOCKID value;
     uint32_t length = 0;
-    if (qmcFindItem(message, number, &entry) &&
-        QSFItemQuery(entry.item, nullptr, 0, nullptr, nullptr, &type, &value, &length) == 0 &&
-        type == OMBRA_TYPE_OBJECT && length >= 2 + sizeof(FILEOBJECT)) {
+    if (QSFItemQuery(item, nullptr, 0, nullptr, nullptr, &type, &value, &length) == 0 && type == OMBRA_TYPE_OBJECT &&
+        length >= 2 + sizeof(FILEOBJECT)) {
         const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, nullptr);
         FILEOBJECT record;
         if (bytes && ODSReadItem(bytes + 2, ODS_FILEOBJECT, &record) == 0) {
@@ -105,7 +115,6 @@ bool TEXTSTREAM::FindDirect(uint32_t number)
         }
         OSUnlockBlock(value);
     }
-    qmcUnlockMACB(message);
     return found;
 }
 
@@ -149,6 +158,8 @@ void TEXTSTREAM::FinalRelease()
     Flush();
     if (m_work)
         m_mem.free(m_work);
+    if (m_source.owner)
+        m_source.owner->Release();
     delete this;
 }
 
@@ -191,13 +202,13 @@ STDMETHODIMP TEXTSTREAM::Write(const void *buffer, ULONG count, ULONG *written)
         return S_OK;
     if (!buffer)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
-    bool savedBody = m_source.itemKind == QMC_ITEM_BODY && !m_source.newMessage;
-    if (savedBody && !(m_flags & (MAPI_CREATE | MAPI_MODIFY)))
+    // A saved body and every attachment's data are written only when asked for.
+    bool saved = m_source.itemKind == QMC_ITEM_ATTACHMENT || !m_source.newMessage;
+    if (saved && !(m_flags & (MAPI_CREATE | MAPI_MODIFY)))
         return SetErrorStatus(MAPI_E_NO_ACCESS, QMC_ERR_INVALID_PARAMETER);
     if (!m_dirty) {
-        // MAPI_CREATE starts a saved message's body afresh; MAPI_MODIFY
-        // changes the body it has.
-        if (savedBody && (m_flags & MAPI_CREATE)) {
+        // MAPI_CREATE starts afresh; MAPI_MODIFY changes what there is.
+        if (saved && (m_flags & MAPI_CREATE)) {
             m_written.clear();
         } else if (SCODE sc = Load()) {
             return sc;
@@ -276,26 +287,15 @@ SCODE TEXTSTREAM::Flush()
     if (m_source.itemKind == QMC_ITEM_ATTACHMENT) {
         if (!m_source.attachment.name[0])
             return SetErrorStatus(MAPI_E_CORRUPT_DATA, QMC_ERR_WRITE_FAILED);
-        char path[MAX_PATH];
-        CoreStatus core = OSCreateTempFile("~QMC", path, 100);
-        FileHandle file = 0;
-        if (!core)
-            core = OSFileCreate(path, 1, &file);
-        if (!core) {
-            core = OSFileWrite(file, m_written.data(), (uint32_t)m_written.size());
-            OSFileClose(file);
-        }
-        MCB *message = nullptr;
-        std::string stored = m_source.attachment.path[0]
-                                 ? std::string(m_source.attachment.path) + "\\" + m_source.attachment.name
-                                 : std::string(m_source.attachment.name);
-        if (!core && qmcLockMCB(m_source.message, &message) == QMC_OK) {
-            core = QSFNoteAttachFile(message->note, "$FILE", 5, path, stored.c_str(), 1);
-            qmcUnlockMCB(message);
-        }
-        OSFileDelete(path);
-        if (core)
-            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(119, core));
+        // Each commit's data takes the place of what the attachment had.
+        BLOCKID item = {0, 0};
+        status = qmcAttachMessageFile(m_source.message, &m_source.attachment, m_source.attachmentItem,
+                                      m_written.data(), (uint32_t)m_written.size(), &item);
+        if (status)
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        m_source.attachmentItem = item;
+        if (m_source.attached)
+            m_source.attached(m_source.owner, m_source.attachment.attachNumber, item, (uint32_t)m_written.size());
     } else {
         std::vector<char> text;
         const char *format = "VIM_TEXT";

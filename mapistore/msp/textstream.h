@@ -21,6 +21,10 @@ public:
         BOOL newMessage = FALSE;    // the message has never been saved
         uint32_t itemKind = QMC_ITEM_BODY;  // or QMC_ITEM_ATTACHMENT
         qmcItemDesc attachment = {};        // the attachment's description (kind 6)
+        BLOCKID attachmentItem = {0, 0};    // its "$FILE" item; pool 0 while it has no data
+        // Held while the stream lives; told of each "$FILE" item the stream attaches.
+        IUnknown *owner = nullptr;
+        void (*attached)(IUnknown *owner, uint32_t attachNumber, BLOCKID item, uint32_t size) = nullptr;
     };
 
     // 5-like refusals as MAPI_E_INVALID_PARAMETER; MAPI_E_NO_ACCESS when the
@@ -52,8 +56,8 @@ private:
     TEXTSTREAM(ULONG mode, ULONG flags, const Source &source, const MapiMemRoutines &mem, HINSTANCE instance);
     ~TEXTSTREAM() = default;
     SCODE Load();
-    // Finds a saved attachment's bytes in its item value; false when they cannot be read in place.
-    bool FindDirect(uint32_t number);
+    // Finds an attachment's bytes in its item's value; false when they cannot be read in place.
+    bool FindDirect(BLOCKID item);
     // The reader's view: `count` bytes from `offset` into `out`; false when the note is gone.
     bool CopyOut(ULONG offset, ULONG count, void *out);
     ULONG ReadableSize() const;

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -279,6 +281,72 @@ TEST_F(Parts, AttachmentsKeepTheirNumbersWhenOthersGo)
     std::vector<std::string> rows = AttachmentRows(composed);
     EXPECT_EQ(20u, rows.size());
     EXPECT_EQ("2::n2.txt", rows[2]);
+    composed->Release();
+}
+
+// Attachment data is written on saved notes as on messages being composed:
+// in place (MAPI_MODIFY) or afresh (MAPI_CREATE), each write taking the
+// place of the file the attachment had; the note keeps it from its save.
+TEST_F(Parts, AttachmentDataIsWrittenOnSavedAndComposedMessagesAlike)
+{
+    MESSAGE *message = Message(2);
+    struct Write {
+        ULONG number, flags;
+        const char *data, *expect;
+    } writes[] = {{0, MAPI_MODIFY, "HELLO", "HELLO notes"},
+                  {1, MAPI_CREATE | MAPI_MODIFY, "a new plan", "a new plan"},
+                  {1, MAPI_MODIFY, "A", "A new plan"}};
+    for (const Write &w : writes) {
+        IAttach *attach = nullptr;
+        ASSERT_EQ(S_OK, message->OpenAttach(w.number, nullptr, 0, &attach));
+        LPUNKNOWN unknown = nullptr;
+        ASSERT_EQ(S_OK, attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, w.flags, &unknown));
+        ULONG written = 0;
+        ASSERT_EQ(S_OK, ((IStream *)unknown)->Write(w.data, (ULONG)strlen(w.data), &written));
+        unknown->Release();  // commits
+        EXPECT_EQ(w.expect, ReadData(attach)) << w.data;
+        attach->Release();
+    }
+    EXPECT_EQ(2, FileItems(message)) << "each file in place of the one before";
+    IAttach *attach = nullptr;
+    ASSERT_EQ(S_OK, message->OpenAttach(0, nullptr, 0, &attach));
+    LPUNKNOWN unknown = nullptr;
+    ASSERT_EQ(S_OK, attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, &unknown));
+    ULONG written = 0;
+    EXPECT_EQ(MAPI_E_NO_ACCESS, ((IStream *)unknown)->Write("x", 1, &written)) << "opened for reading";
+    unknown->Release();
+    attach->Release();
+    ULONG number = 0;
+    ASSERT_EQ(S_OK, message->CreateAttach(nullptr, 0, &number, &attach));
+    EXPECT_EQ(2u, number);
+    ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, "added.txt")));
+    WriteData(attach, "added bytes");
+    ASSERT_EQ(S_OK, attach->SaveChanges(KEEP_OPEN_READWRITE)) << "saves the message";
+    attach->Release();
+    message->Release();
+
+    MESSAGE *again = Message(2);
+    std::vector<std::string> files;
+    for (const std::string &row : AttachmentRows(again)) {
+        ASSERT_EQ(S_OK, again->OpenAttach(std::stoul(row), nullptr, 0, &attach));
+        files.push_back(Text(attach, PR_ATTACH_FILENAME_A) + "=" + ReadData(attach));
+        attach->Release();
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{"added.txt=added bytes", "notes.txt=HELLO notes", "plan.txt=A new plan"}),
+              files);
+    EXPECT_EQ(3, FileItems(again));
+    again->Release();
+
+    MESSAGE *composed = Composed();
+    ASSERT_EQ(S_OK, composed->CreateAttach(nullptr, 0, &number, &attach));
+    ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, "draft.txt")));
+    WriteData(attach, "first");
+    EXPECT_EQ("first", ReadData(attach)) << "what was written reads back";
+    WriteData(attach, "second");
+    EXPECT_EQ("second", ReadData(attach));
+    EXPECT_EQ(1, FileItems(composed));
+    attach->Release();
     composed->Release();
 }
 

@@ -143,90 +143,71 @@ STDMETHODIMP ATTACH::SaveChanges(ULONG flags)
     return sc;
 }
 
+// One value of the attachment; false for a tag it does not know.
+bool ATTACH::GetOneProp(ULONG tag, LPSPropValue base, SPropValue *value)
+{
+    const qmcItemDesc *record = Record();
+    const char *text = nullptr;
+    switch (PROP_TAG(PT_STRING8, PROP_ID(tag))) {
+    case PR_DISPLAY_NAME_A:
+    case PR_ATTACH_FILENAME_A:
+    case PR_ATTACH_LONG_FILENAME_A:
+        text = record->name;
+        break;
+    case PR_ATTACH_PATHNAME_A:
+        text = record->path;
+        break;
+    }
+    SCODE sc = S_OK;
+    if (text && PROP_TYPE(tag) == PT_STRING8) {
+        sc = m_mem.allocateMore((ULONG)strlen(text) + 1, base, (void **)&value->Value.lpszA);
+        if (sc == S_OK)
+            strcpy(value->Value.lpszA, text);
+    } else if (text && PROP_TYPE(tag) == PT_UNICODE) {
+        int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        sc = m_mem.allocateMore((ULONG)(n * sizeof(WCHAR)), base, (void **)&value->Value.lpszW);
+        if (sc == S_OK)
+            MultiByteToWideChar(CP_ACP, 0, text, -1, value->Value.lpszW, n);
+    } else {
+        switch (tag) {
+        case PR_ATTACH_NUM:
+            value->Value.l = m_number;
+            break;
+        case PR_OBJECT_TYPE:
+            value->Value.l = MAPI_ATTACH;
+            break;
+        case PR_ATTACH_METHOD:
+            value->Value.l = m_method;
+            break;
+        case PR_RENDERING_POSITION:
+            value->Value.l = m_renderingPosition;
+            break;
+        case PR_ATTACH_DATA_BIN:
+            // MAPI's way of saying "open it as a stream".
+            value->ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(tag));
+            value->Value.err = MAPI_E_NOT_ENOUGH_MEMORY;
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (sc != S_OK) {
+        SetErrorStatus(MAPI_W_ERRORS_RETURNED, 61);
+        value->ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(tag));
+        value->Value.err = sc;
+    }
+    return true;
+}
+
 STDMETHODIMP ATTACH::GetProps(LPSPropTagArray tags, ULONG flags, ULONG *count, LPSPropValue *values)
 {
     Trace("GetProps");
     if (m_invalid)
         return MAPI_E_INVALID_OBJECT;
-    if ((tags && !MapiCanReadTags(tags)) ||
-        !MapiCanWrite(count, sizeof *count) || !MapiCanWrite(values, sizeof *values))
-        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
-    *count = 0;
-    *values = nullptr;
-    m_host->CSLockOut();
-    const SPropTagArray *list = tags ? tags : (const SPropTagArray *)&kDefaultTags;
-    if (!list->cValues) {
-        m_host->CSUnLock();
-        return S_OK;
-    }
-    LPSPropValue props = nullptr;
-    SCODE sc = m_mem.allocate(list->cValues * sizeof(SPropValue), (void **)&props);
-    if (sc != S_OK) {
-        m_host->CSUnLock();
-        return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
-    }
-    HRESULT result = S_OK;
-    const qmcItemDesc *record = Record();
-    for (ULONG i = 0; i < list->cValues; ++i) {
-        ULONG tag = list->aulPropTag[i];
-        SPropValue &value = props[i];
-        value.ulPropTag = tag;
-        value.dwAlignPad = 0;
-        const char *text = nullptr;
-        switch (PROP_TAG(PT_STRING8, PROP_ID(tag))) {
-        case PR_DISPLAY_NAME_A:
-        case PR_ATTACH_FILENAME_A:
-        case PR_ATTACH_LONG_FILENAME_A:
-            text = record->name;
-            break;
-        case PR_ATTACH_PATHNAME_A:
-            text = record->path;
-            break;
-        }
-        SCODE valueSc = S_OK;
-        if (text && PROP_TYPE(tag) == PT_STRING8) {
-            valueSc = m_mem.allocateMore((ULONG)strlen(text) + 1, props, (void **)&value.Value.lpszA);
-            if (valueSc == S_OK)
-                strcpy(value.Value.lpszA, text);
-        } else if (text && PROP_TYPE(tag) == PT_UNICODE) {
-            int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-            valueSc = m_mem.allocateMore((ULONG)(n * sizeof(WCHAR)), props, (void **)&value.Value.lpszW);
-            if (valueSc == S_OK)
-                MultiByteToWideChar(CP_ACP, 0, text, -1, value.Value.lpszW, n);
-        } else {
-            switch (tag) {
-            case PR_ATTACH_NUM:
-                value.Value.l = m_number;
-                break;
-            case PR_OBJECT_TYPE:
-                value.Value.l = MAPI_ATTACH;
-                break;
-            case PR_ATTACH_METHOD:
-                value.Value.l = m_method;
-                break;
-            case PR_RENDERING_POSITION:
-                value.Value.l = m_renderingPosition;
-                break;
-            case PR_ATTACH_DATA_BIN:
-                // MAPI's way of saying "open it as a stream".
-                valueSc = MAPI_E_NOT_ENOUGH_MEMORY;
-                break;
-            default:
-                valueSc = MAPI_E_NOT_FOUND;
-            }
-        }
-        if (valueSc != S_OK) {
-            if (valueSc != MAPI_E_NOT_FOUND && tag != PR_ATTACH_DATA_BIN)
-                SetErrorStatus(MAPI_W_ERRORS_RETURNED, 61);
-            value.ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(tag));
-            value.Value.err = valueSc;
-            result = MAPI_W_ERRORS_RETURNED;
-        }
-    }
-    m_host->CSUnLock();
-    *count = list->cValues;
-    *values = props;
-    return result;
+    return GetPropsOf(m_host, tags, flags, false, (const SPropTagArray *)&kDefaultTags, count, values,
+                      [this](ULONG tag, LPSPropValue base, SPropValue *value, SCODE *) {
+                          return GetOneProp(tag, base, value);
+                      });
 }
 
 STDMETHODIMP ATTACH::GetPropList(ULONG, LPSPropTagArray *tags)

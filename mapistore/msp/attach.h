@@ -44,6 +44,7 @@ public:
 private:
     ~ATTACH();
     qmcItemDesc *Record() { return m_message->AttachmentRecord(m_number); }
+    bool GetOneProp(ULONG tag, LPSPropValue base, SPropValue *value);
 
     MESSAGE *m_message;
     MessageHost *m_host;

@@ -133,6 +133,60 @@ protected:
     }
 
     HRESULT GetLastErrorOf(HRESULT asked, ULONG flags, LPMAPIERROR *out);
+
+    // The body of GetProps for objects that answer from their own fields:
+    // checks the arguments (MAPI_E_INVALID_PARAMETER), clears the outputs,
+    // refuses MAPI_UNICODE with MAPI_E_BAD_CHARWIDTH when `narrowOnly`, then
+    // inside `lock`'s CSLockOut/CSUnLock fills one value per tag (the
+    // `defaults` for a null array, none for an empty one) with
+    // fill(tag, base, &value, &fatal). A tag `fill` does not know (false)
+    // becomes PT_ERROR with MAPI_E_NOT_FOUND; any PT_ERROR value makes the
+    // result MAPI_W_ERRORS_RETURNED; a fatal SCODE ends the call with no values.
+    template <class Lock, class Fill>
+    HRESULT GetPropsOf(Lock *lock, LPSPropTagArray tags, ULONG flags, bool narrowOnly, const SPropTagArray *defaults,
+                       ULONG *count, LPSPropValue *values, Fill fill)
+    {
+        if ((tags && !MapiCanReadTags(tags)) || !MapiCanWrite(count, sizeof *count) ||
+            !MapiCanWrite(values, sizeof *values))
+            return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
+        *count = 0;
+        *values = nullptr;
+        if (narrowOnly && (flags & MAPI_UNICODE))
+            return MAPI_E_BAD_CHARWIDTH;
+        const SPropTagArray *list = tags ? tags : defaults;
+        if (!list->cValues)
+            return S_OK;
+        lock->CSLockOut();
+        LPSPropValue props = nullptr;
+        SCODE sc = m_mem.allocate(list->cValues * sizeof(SPropValue), (void **)&props);
+        if (sc != S_OK) {
+            lock->CSUnLock();
+            return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
+        }
+        HRESULT result = S_OK;
+        for (ULONG i = 0; i < list->cValues; ++i) {
+            ULONG tag = list->aulPropTag[i];
+            SPropValue &value = props[i];
+            value.ulPropTag = tag;
+            value.dwAlignPad = 0;
+            SCODE fatal = S_OK;
+            if (!fill(tag, props, &value, &fatal)) {
+                value.ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(tag));
+                value.Value.err = MAPI_E_NOT_FOUND;
+            }
+            if (fatal != S_OK) {
+                m_mem.free(props);
+                lock->CSUnLock();
+                return fatal;
+            }
+            if (PROP_TYPE(value.ulPropTag) == PT_ERROR)
+                result = MAPI_W_ERRORS_RETURNED;
+        }
+        lock->CSUnLock();
+        *count = list->cValues;
+        *values = props;
+        return result;
+    }
 };
 
 // Explains `status` in the store's words: the core's text for its core error

@@ -276,44 +276,10 @@ STDMETHODIMP MESSAGE::GetProps(LPSPropTagArray tags, ULONG flags, ULONG *count, 
     Trace("GetProps");
     if (!Live())
         return Gone();
-    if ((tags && !MapiCanReadTags(tags)) ||
-        !MapiCanWrite(count, sizeof *count) || !MapiCanWrite(values, sizeof *values))
-        return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
-    *count = 0;
-    *values = nullptr;
-    if (flags & MAPI_UNICODE)
-        return MAPI_E_BAD_CHARWIDTH;
-    m_host->CSLockOut();
-    const SPropTagArray *list = tags ? tags : (const SPropTagArray *)&kDefaultTags;
-    if (list->cValues == 0) {
-        m_host->CSUnLock();
-        return S_OK;
-    }
-    LPSPropValue props = nullptr;
-    SCODE sc = m_mem.allocate(list->cValues * sizeof(SPropValue), (void **)&props);
-    if (sc != S_OK) {
-        m_host->CSUnLock();
-        return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
-    }
-    HRESULT result = S_OK;
-    for (ULONG i = 0; i < list->cValues; ++i) {
-        SCODE fatal = S_OK;
-        if (!GetOneProp(list->aulPropTag[i], props, &props[i], &fatal)) {
-            props[i].ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(list->aulPropTag[i]));
-            props[i].Value.err = MAPI_E_NOT_FOUND;
-        }
-        if (fatal != S_OK) {
-            m_mem.free(props);
-            m_host->CSUnLock();
-            return fatal;
-        }
-        if (PROP_TYPE(props[i].ulPropTag) == PT_ERROR)
-            result = MAPI_W_ERRORS_RETURNED;
-    }
-    m_host->CSUnLock();
-    *count = list->cValues;
-    *values = props;
-    return result;
+    return GetPropsOf(m_host, tags, flags, true, (const SPropTagArray *)&kDefaultTags, count, values,
+                      [this](ULONG tag, LPSPropValue base, SPropValue *value, SCODE *fatal) {
+                          return GetOneProp(tag, base, value, fatal);
+                      });
 }
 
 STDMETHODIMP MESSAGE::GetPropList(ULONG, LPSPropTagArray *tags)

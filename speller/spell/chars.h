@@ -78,6 +78,10 @@ inline char ToUpper(const uint32_t* att, char c) { return IsSmall(att, c) ? char
 // character, else 0.
 int SLpar(const char* word, int* start, int* end, uint32_t* flags, const uint32_t* att);
 
+// Whether a token (with its edge punctuation) is a web or e-mail address or a
+// file path rather than a word.
+bool SLaddress(const char* token, const uint32_t* att);
+
 // 64-bit position masks: bit 31 of mask[0] is the first character.
 inline void MaskSet(uint32_t* mask, int pos) {
     if (pos < 64) mask[pos / 32] |= 0x80000000u >> (pos % 32);

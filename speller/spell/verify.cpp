@@ -390,6 +390,7 @@ int ICpre(char* token, ICBuff* icb) {
     icb->wordLen = 0;
     char tok[kMaxWord + 1];
     CopyBounded(tok, sizeof tok, token, strlen(token));
+    if (w->request == REQ_VERIFY && SLaddress(tok, att)) return RES_UNCHECKED;
     uint32_t pf = 0;
     int start = 0, end = 0;
     int single = SLpar(tok, &start, &end, &pf, att);

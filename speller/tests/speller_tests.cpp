@@ -288,6 +288,34 @@ TEST(SpellerExtra, SlashAndDashWordsAreReportedApart) {
     EXPECT_EQ(SPELL_DASH_WORD, extra.Verify("yes\x97no"));
 }
 
+// Web and e-mail addresses and file paths are no words: they verify as correct,
+// while a misspelt word beside an at sign or a slash is still checked.
+TEST(SpellerVerify, AddressesAndPathsAreNotChecked) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kAmerican));
+    struct Case {
+        const char* token;
+        int result;
+    } cases[] = {
+        {"http://bugs.debian.org/src:apt", SPELL_CORRECT},
+        {"<https://www.gnu.org/licenses/>.", SPELL_CORRECT},
+        {"www.recieve.org", SPELL_CORRECT},
+        {"<debian-l10n-german@lists.debian.org>,", SPELL_CORRECT},
+        {"/etc/passwd", SPELL_CORRECT},
+        {"(~/.bash_completion.d/)", SPELL_CORRECT},
+        {"../lib", SPELL_CORRECT},
+        {"C:\\TEMP\\recieve.txt", SPELL_CORRECT},
+        {"recieve@", SPELL_NOT_FOUND},
+        {"recieve@home", SPELL_NOT_FOUND},
+        {"x:/recieve", SPELL_NOT_FOUND},
+        {"recieve/", SPELL_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        sp.ClearPrev();
+        EXPECT_EQ(c.result, sp.Verify(c.token)) << c.token;
+    }
+}
+
 TEST(SpellerUser, AddedWordsVerify) {
     Speller sp;
     ASSERT_TRUE(sp.Open(kAmerican));

@@ -7,8 +7,9 @@
 //   u32 value length, name bytes, value bytes (type word first); then u32
 //   count of deleted notes, per deletion: u32 id, UNIVERSALNOTEID, u16 class,
 //   TIMEDATE deleted (files of before end without them).
-// The journal follows: one record per commit, "JRNL", u32 payload length,
-// u32 checksum of the payload; the payload holds the header fields from the
+// The journal follows: one record per commit, "JRN2", u32 payload length,
+// u32 checksum of the payload (records of older files: "JRNL" and an FNV-1a
+// checksum, still read); the payload holds the header fields from the
 // next note id on (as in the base), u32 count + the notes put, u32 count +
 // the deletions (as in the base). A commit appends its record, so its cost does not grow
 // with the database; a record cut short by a writer that died (or whose
@@ -33,7 +34,8 @@ namespace {
 
 const char kMagic[8] = {'O', 'M', 'B', 'R', 'A', 'D', 'B', '1'};
 const size_t kStampSize = sizeof kMagic + 4 + 4 + 2 + 8;  // up to and with the dbid
-const char kJournalMagic[4] = {'J', 'R', 'N', 'L'};
+const char kJournalMagic[4] = {'J', 'R', 'N', '2'};
+const char kOldJournalMagic[4] = {'J', 'R', 'N', 'L'};
 const size_t kJournalHead = sizeof kJournalMagic + 4 + 4;
 // The journal may grow to the base's size (and at least this) before the file is written anew.
 const size_t kJournalFloor = 256 * 1024;
@@ -249,14 +251,92 @@ std::vector<uint8_t> Serialise(const DbImage& image)
     return std::move(w.out);
 }
 
-// FNV-1a: tells a record written whole from one cut short or overwritten.
-const uint32_t kChecksumStart = 2166136261u;
+// A record's checksum tells one written whole from one cut short or
+// overwritten. Four lanes of 32-bit words, each multiplied and rotated
+// (xxHash32's scheme), keep up with the disk: a page of megabytes is summed
+// in a few milliseconds, where a byte at a time took tens.
+class RecordChecksum {
+public:
+    void Add(const uint8_t* data, size_t length)
+    {
+        total_ += length;
+        if (buffered_) {
+            size_t take = length < sizeof buffer_ - buffered_ ? length : sizeof buffer_ - buffered_;
+            std::memcpy(buffer_ + buffered_, data, take);
+            buffered_ += take;
+            data += take;
+            length -= take;
+            if (buffered_ < sizeof buffer_)
+                return;
+            Stripe(buffer_);
+            buffered_ = 0;
+        }
+        for (; length >= sizeof buffer_; data += sizeof buffer_, length -= sizeof buffer_)
+            Stripe(data);
+        std::memcpy(buffer_, data, length);
+        buffered_ = length;
+    }
 
-uint32_t Checksum(const uint8_t* data, size_t length, uint32_t hash = kChecksumStart)
+    uint32_t Finish() const
+    {
+        uint32_t h = total_ >= sizeof buffer_ ? Rotl(lane_[0], 1) + Rotl(lane_[1], 7) + Rotl(lane_[2], 12) +
+                                                   Rotl(lane_[3], 18)
+                                             : kPrime5;
+        h += (uint32_t)total_;
+        size_t i = 0;
+        for (; i + 4 <= buffered_; i += 4)
+            h = Rotl(h + Word(buffer_ + i) * kPrime3, 17) * kPrime4;
+        for (; i < buffered_; i++)
+            h = Rotl(h + buffer_[i] * kPrime5, 11) * kPrime1;
+        h ^= h >> 15;
+        h *= kPrime2;
+        h ^= h >> 13;
+        h *= kPrime3;
+        return h ^ (h >> 16);
+    }
+
+private:
+    static const uint32_t kPrime1 = 2654435761u, kPrime2 = 2246822519u, kPrime3 = 3266489917u,
+                          kPrime4 = 668265263u, kPrime5 = 374761393u;
+    static uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+    static uint32_t Word(const uint8_t* p)
+    {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
+    void Stripe(const uint8_t* p)
+    {
+        for (int i = 0; i < 4; i++)
+            lane_[i] = Rotl(lane_[i] + Word(p + 4 * i) * kPrime2, 13) * kPrime1;
+    }
+
+    uint32_t lane_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0u - kPrime1};
+    uint8_t buffer_[16];
+    size_t buffered_ = 0;
+    uint64_t total_ = 0;
+};
+
+uint32_t Checksum(const uint8_t* data, size_t length)
 {
+    RecordChecksum sum;
+    sum.Add(data, length);
+    return sum.Finish();
+}
+
+// The checksum of "JRNL" records (files written before "JRN2"): FNV-1a.
+uint32_t OldChecksum(const uint8_t* data, size_t length)
+{
+    uint32_t hash = 2166136261u;
     for (size_t i = 0; i < length; i++)
         hash = (hash ^ data[i]) * 16777619u;
     return hash;
+}
+
+bool IsJournalRecord(const uint8_t* at)
+{
+    return std::memcmp(at, kJournalMagic, sizeof kJournalMagic) == 0 ||
+           std::memcmp(at, kOldJournalMagic, sizeof kOldJournalMagic) == 0;
 }
 
 // The payload of the journal record of what changed in the image since the
@@ -281,9 +361,11 @@ size_t ApplyJournal(const std::vector<uint8_t>& data, size_t from, DbImage& imag
         uint32_t length, checksum;
         std::memcpy(&length, data.data() + at + 4, 4);
         std::memcpy(&checksum, data.data() + at + 8, 4);
-        if (std::memcmp(data.data() + at, kJournalMagic, sizeof kJournalMagic) != 0 ||
-            length > data.size() - at - kJournalHead ||
-            Checksum(data.data() + at + kJournalHead, length) != checksum)
+        const uint8_t* record = data.data() + at;
+        if (!IsJournalRecord(record) || length > data.size() - at - kJournalHead)
+            break;
+        bool old = std::memcmp(record, kOldJournalMagic, sizeof kOldJournalMagic) == 0;
+        if ((old ? OldChecksum : Checksum)(record + kJournalHead, length) != checksum)
             break;
         std::vector<uint8_t> payload(data.begin() + at + kJournalHead, data.begin() + at + kJournalHead + length);
         Reader r(payload);
@@ -334,7 +416,8 @@ bool ParseBase(const std::vector<uint8_t>& data, DbImage& image, size_t* end)
             image.notes[note.id] = std::move(note);
     }
     // The deletions; files written before they were kept end here or go on with their journal.
-    if (r.ok() && !r.AtEnd() && !r.StartsWith(kJournalMagic, sizeof kJournalMagic)) {
+    if (r.ok() && !r.AtEnd() && !r.StartsWith(kJournalMagic, sizeof kJournalMagic) &&
+        !r.StartsWith(kOldJournalMagic, sizeof kOldJournalMagic)) {
         uint32_t deletions = r.U32();
         for (uint32_t n = 0; n < deletions && r.ok(); n++)
             ReadDeletion(r, image);
@@ -481,11 +564,13 @@ public:
             return WriteAll();
         GatherWriter payload;
         JournalPayload(payload, image);
-        uint32_t length = (uint32_t)payload.Size(), checksum = kChecksumStart;
-        payload.Each([&checksum](const uint8_t* data, size_t n) {
-            checksum = Checksum(data, n, checksum);
+        uint32_t length = (uint32_t)payload.Size();
+        RecordChecksum sum;
+        payload.Each([&sum](const uint8_t* data, size_t n) {
+            sum.Add(data, n);
             return true;
         });
+        uint32_t checksum = sum.Finish();
         uint8_t head[kJournalHead];
         std::memcpy(head, kJournalMagic, sizeof kJournalMagic);
         std::memcpy(head + 4, &length, 4);

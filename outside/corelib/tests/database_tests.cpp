@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -455,6 +457,88 @@ TEST_F(Database, ARecordCutShortEndsWhatIsRead)
     };
     ASSERT_EQ(QSFSearch(db_, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, &before, collect, &deletions, nullptr), 0);
     EXPECT_EQ(deletions, std::vector<NoteId>{gone});
+}
+
+// The journal records of a file: offset and length of each, found from the
+// first record's tag on (the base holds no such text).
+std::vector<std::pair<size_t, uint32_t>> JournalRecords(const std::string& bytes)
+{
+    std::vector<std::pair<size_t, uint32_t>> records;
+    size_t at = std::min(bytes.find("JRN2"), bytes.find("JRNL"));
+    while (at != std::string::npos && at + 12 <= bytes.size()) {
+        uint32_t length;
+        std::memcpy(&length, bytes.data() + at + 4, 4);
+        records.push_back({at, length});
+        at += 12 + length;
+    }
+    return records;
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::string bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    char chunk[4096];
+    for (size_t n; f && (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.append(chunk, n);
+    if (f)
+        fclose(f);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+TEST_F(Database, JournalRecordsOfTheOlderFormAreStillRead)
+{
+    ASSERT_EQ(AddNotes(db_, 3, "first"), 0);
+    QSFDbClose(db_);
+    db_ = 0;
+    // The records as files written before "JRN2" hold them: "JRNL" and an
+    // FNV-1a checksum of the payload.
+    std::string path = FullPath(dir_, "test.qsf"), bytes = ReadFileBytes(path);
+    auto records = JournalRecords(bytes);
+    ASSERT_EQ(records.size(), 3u);
+    for (auto& record : records) {
+        uint32_t hash = 2166136261u;
+        for (uint32_t i = 0; i < record.second; i++)
+            hash = (hash ^ (uint8_t)bytes[record.first + 12 + i]) * 16777619u;
+        bytes.replace(record.first, 4, "JRNL");
+        bytes.replace(record.first + 8, 4, (const char*)&hash, 4);
+    }
+    WriteFileBytes(path, bytes);
+
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    EXPECT_EQ(Writers(db_), (std::map<std::string, int>{{"first", 3}}));
+    // Commits go on behind them in the current form.
+    ASSERT_EQ(AddNotes(db_, 1, "second"), 0);
+    QSFDbClose(db_);
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    EXPECT_EQ(Writers(db_), (std::map<std::string, int>{{"first", 3}, {"second", 1}}));
+}
+
+TEST_F(Database, ARecordWhoseBytesChangedIsNotApplied)
+{
+    ASSERT_EQ(AddNotes(db_, 3, "first"), 0);
+    QSFDbClose(db_);
+    db_ = 0;
+    // One byte of the last note's value changed on the disk: the record still
+    // reads as a note, only its checksum tells.
+    std::string path = FullPath(dir_, "test.qsf"), bytes = ReadFileBytes(path);
+    auto records = JournalRecords(bytes);
+    ASSERT_EQ(records.size(), 3u);
+    size_t value = bytes.find("first", records.back().first);
+    ASSERT_NE(value, std::string::npos);
+    bytes[value + 4] = 'T';
+    WriteFileBytes(path, bytes);
+
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    EXPECT_EQ(Writers(db_), (std::map<std::string, int>{{"first", 2}}));
 }
 
 TEST_F(Database, ManyUpdatesOfOneNoteKeepTheFileSmall)

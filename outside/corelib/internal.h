@@ -113,5 +113,8 @@ void PutSized(std::vector<uint8_t>& out, const void* data, size_t length);
 bool GetSized(const uint8_t*& at, const uint8_t* end, const uint8_t** data, uint16_t* length);
 // A hierarchical name in its abbreviated form; a flat name as it is.
 std::string MailAbbreviated(const std::string& name);
+// Appends an item whose value (type word first) the note takes over, with no copy of it.
+CoreStatus AppendItemValue(NoteHandle note, uint16_t flags, const char* name, uint16_t nameLength,
+                           std::vector<uint8_t>&& value);
 
 }  // namespace core

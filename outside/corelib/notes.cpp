@@ -340,6 +340,18 @@ CoreStatus DuplicateNote(NoteHandle handle, NoteHandle* copy)
     return 0;
 }
 
+CoreStatus AppendItemValue(NoteHandle handle, uint16_t flags, const char* name, uint16_t nameLength,
+                           std::vector<uint8_t>&& value)
+{
+    if (!name)
+        return CORE_ERR_BADARG;
+    std::lock_guard<std::mutex> guard(Notes().lock);
+    OpenNote* note = FindNote(handle);
+    if (!note)
+        return CORE_ERR_BAD_NOTEHANDLE;
+    return AddItem(handle, note, flags, name, nameLength, std::move(value));
+}
+
 }  // namespace core
 
 namespace {
@@ -579,11 +591,7 @@ CoreStatus CORE_API QSFItemAppend(NoteHandle handle, uint16_t flags, const char*
     std::memcpy(bytes.data(), &type, 2);
     if (valueLength)
         std::memcpy(bytes.data() + 2, value, valueLength);
-    std::lock_guard<std::mutex> guard(Notes().lock);
-    OpenNote* note = FindNote(handle);
-    if (!note)
-        return CORE_ERR_BAD_NOTEHANDLE;
-    return AddItem(handle, note, flags, name, nameLength, std::move(bytes));
+    return core::AppendItemValue(handle, flags, name, nameLength, std::move(bytes));
 }
 
 CoreStatus CORE_API QSFItemAppendByBLOCKID(NoteHandle handle, uint16_t flags, BLOCKID source, const char* name,

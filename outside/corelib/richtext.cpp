@@ -1,6 +1,7 @@
 // Compound text: rich text built as CD records in memory and written into a
 // note item when closed.
 #include "corelib.h"
+#include "internal.h"
 #include "rtfconv.h"
 
 #include <windows.h>
@@ -22,7 +23,9 @@ const size_t kMaxBody = 0xFFFF - sizeof(CDHEADER);
 struct Compound {
     NoteHandle note = 0;
     std::string item;
-    std::vector<uint8_t> bytes;
+    // The item's value as it grows: its type word, then the records; the
+    // note takes it over when the text is closed.
+    std::vector<uint8_t> bytes = {(uint8_t)OMBRA_TYPE_COMPOSITE, (uint8_t)(OMBRA_TYPE_COMPOSITE >> 8)};
     uint32_t nextStyle = 0;
     uint32_t paragraphStyle = kNoParagraph;  // style of the open paragraph
     std::map<std::string, uint32_t> styles;  // name and definition -> id
@@ -55,12 +58,14 @@ CoreStatus Record(Compound* c, uint16_t signature, const void* a, size_t aLength
     if (aLength + bLength > kMaxBody)
         return CORE_ERR_TOOBIG;
     CDHEADER header = {signature, (uint16_t)(sizeof header + aLength + bLength)};
-    const uint8_t* h = (const uint8_t*)&header;
-    c->bytes.insert(c->bytes.end(), h, h + sizeof header);
+    size_t at = c->bytes.size();
+    c->bytes.resize(at + header.length);
+    uint8_t* out = c->bytes.data() + at;
+    memcpy(out, &header, sizeof header);
     if (aLength)
-        c->bytes.insert(c->bytes.end(), (const uint8_t*)a, (const uint8_t*)a + aLength);
+        memcpy(out + sizeof header, a, aLength);
     if (bLength)
-        c->bytes.insert(c->bytes.end(), (const uint8_t*)b, (const uint8_t*)b + bLength);
+        memcpy(out + sizeof header + aLength, b, bLength);
     return 0;
 }
 
@@ -327,8 +332,8 @@ CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound)
     Compound* c = Find(compound);
     if (!c)
         return CORE_ERR_BAD_COMPOUND;
-    CoreStatus status = QSFItemAppend(c->note, 0, c->item.c_str(), (uint16_t)c->item.size(), OMBRA_TYPE_COMPOSITE,
-                                      c->bytes.data(), (uint32_t)c->bytes.size());
+    CoreStatus status =
+        core::AppendItemValue(c->note, 0, c->item.c_str(), (uint16_t)c->item.size(), std::move(c->bytes));
     CompoundTextDiscard(compound);
     return status;
 }

@@ -97,6 +97,23 @@ public:
         return true;
     }
 
+    // Inserts `entry` unless an entry the same as it is there: one probe
+    // sequence for both. False when out of memory.
+    template <typename Same>
+    bool InsertUnless(uint32_t hash, URLEntry* entry, Same same)
+    {
+        if ((count_ + 1) * 2 > capacity_ && !Grow())
+            return false;
+        uint32_t i = hash & mask_;
+        for (; slots_[i].entry; i = (i + 1) & mask_)
+            if (slots_[i].hash == hash && same(slots_[i].entry))
+                return true;
+        slots_[i].hash = hash;
+        slots_[i].entry = entry;
+        count_++;
+        return true;
+    }
+
     // Takes out the slot holding `entry` under `hash` (if any); the slots
     // after it move back so that every probe sequence stays unbroken.
     void Remove(uint32_t hash, const URLEntry* entry)
@@ -168,11 +185,14 @@ uint32_t Mix(uint32_t h)
     return h;
 }
 
-uint32_t HashText(const char* text)
+uint32_t HashText(const char* text, size_t* length = nullptr)
 {
     uint32_t h = 2166136261u;
-    for (const unsigned char* p = (const unsigned char*)text; *p; p++)
+    const unsigned char* p = (const unsigned char*)text;
+    for (; *p; p++)
         h = (h ^ *p) * 16777619u;
+    if (length)
+        *length = (size_t)(p - (const unsigned char*)text);
     return Mix(h);
 }
 
@@ -227,12 +247,17 @@ URLEntry* Find(const char* canonical)
     return Find(canonical, HashText(canonical));
 }
 
-URLEntry* FindNote(const NoteKey& key)
+auto SameNote(const NoteKey& key)
 {
-    return byNote->Find(HashNote(key), [&key](const URLEntry* e) {
+    return [&key](const URLEntry* e) {
         return memcmp(&e->replica, &key.replica, sizeof key.replica) == 0 &&
                memcmp(&e->unid, &key.unid, sizeof key.unid) == 0;
-    });
+    };
+}
+
+URLEntry* FindNote(const NoteKey& key)
+{
+    return byNote->Find(HashNote(key), SameNote(key));
 }
 
 NoteKey KeyOf(const TIMEDATE& replica, const UNIVERSALNOTEID& unid)
@@ -257,28 +282,38 @@ void ChangeIds(URLEntry* e, Change change)
     if (!IsZero(&before.unid, sizeof before.unid))
         byNote->Remove(HashNote(before), e);
     // The first entry to name a note stays the one found by it.
-    if (!IsZero(&e->unid, sizeof e->unid) && !FindNote(after))
-        byNote->Insert(HashNote(after), e);
+    if (!IsZero(&e->unid, sizeof e->unid))
+        byNote->InsertUnless(HashNote(after), e, SameNote(after));
 }
 
-URLEntry* Add(const char* canonical)
+// The bucket formula over a URL of `n` bytes (n > 0).
+int BucketOf(const char* url, int32_t n)
 {
-    if (!*canonical || (!buckets && InitURLCache() != 0))
+    int32_t h = 0;
+    for (int32_t i = 0; i < 10; i++) {
+        // Bytes of 0x80 and above are negative: reduce into range the same way every time.
+        int32_t index = (h * i + 7) % n;
+        if (index < 0)
+            index += n;
+        h += (int8_t)url[index];
+    }
+    return (h % kBuckets + kBuckets) % kBuckets;
+}
+
+// A new entry for a canonical URL known to have none (its hash and length given).
+URLEntry* AddNew(const char* canonical, uint32_t hash, size_t length)
+{
+    if (length == 0 || length > URL_MAX_LENGTH)
         return nullptr;
-    uint32_t hash = HashText(canonical);
-    if (URLEntry* found = Find(canonical, hash))
-        return found;
-    int bucket = URLBucket(canonical);
-    if (bucket < 0 || strlen(canonical) > URL_MAX_LENGTH)
-        return nullptr;
+    int bucket = BucketOf(canonical, (int32_t)(uint16_t)length);
     VBlock block = 0, text = 0;
     if (OSAllocVBlock(&poolLock, sizeof(URLEntry), &block) != 0)
         return nullptr;
-    if (OSAllocVBlock(&poolLock, (uint32_t)strlen(canonical) + 1, &text) != 0) {
+    if (OSAllocVBlock(&poolLock, (uint32_t)length + 1, &text) != 0) {
         OSFreeVBlock(&poolLock, block);
         return nullptr;
     }
-    strcpy(At<char>(text), canonical);
+    memcpy(At<char>(text), canonical, length + 1);
     URLEntry* e = At<URLEntry>(block);
     e->url = text;
     e->image = nullptr;
@@ -303,6 +338,35 @@ URLEntry* Add(const char* canonical)
     h->prev = block;
     buckets[bucket].count++;
     return e;
+}
+
+URLEntry* Add(const char* canonical)
+{
+    if (!*canonical || (!buckets && InitURLCache() != 0))
+        return nullptr;
+    size_t length;
+    uint32_t hash = HashText(canonical, &length);
+    if (URLEntry* found = Find(canonical, hash))
+        return found;
+    return AddNew(canonical, hash, length);
+}
+
+// Gives the entry the ids that are set (a conflict with others it had is
+// reported); the note index follows.
+void SetIds(URLEntry* e, const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid)
+{
+    ChangeIds(e, [&] {
+        if (replica && !IsZero(replica, sizeof *replica)) {
+            if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
+                xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", key);
+            e->replica = *replica;
+        }
+        if (unid && !IsZero(unid, sizeof *unid)) {
+            if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
+                xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", key);
+            e->unid = *unid;
+        }
+    });
 }
 
 // Runs `match` over every entry of every bucket, in bucket order; the first
@@ -466,17 +530,7 @@ CoreStatus InitURLCache()
 int URLBucket(const char* url)
 {
     int32_t n = url ? (int32_t)(uint16_t)strlen(url) : 0;
-    if (n == 0)
-        return -1;
-    int32_t h = 0;
-    for (int32_t i = 0; i < 10; i++) {
-        // Bytes of 0x80 and above are negative: reduce into range the same way every time.
-        int32_t index = (h * i + 7) % n;
-        if (index < 0)
-            index += n;
-        h += (int8_t)url[index];
-    }
-    return (h % kBuckets + kBuckets) % kBuckets;
+    return n == 0 ? -1 : BucketOf(url, n);
 }
 
 int IsURLCached(const char* url)
@@ -531,37 +585,35 @@ int IsURLCacheKey(const char* url)
 {
     // Canonical form keeps an http URL's scheme, host and path as they stand
     // unless the host ends in the default port, the path steps back ("/../"),
-    // or it has a fragment or a password: those take the long way.
-    if (!url || strncmp(url, "http://", 7) != 0 || strpbrk(url, "#@") || strstr(url, "/../"))
+    // or it has a fragment or a password: those take the long way. One pass
+    // over the URL (it is asked of every link of a page).
+    if (!url || strncmp(url, "http://", 7) != 0)
         return 0;
     const char* host = url + 7;
-    const char* slash = strchr(host, '/');
-    size_t hostLength = slash ? (size_t)(slash - host) : strlen(host);
+    const char* slash = nullptr;
+    const char* p = host;
+    for (; *p; p++) {
+        if (*p == '#' || *p == '@')
+            return 0;
+        if (*p == '/') {
+            if (p[1] == '.' && p[2] == '.' && p[3] == '/')
+                return 0;
+            if (!slash)
+                slash = p;
+        }
+    }
+    size_t hostLength = (size_t)((slash ? slash : p) - host);
     return hostLength > 0 && !(hostLength >= 3 && strncmp(host + hostLength - 3, ":80", 3) == 0) ? 1 : 0;
 }
 
 int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub)
 {
-    return AddURLInfoByKey(Canonical(url).get(), replica, unid, stub);
-}
-
-int AddURLInfoByKey(const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub)
-{
+    Canonical canonical(url);
+    const char* key = canonical.get();
     URLEntry* e = Add(key);
     if (!e)
         return 0;
-    ChangeIds(e, [&] {
-        if (replica && !IsZero(replica, sizeof *replica)) {
-            if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
-                xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", key);
-            e->replica = *replica;
-        }
-        if (unid && !IsZero(unid, sizeof *unid)) {
-            if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
-                xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", key);
-            e->unid = *unid;
-        }
-    });
+    SetIds(e, key, replica, unid);
     if (stub != -1) {
         if (e->stub != -1 && e->stub != stub)
             xprintf("\n\nAUTIC: Conflicting Stub values for URL %s %d/%d\n\n", key, e->stub, stub);
@@ -570,14 +622,33 @@ int AddURLInfoByKey(const char* key, const TIMEDATE* replica, const UNIVERSALNOT
     return 1;
 }
 
-int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub)
+CoreStatus GetOrMakeURLTarget(const char* key, const TIMEDATE* replica, TIMEDATE* targetReplica,
+                              UNIVERSALNOTEID* target, URLTargetMaker make, void* context)
 {
-    return GetURLInfoByKey(Canonical(url).get(), replica, unid, stub);
+    if (!*key || (!buckets && InitURLCache() != 0))
+        return CORE_ERR_NOMEMORY;
+    size_t length;
+    uint32_t hash = HashText(key, &length);
+    URLEntry* e = Find(key, hash);
+    if (e && !IsZero(&e->unid, sizeof e->unid)) {
+        *targetReplica = e->replica;
+        *target = e->unid;
+        return 0;
+    }
+    UNIVERSALNOTEID made;
+    if (CoreStatus status = make(context, &made))
+        return status;
+    if (!e && !(e = AddNew(key, hash, length)))
+        return CORE_ERR_NOMEMORY;
+    SetIds(e, key, replica, &made);
+    *targetReplica = *replica;
+    *target = made;
+    return 0;
 }
 
-int GetURLInfoByKey(const char* key, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub)
+int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub)
 {
-    URLEntry* e = Find(key);
+    URLEntry* e = Find(Canonical(url).get());
     if (!e)
         return 0;
     if (replica)

@@ -50,14 +50,18 @@ void AddURLToCache(const char* url);
 int AddURLInfoToCache(const char* url, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub);
 int GetURLInfoFromCache(const char* url, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub);
 // The form under which the cache knows a URL (canonical, without a password):
-// a new text, null when out of memory. The ...ByKey calls take a key as it
-// is, for a caller that makes several calls for one URL.
+// a new text, null when out of memory.
 char* URLCacheKey(const char* url);
 // Whether `url` is already that form (an "http://" URL that canonicalising
 // leaves as it is): a caller may then take it as its own key.
 int IsURLCacheKey(const char* url);
-int GetURLInfoByKey(const char* key, TIMEDATE* replica, UNIVERSALNOTEID* unid, int* stub);
-int AddURLInfoByKey(const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid, int stub);
+// The note a link to `key` (a URL in the cache's form) leads to: the ids of
+// its entry, or, when it has no note id yet, the id `make` gives, which the
+// entry (made when absent) then keeps with `replica`. One lookup either way.
+// 0, or make's failure, or CORE_ERR_NOMEMORY when the entry cannot be made.
+typedef CoreStatus (*URLTargetMaker)(void* context, UNIVERSALNOTEID* unid);
+CoreStatus GetOrMakeURLTarget(const char* key, const TIMEDATE* replica, TIMEDATE* targetReplica,
+                              UNIVERSALNOTEID* target, URLTargetMaker make, void* context);
 // Copies the URL (at most size - 1 bytes) of the entry with both ids.
 int GetURLFromUNID(char* buffer, uint32_t size, const TIMEDATE* replica, const UNIVERSALNOTEID* unid);
 int MarkURLInProgress(const char* url);

@@ -382,6 +382,20 @@ CoreStatus FinishNote(Conversion& c, HTMLPage* page)
     return 0;
 }
 
+// A new note id for a link target: never all zero (a second try, then the
+// link is dropped rather than the host process stopped).
+CoreStatus NewLinkTargetId(void* db, UNIVERSALNOTEID* oid)
+{
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (CoreStatus status = QSFDbGenerateOID((DatabaseHandle)(uintptr_t)db, oid))
+            return status;
+        if (!IsZero(oid, sizeof *oid))
+            return 0;
+    }
+    xprintf("Unable to get a non-NULL UNID for a URL.\n");
+    return 13150;
+}
+
 }  // namespace
 
 CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* replica, TIMEDATE* targetReplica,
@@ -392,29 +406,11 @@ CoreStatus GetLinkTarget(DatabaseHandle db, const char* url, const TIMEDATE* rep
     char* owned = canonical ? nullptr : URLCacheKey(url);
     if (!canonical && !owned)
         return CORE_ERR_NOMEMORY;
-    const char* key = owned ? owned : url;
-    CoreStatus status = 0;
-    int stub;
-    // One lookup: a URL without an entry is a new link target.
-    if (!GetURLInfoByKey(key, targetReplica, target, &stub) || IsZero(target, sizeof *target)) {
-        UNIVERSALNOTEID oid;
-        for (int attempt = 0; !status; attempt++) {
-            if ((status = QSFDbGenerateOID(db, &oid)) || !IsZero(&oid, sizeof oid))
-                break;
-            if (attempt == 1) {
-                // The link is dropped rather than the host process stopped.
-                xprintf("Unable to get a non-NULL UNID for a URL.\n");
-                status = 13150;
-            }
-        }
-        if (!status && !AddURLInfoByKey(key, replica, &oid, -1)) {
-            NAVLogMessage(13150, 0, url);
-            status = 13150;
-        }
-        if (!status) {
-            *targetReplica = *replica;
-            *target = oid;
-        }
+    CoreStatus status = GetOrMakeURLTarget(owned ? owned : url, replica, targetReplica, target, NewLinkTargetId,
+                                           (void*)(uintptr_t)db);
+    if (status == CORE_ERR_NOMEMORY) {
+        NAVLogMessage(13150, 0, url);
+        status = 13150;
     }
     free(owned);
     return status;

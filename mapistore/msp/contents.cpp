@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <functional>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,11 @@ public:
     {
         m_folder->AddRef();
     }
-    ~ContentsSource() { m_folder->Release(); }
+    ~ContentsSource()
+    {
+        ForgetOutbox();
+        m_folder->Release();
+    }
 
     StatusWord CountRows(ULONG *count) override
     {
@@ -65,14 +72,28 @@ public:
                         BOOL *more) override;
 
     FLDR *Folder() const { return m_folder; }
+    BOOL FollowsItsRows() override { return m_queue; }
 
 private:
+    // Reads up to `wanted` entries of the folder's collection from `readPos`
+    // (the first being row `position`), calling `visit` for each document.
+    using EntryVisitor = std::function<void(NoteId id, bool unread, const BYTE *summary, ULONG row)>;
+    StatusWord ReadEntries(ULONG readPos[2], ULONG position, ULONG wanted, ULONG *read, BOOL *more,
+                           const EntryVisitor &visit);
+    // A row's record from its collection entry.
+    MemHandle CharTable();
+    void SummaryRecord(MemHandle charTable, NoteId id, bool unread, const BYTE *summary, ULONG row, _MSCREC *rec);
     StatusWord Enumerate(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records, ULONG *filled,
                          BOOL *more);
     StatusWord Detail(_MSCREC *rec);
-    // The outgoing queue: the messages of the Outbox marked as submitted,
-    // each read whole (drafts wait in the Outbox too).
-    StatusWord ReadQueued(std::vector<_MSCREC> *queued);
+    // The outgoing queue: the messages of the Outbox marked as submitted
+    // (drafts wait in the Outbox too). It follows the Outbox: a message is
+    // read whole again only when its note changed, and nothing is read while
+    // the database has not changed, so a large Outbox costs a listing of its
+    // members at each change, not the reading of every message.
+    StatusWord FollowOutbox();
+    void ForgetOutbox();
+    static CoreStatus CORE_API CollectChanged(void *param, NoteId id, uint16_t noteClass);
     StatusWord CountQueued(ULONG *count);
     StatusWord FillQueued(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records, ULONG *filled,
                           BOOL *more);
@@ -83,6 +104,18 @@ private:
     IMS *m_store;
     bool m_queue;
     ULONG m_rowCount = 0;
+
+    // What the queue knows of each Outbox member: whether it is queued, its
+    // flags without the read mark, and for a queued one its whole record.
+    struct OutboxNote {
+        bool queued;
+        ULONG flags;
+        _MSCREC rec;
+    };
+    std::map<NoteId, OutboxNote> m_outbox;
+    std::vector<NoteId> m_queued;  // in the Outbox's order
+    bool m_followed = false;
+    TIMEDATE m_outboxData = {}, m_outboxOther = {};  // the database's times when last followed
 };
 
 SCODE ContentsSource::Key(MSBinary *key, NoteId noteId, ULONG kind)
@@ -137,21 +170,15 @@ void ContentsSource::CopySummary(MemHandle table, const BYTE *summary, _MSCREC *
                       sizeof rec->subject);
 }
 
-StatusWord ContentsSource::Enumerate(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records,
-                                     ULONG *filled, BOOL *more)
+StatusWord ContentsSource::ReadEntries(ULONG readPos[2], ULONG position, ULONG wanted, ULONG *read, BOOL *more,
+                                       const EntryVisitor &visit)
 {
-    *filled = 0;
+    *read = 0;
     *more = FALSE;
     MCCB *mccb = nullptr;
     StatusWord status = qmcLockMCCB(m_store->GetRootFolder(), &mccb);
     if (status)
         return status;
-    MemHandle charTable = 0;
-    SCB *scb = nullptr;
-    if (qmcLockSCB(m_store->GetSessionHandle(), (void **)&scb) == 0) {
-        charTable = scb->charSetTable;
-        qmcUnlockSCB(scb);
-    }
     const bool fromStart = readPos[0] == 0 && readPos[1] == 0;
     status = qmcAccessCollection(mccb, QMC_DEFAULT_VIEW, TRUE, m_folder->GetFolderNoteId());
     CoreStatus core = 0;
@@ -170,12 +197,12 @@ StatusWord ContentsSource::Enumerate(ULONG readPos[2], ULONG position, ULONG wan
         at.tumbler[0] = readPos[0];
         skipNavigator = NAVIGATE_NEXT_PEER;
     }
-    while (!status && !core && *filled < wanted && position + *filled < m_rowCount) {
+    while (!status && !core && *read < wanted && position + *read < m_rowCount) {
         MemHandle buffer = 0;
         uint32_t returned = 0;
-        uint32_t limit = wanted - *filled;
-        if (limit > m_rowCount - position - *filled)
-            limit = m_rowCount - position - *filled;
+        uint32_t limit = wanted - *read;
+        if (limit > m_rowCount - position - *read)
+            limit = m_rowCount - position - *read;
         core = QIFReadEntries(mccb->collection, &at, skipNavigator, skip, readNavigator, limit,
                               READ_MASK_NOTEID | READ_MASK_UNREAD | READ_MASK_SUMMARY, &buffer, nullptr, nullptr,
                               &returned, nullptr);
@@ -192,15 +219,8 @@ StatusWord ContentsSource::Enumerate(ULONG readPos[2], ULONG position, ULONG wan
             p += 6 + summaryLength;
             if (id & 0x80000000u)
                 continue;  // a category row: no message
-            _MSCREC *rec = &records[*filled];
-            rec->noteId = id;
-            rec->rowNumber = rec->rowId = position + *filled;
-            rec->access = 7;
-            strcpy(rec->messageClass, "IPM.Note");
-            CopySummary(charTable, summary, rec);
-            if (!unread)
-                rec->messageFlags |= MSGFLAG_READ;
-            ++*filled;
+            visit(id, unread != 0, summary, position + *read);
+            ++*read;
         }
         OSUnlockObject(buffer);
         OSMemFree(buffer);
@@ -217,8 +237,41 @@ StatusWord ContentsSource::Enumerate(ULONG readPos[2], ULONG position, ULONG wan
     if (core)
         return QMC_STATUS(QMC_ERR_GENERAL, core);
     readPos[0] = at.tumbler[0];
-    *more = position + *filled < m_rowCount;
+    *more = position + *read < m_rowCount;
     return 0;
+}
+
+MemHandle ContentsSource::CharTable()
+{
+    MemHandle table = 0;
+    SCB *scb = nullptr;
+    if (qmcLockSCB(m_store->GetSessionHandle(), (void **)&scb) == 0) {
+        table = scb->charSetTable;
+        qmcUnlockSCB(scb);
+    }
+    return table;
+}
+
+void ContentsSource::SummaryRecord(MemHandle charTable, NoteId id, bool unread, const BYTE *summary, ULONG row,
+                                   _MSCREC *rec)
+{
+    rec->noteId = id;
+    rec->rowNumber = rec->rowId = row;
+    rec->access = 7;
+    strcpy(rec->messageClass, "IPM.Note");
+    CopySummary(charTable, summary, rec);
+    if (!unread)
+        rec->messageFlags |= MSGFLAG_READ;
+}
+
+StatusWord ContentsSource::Enumerate(ULONG readPos[2], ULONG position, ULONG wanted, _MSCREC *records,
+                                     ULONG *filled, BOOL *more)
+{
+    MemHandle charTable = CharTable();
+    return ReadEntries(readPos, position, wanted, filled, more,
+                       [&](NoteId id, bool unread, const BYTE *summary, ULONG row) {
+                           SummaryRecord(charTable, id, unread, summary, row, &records[row - position]);
+                       });
 }
 
 StatusWord ContentsSource::Detail(_MSCREC *rec)
@@ -315,45 +368,108 @@ StatusWord ContentsSource::Detail(_MSCREC *rec)
     return status;
 }
 
-StatusWord ContentsSource::ReadQueued(std::vector<_MSCREC> *queued)
+CoreStatus CORE_API ContentsSource::CollectChanged(void *param, NoteId id, uint16_t)
 {
-    queued->clear();
-    ULONG inFolder = 0;
-    SCODE sc = m_folder->CountContents(&inFolder);
-    if (FAILED(sc))
-        return m_folder->LastStatus() ? m_folder->LastStatus() : (StatusWord)QMC_ERR_GENERAL;
-    std::vector<_MSCREC> all(inFolder ? inFolder : 1);
-    memset(all.data(), 0, all.size() * sizeof(_MSCREC));
-    ULONG readPos[2] = {0, 0}, filled = 0;
+    ((std::set<NoteId> *)param)->insert(id);
+    return 0;
+}
+
+StatusWord ContentsSource::FollowOutbox()
+{
+    MCCB *mccb = nullptr;
+    StatusWord status = qmcLockMCCB(m_store->GetRootFolder(), &mccb);
+    if (status)
+        return status;
+    // Documents, folder members and read marks all change one of the two
+    // times: while neither moved, the queue is as it was.
+    TIMEDATE data = {}, other = {};
+    CoreStatus core = QSFDbModifiedTime(mccb->database, &data, &other);
+    std::set<NoteId> changed;
+    bool same = !core && m_followed && memcmp(&data, &m_outboxData, sizeof data) == 0 &&
+                memcmp(&other, &m_outboxOther, sizeof other) == 0;
+    if (!core && !same && m_followed)
+        core = QSFDbScanNotes(mccb->database, NOTE_CLASS_DOCUMENT, &m_outboxData, CollectChanged, &changed);
+    qmcUnlockMCCB(mccb);
+    if (core)
+        return QMC_STATUS(QMC_ERR_GENERAL, core);
+    if (same)
+        return 0;
+
+    // The Outbox's members in its order, each with its read mark; the
+    // messages new to it or changed are read whole, the others kept.
+    struct Member {
+        NoteId id;
+        bool unread;
+        bool fresh;
+        _MSCREC rec;
+    };
+    std::vector<Member> members;
+    MemHandle charTable = CharTable();
+    ULONG readPos[2] = {0, 0}, read = 0;
     BOOL more = FALSE;
-    StatusWord status = inFolder ? Enumerate(readPos, 0, inFolder, all.data(), &filled, &more) : 0;
-    for (ULONG i = 0; i < filled; i++) {
-        _MSCREC &rec = all[i];
-        if (!status)
-            status = Detail(&rec);
-        if (status || !(rec.messageFlags & MSGFLAG_SUBMIT)) {
-            ClearMSCRec(&rec, m_store->Mem().free);
-            continue;
-        }
-        rec.rowNumber = rec.rowId = (ULONG)queued->size();
-        queued->push_back(rec);  // takes over what the record owns
-    }
+    status = ReadEntries(readPos, 0, 0xFFFFFFFF, &read, &more,
+                         [&](NoteId id, bool unread, const BYTE *summary, ULONG row) {
+                             Member m = {id, unread, false, {}};
+                             auto known = m_outbox.find(id);
+                             if (known == m_outbox.end() || changed.count(id)) {
+                                 m.fresh = true;
+                                 SummaryRecord(charTable, id, true, summary, row, &m.rec);
+                             }
+                             members.push_back(m);
+                         });
+    for (Member &m : members)
+        if (m.fresh && !status)
+            status = Detail(&m.rec);
     if (status) {
-        for (_MSCREC &rec : *queued)
-            ClearMSCRec(&rec, m_store->Mem().free);
-        queued->clear();
+        for (Member &m : members)
+            ClearMSCRec(&m.rec, m_store->Mem().free);
+        return status;
     }
-    return status;
+    std::map<NoteId, OutboxNote> outbox;
+    m_queued.clear();
+    for (Member &m : members) {
+        OutboxNote note = {};
+        auto known = m_outbox.find(m.id);
+        if (!m.fresh && known != m_outbox.end()) {
+            note = known->second;
+            m_outbox.erase(known);
+        } else {
+            note.queued = (m.rec.messageFlags & MSGFLAG_SUBMIT) != 0;
+            note.flags = m.rec.messageFlags;
+            if (note.queued)
+                note.rec = m.rec;
+            else
+                ClearMSCRec(&m.rec, m_store->Mem().free);
+        }
+        // The read mark is the collection's, the rest the note's.
+        note.rec.messageFlags = note.flags | (m.unread ? 0 : MSGFLAG_READ);
+        if (note.queued)
+            m_queued.push_back(m.id);
+        auto placed = outbox.insert({m.id, note});
+        if (!placed.second && note.queued)  // listed twice: the first one stands
+            ClearMSCRec(&note.rec, m_store->Mem().free);
+    }
+    ForgetOutbox();
+    m_outbox.swap(outbox);
+    m_outboxData = data;
+    m_outboxOther = other;
+    m_followed = true;
+    return 0;
+}
+
+void ContentsSource::ForgetOutbox()
+{
+    for (auto &known : m_outbox)
+        if (known.second.queued)
+            ClearMSCRec(&known.second.rec, m_store->Mem().free);
+    m_outbox.clear();
 }
 
 StatusWord ContentsSource::CountQueued(ULONG *count)
 {
     m_store->CSLockOut();
-    std::vector<_MSCREC> queued;
-    StatusWord status = ReadQueued(&queued);
-    *count = (ULONG)queued.size();
-    for (_MSCREC &rec : queued)
-        ClearMSCRec(&rec, m_store->Mem().free);
+    StatusWord status = FollowOutbox();
+    *count = status ? 0 : (ULONG)m_queued.size();
     m_store->CSUnLock();
     return status;
 }
@@ -363,20 +479,22 @@ StatusWord ContentsSource::FillQueued(ULONG readPos[2], ULONG position, ULONG wa
 {
     *filled = 0;
     *more = FALSE;
-    std::vector<_MSCREC> queued;
-    StatusWord status = ReadQueued(&queued);
-    for (ULONG i = 0; i < queued.size(); i++) {
-        if (!status && i >= position && *filled < wanted) {
-            records[(*filled)++] = queued[i];
-            continue;
-        }
-        ClearMSCRec(&queued[i], m_store->Mem().free);
-    }
-    if (status)
+    if (StatusWord status = FollowOutbox())
         return status;
+    for (ULONG i = position; i < m_queued.size() && *filled < wanted; i++) {
+        _MSCREC *rec = &records[*filled];
+        if (FAILED(CopyMSCRec(rec, m_outbox[m_queued[i]].rec, m_store->Mem().allocate, m_store->Mem().free))) {
+            for (ULONG k = 0; k < *filled; k++)
+                ClearMSCRec(&records[k], m_store->Mem().free);
+            *filled = 0;
+            return QMC_ERR_NO_MEMORY;
+        }
+        rec->rowNumber = rec->rowId = i;
+        ++*filled;
+    }
     readPos[0] = position + *filled;
     readPos[1] = 0;
-    *more = position + *filled < queued.size();
+    *more = position + *filled < m_queued.size();
     return 0;
 }
 

@@ -45,6 +45,9 @@ struct _MSCREC {
 
 // Frees what the record owns (with `freeBuffer`) and zeroes it.
 void ClearMSCRec(_MSCREC *rec, LPFREEBUFFER freeBuffer);
+// Makes `to` (cleared) a copy of `from` with copies of what it owns, made with
+// `allocate`; MAPI_E_NOT_ENOUGH_MEMORY leaves `to` cleared.
+SCODE CopyMSCRec(_MSCREC *to, const _MSCREC &from, LPALLOCATEBUFFER allocate, LPFREEBUFFER freeBuffer);
 
 // Where a table's rows come from: the mail database for the store's tables, a
 // filled list in tests. Statuses are access-layer status words.
@@ -58,6 +61,9 @@ public:
     // TRUE when the rows come in the order of their sender (or display) name,
     // so that a search may halve the rows; otherwise every row is read.
     virtual BOOL OrderedByName() { return FALSE; }
+    // TRUE when the source follows its rows itself and answers again cheaply:
+    // the table then recounts at every count and read, not only when told.
+    virtual BOOL FollowsItsRows() { return FALSE; }
     // Number of rows of the table.
     virtual StatusWord CountRows(ULONG *count) = 0;
     // Fills up to `wanted` records, the first one being row `position`, reading

@@ -65,6 +65,34 @@ void ClearMSCRec(_MSCREC *rec, LPFREEBUFFER freeBuffer)
     memset(rec, 0, sizeof *rec);
 }
 
+SCODE CopyMSCRec(_MSCREC *to, const _MSCREC &from, LPALLOCATEBUFFER allocate, LPFREEBUFFER freeBuffer)
+{
+    *to = from;
+    char **texts[] = {&to->toText, &to->ccText, &to->bccText};
+    MSBinary *binaries[] = {&to->senderId, &to->conversationKey, &to->searchKey, &to->icon,
+                            &to->miniIcon, &to->recordKey,       &to->instanceKey};
+    // Nothing is shared: each owned field is cleared before its copy is made.
+    for (char **text : texts)
+        *text = nullptr;
+    for (MSBinary *binary : binaries)
+        binary->lpb = nullptr;
+    SCODE sc = S_OK;
+    const char *fromTexts[] = {from.toText, from.ccText, from.bccText};
+    for (int i = 0; i < 3 && sc == S_OK; i++)
+        if (fromTexts[i] && (sc = allocate((ULONG)strlen(fromTexts[i]) + 1, (void **)texts[i])) == S_OK)
+            strcpy(*texts[i], fromTexts[i]);
+    const MSBinary *fromBinaries[] = {&from.senderId, &from.conversationKey, &from.searchKey, &from.icon,
+                                      &from.miniIcon, &from.recordKey,       &from.instanceKey};
+    for (int i = 0; i < 7 && sc == S_OK; i++)
+        if (fromBinaries[i]->lpb && (sc = allocate(fromBinaries[i]->cb, (void **)&binaries[i]->lpb)) == S_OK)
+            memcpy(binaries[i]->lpb, fromBinaries[i]->lpb, fromBinaries[i]->cb);
+    if (sc != S_OK) {
+        ClearMSCRec(to, freeBuffer);
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    return S_OK;
+}
+
 SCODE NewMSTable(const MSTableContext &context, MSTABLE **out)
 {
     MapiTrace("NewMSTable");
@@ -276,6 +304,8 @@ STDMETHODIMP MSTABLE::GetRowCount(ULONG flags, ULONG *count)
     if (flags & ~3u)
         return SetErrorStatus(MAPI_E_UNKNOWN_FLAGS, QMC_ERR_UNKNOWN_FLAGS);
     Enter();
+    if (m_source->FollowsItsRows())
+        Recount();
     HRESULT hr = S_OK;
     if (m_restriction) {
         *count = m_matchedCount;
@@ -358,20 +388,29 @@ StatusWord MSTABLE::FillMSCache(LONG count, BOOL *more)
     *more = FALSE;
     m_source->detailed = count >= 0;
     StatusWord status = m_source->FillRows(m_readPos, m_position, wanted, m_cache, &filled, more);
+    m_cacheFilled = status ? 0 : filled;
     if (status != 0)
         SetErrorStatus(MAPI_E_UNABLE_TO_COMPLETE, status);
     return status;
+}
+
+void MSTABLE::Recount()
+{
+    ULONG count = m_rowCount;
+    if (m_source->CountRows(&count) == 0 && count != m_rowCount) {
+        m_rowCount = count;
+        if (m_restriction)
+            MarkRowsUnchecked();
+    }
+    if (m_position > m_rowCount)
+        m_position = m_rowCount;
 }
 
 void MSTABLE::RowsChanged(ULONG event, const EID *row)
 {
     Trace("RowsChanged");
     Enter();
-    ULONG count = m_rowCount;
-    if (m_source->CountRows(&count) == 0)
-        m_rowCount = count;
-    if (m_position > m_rowCount)
-        m_position = m_rowCount;
+    Recount();
     NOTIFICATION n = {};
     SPropValue index = {};
     n.ulEventType = fnevTableModified;
@@ -594,6 +633,8 @@ STDMETHODIMP MSTABLE::QueryRows(LONG count, ULONG flags, LPSRowSet *rows)
         return SetErrorStatus(MAPI_E_UNKNOWN_FLAGS, QMC_ERR_UNKNOWN_FLAGS);
 
     Enter();
+    if (m_source->FollowsItsRows())
+        Recount();
     ULONG start = m_position;
     ULONG n = m_rowCount - m_position < (ULONG)count ? m_rowCount - m_position : (ULONG)count;
     LPSRowSet set = nullptr;
@@ -625,15 +666,16 @@ STDMETHODIMP MSTABLE::QueryRows(LONG count, ULONG flags, LPSRowSet *rows)
             return fail(MAPI_E_UNABLE_TO_COMPLETE, status);
     }
     // Takes the cache to the next block when the current one is used up; false at the end of the rows.
+    // The rows end with the entries read, even when the count said more.
     auto nextRecord = [&](StatusWord *status) {
         *status = 0;
-        if (index < MSCACHE_ROWS)
+        if (index < m_cacheFilled)
             return true;
-        if (!more)
+        if (!more || index < MSCACHE_ROWS)
             return false;
         *status = FillMSCache(-1, &more);
         index = 0;
-        return *status == 0;
+        return *status == 0 && m_cacheFilled > 0;
     };
     while (set->cRows < n) {
         StatusWord status = 0;

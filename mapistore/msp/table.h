@@ -103,6 +103,12 @@ private:
     BOOL NameMatch(const char *name) const;
     const char *RowName(const _MSCREC *rec) const;
     void FreeRestriction();
+    // Marks for the current row count, every row unchecked; a failure drops
+    // the restriction.
+    SCODE MarkRowsUnchecked();
+    // The row count from the source; the restriction's marks start again
+    // when it changed, the rows having moved.
+    void Recount();
     // The row at `bookmark`: origin rows of SeekRow and FindRow; false records the failure.
     bool BookmarkRow(BOOKMARK bookmark, ULONG *row, SCODE *sc);
     void BuildColumn(ULONG tag, const _MSCREC *rec, LPSPropValue base, SPropValue *value);
@@ -139,4 +145,5 @@ private:
     void *m_owner;
     void (*m_ownerGone)(void *, MSTABLE *);
     _MSCREC m_cache[MSCACHE_ROWS];
+    ULONG m_cacheFilled = 0;  // records the last fill read
 };

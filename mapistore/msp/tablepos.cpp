@@ -142,30 +142,41 @@ STDMETHODIMP MSTABLE::Restrict(LPSRestriction restriction, ULONG flags)
 
     Enter();
     FreeRestriction();
-    ULONG bytes = m_rowCount / 8 + 1;
-    sc = m_mem.allocate(bytes, (void **)&m_checked);
-    if (sc == S_OK)
-        sc = m_mem.allocate(bytes, (void **)&m_matched);
-    else
-        m_checked = nullptr;
+    m_restriction = copy;
+    sc = MarkRowsUnchecked();
     if (sc != S_OK) {
-        if (m_checked)
-            m_mem.free(m_checked);
-        m_checked = m_matched = nullptr;
-        m_mem.free(copy);
         Leave();
         return SetErrorStatus(sc, QMC_ERR_NO_MEMORY);
     }
+    m_position = 0;
+    m_readPos[0] = m_readPos[1] = 0;
+    Leave();
+    return S_OK;
+}
+
+SCODE MSTABLE::MarkRowsUnchecked()
+{
+    BYTE *checked = nullptr, *matched = nullptr;
+    ULONG bytes = m_rowCount / 8 + 1;
+    SCODE sc = m_mem.allocate(bytes, (void **)&checked);
+    if (sc == S_OK && (sc = m_mem.allocate(bytes, (void **)&matched)) != S_OK)
+        m_mem.free(checked);
+    if (sc != S_OK) {
+        FreeRestriction();
+        return sc;
+    }
+    if (m_checked)
+        m_mem.free(m_checked);
+    if (m_matched)
+        m_mem.free(m_matched);
+    m_checked = checked;
+    m_matched = matched;
     memset(m_checked, 0, bytes);
     memset(m_matched, 0xFF, bytes);
     // The bits past the last row are checked and not matched from the start.
     m_checked[bytes - 1] = (BYTE)(0xFF >> (m_rowCount & 7));
     m_matched[bytes - 1] = (BYTE)~m_checked[bytes - 1];
-    m_restriction = copy;
     m_matchedCount = m_rowCount;
-    m_position = 0;
-    m_readPos[0] = m_readPos[1] = 0;
-    Leave();
     return S_OK;
 }
 

@@ -6,9 +6,12 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "msp/eid.h"
 #include "storesession.h"
 #include "testkit.h"
 
@@ -164,6 +167,28 @@ protected:
         outbox->Release();
         return id;
     }
+    // A draft saved in the client's Outbox; its entry identifier.
+    std::string SaveDraft(const char *text)
+    {
+        LPMAPIFOLDER outbox = Special(client->store, PR_IPM_OUTBOX_ENTRYID);
+        EXPECT_TRUE(outbox);
+        LPMESSAGE draft = nullptr;
+        if (!outbox || outbox->CreateMessage(nullptr, 0, &draft) != S_OK) {
+            ADD_FAILURE() << "no draft";
+            if (outbox)
+                outbox->Release();
+            return "";
+        }
+        SPropValue subject = {};
+        subject.ulPropTag = PR_SUBJECT_A;
+        subject.Value.lpszA = (LPSTR)text;
+        EXPECT_EQ(S_OK, draft->SetProps(1, &subject, nullptr));
+        EXPECT_EQ(S_OK, draft->SaveChanges(KEEP_OPEN_READWRITE));
+        std::string id = StoreSession::Binary(draft, PR_ENTRYID);
+        draft->Release();
+        outbox->Release();
+        return id;
+    }
     std::string dir, hubName;
     std::unique_ptr<StoreSession> client, spooler;
 };
@@ -250,17 +275,7 @@ TEST_F(QueueTest, ASubmittedMessageIsQueuedLockedSentAndFinishedIntoSent)
 
 TEST_F(QueueTest, OnlySubmittedMessagesOfTheOutboxAreQueuedWithTheirColumns)
 {
-    LPMAPIFOLDER outbox = Special(client->store, PR_IPM_OUTBOX_ENTRYID);
-    ASSERT_TRUE(outbox);
-    LPMESSAGE draft = nullptr;
-    ASSERT_EQ(S_OK, outbox->CreateMessage(nullptr, 0, &draft));
-    SPropValue subject = {};
-    subject.ulPropTag = PR_SUBJECT_A;
-    subject.Value.lpszA = (LPSTR) "Half written";
-    ASSERT_EQ(S_OK, draft->SetProps(1, &subject, nullptr));
-    ASSERT_EQ(S_OK, draft->SaveChanges(0));
-    draft->Release();
-    outbox->Release();
+    ASSERT_EQ(52u, SaveDraft("Half written").size());
     std::string id = Submit("Figures");
     ASSERT_EQ(52u, id.size());
 
@@ -290,6 +305,73 @@ TEST_F(QueueTest, OnlySubmittedMessagesOfTheOutboxAreQueuedWithTheirColumns)
     ASSERT_EQ(S_OK, queue->GetRowCount(0, &rows));
     EXPECT_EQ(0u, rows);
     queue->Unadvise(connection);
+    queue->Release();
+}
+
+// The queue keeps what it read of each message until the database says it
+// changed: whatever changes the Outbox, told or not, shows at the next look.
+TEST_F(QueueTest, TheQueueFollowsTheOutboxWhoeverChangesIt)
+{
+    std::string first = Submit("First"), second = Submit("Second");
+    std::string draftId = SaveDraft("Draft");
+    ASSERT_EQ(52u, draftId.size());
+    EID ids[3];
+    memcpy(&ids[0], first.data(), 52);
+    memcpy(&ids[1], second.data(), 52);
+    memcpy(&ids[2], draftId.data(), 52);
+
+    SpoolerLogOn();
+    LPMAPITABLE queue = nullptr;
+    ASSERT_EQ(S_OK, spooler->store->GetOutgoingQueue(0, &queue));
+    auto queued = [&] {
+        std::vector<std::string> subjects;
+        EXPECT_EQ(S_OK, queue->SeekRow(BOOKMARK_BEGINNING, 0, nullptr));
+        for (const auto &row : StoreSession::Rows(queue, {PR_SUBJECT_A}))
+            subjects.push_back(row[0]);
+        ULONG count = 0;
+        EXPECT_EQ(S_OK, queue->GetRowCount(0, &count));
+        EXPECT_EQ(subjects.size(), count);
+        std::sort(subjects.begin(), subjects.end());
+        return subjects;
+    };
+    EXPECT_EQ((std::vector<std::string>{"First", "Second"}), queued());
+    EXPECT_EQ((std::vector<std::string>{"First", "Second"}), queued()) << "nothing changed";
+
+    // Another program of the database changes the notes; no store hears of it.
+    DatabaseHandle db = 0;
+    ASSERT_EQ(0, QSFDbOpen("mail.qsf", &db));
+    auto edit = [&](const EID &id, const char *item, const char *text) {
+        NoteHandle note = 0;
+        ASSERT_EQ(0, QSFNoteOpen(db, id.own.a, 0, &note));
+        ASSERT_EQ(0, QSFItemSetText(note, item, text, (uint16_t)strlen(text)));
+        ASSERT_EQ(0, QSFNoteUpdate(note, 0));
+        QSFNoteClose(note);
+    };
+    auto takeOut = [&](const EID &id) {
+        MemHandle table = 0;
+        ASSERT_EQ(0, IDCreateTable(4, &table));
+        IDInsert(table, id.own.a, nullptr);
+        ASSERT_EQ(0, FolderDocRemove(db, 0, id.ownNoteId, table, 0));
+        IDDestroyTable(table);
+    };
+    struct Case {
+        const char *change;
+        std::function<void()> make;
+        std::vector<std::string> queued;
+    } cases[] = {
+        {"a queued message's subject", [&] { edit(ids[0], "Subject", "First, again"); },
+         {"First, again", "Second"}},
+        {"a draft marked as submitted", [&] { edit(ids[2], "$MapiMessageFlags", "4"); },
+         {"Draft", "First, again", "Second"}},
+        {"a queued message deleted", [&] { ASSERT_EQ(0, QSFNoteDelete(db, ids[1].own.a, 0)); },
+         {"Draft", "First, again"}},
+        {"a queued message taken out of the Outbox", [&] { takeOut(ids[0]); }, {"Draft"}},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        EXPECT_EQ(c.queued, queued()) << c.change;
+    }
+    QSFDbClose(db);
     queue->Release();
 }
 

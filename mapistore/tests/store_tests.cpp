@@ -4,6 +4,7 @@
 // with the tables hearing of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,35 @@ protected:
         std::vector<SBinary> bins;
         ENTRYLIST list;
     };
+    // Restricts a table to the rows whose name matches `text` word by word.
+    static SCODE RestrictByName(LPMAPITABLE table, const char *text)
+    {
+        SPropValue value = {};
+        value.ulPropTag = PR_ANR_A;
+        value.Value.lpszA = (LPSTR)text;
+        SRestriction r = {};
+        r.rt = RES_PROPERTY;
+        r.res.resProperty.relop = RELOP_EQ;
+        r.res.resProperty.ulPropTag = PR_ANR_A;
+        r.res.resProperty.lpProp = &value;
+        return table->Restrict(&r, 0);
+    }
+    // A new message of `folder` with a subject, saved.
+    static SCODE SaveNewMessage(LPMAPIFOLDER folder, const char *text)
+    {
+        LPMESSAGE message = nullptr;
+        SCODE sc = folder->CreateMessage(nullptr, 0, &message);
+        if (sc != S_OK)
+            return sc;
+        SPropValue subject = {};
+        subject.ulPropTag = PR_SUBJECT_A;
+        subject.Value.lpszA = (LPSTR)text;
+        sc = message->SetProps(1, &subject, nullptr);
+        if (sc == S_OK)
+            sc = message->SaveChanges(0);
+        message->Release();
+        return sc;
+    }
     static ULONG RowCount(LPMAPITABLE table)
     {
         ULONG count = 99;
@@ -408,15 +438,7 @@ TEST_F(StoreTest, InboxContentsInPagesWithColumnsRestrictionSeekAndBookmarks)
     EXPECT_EQ(Subjects(table, 1), (std::vector<std::string>{Subject(42)}));
     EXPECT_EQ(table->FreeBookmark(mark), S_OK);
     // The ambiguous-name restriction on the sender.
-    SPropValue value = {};
-    value.ulPropTag = PR_ANR_A;
-    value.Value.lpszA = (LPSTR) "joanne";
-    SRestriction r = {};
-    r.rt = RES_PROPERTY;
-    r.res.resProperty.relop = RELOP_EQ;
-    r.res.resProperty.ulPropTag = PR_ANR_A;
-    r.res.resProperty.lpProp = &value;
-    ASSERT_EQ(table->Restrict(&r, 0), S_OK);
+    ASSERT_EQ(RestrictByName(table, "joanne"), S_OK);
     auto restricted = Subjects(table, 100);
     ASSERT_EQ(restricted.size(), (size_t)kInboxMessages / 2);
     EXPECT_EQ(restricted[0], Subject(1));
@@ -435,6 +457,30 @@ TEST_F(StoreTest, InboxContentsInPagesWithColumnsRestrictionSeekAndBookmarks)
     EXPECT_EQ(Subjects(table, 1), (std::vector<std::string>{Subject(1)}));
     table->Release();
     inbox->Release();
+}
+
+// Rows that come while a restriction holds are tried against it like the others.
+TEST_F(StoreTest, ARestrictedTableTriesTheRowsThatCome)
+{
+    LogOn();
+    LPMAPIFOLDER projects = Folder("IPM Subtree/Projects");
+    ASSERT_NE(projects, nullptr);
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(projects->GetContentsTable(0, &table), S_OK);
+    ASSERT_EQ(RestrictByName(table, ""), S_OK);  // no word: every row matches
+    EXPECT_EQ(Subjects(table, 10).size(), 2u);
+    EventSink sink;
+    ULONG connection = 0;
+    ASSERT_EQ(table->Advise(fnevTableModified, &sink, &connection), S_OK);
+    ASSERT_EQ(SaveNewMessage(projects, "New plan"), S_OK);
+    EXPECT_EQ(sink.Count(TABLE_ROW_ADDED), 1);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+    auto subjects = Subjects(table, 10);
+    EXPECT_EQ(subjects.size(), 3u);
+    EXPECT_NE(std::find(subjects.begin(), subjects.end(), "New plan"), subjects.end());
+    table->Unadvise(connection);
+    table->Release();
+    projects->Release();
 }
 
 TEST_F(StoreTest, ContentsTableOutlivesItsFolderAndEachCallerHasItsOwn)
@@ -620,14 +666,7 @@ TEST_F(StoreTest, MessagesOpenFromTheirOwnIdentifierAndNewOnesJoinTheirFolder)
     EXPECT_EQ(StoreSession::Text(message, PR_SUBJECT_A), Subject(2));
     message->Release();
 
-    LPMESSAGE created = nullptr;
-    ASSERT_EQ(projects->CreateMessage(nullptr, 0, &created), S_OK);
-    SPropValue subject = {};
-    subject.ulPropTag = PR_SUBJECT_A;
-    subject.Value.lpszA = (LPSTR) "Draft plan";
-    ASSERT_EQ(created->SetProps(1, &subject, nullptr), S_OK);
-    ASSERT_EQ(created->SaveChanges(0), S_OK);
-    created->Release();
+    ASSERT_EQ(SaveNewMessage(projects, "Draft plan"), S_OK);
     EXPECT_EQ(sink.Count(TABLE_ROW_ADDED), 1);
     EXPECT_EQ(RowCount(table), 3u) << "the saved message is one of the folder's";
     table->Unadvise(connection);

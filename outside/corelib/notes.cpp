@@ -355,6 +355,20 @@ CoreStatus AppendItemValue(NoteHandle handle, uint16_t flags, const char* name, 
 }  // namespace core
 
 namespace {
+
+// The time of a change to `image`: later than every change it has seen, so
+// that "changed after" holds across processes, whose stamps of one
+// hundredth of a second can coincide.
+TIMEDATE ChangeStamp(const core::DbImage& image)
+{
+    TIMEDATE now = core::UniqueTimeDate();
+    for (int i = 0; i < 1000 && (TimeDateCollate(&now, &image.dataModified) <= 0 ||
+                                 TimeDateCollate(&now, &image.nonDataModified) <= 0);
+         i++)
+        now = core::UniqueTimeDate();
+    return now;
+}
+
 }  // namespace
 
 extern "C" {
@@ -429,7 +443,7 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
     if (lock.status())
         return lock.status();
     core::DbImage& image = lock.image();
-    TIMEDATE now = core::UniqueTimeDate();
+    TIMEDATE now = ChangeStamp(image);
     if (record.id == 0) {
         record.id = image.nextId++;
         // A universal id given before the first update is kept.
@@ -478,7 +492,7 @@ CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t)
     auto it = image.notes.find(id);
     if (it == image.notes.end())
         return CORE_ERR_NOTE_MISSING;
-    TIMEDATE now = core::UniqueTimeDate();
+    TIMEDATE now = ChangeStamp(image);
     (it->second.noteClass & NOTE_CLASS_DOCUMENT ? image.dataModified : image.nonDataModified) = now;
     image.EraseNote(id, now);
     return lock.Commit();

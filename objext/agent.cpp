@@ -1,6 +1,7 @@
 // The agent object.
 #include "agent.h"
 
+#include <cstring>
 #include <new>
 
 #include "assistant.h"
@@ -33,17 +34,53 @@ enum : uint32_t {
 enum : uint16_t { MSG_NOTE_DELETE_FAILED = 4048 };
 const CoreStatus kNoNoteId = 532;
 
-// The context a script agent runs in: its database and agent, unrestricted,
-// with no saved data.
+// The context a script agent runs in: its database and agent, restricted or
+// not by its owner's rights, and its saved-data note.
 class ScriptRunContext : public AOAgentContext {
 public:
-    CoreStatus GetData(uint16_t, uint32_t, MemHandle* data, uint32_t* length) override
+    CoreStatus GetData(uint16_t what, uint32_t, MemHandle* data, uint32_t* length) override
     {
         *data = 0;
         *length = 0;
+        if (what != AOAGENT_SAVED_DATA)
+            return 0;
+        UNIVERSALNOTEID unid;
+        if (CoreStatus status = assistant->GetSavedData(&unid))
+            return status;
+        if (CoreStatus status = OSMemAlloc(0, sizeof unid, data))
+            return status;
+        std::memcpy(OSLockObject(*data), &unid, sizeof unid);
+        OSUnlockObject(*data);
+        *length = sizeof unid;
         return 0;
     }
 };
+
+// The exit code of a script run: a core status with a text of its own for
+// each way a run can end. Engine error numbers, the statuses of failed host
+// calls and the libraries' own statuses overlap, so each is told apart here
+// rather than cut to a common range.
+CoreStatus ScriptExitCode(uint16_t result, const RVEScriptEnd& end)
+{
+    static const struct {
+        uint16_t call;
+        CoreStatus exit;
+    } kCalls[] = {
+        {RVE_ERR_LOAD, 4501},     {RVE_ERR_ENTRY, 4502},    {RVE_ERR_NOCLASS, 4503},  {RVE_ERR_NOMEMBER, 4504},
+        {RVE_ERR_NOTOBJECT, 4505}, {RVE_ERR_ARGS, 4506},    {RVE_ERR_READONLY, 4507}, {RVE_ERR_NOTARRAY, 4508},
+        {RVE_ERR_NOMEMORY, CORE_ERR_SCRIPT + RVIERR_MEMORY},
+    };
+    const CoreStatus kLibraryRefused = 4509;
+    if (!result)
+        return 0;
+    if (end.call) {
+        for (const auto& known : kCalls)
+            if (known.call == end.call)
+                return known.exit;
+        return kLibraryRefused;
+    }
+    return RVMapRVIError(result);
+}
 
 // The file of this library, which the script's engine instance loads.
 bool OwnLibrary(char* path, DWORD size)
@@ -205,18 +242,28 @@ void AOMacro::Run()
 
 // The script's "Initialize" runs in an engine instance of its own, whose
 // session has this agent's database, agent and selected documents as its
-// current database, current agent and unprocessed documents. The engine's
-// status (compile or run) becomes the exit code.
+// current database, current agent and unprocessed documents, restricted as
+// its owner's rights say. How the run ended becomes the exit code; an owner
+// who may not run it here is recorded the same way.
 CoreStatus AOMacro::RunScript(const char* script)
 {
+    BOOL restricted = FALSE;
     MemHandle selected = 0;
+    if (CoreStatus refused = assistant->GetRunRights(&restricted)) {
+        assistant->RecordRun(refused);
+        return refused;
+    }
     if (CoreStatus status = assistant->Select(&selected))
         return status;
     char library[MAX_PATH];
     RVEngine* engine = OwnLibrary(library, sizeof library) ? RVECreateEngine() : nullptr;
-    uint16_t result = engine ? (uint16_t)RVELoadLibrary(engine, library) : (uint16_t)RVIERR_OPEN;
+    RVEScriptEnd end = {};
+    uint16_t result = engine ? 0 : (uint16_t)RVIERR_OPEN;
+    if (engine && (end.call = (uint16_t)RVELoadLibrary(engine, library)) != 0)
+        result = RVIERR_OPEN;
     if (!result) {
         ScriptRunContext context{};
+        context.flags = restricted ? AOAGENT_RESTRICTED : 0;
         context.database = database->handle;
         context.assistant = assistant;
         ObjextSessionContextMsg message = {&context, database->handle, RVEInstanceOf(engine)};
@@ -229,15 +276,13 @@ CoreStatus AOMacro::RunScript(const char* script)
             result = RVIERR_MEMORY;
         }
     }
-    if (!result) {
-        uint16_t line = 0;
-        result = RVERunScript(engine, script, "Initialize", &line);
-    }
+    if (!result)
+        result = RVERunScript(engine, script, "Initialize", &end);
     if (engine)
         RVEDestroyEngine(engine);
     if (selected)
         IDDestroyTable(selected);
-    CoreStatus exit = RVMapRVIError(result);
+    CoreStatus exit = ScriptExitCode(result, end);
     CoreStatus recorded = assistant->RecordRun(exit);
     return exit ? exit : recorded;
 }

@@ -52,12 +52,13 @@ agent Shelve gardening
   select Genre = "Gardening"
   script Sub Initialize
   script   Set s = New OmbraSession
-  script   Set db = s.CurrentDatabase
-  script   Set docs = db.UnprocessedDocuments
+  script   Set docs = s.CurrentDatabase.UnprocessedDocuments
   script   Set doc = docs.GetFirstDocument
   script   Do While doc
-  script     doc.Shelf = "garden"
-  script     doc.Save True, False
+  script     If Not doc.HasItem("Shelf") Then
+  script       doc.Shelf = "garden"
+  script       doc.Save True, False
+  script     End If
   script     Set doc = docs.GetNextDocument(doc)
   script   Loop
   script End Sub

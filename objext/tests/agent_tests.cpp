@@ -84,6 +84,23 @@ protected:
                 subjects.push_back(Text(Get(Call(doc, "GetFirstItem", {Str("Subject")}), "Text")));
         return subjects;
     }
+    // The agent's recorded exit code, read from its note.
+    static std::string ExitCode(const char* file, const char* agent)
+    {
+        DatabaseHandle db = 0;
+        if (QSFDbOpen(file, &db))
+            return "(no database)";
+        NoteId id = 0;
+        NoteHandle note = 0;
+        char code[20] = "(not run)";
+        if (DesignLookupNameBE(db, NOTE_CLASS_FILTER, 0, agent, (uint16_t)strlen(agent), 4, &id, nullptr) == 0 &&
+            QSFNoteOpen(db, id, 0, &note) == 0) {
+            QSFItemGetText(note, "$LastExitCode", code, sizeof code);
+            QSFNoteClose(note);
+        }
+        QSFDbClose(db);
+        return code;
+    }
     RVsValue session_, db_;
 };
 
@@ -210,6 +227,47 @@ agent Misspelt
 agent Unnamed
   script Sub Other
   script End Sub
+agent Orphan
+  script Sub Initialize
+  script   Set doc = New OmbraDocument(nothing)
+  script End Sub
+agent Remember
+  select Form = "Book"
+  script Sub Initialize
+  script   Set s = New OmbraSession
+  script   Set data = s.SavedData
+  script   If data.HasItem("Seen") Then
+  script     data.Seen = "again"
+  script   Else
+  script     data.Seen = "once"
+  script   End If
+  script   data.Save True, False
+  script   Set doc = s.CurrentDatabase.UnprocessedDocuments.GetFirstDocument
+  script   ForAll seen In data.Seen
+  script     doc.Seen = seen
+  script   End ForAll
+  script   doc.Save True, False
+  script End Sub
+agent Sort
+  script Sub Initialize
+  script   Set s = New OmbraSession
+  script   Set docs = s.CurrentDatabase.AllDocuments
+  script   Set doc = docs.GetFirstDocument
+  script   Do While doc
+  script     ForAll form In doc.Form
+  script       If form = "Book" Then
+  script         doc.Shelf = "books"
+  script       Else
+  script         If Not doc.HasItem("Subject") Then
+  script           Error no subject
+  script         End If
+  script         doc.Shelf = "other"
+  script       End If
+  script     End ForAll
+  script     doc.Save True, False
+  script     Set doc = docs.GetNextDocument(doc)
+  script   Loop
+  script End Sub
 )";
 
 class ScriptAgents : public Agents {
@@ -219,23 +277,7 @@ protected:
         ObjextTest::SetUp();
         Open("scripts.qsf", kScripts);
     }
-    // The agent's recorded exit code, read from its note.
-    static std::string ExitCode(const char* agent)
-    {
-        DatabaseHandle db = 0;
-        if (QSFDbOpen("scripts.qsf", &db))
-            return "(no database)";
-        NoteId id = 0;
-        NoteHandle note = 0;
-        char code[20] = "(not run)";
-        if (DesignLookupNameBE(db, NOTE_CLASS_FILTER, 0, agent, (uint16_t)strlen(agent), 4, &id, nullptr) == 0 &&
-            QSFNoteOpen(db, id, 0, &note) == 0) {
-            QSFItemGetText(note, "$LastExitCode", code, sizeof code);
-            QSFNoteClose(note);
-        }
-        QSFDbClose(db);
-        return code;
-    }
+    static std::string ExitCode(const char* agent) { return Agents::ExitCode("scripts.qsf", agent); }
 };
 
 TEST_F(ScriptAgents, AScriptChangesTheDocumentsTheAgentSelects)
@@ -260,6 +302,7 @@ TEST_F(ScriptAgents, AFailedScriptIsReportedWithTheEngineStatusAndRecorded)
         {"Stops", 4512},    // raises an error while running
         {"Unnamed", 4535},  // has no Initialize
         {"Misspelt", 4504}, // calls a method the session lacks
+        {"Orphan", 4509},   // the library refuses to make the object
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.agent);
@@ -271,6 +314,111 @@ TEST_F(ScriptAgents, AFailedScriptIsReportedWithTheEngineStatusAndRecorded)
         EXPECT_GT(Get(agent, "LastRun").v.d, 40000.0);
     }
     EXPECT_EQ(ItemTexts("scripts.qsf", "StampedBy"), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(ScriptAgents, ConditionsLoopsAndMemberChainsSortTheDocuments)
+{
+    Call(Named("Sort"), "Run");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Shelf"), (std::vector<std::string>{"books", "other", "books"}));
+}
+
+TEST_F(ScriptAgents, SavedDataOutlivesTheRunAndIsNoDocument)
+{
+    RVsValue remember = Named("Remember");
+    ASSERT_NE(remember.v.obj.handle, nullptr);
+    Call(remember, "Run");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Seen"), (std::vector<std::string>{"once", "", ""}));
+    Call(remember, "Run");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Seen"), (std::vector<std::string>{"again", "", ""}))
+        << "the second run sees what the first saved, and no selection picked the saved data up";
+}
+
+// On a server a script agent runs with its owner's rights: the server
+// document of this server lists who runs unrestricted and who restricted,
+// and the database's access list must let the owner in.
+const char kServerNames[] = R"(
+document
+  ServerName = "Hub/Sales"
+  UnrestrictedList = "Ursula Un/Sales" : "Agent Runners"
+  RestrictedList = "Rita Re/Sales"
+document
+  ListName = "Agent Runners"
+  Members = "Gus Group/Sales"
+)";
+
+std::string EnvAgent(const char* name, const char* owner)
+{
+    return std::string("agent ") + name + "\n  $Owner = \"" + owner +
+           "\"\n  script Sub Initialize\n  script   Set s = New OmbraSession\n"
+           "  script   s.SetEnvironmentVar \"RanAs\", s.UserName\n  script End Sub\n";
+}
+
+class ServerAgents : public Agents {
+protected:
+    void SetUp() override
+    {
+        ObjextTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(qsfgen::Make("names.qsf", kServerNames, &error)) << error;
+        std::string agents = "title Server agents\nacl Anna Berg/Sales | 6\nacl -Default- | 3\n"
+                             "acl Barry Barred/Sales | 0\n" +
+                             EnvAgent("Ursula", "Ursula Un/Sales") + EnvAgent("Gus", "Gus Group/Sales") +
+                             EnvAgent("Rita", "Rita Re/Sales") + EnvAgent("Nobody", "Nora Body/Sales") +
+                             EnvAgent("Barry", "Barry Barred/Sales");
+        SetEnvironment("ServerName", "Hub/Sales");
+        SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+        Open("agents.qsf", agents.c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
+        Agents::TearDown();
+    }
+    // Runs the agent; the error it raised and whom its script ran as.
+    std::pair<uint16_t, std::string> Run(const char* agent)
+    {
+        SetEnvironment("RanAs", "");
+        RVsValue object = Named(agent);
+        if (!object.v.obj.handle)
+            return {0, "(no agent)"};
+        Call(object, "Run");
+        char ranAs[256] = "";
+        OSGetEnvironmentString("RanAs", ranAs, sizeof ranAs);
+        return {LastError().number, ranAs};
+    }
+};
+
+TEST_F(ServerAgents, RunWithTheirOwnersRights)
+{
+    const struct {
+        const char* agent;
+        uint16_t error;
+        const char* ranAs;
+    } cases[] = {
+        {"Ursula", 0, "Ursula Un/Sales"},  // named unrestricted
+        {"Gus", 0, "Gus Group/Sales"},     // through a group
+        {"Rita", 4512, ""},                // restricted: may not set the environment
+        {"Nobody", 4423, ""},              // in neither list: not run at all
+        {"Barry", 582, ""},                // kept out of the database
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.agent);
+        std::pair<uint16_t, std::string> run = Run(c.agent);
+        EXPECT_EQ(run.first, c.error) << LastError().text;
+        EXPECT_EQ(run.second, c.ranAs);
+        EXPECT_EQ(ExitCode("agents.qsf", c.agent), std::to_string(c.error));
+    }
+}
+
+TEST_F(ServerAgents, OffAServerOrWithoutAServerDocument)
+{
+    SetEnvironment("ServerName", "Edge/Sales");
+    EXPECT_EQ(Run("Ursula"), std::make_pair(uint16_t(4423), std::string())) << "no document for this server";
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
+    EXPECT_EQ(Run("Nobody"), std::make_pair(uint16_t(0), std::string("Nora Body/Sales"))) << "a workstation runs any agent";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "formula.h"
 #include "internal.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 struct CAssistant::Data {
     DatabaseHandle db = 0;
     NoteId id = 0;
-    std::string name, owner, comment, server, query, script;
+    std::string name, owner, comment, server, query, script, savedData;
     uint32_t flags = 0;
     bool enabled = true;
     TIMEDATE lastRun{};
@@ -61,6 +62,59 @@ CoreStatus Copy(const std::string& text, char* buffer, uint16_t size)
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     return 0;
+}
+
+// A names list (UAFGetAccessGroups) of `user` and the user's groups.
+CoreStatus NamesListOf(const std::string& user, MemHandle* names)
+{
+    uint32_t size = NAMES_LIST_HEADER + (uint32_t)user.size() + 1;
+    if (CoreStatus status = OSMemAlloc(0, size, names))
+        return status;
+    uint8_t* p = static_cast<uint8_t*>(OSLockObject(*names));
+    std::memset(p, 0, NAMES_LIST_HEADER);
+    uint16_t count = 1;
+    uint32_t one = 1;
+    std::memcpy(p, &count, 2);
+    std::memcpy(p + 10, &one, 4);
+    std::memcpy(p + NAMES_LIST_HEADER, user.c_str(), user.size() + 1);
+    OSUnlockObject(*names);
+    CoreStatus status = UAFGetAccessGroups(*names);
+    if (status)
+        OSMemFree(*names);
+    return status;
+}
+
+// Whether the list names any of the names.
+bool NamesAny(const std::vector<std::string>& list, const std::vector<std::string>& names)
+{
+    for (const std::string& entry : list)
+        for (const std::string& name : names)
+            if (core::SameUserName(entry, name))
+                return true;
+    return false;
+}
+
+std::string HexOf(const UNIVERSALNOTEID& unid)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&unid);
+    char text[2 * sizeof unid + 1];
+    for (size_t i = 0; i < sizeof unid; i++)
+        std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+    return text;
+}
+
+bool UnidOf(const std::string& text, UNIVERSALNOTEID* unid)
+{
+    if (text.size() != 2 * sizeof *unid)
+        return false;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(unid);
+    for (size_t i = 0; i < sizeof *unid; i++) {
+        unsigned value = 0;
+        if (std::sscanf(text.c_str() + 2 * i, "%2x", &value) != 1)
+            return false;
+        bytes[i] = (uint8_t)value;
+    }
+    return true;
 }
 
 CoreStatus CORE_API CollectDocument(void* param, NoteId id, uint16_t)
@@ -145,6 +199,7 @@ CoreStatus CAssistant::Load(DatabaseHandle db, NoteId id)
     loaded.server = Text(note, "$Server");
     loaded.query = Text(note, "$Query");
     loaded.script = Text(note, "$Script");
+    loaded.savedData = Text(note, "$SavedData");
     loaded.flags = (uint32_t)Number(note, "$Flags", 0);
     loaded.enabled = Number(note, "$Enabled", 1) != 0;
     loaded.exitCode = (int32_t)Number(note, "$LastExitCode", 0);
@@ -323,4 +378,77 @@ CoreStatus CAssistant::Select(MemHandle* table) const
     }
     *table = picked;
     return 0;
+}
+
+CoreStatus CAssistant::GetRunRights(BOOL* restricted) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (!restricted)
+        return CORE_ERR_BADARG;
+    *restricted = FALSE;
+    if (!OSStaticGlobalIsInitialized(0, STATIC_GLOBAL_SERVER))
+        return 0;
+    MemHandle names = 0;
+    if (CoreStatus status = NamesListOf(data_->owner, &names))
+        return status;
+    std::vector<std::string> owner = core::NamesListEntries(names);
+    MemHandle acl = 0;
+    uint16_t level = ACL_LEVEL_NOACCESS;
+    CoreStatus status = QSFDbReadACL(data_->db, &acl);
+    if (!status) {
+        status = ACLLookupNamesAccess(acl, names, &level);
+        OSMemFree(acl);
+    }
+    OSMemFree(names);
+    if (status)
+        return status;
+    if (level == ACL_LEVEL_NOACCESS)
+        return CORE_ERR_NO_ACCESS;
+    std::string server;
+    bool found = false;
+    core::EnvironmentGet("ServerName", server);
+    if (!server.empty() && NamesAny(core::ServerDocumentEntries(server, "UnrestrictedList", &found), owner))
+        return 0;
+    if (found && NamesAny(core::ServerDocumentEntries(server, "RestrictedList", &found), owner)) {
+        *restricted = TRUE;
+        return 0;
+    }
+    return CORE_ERR_AGENT_NOT_PERMITTED;
+}
+
+CoreStatus CAssistant::GetSavedData(UNIVERSALNOTEID* unid)
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (!unid)
+        return CORE_ERR_BADARG;
+    NoteId existing = 0;
+    if (UnidOf(data_->savedData, unid) && QSFDbGetNoteInfoByUNID(data_->db, unid, &existing, nullptr, nullptr) == 0)
+        return 0;
+    // First use, or the note is gone: a new one, named in the agent note.
+    NoteHandle saved = 0;
+    CoreStatus status = QSFNoteCreate(data_->db, &saved);
+    if (status)
+        return status;
+    uint16_t noteClass = NOTE_CLASS_PRIVATE;
+    status = QSFNoteSetInfo(saved, NOTE_INFO_CLASS, &noteClass);
+    if (!status)
+        status = QSFNoteUpdate(saved, 0);
+    if (!status)
+        status = QSFNoteGetInfo(saved, NOTE_INFO_OID, unid);
+    QSFNoteClose(saved);
+    if (status)
+        return status;
+    std::string text = HexOf(*unid);
+    NoteHandle agent = 0;
+    if ((status = QSFNoteOpen(data_->db, data_->id, 0, &agent)) != 0)
+        return status;
+    status = QSFItemSetText(agent, "$SavedData", text.c_str(), (uint16_t)text.size());
+    if (!status)
+        status = QSFNoteUpdate(agent, 0);
+    QSFNoteClose(agent);
+    if (!status)
+        data_->savedData = text;
+    return status;
 }

@@ -102,6 +102,16 @@ bool FileObjectParse(const uint8_t* value, uint32_t length, FILEOBJECT* record, 
 std::vector<std::string> TextItemEntries(NoteHandle note, const char* name);
 // The names of a names list (UAFGetAccessGroups), the user's first.
 std::vector<std::string> NamesListEntries(MemHandle names);
+// The first address book of `server` (null: this machine), opened; 0 when
+// there is none or it does not open.
+DatabaseHandle OpenFirstBook(const char* server);
+// The groups of the first address book ("ListName" documents) whose "Members" name the user.
+std::vector<std::string> AccessGroups(const std::string& user);
+// The entries of text item `item` of the server document ("ServerName") of
+// `server` in the first address book; *found tells whether there is one.
+std::vector<std::string> ServerDocumentEntries(const std::string& server, const char* item, bool* found);
+// Two user names name the same person (hierarchical and abbreviated forms alike).
+bool SameUserName(const std::string& a, const std::string& b);
 // Stores a copy of the note, posted now, as a new note of the database at `path`.
 CoreStatus MailDeposit(NoteHandle note, const std::string& path);
 // Makes the ID's keys usable: an ID with a password is taken (its password

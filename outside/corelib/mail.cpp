@@ -219,55 +219,23 @@ CoreStatus CORE_API UAFGetAccessGroups(MemHandle names)
     std::vector<std::string> entries = core::NamesListEntries(names);
     if (entries.empty())
         return CORE_ERR_BADARG;
-    uint16_t count = 0;
-    MemHandle books = 0;
-    if (NAMEGetAddressBooks(nullptr, 0, &count, &books))
-        return 0;  // no address book: the user's own name is the whole list
-    std::string first = count ? (const char*)OSLockObject(books) : "";
-    if (books) {
-        OSUnlockObject(books);
-        OSMemFree(books);
-    }
-    DatabaseHandle book = 0;
-    if (first.empty() || QSFDbOpen(first.c_str(), &book))
-        return 0;
-    struct Scan {
-        DatabaseHandle book;
-        const std::string* user;
-        std::vector<std::string> groups;
-    } scan = {book, &entries[0], {}};
-    QSFDbScanNotes(book, NOTE_CLASS_DOCUMENT, nullptr, [](void* param, NoteId id, uint16_t) CORE_API -> CoreStatus {
-        auto* s = static_cast<Scan*>(param);
-        NoteHandle note = 0;
-        if (QSFNoteOpen(s->book, id, 0, &note))
-            return 0;
-        std::vector<std::string> group = core::TextItemEntries(note, "ListName");
-        if (!group.empty())
-            for (const std::string& member : core::TextItemEntries(note, "Members"))
-                if (SameName(member, *s->user)) {
-                    s->groups.push_back(group[0]);
-                    break;
-                }
-        QSFNoteClose(note);
-        return 0;
-    }, &scan);
-    QSFDbClose(book);
-    if (scan.groups.empty())
+    std::vector<std::string> groups = core::AccessGroups(entries[0]);
+    if (groups.empty())
         return 0;
     uint32_t size = 0;
     OSMemGetSize(names, &size);
     uint32_t grown = size;
-    for (const std::string& group : scan.groups)
+    for (const std::string& group : groups)
         grown += (uint32_t)group.size() + 1;
     if (CoreStatus status = OSMemRealloc(names, grown))
         return status;
     uint8_t* p = static_cast<uint8_t*>(OSLockObject(names));
     uint32_t at = size;
-    for (const std::string& group : scan.groups) {
+    for (const std::string& group : groups) {
         std::memcpy(p + at, group.c_str(), group.size() + 1);
         at += (uint32_t)group.size() + 1;
     }
-    uint16_t total = (uint16_t)(entries.size() + scan.groups.size());
+    uint16_t total = (uint16_t)(entries.size() + groups.size());
     std::memcpy(p, &total, 2);
     OSUnlockObject(names);
     return 0;
@@ -306,6 +274,88 @@ CoreStatus CORE_API NAMELookup(const char* server, uint16_t, const char* view, c
 }  // extern "C"
 
 namespace core {
+
+DatabaseHandle OpenFirstBook(const char* server)
+{
+    uint16_t count = 0;
+    MemHandle books = 0;
+    if (NAMEGetAddressBooks(server, 0, &count, &books))
+        return 0;
+    std::string first = count ? (const char*)OSLockObject(books) : "";
+    if (books) {
+        OSUnlockObject(books);
+        OSMemFree(books);
+    }
+    DatabaseHandle book = 0;
+    if (first.empty() || QSFDbOpen(first.c_str(), &book))
+        return 0;
+    return book;
+}
+
+namespace {
+
+
+// Calls `visit` with each document of the first local address book, open.
+template <typename Visit>
+void EachBookDocument(Visit visit)
+{
+    DatabaseHandle book = OpenFirstBook(nullptr);
+    if (!book)
+        return;
+    struct Scan {
+        DatabaseHandle book;
+        Visit* visit;
+    } scan = {book, &visit};
+    QSFDbScanNotes(book, NOTE_CLASS_DOCUMENT, nullptr, [](void* param, NoteId id, uint16_t) CORE_API -> CoreStatus {
+        auto* s = static_cast<Scan*>(param);
+        NoteHandle note = 0;
+        if (QSFNoteOpen(s->book, id, 0, &note))
+            return 0;
+        (*s->visit)(note);
+        QSFNoteClose(note);
+        return 0;
+    }, &scan);
+    QSFDbClose(book);
+}
+
+}  // namespace
+
+std::vector<std::string> AccessGroups(const std::string& user)
+{
+    std::vector<std::string> groups;
+    EachBookDocument([&](NoteHandle note) {
+        std::vector<std::string> group = core::TextItemEntries(note, "ListName");
+        if (!group.empty())
+            for (const std::string& member : core::TextItemEntries(note, "Members"))
+                if (SameName(member, user)) {
+                    groups.push_back(group[0]);
+                    break;
+                }
+    });
+    return groups;
+}
+
+std::vector<std::string> ServerDocumentEntries(const std::string& server, const char* item, bool* found)
+{
+    std::vector<std::string> entries;
+    *found = false;
+    EachBookDocument([&](NoteHandle note) {
+        if (*found)
+            return;
+        for (const std::string& name : core::TextItemEntries(note, "ServerName"))
+            if (SameName(name, server)) {
+                *found = true;
+                entries = core::TextItemEntries(note, item);
+                return;
+            }
+    });
+    return entries;
+}
+
+bool SameUserName(const std::string& a, const std::string& b)
+{
+    return SameName(a, b);
+}
 
 CoreStatus MailDeposit(NoteHandle note, const std::string& path)
 {

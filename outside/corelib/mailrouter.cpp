@@ -100,23 +100,6 @@ bool Resolve(DatabaseHandle book, const std::string& name, Entry* out)
     return out->found;
 }
 
-DatabaseHandle OpenFirstBook(const char* server)
-{
-    uint16_t count = 0;
-    MemHandle books = 0;
-    if (NAMEGetAddressBooks(server, 0, &count, &books))
-        return 0;
-    std::string first = count ? (const char*)OSLockObject(books) : "";
-    if (books) {
-        OSUnlockObject(books);
-        OSMemFree(books);
-    }
-    DatabaseHandle book = 0;
-    if (first.empty() || QSFDbOpen(first.c_str(), &book))
-        return 0;
-    return book;
-}
-
 }  // namespace
 
 extern "C" {
@@ -188,7 +171,7 @@ CoreStatus CORE_API MailLookupNames(void* lookup, void* router, const char* serv
         return CORE_ERR_BADARG;
     if (cancel)
         *cancel = 0;
-    DatabaseHandle book = OpenFirstBook(server && *server ? server : nullptr);
+    DatabaseHandle book = core::OpenFirstBook(server && *server ? server : nullptr);
     std::vector<std::string> expanded, routing;
     for (uint16_t n = 0; n < count; n++) {
         const void* locked = OSLockObject(lists[n]);

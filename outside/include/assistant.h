@@ -7,7 +7,16 @@
 // ASSIST_INFO_PRIVATE), "$Enabled" (number; absent: enabled), "$Selection"
 // and "$Action" (compiled formulas: which documents, and what is done to
 // each) or "$Script" (script text, run by the script engine's host instead
-// of an action), and after a run "$LastRun" and "$LastExitCode".
+// of an action), and after a run "$LastRun" and "$LastExitCode". A script
+// agent's saved data is a note of class NOTE_CLASS_PRIVATE (no selection,
+// view or search sees it) whose universal id the agent note keeps in
+// "$SavedData" (text, 32 hex digits).
+//
+// On a server an agent runs with its owner's rights: the server document of
+// the server (environment "ServerName") in the first address book names the
+// owner, or a group of the owner, in "UnrestrictedList" (unrestricted) or in
+// "RestrictedList" (restricted operations refused); an owner in neither may
+// not run agents there, nor an owner without access to the agent's database.
 #pragma once
 
 #include "corelib.h"
@@ -21,7 +30,8 @@
 enum {
     CORE_ERR_NOT_AGENT = 4420,     /* "The note is not an agent" */
     CORE_ERR_PRIVATE_AGENT = 4421, /* "The agent is private to another user" */
-    CORE_ERR_AGENT_NOT_LOADED = 4422 /* "The agent has not been loaded" */
+    CORE_ERR_AGENT_NOT_LOADED = 4422, /* "The agent has not been loaded" */
+    CORE_ERR_AGENT_NOT_PERMITTED = 4423 /* "The agent's owner may not run agents on this server" */
 };
 enum { ASSIST_INFO_PRIVATE = 0x10 };
 /* The room callers give a CAssistant (they place it in a block of their own). */
@@ -88,6 +98,14 @@ public:
     CoreStatus Select(MemHandle *table) const;
     // Records a run made elsewhere (a script's): now, and `exitCode`.
     CoreStatus RecordRun(CoreStatus exitCode);
+    // How the agent may run in this process: off a server unrestricted; on a
+    // server by its owner's rights (above). CORE_ERR_AGENT_NOT_PERMITTED for
+    // an owner the server document does not name (or a server without one),
+    // CORE_ERR_NO_ACCESS for an owner the database's access list keeps out.
+    CoreStatus GetRunRights(BOOL *restricted) const;
+    // The universal id of the agent's saved-data note, made (and named in
+    // the agent note) on first use.
+    CoreStatus GetSavedData(UNIVERSALNOTEID *unid);
 
 private:
     friend class CRawQuery;

@@ -5,8 +5,8 @@
  * constants) and offers them the services table of the script-extension
  * protocol (rvprotocol.h). A host then works the way a script would: it
  * creates objects of a class by name, gets and sets properties and calls
- * methods by name with typed values, and reads back values and raised errors.
- * There is no script language.
+ * methods by name with typed values, and reads back values and raised errors,
+ * or runs a small script over those calls (RVERunScript).
  *
  * Values: numbers live in the RVsValue itself (helpers below); Strings hold
  * engine string handles made with RVEStringValue, freed with the engine.
@@ -133,23 +133,36 @@ void RVE_API RVESetVariantByReference(RVEngine *engine, BOOL byReference);
 /* Compiles a script and runs its procedure `procedure` (a Sub) against this
  * instance's classes, one statement a line, keywords without case:
  *   Sub <name> ... End Sub
- *   Set <var> = New <Class>            an object (RVENew, no arguments)
- *   Set <var> = <var>.<Member>[(args)] a method's result, else a property
- *   <var>.<Property> = <value>         sets a property
- *   <var>.<Method> [args]              calls a method, its result dropped
- *   Do While <var> ... Loop            while it holds a live object or a
- *                                      non-zero number
- *   Error <text>                       ends the run with RVIERR_ABORT
+ *   Set <var> = New <Class>[(args)]    an object (RVENew)
+ *   Set <var> = <value>                a value
+ *   <var>.<Member>... = <value>        sets a property
+ *   <var>.<Member>... [args]           calls a method, its result dropped
+ *   Do While <condition> ... Loop
+ *   If <condition> Then ... [Else ...] End If
+ *   ForAll <var> In <value> ... End ForAll   each element of an array
+ *   Error <text>                       ends the run
  *   ' comment, blank lines
- * Values and arguments (comma-separated): "text", whole numbers (Long),
- * True, False, or a variable. A loop runs at most 100000 times.
- * Answers 0; RVIERR_SYNTAX (rvrun.h) with its 1-based line in *errorLine for
- * a script that does not compile (nothing has run); RVIERR_NOT_DEFINED when
- * there is no such procedure; otherwise the status of the first call that
- * failed (the error a library raised stays readable with RVELastError), or
- * RVIERR_ABORT for an error the library raised in a call it answered with 0,
- * with the failing line in *errorLine. */
-uint16_t RVE_API RVERunScript(RVEngine *engine, const char *text, const char *procedure, uint16_t *errorLine);
+ * Values and arguments (comma-separated): "text", whole numbers (Long), True,
+ * False, a variable, or a variable followed by members, var.A.B(args).C, each
+ * read in turn: a method's result, else without arguments a property. A
+ * variable never set reads as empty. A condition is [Not] a value, which
+ * holds when it is a live object or a non-zero number, or [Not] two values
+ * compared with = <> < > <= >= (numbers by value, Strings by their bytes,
+ * objects by identity with = and <> only). A loop runs at most 100000 times.
+ *
+ * Answers 0; RVIERR_SYNTAX with its 1-based line in end->line for a script
+ * that does not compile (nothing has run); RVIERR_NOT_DEFINED when there is
+ * no such procedure; RVIERR_ABORT when the run stopped at end->line: at an
+ * Error statement or an endless loop, at a host call that failed (its
+ * status, an RVE_ERR_ one or the library's own, in end->call), or at one in
+ * which the library raised an error (its number in end->raised; it stays
+ * readable with RVELastError). `end` may be null. */
+typedef struct RVEScriptEnd {
+    uint16_t line;
+    uint16_t call;
+    uint16_t raised;
+} RVEScriptEnd;
+uint16_t RVE_API RVERunScript(RVEngine *engine, const char *text, const char *procedure, RVEScriptEnd *end);
 
 /* ---- Errors raised into the instance ---- */
 

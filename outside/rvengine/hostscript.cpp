@@ -1,8 +1,10 @@
 // Scripts over an instance's classes (RVERunScript): the whole text is parsed
-// first, then one procedure runs through the host calls a script would make.
+// into nested blocks first, then one procedure runs through the host calls a
+// script would make.
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,20 +15,38 @@ namespace {
 
 const uint32_t kMaxLoopTurns = 100000;
 
-enum Kind { SET_NEW, SET_MEMBER, SET_PROPERTY, CALL, DO_WHILE, LOOP, RAISE };
-
-struct Argument {
-    enum { TEXT, NUMBER, BOOLEAN, VARIABLE } kind;
-    std::string text;
+// A value: a literal, a variable, or a variable followed by members
+// (var.a.b(args)...), each read in turn.
+struct Expr {
+    enum { TEXT, NUMBER, BOOLEAN, VARIABLE } kind = VARIABLE;
+    std::string text;  // the text, or the variable's name (lower case)
     int32_t number = 0;
+    struct Step {
+        std::string member;
+        std::vector<Expr> args;
+        bool parens = false;
+    };
+    std::vector<Step> steps;
 };
+
+// A condition: a value that holds, or two values compared; Not inverts.
+struct Condition {
+    bool negate = false;
+    Expr left, right;
+    std::string op;  // empty: `left` alone
+};
+
+enum Kind { SET_NEW, ASSIGN, SET_PROPERTY, CALL, DO_WHILE, IF, FORALL, RAISE };
 
 struct Statement {
     Kind kind;
-    uint16_t line;
-    std::string target, object, member;  // target: the variable set, or the class of New
-    std::vector<Argument> args;
-    size_t match = 0;  // Do <-> Loop
+    uint16_t line = 0;
+    std::string target;  // the variable set; the class of New
+    Expr value;          // ASSIGN, SET_PROPERTY's value, FORALL's array; CALL/SET_PROPERTY: the member chain
+    Expr chain;
+    std::vector<Expr> args;  // CALL without parentheses
+    Condition condition;
+    std::vector<Statement> body, orElse;
 };
 
 struct Procedure {
@@ -47,12 +67,17 @@ std::string Trim(const std::string& s)
     return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
+bool IsNameChar(char c)
+{
+    return isalnum((unsigned char)c) || c == '_' || c == '$';
+}
+
 bool IsName(const std::string& s)
 {
     if (s.empty() || !(isalpha((unsigned char)s[0]) || s[0] == '_'))
         return false;
     for (char c : s)
-        if (!(isalnum((unsigned char)c) || c == '_' || c == '$'))
+        if (!IsNameChar(c))
             return false;
     return true;
 }
@@ -66,67 +91,143 @@ std::string Word(std::string& rest)
     return word;
 }
 
-bool ParseArgument(const std::string& text, Argument& arg)
-{
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-        arg.kind = Argument::TEXT;
-        arg.text = text.substr(1, text.size() - 2);
-        return arg.text.find('"') == std::string::npos;
-    }
-    std::string lower = Lower(text);
-    if (lower == "true" || lower == "false") {
-        arg.kind = Argument::BOOLEAN;
-        arg.number = lower == "true";
-        return true;
-    }
-    if (IsName(text)) {
-        arg.kind = Argument::VARIABLE;
-        arg.text = lower;
-        return true;
-    }
-    char* end = nullptr;
-    long n = strtol(text.c_str(), &end, 10);
-    arg.kind = Argument::NUMBER;
-    arg.number = (int32_t)n;
-    return !text.empty() && *end == 0;
-}
+// Reads values from a line, left to right.
+class Reader {
+public:
+    explicit Reader(const std::string& text) : s_(text) {}
 
-// Comma-separated values (commas inside quotes belong to the text).
-bool ParseArguments(const std::string& text, std::vector<Argument>& args)
-{
-    if (Trim(text).empty())
-        return true;
-    std::string part;
-    bool quoted = false;
-    for (size_t i = 0; i <= text.size(); i++) {
-        if (i == text.size() || (text[i] == ',' && !quoted)) {
-            Argument arg;
-            if (!ParseArgument(Trim(part), arg))
-                return false;
-            args.push_back(arg);
-            part.clear();
-            continue;
+    bool AtEnd()
+    {
+        Skip();
+        return at_ >= s_.size();
+    }
+    bool Take(char c)
+    {
+        Skip();
+        if (at_ < s_.size() && s_[at_] == c) {
+            at_++;
+            return true;
         }
-        if (text[i] == '"')
-            quoted = !quoted;
-        part += text[i];
-    }
-    return !quoted;
-}
-
-// "obj.Member" followed by "(args)" or by nothing; the rest after the member goes to *after.
-bool ParseAccess(const std::string& text, Statement& s, std::string* after)
-{
-    size_t dot = text.find('.');
-    if (dot == std::string::npos)
         return false;
-    s.object = Lower(Trim(text.substr(0, dot)));
-    size_t end = dot + 1;
-    while (end < text.size() && (isalnum((unsigned char)text[end]) || text[end] == '_' || text[end] == '$'))
-        end++;
-    s.member = text.substr(dot + 1, end - dot - 1);
-    *after = Trim(text.substr(end));
-    return IsName(s.object) && IsName(s.member);
+    }
+    std::string Rest()
+    {
+        Skip();
+        return s_.substr(at_);
+    }
+    std::string Name()
+    {
+        Skip();
+        size_t begin = at_;
+        while (at_ < s_.size() && IsNameChar(s_[at_]))
+            at_++;
+        std::string name = s_.substr(begin, at_ - begin);
+        return IsName(name) ? name : "";
+    }
+    // A comparison operator, or "" when none follows.
+    std::string Operator()
+    {
+        Skip();
+        for (const char* op : {"<>", "<=", ">=", "=", "<", ">"}) {
+            size_t n = strlen(op);
+            if (s_.compare(at_, n, op) == 0) {
+                at_ += n;
+                return op;
+            }
+        }
+        return "";
+    }
+    bool Value(Expr& e)
+    {
+        Skip();
+        if (at_ >= s_.size())
+            return false;
+        if (s_[at_] == '"') {
+            size_t end = s_.find('"', at_ + 1);
+            if (end == std::string::npos)
+                return false;
+            e.kind = Expr::TEXT;
+            e.text = s_.substr(at_ + 1, end - at_ - 1);
+            at_ = end + 1;
+            return true;
+        }
+        if (isdigit((unsigned char)s_[at_]) || s_[at_] == '-') {
+            char* end = nullptr;
+            long n = strtol(s_.c_str() + at_, &end, 10);
+            if (end == s_.c_str() + at_ || (*end && IsNameChar(*end)))
+                return false;
+            e.kind = Expr::NUMBER;
+            e.number = (int32_t)n;
+            at_ = end - s_.c_str();
+            return true;
+        }
+        std::string name = Name();
+        if (name.empty())
+            return false;
+        std::string lower = Lower(name);
+        if (lower == "true" || lower == "false") {
+            e.kind = Expr::BOOLEAN;
+            e.number = lower == "true";
+            return true;
+        }
+        e.kind = Expr::VARIABLE;
+        e.text = lower;
+        while (at_ < s_.size() && s_[at_] == '.') {
+            at_++;
+            Expr::Step step;
+            size_t begin = at_;
+            while (at_ < s_.size() && IsNameChar(s_[at_]))
+                at_++;
+            step.member = s_.substr(begin, at_ - begin);
+            if (!IsName(step.member))
+                return false;
+            if (at_ < s_.size() && s_[at_] == '(') {
+                at_++;
+                step.parens = true;
+                if (!Take(')') && !(Values(step.args) && Take(')')))
+                    return false;
+            }
+            e.steps.push_back(step);
+        }
+        return true;
+    }
+    // Comma-separated values.
+    bool Values(std::vector<Expr>& values)
+    {
+        do {
+            Expr e;
+            if (!Value(e))
+                return false;
+            values.push_back(e);
+        } while (Take(','));
+        return true;
+    }
+
+private:
+    void Skip()
+    {
+        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t'))
+            at_++;
+    }
+    std::string s_;
+    size_t at_ = 0;
+};
+
+bool ParseCondition(const std::string& text, Condition& c)
+{
+    std::string rest = Trim(text);
+    std::string first = rest;
+    if (Lower(Word(first)) == "not") {
+        c.negate = true;
+        rest = first;
+    }
+    Reader r(rest);
+    if (!r.Value(c.left))
+        return false;
+    c.op = r.Operator();
+    if (!c.op.empty() && !r.Value(c.right))
+        return false;
+    return r.AtEnd();
 }
 
 bool ParseStatement(const std::string& line, Statement& s)
@@ -140,142 +241,257 @@ bool ParseStatement(const std::string& line, Statement& s)
     }
     if (word == "do") {
         s.kind = DO_WHILE;
-        if (Lower(Word(rest)) != "while")
+        return Lower(Word(rest)) == "while" && ParseCondition(rest, s.condition);
+    }
+    if (word == "if") {
+        s.kind = IF;
+        std::string lower = Lower(rest);
+        size_t then = lower.rfind(" then");
+        return then != std::string::npos && then + 5 == lower.size() &&
+               ParseCondition(rest.substr(0, then), s.condition);
+    }
+    if (word == "forall") {
+        s.kind = FORALL;
+        s.target = Lower(Word(rest));
+        if (!IsName(s.target) || Lower(Word(rest)) != "in")
             return false;
-        s.target = Lower(rest);
-        return IsName(rest);
+        Reader r(rest);
+        return r.Value(s.value) && r.AtEnd();
     }
-    if (word == "loop") {
-        s.kind = LOOP;
-        return rest.empty();
-    }
-    std::string after;
     if (word == "set") {
-        size_t eq = rest.find('=');
-        if (eq == std::string::npos)
+        Reader r(rest);
+        s.target = Lower(r.Name());
+        if (s.target.empty() || !r.Take('='))
             return false;
-        s.target = Lower(Trim(rest.substr(0, eq)));
-        std::string value = Trim(rest.substr(eq + 1));
-        if (!IsName(s.target))
-            return false;
-        std::string first = value;
-        if (Lower(Word(first)) == "new") {
+        std::string value = r.Rest();
+        if (Lower(Word(value)) == "new") {
             s.kind = SET_NEW;
-            s.member = first;
-            return IsName(first);
+            Reader v(value);
+            s.value.text = v.Name();
+            if (s.value.text.empty())
+                return false;
+            if (v.Take('(') && !v.Take(')') && !(v.Values(s.args) && v.Take(')')))
+                return false;
+            return v.AtEnd();
         }
-        s.kind = SET_MEMBER;
-        if (!ParseAccess(value, s, &after))
-            return false;
-        if (after.empty())
-            return true;
-        return after.front() == '(' && after.back() == ')' &&
-               ParseArguments(after.substr(1, after.size() - 2), s.args);
+        s.kind = ASSIGN;
+        Reader v(r.Rest());
+        return v.Value(s.value) && v.AtEnd();
     }
-    if (!ParseAccess(line, s, &after))
+    Reader r(line);
+    if (!r.Value(s.chain) || s.chain.kind != Expr::VARIABLE || s.chain.steps.empty())
         return false;
-    if (!after.empty() && after.front() == '=') {
+    if (r.Take('=')) {
         s.kind = SET_PROPERTY;
-        s.args.resize(1);
-        return ParseArgument(Trim(after.substr(1)), s.args[0]);
+        return !s.chain.steps.back().parens && r.Value(s.value) && r.AtEnd();
     }
     s.kind = CALL;
-    return ParseArguments(after, s.args);
+    if (r.AtEnd())
+        return true;
+    return !s.chain.steps.back().parens && r.Values(s.args) && r.AtEnd();
 }
 
-uint16_t Parse(const char* text, std::vector<Procedure>& procs, uint16_t* errorLine)
-{
-    std::vector<size_t> open;  // the Do statements not yet closed
-    Procedure* current = nullptr;
-    uint16_t lineNo = 0;
-    const char* p = text ? text : "";
-    while (*p) {
-        const char* end = p + strcspn(p, "\r\n");
-        std::string line = Trim(std::string(p, end));
-        p = *end == '\r' && end[1] == '\n' ? end + 2 : *end ? end + 1 : end;
-        lineNo++;
-        if (line.empty() || line[0] == '\'')
-            continue;
-        std::string rest = line;
-        std::string word = Lower(Word(rest));
-        bool ok = true;
-        if (word == "sub") {
-            ok = !current && IsName(rest);
-            if (ok) {
-                procs.push_back({rest, {}});
-                current = &procs.back();
-            }
-        } else if (word == "end") {
-            ok = current && Lower(rest) == "sub" && open.empty();
-            current = nullptr;
-        } else {
-            Statement s;
-            s.line = lineNo;
-            ok = current && ParseStatement(line, s);
-            if (ok && s.kind == DO_WHILE)
-                open.push_back(current->body.size());
-            if (ok && s.kind == LOOP) {
-                ok = !open.empty();
-                if (ok) {
-                    s.match = open.back();
-                    current->body[open.back()].match = current->body.size();
-                    open.pop_back();
-                }
-            }
-            if (ok)
-                current->body.push_back(s);
-        }
-        if (!ok) {
-            if (errorLine)
-                *errorLine = lineNo;
-            return RVIERR_SYNTAX;
-        }
-    }
-    if (current) {
-        if (errorLine)
-            *errorLine = lineNo;
-        return RVIERR_SYNTAX;
-    }
-    return 0;
-}
-
-class Run {
+// The statements of one procedure, with their blocks closed by Loop, Else,
+// End If and End ForAll.
+class Parser {
 public:
-    explicit Run(RVEngine* engine) : engine_(engine) {}
-
-    uint16_t Body(const std::vector<Statement>& body, uint16_t* errorLine)
+    uint16_t Parse(const char* text, std::vector<Procedure>& procs, uint16_t* errorLine)
     {
-        std::map<size_t, uint32_t> turns;
-        for (size_t i = 0; i < body.size(); i++) {
-            const Statement& s = body[i];
-            if (s.kind == DO_WHILE) {
-                if (!Holds(variables_[s.target]))
-                    i = s.match;
-                else if (++turns[i] > kMaxLoopTurns)
-                    return Fail(RVIERR_ABORT, s, errorLine);
+        uint16_t lineNo = 0;
+        const char* p = text ? text : "";
+        while (*p) {
+            const char* end = p + strcspn(p, "\r\n");
+            std::string line = Trim(std::string(p, end));
+            p = *end == '\r' && end[1] == '\n' ? end + 2 : *end ? end + 1 : end;
+            lineNo++;
+            if (line.empty() || line[0] == '\'')
                 continue;
+            if (!Line(line, lineNo, procs)) {
+                *errorLine = lineNo;
+                return RVIERR_SYNTAX;
             }
-            if (s.kind == LOOP) {
-                i = s.match - 1;
-                continue;
-            }
-            if (s.kind == RAISE)
-                return Fail(RVIERR_ABORT, s, errorLine);
-            uint16_t status = Execute(s);
-            if (!status && RVELastError(engine_, nullptr, nullptr, 0))
-                status = RVIERR_ABORT;
-            if (status)
-                return Fail(status, s, errorLine);
+        }
+        if (current_) {
+            *errorLine = lineNo;
+            return RVIERR_SYNTAX;
         }
         return 0;
     }
 
 private:
-    static uint16_t Fail(uint16_t status, const Statement& s, uint16_t* errorLine)
+    struct Open {
+        Statement* statement;
+        bool inElse;
+    };
+
+    std::vector<Statement>* Body()
     {
-        if (errorLine)
-            *errorLine = s.line;
-        return status;
+        if (open_.empty())
+            return &current_->body;
+        Open& top = open_.back();
+        return top.inElse ? &top.statement->orElse : &top.statement->body;
+    }
+    bool Close(Kind kind)
+    {
+        if (open_.empty() || open_.back().statement->kind != kind)
+            return false;
+        open_.pop_back();
+        return true;
+    }
+    bool Line(const std::string& line, uint16_t lineNo, std::vector<Procedure>& procs)
+    {
+        std::string rest = line;
+        std::string word = Lower(Word(rest));
+        std::string second = Lower(rest);
+        if (word == "sub") {
+            if (current_ || !IsName(rest))
+                return false;
+            procs.push_back({rest, {}});
+            current_ = &procs.back();
+            return true;
+        }
+        if (!current_)
+            return false;
+        if (word == "end" && second == "sub") {
+            if (!open_.empty())
+                return false;
+            current_ = nullptr;
+            return true;
+        }
+        if (word == "loop")
+            return rest.empty() && Close(DO_WHILE);
+        if (word == "end" && second == "if")
+            return Close(IF);
+        if (word == "end" && second == "forall")
+            return Close(FORALL);
+        if (word == "else") {
+            if (!rest.empty() || open_.empty() || open_.back().statement->kind != IF || open_.back().inElse)
+                return false;
+            open_.back().inElse = true;
+            return true;
+        }
+        Statement s;
+        s.line = lineNo;
+        if (!ParseStatement(line, s))
+            return false;
+        std::vector<Statement>* body = Body();
+        body->push_back(std::move(s));
+        Statement& added = body->back();
+        if (added.kind == DO_WHILE || added.kind == IF || added.kind == FORALL)
+            open_.push_back({&added, false});
+        return true;
+    }
+
+    Procedure* current_ = nullptr;
+    // Statements push_back'd into a block are reached only through the
+    // innermost open block, so the pointers held here stay valid.
+    std::vector<Open> open_;
+};
+
+class Run {
+public:
+    Run(RVEngine* engine, RVEScriptEnd* end) : engine_(engine), end_(end) {}
+
+    uint16_t Block(const std::vector<Statement>& body)
+    {
+        for (const Statement& s : body)
+            if (uint16_t status = One(s))
+                return status;
+        return 0;
+    }
+
+private:
+    uint16_t One(const Statement& s)
+    {
+        switch (s.kind) {
+        case RAISE:
+            return Stop(s);
+        case DO_WHILE:
+            for (uint32_t turns = 0;; turns++) {
+                bool holds = false;
+                if (!Test(s, &holds))
+                    return Stop(s);
+                if (!holds)
+                    return 0;
+                if (turns == kMaxLoopTurns)
+                    return Stop(s);
+                if (uint16_t status = Block(s.body))
+                    return status;
+            }
+        case IF: {
+            bool holds = false;
+            if (!Test(s, &holds))
+                return Stop(s);
+            return Block(holds ? s.body : s.orElse);
+        }
+        case FORALL:
+            return ForAll(s);
+        default:
+            break;
+        }
+        return Execute(s) ? 0 : Stop(s);
+    }
+
+    uint16_t Stop(const Statement& s)
+    {
+        end_->line = s.line;
+        return RVIERR_ABORT;
+    }
+
+    // Evaluates a condition; false when reading a value failed (end_ says why).
+    bool Test(const Statement& s, bool* holds)
+    {
+        const Condition& c = s.condition;
+        RVsValue left = RVEEmpty(), right = RVEEmpty();
+        if (!Read(c.left, &left))
+            return false;
+        if (c.op.empty()) {
+            *holds = Holds(left) != c.negate;
+            return true;
+        }
+        if (!Read(c.right, &right))
+            return false;
+        int order = 0;
+        double a = 0, b = 0;
+        char ta[256], tb[256];
+        if (Number(left, &a) && Number(right, &b)) {
+            order = a < b ? -1 : a > b;
+        } else if (RVEValueText(engine_, &left, ta, sizeof ta) >= 0 && RVEValueText(engine_, &right, tb, sizeof tb) >= 0) {
+            order = strcmp(ta, tb);
+            order = order < 0 ? -1 : order > 0;
+        } else if (RVEBaseType(&left) == RVTYPE_OBJECT || RVEBaseType(&right) == RVTYPE_OBJECT) {
+            if (c.op != "=" && c.op != "<>") {
+                end_->call = RVE_ERR_ARGS;
+                return false;
+            }
+            order = left.v.obj.handle == right.v.obj.handle ? 0 : 1;
+        } else {
+            order = RVEBaseType(&left) == RVEBaseType(&right) ? 0 : 1;  // both empty: equal
+        }
+        bool result = c.op == "=" ? order == 0 : c.op == "<>" ? order != 0 : c.op == "<" ? order < 0
+                    : c.op == ">" ? order > 0 : c.op == "<=" ? order <= 0 : order >= 0;
+        *holds = result != c.negate;
+        return true;
+    }
+
+    uint16_t ForAll(const Statement& s)
+    {
+        RVsValue array = RVEEmpty();
+        if (!Read(s.value, &array))
+            return Stop(s);
+        int32_t lower = 0, upper = -1;
+        if (!RVEArrayBounds(engine_, &array, &lower, &upper)) {
+            end_->call = RVE_ERR_NOTARRAY;
+            return Stop(s);
+        }
+        for (int32_t i = lower; i <= upper; i++) {
+            RVsValue element = RVEEmpty();
+            RVEArrayElement(engine_, &array, i, &element);
+            variables_[s.target] = element;
+            if (uint16_t status = Block(s.body))
+                return status;
+        }
+        return 0;
     }
 
     bool Holds(const RVsValue& value)
@@ -295,67 +511,147 @@ private:
         }
     }
 
-    RVsValue Value(const Argument& arg)
+    static bool Number(const RVsValue& value, double* n)
     {
-        RVsValue value = RVEEmpty();
-        switch (arg.kind) {
-        case Argument::TEXT:
-            RVEStringValue(engine_, arg.text.c_str(), &value);
-            break;
-        case Argument::NUMBER:
-            value = RVELong(arg.number);
-            break;
-        case Argument::BOOLEAN:
-            value = RVEBoolean(arg.number);
-            break;
-        case Argument::VARIABLE:
-            value = variables_[arg.text];
-            break;
+        switch (RVEBaseType(&value)) {
+        case RVTYPE_INTEGER:
+        case RVTYPE_BOOLEAN:
+            *n = value.v.i;
+            return true;
+        case RVTYPE_LONG:
+            *n = value.v.l;
+            return true;
+        case RVTYPE_DOUBLE:
+        case RVTYPE_DATE:
+            *n = value.v.d;
+            return true;
+        default:
+            return false;
         }
-        return value;
     }
 
-    uint16_t Execute(const Statement& s)
+    // Reads a value; a member chain reads each member in turn (a method's
+    // result, or without arguments a property). False when a read failed.
+    bool Read(const Expr& e, RVsValue* value)
     {
-        if (s.kind == SET_NEW)
-            return RVENew(engine_, s.member.c_str(), nullptr, 0, &variables_[s.target]);
-        auto object = variables_.find(s.object);
-        if (object == variables_.end())
-            return RVE_ERR_NOTOBJECT;
+        return Follow(e, e.steps.size(), value);
+    }
+
+    // The value of `e` after its first `steps` members.
+    bool Follow(const Expr& e, size_t steps, RVsValue* value)
+    {
+        *value = RVEEmpty();
+        switch (e.kind) {
+        case Expr::TEXT:
+            RVEStringValue(engine_, e.text.c_str(), value);
+            return true;
+        case Expr::NUMBER:
+            *value = RVELong(e.number);
+            return true;
+        case Expr::BOOLEAN:
+            *value = RVEBoolean(e.number);
+            return true;
+        case Expr::VARIABLE:
+            break;
+        }
+        auto variable = variables_.find(e.text);
+        if (variable == variables_.end()) {
+            if (!steps)
+                return true;  // a variable never set reads as empty
+            end_->call = RVE_ERR_NOTOBJECT;
+            return false;
+        }
+        *value = variable->second;
+        for (size_t i = 0; i < steps; i++) {
+            const Expr::Step& step = e.steps[i];
+            std::vector<RVsValue> args;
+            if (!Arguments(step.args, &args))
+                return false;
+            RVsValue object = *value, result = RVEEmpty();
+            uint16_t status = RVECallMethod(engine_, &object, step.member.c_str(), args.data(),
+                                            (uint32_t)args.size(), &result);
+            if (status == RVE_ERR_NOMEMBER && args.empty())
+                status = RVEGetProperty(engine_, &object, step.member.c_str(), &result);
+            if (!Check(status))
+                return false;
+            *value = result;
+        }
+        return true;
+    }
+
+    bool Arguments(const std::vector<Expr>& exprs, std::vector<RVsValue>* args)
+    {
+        for (const Expr& e : exprs) {
+            RVsValue value;
+            if (!Read(e, &value))
+                return false;
+            args->push_back(value);
+        }
+        return true;
+    }
+
+    // The outcome of a host call: false, with end_ saying why, when it failed
+    // or the library raised an error in it.
+    bool Check(uint16_t status)
+    {
+        if (status) {
+            end_->call = status;
+            return false;
+        }
+        return !RVELastError(engine_, &end_->raised, nullptr, 0);
+    }
+
+    // A statement that makes host calls; false when one failed.
+    bool Execute(const Statement& s)
+    {
+        if (s.kind == SET_NEW) {
+            std::vector<RVsValue> args;
+            RVsValue made = RVEEmpty();
+            if (!Arguments(s.args, &args) ||
+                !Check(RVENew(engine_, s.value.text.c_str(), args.data(), (uint32_t)args.size(), &made)))
+                return false;
+            variables_[s.target] = made;
+            return true;
+        }
+        if (s.kind == ASSIGN) {
+            RVsValue value;
+            if (!Read(s.value, &value))
+                return false;
+            variables_[s.target] = value;
+            return true;
+        }
+        RVsValue object, value = RVEEmpty();
+        const Expr::Step& last = s.chain.steps.back();
         std::vector<RVsValue> args;
-        for (const Argument& arg : s.args)
-            args.push_back(Value(arg));
+        if (!Follow(s.chain, s.chain.steps.size() - 1, &object))
+            return false;
         if (s.kind == SET_PROPERTY)
-            return RVESetProperty(engine_, &object->second, s.member.c_str(), &args[0]);
-        RVsValue result = RVEEmpty();
-        uint16_t status = RVECallMethod(engine_, &object->second, s.member.c_str(), args.data(),
-                                        (uint32_t)args.size(), &result);
-        // Without arguments a name that is no method reads a property.
-        if (status == RVE_ERR_NOMEMBER && args.empty() && s.kind == SET_MEMBER)
-            status = RVEGetProperty(engine_, &object->second, s.member.c_str(), &result);
-        if (!status && s.kind == SET_MEMBER)
-            variables_[s.target] = result;
-        return status;
+            return Read(s.value, &value) && Check(RVESetProperty(engine_, &object, last.member.c_str(), &value));
+        return Arguments(last.parens ? last.args : s.args, &args) &&
+               Check(RVECallMethod(engine_, &object, last.member.c_str(), args.data(), (uint32_t)args.size(), nullptr));
     }
 
     RVEngine* engine_;
+    RVEScriptEnd* end_;
     std::map<std::string, RVsValue> variables_;
 };
 
 }  // namespace
 
 extern "C" uint16_t RVE_API RVERunScript(RVEngine* engine, const char* text, const char* procedure,
-                                         uint16_t* errorLine)
+                                         RVEScriptEnd* end)
 {
-    if (errorLine)
-        *errorLine = 0;
+    RVEScriptEnd ignored;
+    if (!end)
+        end = &ignored;
+    *end = RVEScriptEnd{};
     if (!engine || !procedure)
         return RVIERR_BAD_API_ARG;
     std::vector<Procedure> procs;
-    if (uint16_t status = Parse(text, procs, errorLine))
+    if (uint16_t status = Parser().Parse(text, procs, &end->line))
         return status;
     for (const Procedure& proc : procs)
         if (Lower(proc.name) == Lower(procedure))
-            return Run(engine).Body(proc.body, errorLine);
+            return Run(engine, end).Block(proc.body);
     return RVIERR_NOT_DEFINED;
 }

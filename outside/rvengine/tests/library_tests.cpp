@@ -119,7 +119,8 @@ TEST_F(Library, ErrorsEventsAndDeletion)
 }  // namespace
 
 // Scripts run against the library's classes: a loop that ends once a method
-// has counted down, and the failures with their statuses and lines.
+// has counted down, conditions, member chains, and the failures with their
+// statuses and lines.
 TEST_F(Library, AScriptLoopsUntilAMethodHasCountedDown)
 {
     const char script[] = "Sub Initialize\n"
@@ -131,36 +132,84 @@ TEST_F(Library, AScriptLoopsUntilAMethodHasCountedDown)
                           "  Loop\n"
                           "  c.Add 1\n"
                           "End Sub\n";
-    uint16_t line = 99;
-    EXPECT_EQ(RVERunScript(engine_, script, "initialize", &line), 0) << "line " << line;
-    EXPECT_EQ(line, 0);
+    RVEScriptEnd end = {99, 99, 99};
+    EXPECT_EQ(RVERunScript(engine_, script, "initialize", &end), 0) << "line " << end.line;
+    EXPECT_EQ(end.line, 0);
+    EXPECT_EQ(end.call, 0);
+    EXPECT_EQ(end.raised, 0);
+}
+
+// Each script takes one path; a wrong path, or a right one that left the
+// counter's Value other than 1, ends it with an error.
+TEST_F(Library, ConditionsAndMemberChainsChooseThePath)
+{
+    const char* const bodies[] = {
+        "c.Value = 5\n If c.Value = 5 Then\n c.Value = 1\n Else\n Error wrong\n End If",
+        "c.Value = 4\n If c.Value = 5 Then\n Error wrong\n Else\n c.Value = 1\n End If",
+        "If Not c.Value Then\n c.Value = 1\n End If",
+        "c.Value = 3\n If c.Value >= 3 Then\n If c.Value < 3 Then\n Error wrong\n Else\n c.Value = 1\n End If\n End If",
+        "If c.Label <> \"\" Then\n Error wrong\n End If\n If c.Label = \"\" Then\n c.Value = 1\n End If",
+        "c.Echo(c).Value = 1",
+        "c.Value = c.Echo(c).Add(1)",
+        "Set d = c.Echo(c)\n If d = c Then\n c.Value = 1\n End If\n Set e = New Counter\n If e = c Then\n Error wrong\n End If",
+        "Set n = c.Echo(41)\n If n = 41 Then\n c.Echo(c).Echo(c).Add 1\n End If",
+        "Do While c.Value < 1000\n c.Add 7\n Loop\n If c.Value = 1001 Then\n c.Value = 1\n End If",
+        "If never Then\n Error wrong\n Else\n c.Value = 1\n End If",
+        "c.Value = 2\n If c.Value > 1 Then\n c.Add -1\n End If",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        std::string script = std::string("Sub Initialize\n Set c = New Counter\n") + body +
+                             "\n Do While c.Value <> 1\n Error not reached\n Loop\nEnd Sub\n";
+        RVEScriptEnd end = {};
+        EXPECT_EQ(RVERunScript(engine_, script.c_str(), "Initialize", &end), 0) << "line " << end.line;
+    }
 }
 
 TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
 {
     struct Case {
         const char* script;
-        uint16_t status, line;
+        uint16_t status, line, call, raised;
     } cases[] = {
-        {"Sub Initialize\n  Set = New Counter\nEnd Sub", RVIERR_SYNTAX, 2},
-        {"Sub Initialize\n  Do While x\nEnd Sub", RVIERR_SYNTAX, 3},
-        {"Sub Initialize\n  Loop\nEnd Sub", RVIERR_SYNTAX, 2},
-        {"Sub Initialize\n  Set c = New Counter\n", RVIERR_SYNTAX, 2},
-        {"Sub Initialize\n  Set c = New Counter\n  c.Fail\nEnd Sub", RVIERR_ABORT, 3},
-        {"Sub Initialize\n  Set c = New Counter\n  c.Subtract 1\nEnd Sub", RVE_ERR_NOMEMBER, 3},
-        {"Sub Initialize\n  c.Value = 1\nEnd Sub", RVE_ERR_NOTOBJECT, 2},
-        {"Sub Initialize\n  Set c = New Counter\n  Do While c\n  Loop\nEnd Sub", RVIERR_ABORT, 3},
-        {"Sub Initialize\n  Error Stopped here\nEnd Sub", RVIERR_ABORT, 2},
-        {"Sub Other\nEnd Sub", RVIERR_NOT_DEFINED, 0},
+        {"Sub Initialize\n  Set = New Counter\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Do While x\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Loop\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Set c = New Counter\n", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  If x Then\n  Loop\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  If x\n  End If\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Else\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  ForAll x In\n  End ForAll\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  ForAll x In y\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Value. = 1\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Add(1) = 2\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Fail\nEnd Sub", RVIERR_ABORT, 3, 0, 77},
+        {"Sub Initialize\n  Set c = New Counter\n  Set v = c.Echo(c).Fail\nEnd Sub", RVIERR_ABORT, 3, 0, 77},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Subtract 1\nEnd Sub", RVIERR_ABORT, 3, RVE_ERR_NOMEMBER, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  If c.Subtract(1) Then\n  End If\nEnd Sub", RVIERR_ABORT, 3,
+         RVE_ERR_NOMEMBER, 0},
+        {"Sub Initialize\n  c.Value = 1\nEnd Sub", RVIERR_ABORT, 2, RVE_ERR_NOTOBJECT, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Value.Add 1\nEnd Sub", RVIERR_ABORT, 3, RVE_ERR_NOTOBJECT, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  Label = c.Label\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  c.Label = \"x\"\nEnd Sub", RVIERR_ABORT, 3, RVE_ERR_READONLY, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  ForAll v In c.Value\n  End ForAll\nEnd Sub", RVIERR_ABORT, 3,
+         RVE_ERR_NOTARRAY, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  If c < c Then\n  End If\nEnd Sub", RVIERR_ABORT, 3,
+         RVE_ERR_ARGS, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  Do While c\n  Loop\nEnd Sub", RVIERR_ABORT, 3, 0, 0},
+        {"Sub Initialize\n  Error Stopped here\nEnd Sub", RVIERR_ABORT, 2, 0, 0},
+        {"Sub Other\nEnd Sub", RVIERR_NOT_DEFINED, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        uint16_t line = 99;
-        EXPECT_EQ(RVERunScript(engine_, c.script, "Initialize", &line), c.status);
-        EXPECT_EQ(line, c.line);
+        RVEScriptEnd end = {99, 99, 99};
+        EXPECT_EQ(RVERunScript(engine_, c.script, "Initialize", &end), c.status);
+        EXPECT_EQ(end.line, c.line);
+        EXPECT_EQ(end.call, c.call);
+        EXPECT_EQ(end.raised, c.raised);
     }
     uint16_t number = 0;
-    RVERunScript(engine_, cases[4].script, "Initialize", nullptr);
+    RVERunScript(engine_, cases[11].script, "Initialize", nullptr);
     EXPECT_TRUE(RVELastError(engine_, &number, nullptr, 0));
     EXPECT_EQ(number, 77) << "the library's own error stays readable";
 }

@@ -90,6 +90,12 @@ public:
     // unless operation has 4 the flags go into the note. The submit flags
     // with PR_SUBMIT_FLAGS as tag (the submission lock lives in the note).
     SCODE SetMessageFlags(ULONG operation, ULONG tag, ULONG mask);
+    // Sets the columns of `table`: the `required` tags first, in their order
+    // (PR_NULL in the place of one the table lacks), then its other columns.
+    // QueryColumns' or SetColumns' failure; MAPI_E_NOT_ENOUGH_MEMORY.
+    SCODE AddColumns(LPMAPITABLE table, const SPropTagArray *required);
+    // Frees each row's values with `free`, then the row set; null does nothing.
+    static void FreeRows(LPSRowSet rows, LPFREEBUFFER free);
     // TRUE for a message being composed that its close would save as a draft.
     BOOL FIsUnsavedMsg();
     // Ends the object for the store that closes: what it holds is given
@@ -147,6 +153,7 @@ private:
     SCODE RebuildRecipientLists();
     SCODE CopyComposedMessage(MESSAGE *destination);
     SCODE CopyInto(MESSAGE *destination, LPSPropTagArray tags, LPSPropProblemArray *problems);
+    SCODE MarkResponsibility(ULONG *rowCount);
 
     MessageHost *m_host;
     BOOL m_ownsHost;

@@ -14,6 +14,11 @@ namespace {
 
 enum { ERR_BODY_COPY = 2, ERR_NO_RECIPIENTS = 84, ERR_SET_PROPERTIES = 102, ERR_COPY = 53 };
 
+// The recipient columns the submission reads, in the order it reads them.
+const MapiTagSet<8> kSubmitColumns = {8, {PR_ROWID, PR_RESPONSIBILITY, PR_ADDRTYPE_A, PR_EMAIL_ADDRESS_A,
+                                          PR_SPOOLER_STATUS, PR_TRANSPORT_STATUS, PR_SENDER_NAME_A,
+                                          PR_SENDER_ENTRYID}};
+
 // The properties a copy takes over: the default list without the ones that
 // name the source itself.
 bool CopiedTag(ULONG tag)
@@ -187,6 +192,94 @@ STDMETHODIMP MESSAGE::CopyProps(LPSPropTagArray included, ULONG, LPMAPIPROGRESS,
     return sc;
 }
 
+SCODE MESSAGE::AddColumns(LPMAPITABLE table, const SPropTagArray *required)
+{
+    LPSPropTagArray all = nullptr;
+    HRESULT hr = table->QueryColumns(TBL_ALL_COLUMNS, &all);
+    if (FAILED(hr))
+        return hr;
+    std::vector<ULONG> tags(required->aulPropTag, required->aulPropTag + required->cValues);
+    std::vector<bool> found(tags.size(), false);
+    for (ULONG i = 0; i < all->cValues; ++i) {
+        ULONG tag = all->aulPropTag[i];
+        size_t k = 0;
+        while (k < found.size() && required->aulPropTag[k] != tag)
+            ++k;
+        if (k < found.size())
+            found[k] = true;
+        else
+            tags.push_back(tag);
+    }
+    m_mem.free(all);
+    for (size_t k = 0; k < found.size(); ++k)
+        if (!found[k])
+            tags[k] = PR_NULL;  // the placeholder: the table has no such column
+    LPSPropTagArray set = nullptr;
+    if (m_mem.allocate(CbNewSPropTagArray(tags.size()), (void **)&set) != S_OK)
+        return SetErrorStatus(MAPI_E_NOT_ENOUGH_MEMORY, QMC_ERR_NO_MEMORY);
+    set->cValues = (ULONG)tags.size();
+    memcpy(set->aulPropTag, tags.data(), tags.size() * sizeof(ULONG));
+    hr = table->SetColumns(set, 0);
+    m_mem.free(set);
+    return hr;
+}
+
+void MESSAGE::FreeRows(LPSRowSet rows, LPFREEBUFFER free)
+{
+    if (!rows)
+        return;
+    for (ULONG i = 0; i < rows->cRows; ++i)
+        free(rows->aRow[i].lpProps);
+    free(rows);
+}
+
+// The submission's pass over the recipient table: each row's responsibility
+// (TRUE for the store's own recipients only, so the others stay the
+// spooler's) and statuses go back to the rows kept, by row id.
+SCODE MESSAGE::MarkResponsibility(ULONG *rowCount)
+{
+    LPMAPITABLE table = nullptr;
+    SCODE sc = GetRecipientTable(0, &table);
+    if (sc != S_OK)
+        return sc;
+    *rowCount = 0;
+    sc = table->GetRowCount(0, rowCount);
+    if (sc == S_OK && !*rowCount)
+        sc = SetErrorStatus(MAPI_E_NO_RECIPIENTS, ERR_NO_RECIPIENTS);
+    if (sc == S_OK) {
+        table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+        sc = AddColumns(table, (const SPropTagArray *)&kSubmitColumns);
+    }
+    for (ULONG read = 0; sc == S_OK && read < *rowCount;) {
+        LPSRowSet rows = nullptr;
+        if ((sc = table->QueryRows(50, 0, &rows)) != S_OK || !rows->cRows) {
+            FreeRows(rows, m_mem.free);
+            break;
+        }
+        for (ULONG r = 0; r < rows->cRows; ++r) {
+            LPSPropValue v = rows->aRow[r].lpProps;
+            if (rows->aRow[r].cValues < 6)
+                continue;
+            bool foreign = PROP_TYPE(v[2].ulPropTag) == PT_STRING8 && v[2].Value.lpszA &&
+                           lstrcmpiA(v[2].Value.lpszA, "Ombra") != 0;
+            v[1].ulPropTag = PR_RESPONSIBILITY;
+            v[1].Value.b = foreign ? FALSE : TRUE;
+            static const ULONG kFixed[4] = {PR_ADDRTYPE_A, PR_EMAIL_ADDRESS_A, PR_SPOOLER_STATUS, PR_TRANSPORT_STATUS};
+            for (int k = 0; k < 4; ++k) {
+                if (v[2 + k].ulPropTag != PR_NULL)
+                    continue;
+                v[2 + k].ulPropTag = kFixed[k];
+                v[2 + k].Value.l = 0;  // a null text, or status 0
+            }
+        }
+        read += rows->cRows;
+        sc = ModifyRecipients(MODRECIP_MODIFY, (LPADRLIST)rows);
+        FreeRows(rows, m_mem.free);
+    }
+    table->Release();
+    return sc;
+}
+
 // Recipients the store serves are sent through the router; the others are
 // the spooler's: the message is saved marked for submission and joins the
 // outgoing queue through its folder.
@@ -200,22 +293,20 @@ STDMETHODIMP MESSAGE::SubmitMessage(ULONG flags)
     if (!m_hasEid)
         return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_INTERFACE);
     m_host->CSLockOut();
+    ULONG rowCount = 0;
     SCODE sc = S_OK;
-    if (!m_create || !m_message) {
+    if (!m_create || !m_message)
         sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_ERR_INVALID_HANDLE);
-    } else if (m_recipients.empty()) {
-        sc = SetErrorStatus(MAPI_E_NO_RECIPIENTS, ERR_NO_RECIPIENTS);
-    }
+    else
+        sc = MarkResponsibility(&rowCount);
     if (sc != S_OK) {
         m_host->CSUnLock();
         return sc;
     }
+    // The rows the store does not serve are the spooler's.
     size_t foreign = 0;
-    for (MessageRecipient &row : m_recipients) {
-        row.responsibility = row.foreign ? 0 : 1;
-        if (row.foreign)
-            ++foreign;
-    }
+    for (const MessageRecipient &row : m_recipients)
+        foreign += row.responsibility == 0;
     ULONG submitFlags = (flags & FORCE_SUBMIT) ? 0 : 1;
     if (foreign && m_support) {
         sc = m_support->PrepareSubmit(this, &submitFlags);

@@ -513,7 +513,12 @@ TEST_F(Parts, SubmissionSendsTheStoresRecipientsAndQueuesTheSpoolers)
     ASSERT_EQ(S_OK, Set(mixed, String(PR_SUBJECT_A, "To all")));
     std::vector<Entry> both = {Recipient("Bo Ek", "Ombra", "Bo Ek"), Recipient("Zed", "SMTP", "zed@example.org")};
     ASSERT_EQ(S_OK, Modify(mixed, MODRECIP_ADD, both));
+    std::vector<Entry> notMine = {Recipient("", "Ombra", "", 0)};
+    notMine[0].values[4].Value.b = FALSE;
+    ASSERT_EQ(S_OK, Modify(mixed, MODRECIP_MODIFY, notMine));
     ASSERT_EQ(S_OK, mixed->SubmitMessage(0));
+    EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1", "Zed/SMTP/0"}), RecipientRows(mixed))
+        << "the store serves its own recipients, the spooler the others";
     EXPECT_EQ(1, support_.prepared);
     EXPECT_EQ((ULONG)MSGFLAG_SUBMIT, host_.saved.back().flags & MSGFLAG_SUBMIT) << "it joins the outgoing queue";
     mixed->Release();
@@ -579,6 +584,29 @@ TEST_F(Parts, ASaveWhileComposingWritesTheBodyAndRecipientsForOtherReaders)
         EXPECT_EQ((std::vector<std::string>{"Bo Ek/Ombra/1"}), RecipientRows(reader));
         reader->Release();
     }
+}
+
+// The submission reads its recipient columns first, in its order, with a
+// placeholder for one the table lacks; the table's other columns follow.
+TEST_F(Parts, AddColumnsPutsTheRequiredColumnsFirst)
+{
+    MESSAGE *message = Composed();
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(S_OK, message->GetRecipientTable(0, &table));
+    const ULONG kAbsent = PROP_TAG(PT_LONG, 0x6FF0);
+    SizedSPropTagArray(4, required) = {4, {PR_ROWID, PR_RESPONSIBILITY, kAbsent, PR_ADDRTYPE_A}};
+    ASSERT_EQ(S_OK, message->AddColumns(table, (LPSPropTagArray)&required));
+    LPSPropTagArray columns = nullptr;
+    ASSERT_EQ(S_OK, table->QueryColumns(0, &columns));
+    std::vector<ULONG> got(columns->aulPropTag, columns->aulPropTag + columns->cValues);
+    MAPIFreeBuffer(columns);
+    EXPECT_EQ((std::vector<ULONG>{PR_ROWID, PR_RESPONSIBILITY, PR_NULL, PR_ADDRTYPE_A, PR_DISPLAY_NAME_A, PR_ENTRYID,
+                                  PR_RECIPIENT_TYPE, PR_SENDER_NAME_A, PR_SENDER_ENTRYID, PR_CLIENT_SUBMIT_TIME,
+                                  PR_EMAIL_ADDRESS_A, PR_SPOOLER_STATUS, PR_TRANSPORT_STATUS}),
+              got);
+    table->Release();
+    MESSAGE::FreeRows(nullptr, MAPIFreeBuffer);
+    message->Release();
 }
 
 TEST_F(Parts, ACopyTakesPropertiesRecipientsAndFiles)

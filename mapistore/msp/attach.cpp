@@ -365,6 +365,8 @@ STDMETHODIMP ATTACH::CopyProps(LPSPropTagArray, ULONG, LPMAPIPROGRESS, LPCIID, L
                                LPSPropProblemArray *)
 {
     Trace("CopyProps");
+    if (m_invalid)
+        return MAPI_E_INVALID_OBJECT;
     if (!destination)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     if (flags & ~(ULONG)(MAPI_MOVE | MAPI_NOREPLACE | MAPI_DIALOG))
@@ -374,6 +376,9 @@ STDMETHODIMP ATTACH::CopyProps(LPSPropTagArray, ULONG, LPMAPIPROGRESS, LPCIID, L
 
 STDMETHODIMP ATTACH::GetNamesFromIDs(LPSPropTagArray *, LPGUID, ULONG, ULONG *count, LPMAPINAMEID **)
 {
+    Trace("GetNamesFromIDs");
+    if (m_invalid)
+        return MAPI_E_INVALID_OBJECT;
     if (!MapiCanWrite(count, sizeof *count))
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_INTERFACE);
@@ -381,6 +386,9 @@ STDMETHODIMP ATTACH::GetNamesFromIDs(LPSPropTagArray *, LPGUID, ULONG, ULONG *co
 
 STDMETHODIMP ATTACH::GetIDsFromNames(ULONG, LPMAPINAMEID *, ULONG, LPSPropTagArray *tags)
 {
+    Trace("GetIDsFromNames");
+    if (m_invalid)
+        return MAPI_E_INVALID_OBJECT;
     if (!MapiCanWrite(tags, sizeof *tags))
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     return SetErrorStatus(MAPI_E_NO_SUPPORT, QMC_ERR_NO_INTERFACE);

@@ -473,6 +473,14 @@ bool MESSAGE::End()
         delete this;
         return true;
     }
+    // A message whose close saves it as a draft joins its folder as a save would.
+    MCB *mcb = nullptr;
+    if (m_create && m_message && qmcLockMCB(m_message, &mcb) == QMC_OK) {
+        bool draft = mcb->saveOnClose != 0;
+        qmcUnlockMCB(mcb);
+        if (draft)
+            SaveNote(0);
+    }
     if (m_registered && m_host->DeregisterObject((IMessage *)this, FALSE) != S_OK) {
         SetErrorStatus(MAPI_E_EXTENDED_ERROR, 109);
         return false;

@@ -227,6 +227,22 @@ TEST_F(Messages, ANewMessageJoinsItsFolderAtItsFirstSave)
     message->Release();
 }
 
+TEST_F(Messages, ADraftWrittenAtItsCloseJoinsItsFolder)
+{
+    MESSAGE *message = Composed();
+    ASSERT_EQ(S_OK, Set(message, String(PR_SUBJECT_A, "Kept")));
+    SPropValue keep = {};
+    keep.ulPropTag = PR_DELETE_AFTER_SUBMIT;
+    keep.Value.b = TRUE;
+    ASSERT_EQ(S_OK, Set(message, keep));
+    message->Release();
+    ASSERT_EQ(1u, host_.saved.size()) << "never saved: its close writes it";
+    EXPECT_TRUE(host_.saved[0].first);
+    MESSAGE *stored = Message(host_.saved[0].note);
+    EXPECT_EQ("Kept", Text(stored, PR_SUBJECT_A));
+    stored->Release();
+}
+
 TEST_F(Messages, TheReadFlagGoesBothWaysThroughTheNote)
 {
     MESSAGE *message = Message(3);

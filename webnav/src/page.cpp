@@ -225,8 +225,10 @@ int convert_document(const char* url, char* text, const char* base)
     cached_url = url_canonicalize(base && *base ? base : url, "");
     free(url_base_override);
     url_base_override = nullptr;
-    std::string raw = text ? text : "";
-    raw_html_text = raw.c_str();
+    // The page's HTML as it came, stored beside its rich text: the parser
+    // reads the text in place and leaves it as it was, and frees it only
+    // after the note is written (an empty text sooner: its HTML is "").
+    raw_html_text = text && *text ? text : "";
     if (!text)
         text = NewText("", "src\\www", "convert_document");
     html_writer = ConvertToCD;

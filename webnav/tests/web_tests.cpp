@@ -29,7 +29,8 @@ const char kPageA[] =
     "<html><head><title>Page A</title></head><body><h1>Welcome</h1>"
     "<p>See <a href=\"b.html\">page B</a> and <a href=\"/b.html\">B again</a>, "
     "<a href=\"c.html\">a missing page</a> and <a href=\"#top\">the top</a>.</p>"
-    "<p><img src=\"pic.gif\" alt=\"Picture\"><img src=\"broken.gif\" alt=\"Broken\"></p></body></html>";
+    "<p><img src=\"pic.gif\" alt=\"Picture\"><img src=\"broken.gif\" alt=\"Broken\"></p>"
+    "<p>Fish &amp; chips &lt;3</p></body></html>";
 const char kPageB[] = "<title>Page B</title>Back to <a href=\"a.html\">A</a>.";
 // The smallest GIF: one transparent pixel.
 const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
@@ -104,6 +105,7 @@ TEST_F(WebDatabase, StubIsFilledWithRichTextAndDocLinksToNewStubs)
     std::vector<Record> records = RichText(note, "CD_TEXT");
     std::string text = AllText(records);
     EXPECT_NE(std::string::npos, text.find("Welcome"));
+    EXPECT_NE(std::string::npos, text.find("Fish & chips <3")) << "entities are read, the stored HTML keeps them";
     EXPECT_NE(std::string::npos, text.find("the top")) << "an in-page reference stays text";
     EXPECT_EQ(std::string::npos, text.find("Picture")) << "a converted image shows itself";
     EXPECT_NE(std::string::npos, text.find("Broken")) << "an image that cannot be loaded shows its alt text";

@@ -11,7 +11,7 @@
 # is counted on neither side.
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${1:-${OMBRA_BUILD:-$top/build}}
+BUILD=$(cd "${1:-${OMBRA_BUILD:-$top/build}}" && pwd)
 ROUNDS=${ROUNDS:-5}
 work=$(mktemp -d)
 server=
@@ -50,28 +50,27 @@ done
 
 export WINEPREFIX="$BUILD/wineprefix"
 export OMBRA_DATA="Z:$work"
-run() { (cd "$BUILD/bin" && "$top/scripts/winerun" webnav_bench.exe "$@" 2>/dev/null | tr -d '\r'); }
+. "$top/scripts/wineenv"
+"$top/scripts/wineprefix-init" "$WINEPREFIX"
+# Wine's own services start with its server and run beside the first program
+# for a while: the server is kept (it stays 10 s after its last program; a
+# test run's persistent one is taken as it is) and they start before timing.
+wineserver -p10 </dev/null >/dev/null 2>&1 || true
+wine wineboot </dev/null >/dev/null 2>&1 || true
+run() { (cd "$BUILD/bin" && wine webnav_bench.exe "$@" 2>/dev/null | tr -d '\r'); }
 ours=$(run retrieve "$ROUNDS" "http://127.0.0.1:$port/page5.html" "http://127.0.0.1:$port/page20.html" \
   "http://127.0.0.1:$port/page50.html")
-# One conversion per process: the URL cache of a process keeps every link it
-# has seen, so a second page in the same process would start from a fuller pool.
-conv=
-for round in $(seq "$ROUNDS"); do
-  conv="$conv$(run convert 1 "Z:$work/links.html")
-"
-done
 printf '<html><body><p>x</p></body></html>\n' > "$work/empty.html"
 
-python3 - "$work" "$port" "$ROUNDS" "$ours" "$conv" <<'PY'
+python3 - "$work" "$port" "$ROUNDS" "$ours" "$BUILD/bin" <<'PY'
 import statistics, subprocess, sys, time
-work, port, rounds, ours, conv = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+work, port, rounds, ours, bindir = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+def wall_ms(cmd, **kw):
+    t = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, **kw)
+    return (time.perf_counter() - t) * 1000
 def median_ms(cmd):
-    times = []
-    for _ in range(rounds):
-        t = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        times.append((time.perf_counter() - t) * 1000)
-    return statistics.median(times)
+    return statistics.median(wall_ms(cmd) for _ in range(rounds))
 rows = [line.split() for line in ours.splitlines() if line.startswith('retrieve')]
 print('Retrieval from a loopback HTTP/1.0 server (median of %d rounds)' % rounds)
 print('%-10s %12s %12s %12s %12s' % ('page', 'webnav ms', 'ms per MB', 'curl ms', 'ms per MB'))
@@ -79,13 +78,21 @@ for mb, row in zip((5, 20, 50), rows):
     ms = float(row[2])
     curl = median_ms(['curl', '-s', '-o', '/dev/null', 'http://127.0.0.1:%s/page%d.html' % (port, mb)])
     print('%-10s %12.1f %12.2f %12.1f %12.2f' % ('%d MB' % mb, ms, ms / mb, curl, curl / mb))
-runs = [line.split() for line in conv.splitlines() if line.startswith('convert')]
-ms = statistics.median(float(c[3]) for c in runs)
-save = statistics.median(float(c[4]) for c in runs)
+# The conversion and xmllint take turns, round by round, so that both see the
+# same load. One conversion per process: the URL cache of a process keeps
+# every link it has seen, so a second page would start from a fuller pool.
 # Start-up is counted on neither side: webnav is timed inside its process,
 # and xmllint's time for a one-line page is taken off its own.
-xml = median_ms(['xmllint', '--html', '--noout', '%s/links.html' % work]) - \
-    median_ms(['xmllint', '--html', '--noout', '%s/empty.html' % work])
+runs, xml = [], []
+for _ in range(rounds):
+    out = subprocess.run(['wine', 'webnav_bench.exe', 'convert', '1', 'Z:%s/links.html' % work], cwd=bindir,
+                         capture_output=True, text=True, check=True).stdout
+    runs += [line.split() for line in out.splitlines() if line.startswith('convert')]
+    xml.append(wall_ms(['xmllint', '--html', '--noout', '%s/links.html' % work]) -
+               wall_ms(['xmllint', '--html', '--noout', '%s/empty.html' % work]))
+conv = [float(c[3]) for c in runs]
+save = statistics.median(float(c[4]) for c in runs)
+ms, xmlms = statistics.median(conv), statistics.median(xml)
 mb = int(runs[0][1]) / 1048576.0
 print()
 print('HTML to rich text of a %.1f MB page with %s links (median of %d rounds)' % (mb, runs[0][2], rounds))
@@ -93,5 +100,6 @@ print('%-28s %12s %12s' % ('', 'ms', 'MB/s'))
 print('%-28s %12.1f %12.2f' % ('webnav conversion', ms, mb / ms * 1000))
 print('%-28s %12.1f' % ('  of which the note saved', save))
 print('%-28s %12.1f %12.2f' % ('  the rest (to rich text)', ms - save, mb / (ms - save) * 1000))
-print('%-28s %12.1f %12.2f' % ('xmllint --html --noout', xml, mb / xml * 1000))
+print('%-28s %12.1f %12.2f' % ('xmllint --html --noout', xmlms, mb / xmlms * 1000))
+print('rounds: webnav %s; xmllint %s' % (' '.join('%.0f' % v for v in conv), ' '.join('%.0f' % v for v in xml)))
 PY

@@ -38,6 +38,14 @@ CoreStatus qmcOpenCollection(DatabaseHandle database, const char *name, BOOL upT
                              nullptr);
 }
 
+NoteId qmcDefaultViewNote(DatabaseHandle database)
+{
+    char name[32];
+    snprintf(name, sizeof name, "($VIM%lu)", (unsigned long)QMC_DEFAULT_VIEW);
+    NoteId view = 0;
+    return QIFFindDesignNote(database, name, NOTE_CLASS_VIEW, &view) ? 0 : view;
+}
+
 void qmcDeaccessCollection(MCCB *container)
 {
     if (container->collection)

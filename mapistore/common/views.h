@@ -11,6 +11,9 @@
 // core keeps that note-id table filled with the unread documents.
 CoreStatus qmcOpenCollection(DatabaseHandle database, const char *name, BOOL upToDate, NoteId viewId,
                              MemHandle unread, CollectionHandle *collection);
+// The note of the default view, whose columns (the mail view's) the
+// folders the store makes take; 0 when the database has none.
+NoteId qmcDefaultViewNote(DatabaseHandle database);
 // Makes view `number` (or the view note `viewId`) the locked container's
 // open collection, closing the one open before; nothing changes when it is
 // already the open one. The calling thread's slot records the collection.

@@ -10,6 +10,7 @@
 #include "msp/folder.h"
 #include "msp/parent.h"
 #include "msp/store.h"
+#include "views.h"
 
 namespace {
 
@@ -245,7 +246,9 @@ STDMETHODIMP FLDR::CreateFolder(ULONG folderType, LPTSTR nameArg, LPTSTR comment
         if (status) {
             sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
         } else {
-            CoreStatus core = FolderCreate(mccb->database, 0, 0, 0, name, (uint16_t)nameLength, 0, 0, &created);
+            // The new folder takes the mail view's columns.
+            CoreStatus core = FolderCreate(mccb->database, 0, qmcDefaultViewNote(mccb->database), 0, name,
+                                           (uint16_t)nameLength, 0, 0, &created);
             if (core)
                 sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(QMC_ERR_FOLDER_CREATE, core));
             else if (GetFolderNoteId() && (core = FolderMove(mccb->database, 0, created, 0, GetFolderNoteId(), 0)))

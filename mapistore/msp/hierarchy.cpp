@@ -8,6 +8,7 @@
 #include "containers.h"
 #include "msp/store.h"
 #include "statustext.h"
+#include "views.h"
 
 namespace {
 
@@ -244,9 +245,10 @@ StatusWord IMS::LoadFolderInfo(const void *summary, NoteId noteId, const char *n
                 if (!CmemflagTestMultiple(flags, (uint16_t)strlen(flags), "(+-4*F"))
                     created = 0;
             }
+            // A folder made here takes the mail view's columns.
             core = created ? 0
-                           : FolderCreate(mccb->database, 0, 0, 0, display.c_str(), (uint16_t)display.size(), 0, 0,
-                                          &created);
+                           : FolderCreate(mccb->database, 0, qmcDefaultViewNote(mccb->database), 0, display.c_str(),
+                                          (uint16_t)display.size(), 0, 0, &created);
             qmcUnlockMCCB(mccb);
             if (core) {
                 StatusWord failed = QMC_STATUS(QMC_ERR_FOLDER_CREATE, core);

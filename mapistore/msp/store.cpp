@@ -475,6 +475,13 @@ STDMETHODIMP IMS::OpenEntry(ULONG size, LPENTRYID id, LPCIID iid, ULONG flags, U
             if (SameRefs(m_folderRecs[slot].own, eid->parent) && m_folderRecs[slot].noteId == eid->ownNoteId &&
                 (slot == 0 || m_folderRecs[slot].own.b != 0))
                 rec = &m_folderRecs[slot];
+        // A message of a folder another store object of the database numbered.
+        EID local = *eid;
+        if (!rec && (rec = FolderRecByNote(eid->ownNoteId, true)) != nullptr) {
+            local.parent = rec->own;
+            local.parentNoteId = rec->parentNoteId;
+            eid = &local;
+        }
         FLDR *folder = nullptr;
         if (!rec) {
             sc = SetErrorStatus(MAPI_E_INVALID_ENTRYID, QMC_ERR_INVALID_ENTRYID);
@@ -500,7 +507,14 @@ STDMETHODIMP IMS::OpenEntry(ULONG size, LPENTRYID id, LPCIID iid, ULONG flags, U
         if (folder)
             folder->Release();  // the message keeps what it needs of its folder
     } else if (FIsFolder(eid)) {
-        FolderRec *rec = FindFolderRec(eid);
+        FolderRec *rec = FolderRecOf(eid, true);
+        // A folder another store object of the database numbered: this store's identifier.
+        if (rec && rec != FindFolderRec(eid)) {
+            if (SUCCEEDED(FolderEID(rec, &built)))
+                eid = built;
+            else
+                rec = nullptr;
+        }
         EID *parent = nullptr;
         if (!rec || FAILED(HrGetParentEID(this, eid, &parent))) {
             sc = SetErrorStatus(MAPI_E_INVALID_ENTRYID, QMC_ERR_INVALID_ENTRYID);

@@ -168,6 +168,18 @@ public:
     // announced to `dest`'s tables.
     void RemoveFolderRecords(NoteId noteId);
     SCODE ReloadFolder(NoteId noteId, FLDR *dest);
+    // The records of folder note `noteId` and the folders under it, loaded
+    // from the database by their titles; MAPI_E_NOT_FOUND when it is no folder.
+    SCODE LoadFolderTree(NoteId noteId);
+    // Another store object of the database numbers its folders its own way:
+    // a folder is the same when its note is. The record of folder note
+    // `noteId` (loaded when this store has none yet and `load`), or null.
+    FolderRec *FolderRecByNote(NoteId noteId, bool load);
+    // The record a folder identifier names: by its references, else by its note.
+    FolderRec *FolderRecOf(const EID *eid, bool load);
+    // Makes a folder's or message's identifier from another store object of
+    // the database this store's own; false when it names no folder here.
+    bool LocalizeEID(EID *eid, bool load);
 
     // The private notifications by which the client's and the spooler's
     // store objects of one database keep each other's tables up to date

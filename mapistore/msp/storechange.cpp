@@ -100,6 +100,71 @@ void IMS::RemoveFolderRecords(NoteId noteId)
 SCODE IMS::ReloadFolder(NoteId noteId, FLDR *dest)
 {
     Trace("ReloadFolder");
+    if (SCODE sc = LoadFolderTree(noteId))
+        return sc;
+    for (ULONG slot = FOLDER_FIXED_HIGHEST + 1; slot <= m_highestFolder; slot++) {
+        FolderRec &rec = m_folderRecs[slot];
+        if (rec.noteId != noteId)
+            continue;
+        EID *eid = nullptr;
+        if (SUCCEEDED(FolderEID(&rec, &eid))) {
+            TableChange(dest->Getlpeid(), eid, TABLE_ROW_ADDED, (LONG)eid->own.b - 1, MAPI_FOLDER);
+            MAPIFreeBuffer(eid);
+        }
+        break;
+    }
+    return S_OK;
+}
+
+FolderRec *IMS::FolderRecByNote(NoteId noteId, bool load)
+{
+    if (!noteId)
+        return nullptr;
+    for (int pass = 0; pass < 2; pass++) {
+        for (ULONG slot = 1; slot <= m_highestFolder; slot++) {
+            FolderRec &rec = m_folderRecs[slot];
+            if (rec.noteId == noteId && (rec.own.a || rec.own.b))
+                return &rec;
+        }
+        if (!load || pass || FAILED(LoadFolderTree(noteId)))
+            break;
+    }
+    return nullptr;
+}
+
+FolderRec *IMS::FolderRecOf(const EID *eid, bool load)
+{
+    FolderRec *rec = FindFolderRec(eid);
+    return rec ? rec : FolderRecByNote(eid->ownNoteId, load);
+}
+
+bool IMS::LocalizeEID(EID *eid, bool load)
+{
+    if (FIsRoot(eid))
+        return true;
+    EID folderId = *eid;
+    if (FIsMessage(eid)) {
+        folderId.type = EID_TYPE_FOLDER;
+        folderId.own = eid->parent;
+    }
+    FolderRec *rec = FolderRecOf(&folderId, load);
+    if (!rec)
+        return false;
+    if (FIsMessage(eid)) {
+        eid->parent = rec->own;
+        eid->parentNoteId = rec->parentNoteId;
+        return true;
+    }
+    EID *local = nullptr;
+    if (FAILED(FolderEID(rec, &local)))
+        return false;
+    *eid = *local;
+    MAPIFreeBuffer(local);
+    return true;
+}
+
+SCODE IMS::LoadFolderTree(NoteId noteId)
+{
     MCCB *mccb = nullptr;
     StatusWord status = qmcLockMCCB(m_container, &mccb);
     if (status)
@@ -139,16 +204,5 @@ SCODE IMS::ReloadFolder(NoteId noteId, FLDR *dest)
         if ((status = LoadFolderInfo(nullptr, entry.second, path.c_str(), TRUE)) != 0)
             return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
     }
-    for (ULONG slot = FOLDER_FIXED_HIGHEST + 1; slot <= m_highestFolder; slot++) {
-        FolderRec &rec = m_folderRecs[slot];
-        if (rec.noteId != noteId)
-            continue;
-        EID *eid = nullptr;
-        if (SUCCEEDED(FolderEID(&rec, &eid))) {
-            TableChange(dest->Getlpeid(), eid, TABLE_ROW_ADDED, (LONG)eid->own.b - 1, MAPI_FOLDER);
-            MAPIFreeBuffer(eid);
-        }
-        break;
-    }
-    return S_OK;
+    return tree.empty() ? SetErrorStatus(MAPI_E_NOT_FOUND, QMC_ERR_INVALID_ENTRYID) : S_OK;
 }

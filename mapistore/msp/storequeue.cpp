@@ -413,14 +413,21 @@ ULONG IMS::TblNotifCallback(void *context, ULONG count, LPNOTIFICATION notificat
     if ((o.ulObjType != MAPI_FOLDER && o.ulObjType != MAPI_MESSAGE) || o.cbEntryID != sizeof(EID) ||
         o.cbParentID != sizeof(EID))
         return 0;
-    const EID *parent = (const EID *)o.lpParentID, *id = (const EID *)o.lpEntryID;
-    if (self->FIsInvalidEID(sizeof(EID), (const ENTRYID *)parent) || !FIsFolder(parent) ||
-        self->FIsInvalidEID(sizeof(EID), (const ENTRYID *)id))
+    EID parent = *(const EID *)o.lpParentID, id = *(const EID *)o.lpEntryID;
+    if (self->FIsInvalidEID(sizeof(EID), (const ENTRYID *)&parent) || !FIsFolder(&parent) ||
+        self->FIsInvalidEID(sizeof(EID), (const ENTRYID *)&id))
         return 0;
     self->CSLockOut();
-    self->m_applyingRemote = TRUE;
-    self->TableChange(parent, id, head.event, (LONG)id->own.b - 1, o.ulObjType);
-    self->m_applyingRemote = FALSE;
+    // The other store numbers its folders its own way: the rows are told
+    // under this store's identifiers, a folder it made loaded here first.
+    const bool folderGone = o.ulObjType == MAPI_FOLDER && head.event == TABLE_ROW_DELETED;
+    if (self->LocalizeEID(&parent, !folderGone) && self->LocalizeEID(&id, !folderGone)) {
+        self->m_applyingRemote = TRUE;
+        self->TableChange(&parent, &id, head.event, (LONG)id.own.b - 1, o.ulObjType);
+        self->m_applyingRemote = FALSE;
+        if (folderGone)
+            self->RemoveFolderRecords(id.ownNoteId);
+    }
     self->CSUnLock();
     return 0;
 }

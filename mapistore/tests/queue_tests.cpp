@@ -472,6 +472,71 @@ TEST_F(QueueTest, AnAbortedSubmissionLeavesTheQueue)
     queue->Release();
 }
 
+// Each store object of the database numbers its folders its own way: a
+// folder made through one is the other's too, known by its note.
+TEST_F(QueueTest, AFolderMadeThroughOneStoreServesTheOther)
+{
+    SpoolerLogOn();
+    LPMAPIFOLDER theirs = spooler->Folder("IPM Subtree");
+    ASSERT_TRUE(theirs);
+    LPMAPITABLE hierarchy = nullptr;
+    ASSERT_EQ(S_OK, theirs->GetHierarchyTable(0, &hierarchy));
+    auto listed = [&](const char *name) {
+        EXPECT_EQ(S_OK, hierarchy->SeekRow(BOOKMARK_BEGINNING, 0, nullptr));
+        for (const auto &row : StoreSession::Rows(hierarchy, {PR_DISPLAY_NAME_A}))
+            if (row[0] == name)
+                return true;
+        return false;
+    };
+    auto waitListed = [&](const char *name, bool wanted) {
+        for (int i = 0; i < 200 && listed(name) != wanted; ++i)
+            Sleep(25);
+        return listed(name) == wanted;
+    };
+    EXPECT_FALSE(listed("Plans"));
+
+    LPMAPIFOLDER subtree = client->Folder("IPM Subtree");
+    ASSERT_TRUE(subtree);
+    LPMAPIFOLDER plans = nullptr;
+    ASSERT_EQ(S_OK, subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Plans", nullptr, nullptr, 0, &plans));
+    std::string folderId = StoreSession::Binary(plans, PR_ENTRYID);
+    LPMESSAGE message = nullptr;
+    ASSERT_EQ(S_OK, plans->CreateMessage(nullptr, 0, &message));
+    SPropValue subject = {};
+    subject.ulPropTag = PR_SUBJECT_A;
+    subject.Value.lpszA = (LPSTR) "In plans";
+    ASSERT_EQ(S_OK, message->SetProps(1, &subject, nullptr));
+    ASSERT_EQ(S_OK, message->SaveChanges(KEEP_OPEN_READWRITE));
+    std::string messageId = StoreSession::Binary(message, PR_ENTRYID);
+    message->Release();
+    plans->Release();
+    ASSERT_EQ(52u, folderId.size());
+    ASSERT_EQ(52u, messageId.size());
+
+    EXPECT_TRUE(waitListed("Plans", true)) << "the other store's table hears of it";
+    ULONG type = 0;
+    LPMAPIFOLDER seen = nullptr;
+    ASSERT_EQ(S_OK, spooler->store->OpenEntry(52, (LPENTRYID)folderId.data(), nullptr, 0, &type,
+                                              (LPUNKNOWN *)&seen));
+    EXPECT_EQ((ULONG)MAPI_FOLDER, type);
+    EXPECT_EQ("Plans", StoreSession::Text(seen, PR_DISPLAY_NAME_A));
+    EXPECT_EQ(std::vector<std::string>{"In plans"}, Subjects(seen));
+    seen->Release();
+    LPMESSAGE read = nullptr;
+    ASSERT_EQ(S_OK, spooler->store->OpenEntry(52, (LPENTRYID)messageId.data(), nullptr, 0, &type,
+                                              (LPUNKNOWN *)&read));
+    EXPECT_EQ("In plans", StoreSession::Text(read, PR_SUBJECT_A));
+    read->Release();
+
+    ASSERT_EQ(S_OK, subtree->DeleteFolder(52, (LPENTRYID)folderId.data(), 0, nullptr, DEL_MESSAGES | DEL_FOLDERS));
+    EXPECT_TRUE(waitListed("Plans", false)) << "and of its end";
+    EXPECT_EQ(MAPI_E_INVALID_ENTRYID, spooler->store->OpenEntry(52, (LPENTRYID)folderId.data(), nullptr, 0, &type,
+                                                                (LPUNKNOWN *)&seen));
+    subtree->Release();
+    hierarchy->Release();
+    theirs->Release();
+}
+
 TEST_F(QueueTest, ReceiveFoldersByClass)
 {
     LPMDB store = client->store;

@@ -253,6 +253,37 @@ StatusWord qmcReplaceMessageBody(MemHandle handle, const char *format, const qmc
     return status;
 }
 
+StatusWord qmcReadFileItem(BLOCKID item, std::string *storedName, std::vector<char> *data)
+{
+    uint16_t type = 0;
+    BLOCKID value;
+    uint32_t length = 0;
+    CoreStatus core = QSFItemQuery(item, nullptr, 0, nullptr, nullptr, &type, &value, &length);
+    if (core)
+        return QMC_STATUS(QMC_ERR_GENERAL, core);
+    if (type != OMBRA_TYPE_OBJECT || length < 2 + sizeof(FILEOBJECT))
+        return QMC_ERR_INVALID_PARAMETER;
+    const uint8_t *bytes = (const uint8_t *)OSLockBlock(value, nullptr);
+    FILEOBJECT record;
+    StatusWord status = QMC_ERR_INVALID_PARAMETER;
+    if (bytes && ODSReadItem(bytes + 2, ODS_FILEOBJECT, &record) == 0) {
+        uint32_t offset = 2 + sizeof record + record.nameLength;
+        if (offset <= length && record.fileSize <= length - offset) {
+            storedName->assign((const char *)bytes + 2 + sizeof record, record.nameLength);
+            if (data)
+                data->assign((const char *)bytes + offset, (const char *)bytes + offset + record.fileSize);
+            status = QMC_OK;
+        }
+    }
+    OSUnlockBlock(value);
+    return status;
+}
+
+std::string qmcStoredFileName(const qmcItemDesc *desc)
+{
+    return desc->path[0] ? std::string(desc->path) + "\\" + desc->name : std::string(desc->name);
+}
+
 BLOCKID qmcLastFileItem(NoteHandle note)
 {
     BLOCKID last = {0, 0}, item;
@@ -273,7 +304,7 @@ StatusWord qmcAttachMessageFile(MemHandle handle, const qmcItemDesc *desc, BLOCK
     if (status && (status = qmcLockMCB(handle, &composed)) != 0)
         return status;
     NoteHandle note = existing ? existing->note : composed->note;
-    std::string stored = desc->path[0] ? std::string(desc->path) + "\\" + desc->name : std::string(desc->name);
+    std::string stored = qmcStoredFileName(desc);
     char path[MAX_PATH];
     FileHandle file = 0;
     CoreStatus core = OSCreateTempFile("~QMC", path, 100);

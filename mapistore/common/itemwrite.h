@@ -2,6 +2,9 @@
 // item by type, and listing an open message's parts for the text stream.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "existing.h"
 #include "messages.h"
 
@@ -38,5 +41,11 @@ StatusWord qmcReplaceMessageBody(MemHandle message, const char *format, const qm
 // message's lock status, 119 with the core error.
 StatusWord qmcAttachMessageFile(MemHandle message, const qmcItemDesc *desc, BLOCKID replaced, const void *data,
                                 uint32_t size, BLOCKID *item);
+// The stored name (directory and name) and the data of a "$FILE" item; the
+// data only when `data` is given. 1 with the core error; 5 for an item that
+// holds no file.
+StatusWord qmcReadFileItem(BLOCKID item, std::string *storedName, std::vector<char> *data);
+// The stored name of the attachment's file: its path, a backslash and its name.
+std::string qmcStoredFileName(const qmcItemDesc *desc);
 // The last "$FILE" item of the note (the one attached last); pool 0 for none.
 BLOCKID qmcLastFileItem(NoteHandle note);

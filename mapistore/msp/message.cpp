@@ -391,6 +391,8 @@ SCODE MESSAGE::SaveNote(ULONG flags)
 {
     if (!m_hasEid || !m_message)
         return S_OK;
+    if (SCODE sc = WriteAttachmentNames())
+        return sc;
     NoteHandle note = 0;
     NoteId id = 0;
     StatusWord status;

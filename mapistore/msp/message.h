@@ -146,6 +146,8 @@ private:
     SCODE FindFileItem(ULONG number, BLOCKID *item);
     SCODE BuildAttachmentTable();
     SCODE RenumberAttachments(bool reread);
+    // Attached files take the names and paths their records were given since.
+    SCODE WriteAttachmentNames();
     // A stream of attachment `number` attached its data as `item`.
     static void AttachmentWritten(IUnknown *owner, uint32_t number, BLOCKID item, uint32_t size);
     static void STDAPICALLTYPE AttachViewRelease(ULONG message, LPTABLEDATA data, LPMAPITABLE view);

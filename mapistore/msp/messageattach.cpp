@@ -244,6 +244,31 @@ SCODE MESSAGE::RenumberAttachments(bool reread)
     return status ? SetErrorStatus(MAPI_E_EXTENDED_ERROR, status) : S_OK;
 }
 
+SCODE MESSAGE::WriteAttachmentNames()
+{
+    bool renamed = false;
+    for (ULONG i = 0; i < MESSAGE_MAX_ATTACHMENTS; ++i) {
+        Attachment &a = m_attachments[i];
+        if (!a.used || !a.item.pool || !a.desc.name[0])
+            continue;
+        std::string stored;
+        std::vector<char> data;
+        StatusWord status = qmcReadFileItem(a.item, &stored, nullptr);
+        if (!status && stored == qmcStoredFileName(&a.desc))
+            continue;
+        BLOCKID item = {0, 0};
+        if (!status)
+            status = qmcReadFileItem(a.item, &stored, &data);
+        if (!status)
+            status = qmcAttachMessageFile(m_message, &a.desc, a.item, data.data(), (uint32_t)data.size(), &item);
+        if (status)
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        a.item = item;
+        renamed = true;
+    }
+    return renamed ? RenumberAttachments(false) : S_OK;
+}
+
 void MESSAGE::AttachmentWritten(IUnknown *owner, uint32_t number, BLOCKID item, uint32_t size)
 {
     MESSAGE *message = (MESSAGE *)(IMessage *)owner;

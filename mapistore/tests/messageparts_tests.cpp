@@ -350,6 +350,43 @@ TEST_F(Parts, AttachmentDataIsWrittenOnSavedAndComposedMessagesAlike)
     composed->Release();
 }
 
+// A name or path given to an attachment reaches its file in the note at the
+// message's save, on a saved note and on a draft alike.
+TEST_F(Parts, RenamedAttachmentsReachTheNoteAtTheSave)
+{
+    MESSAGE *message = Message(2);
+    IAttach *attach = nullptr;
+    ASSERT_EQ(S_OK, message->OpenAttach(0, nullptr, 0, &attach));
+    ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, "renamed.txt")));
+    ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_PATHNAME_A, "kept")));
+    ASSERT_EQ(S_OK, attach->SaveChanges(KEEP_OPEN_READWRITE));
+    EXPECT_EQ("hello notes", ReadData(attach)) << "the data goes with the new name";
+    attach->Release();
+    message->Release();
+    MESSAGE *again = Message(2);
+    std::vector<std::string> rows = AttachmentRows(again);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ((std::vector<std::string>{"0:docs:plan.txt", "1:kept:renamed.txt"}), rows);
+    EXPECT_EQ(2, FileItems(again));
+    again->Release();
+
+    MESSAGE *composed = Composed();
+    ULONG number = 0;
+    ASSERT_EQ(S_OK, composed->CreateAttach(nullptr, 0, &number, &attach));
+    ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, "first.txt")));
+    WriteData(attach, "draft data");
+    ASSERT_EQ(S_OK, Set(attach, String(PR_ATTACH_FILENAME_A, "second.txt")));
+    attach->Release();
+    ASSERT_EQ(S_OK, composed->SaveChanges(KEEP_OPEN_READWRITE));
+    MESSAGE *reader = Message(SavedId(composed));
+    EXPECT_EQ(std::vector<std::string>{"0::second.txt"}, AttachmentRows(reader));
+    ASSERT_EQ(S_OK, reader->OpenAttach(0, nullptr, 0, &attach));
+    EXPECT_EQ("draft data", ReadData(attach));
+    attach->Release();
+    reader->Release();
+    composed->Release();
+}
+
 // What a view's sink hears: each table event and the attachment number it names.
 class TableSink final : public IMAPIAdviseSink {
 public:

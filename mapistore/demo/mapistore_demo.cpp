@@ -433,6 +433,14 @@ bool Submission()
                                                 MAPI_MODIFY, &type, (LPUNKNOWN *)&sending));
     if (ok) {
         printf("SetLockState(MSG_LOCKED): 0x%08lx\n", (unsigned long)spooler.store->SetLockState(sending, MSG_LOCKED));
+        // The text the client wrote, saved with the message before it was submitted.
+        std::string text = StoreSession::Text(sending, PR_BODY_A), shown;
+        for (char c : text)
+            shown += c == '\r' ? "" : c == '\n' ? " / " : std::string(1, c);
+        while (shown.size() >= 3 && shown.compare(shown.size() - 3, 3, " / ") == 0)
+            shown.erase(shown.size() - 3);
+        printf("The spooler reads its text (PR_MESSAGE_SIZE %ld): \"%s\"\n",
+               (long)StoreSession::Long(sending, PR_MESSAGE_SIZE), shown.c_str());
         std::string data;
         LPATTACH file = nullptr;
         if (SUCCEEDED(sending->OpenAttach(0, nullptr, 0, &file))) {

@@ -11,7 +11,8 @@
 # into the router's mail.box. Last, through MAPI, a message with an attached
 # file is composed for a recipient of another mail system and submitted; the
 # spooler's store (a second provider, as MAPI runs the spooler) takes it from
-# its outgoing queue, locks it, has it delivered into the recipient's mail
+# its outgoing queue, locks it, reads the text the client saved with it, has it
+# delivered into the recipient's mail
 # database and finishes it into Sent; the recipient's Inbox shows it.
 echo "== mapistore: the message store provider and its access layer on a demo mail database =="
 data=$(mktemp -d)

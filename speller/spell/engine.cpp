@@ -33,15 +33,45 @@ int CheckVarieties(ICBuff* icb) {
     return 0;
 }
 
+// Appends text to the word in hand when it fits.
+void AppendToWord(ICBuff* icb, const char* text) {
+    size_t n = strlen(text);
+    if (!n || icb->wordLen + n > kMaxWord) return;
+    memcpy(icb->word + icb->wordLen, text, n + 1);
+    icb->wordLen = static_cast<uint16_t>(icb->wordLen + n);
+}
+
+// A word given to the first correction call is corrected as it was typed:
+// Spanish and Italian with the pronouns split off it ("dímelo"), and with its
+// period, which the short-word pass compares with abbreviations ("eg." for
+// "e.g.").
+void WholeTypedWord(ICBuff* icb) {
+    int lang = icb->settings->language;
+    if (lang == 8 || lang == 9) {
+        AppendToWord(icb, icb->cliticSuffix);
+        icb->cliticSuffix[0] = 0;   // in the word now: not put back after each candidate
+    }
+    if (icb->trailingPeriod) AppendToWord(icb, ".");
+}
+
 // First correction call: the word as the passes want it.
 int StartCorrection(const char* word, ICBuff* icb) {
     if (strlen(word) < 2 && !(word[0] == 0 && icb->wordLen >= 2)) return RES_FAIL;
+    // Russian written with e for jo: the passes see e where jo was typed.
+    char shifted[kMaxWord + 1];
+    if (icb->settings->language == 2 && icb->secVariety == 0x40 && word[0]) {
+        CopyBounded(shifted, sizeof shifted, word);
+        for (char* c = shifted; *c; ++c)
+            if ((static_cast<unsigned char>(*c) | 0x20) == 0xA1) *c = static_cast<char>(*c + 0x44);
+        word = shifted;
+    }
     bool skip = false;
     int r = ICsplini(word, icb, &skip);
     if (r == RES_NOTFOUND && !icb->word[0]) return RES_NOTFOUND;
     const uint32_t* att = icb->settings->att;
     if (icb->work->typedClass == 2)
         for (int i = 0; i < icb->wordLen; ++i) icb->word[i] = ToLower(att, icb->word[i]);
+    if (word[0]) WholeTypedWord(icb);
     icb->work->request = 101;
     return 0;
 }

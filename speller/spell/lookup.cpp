@@ -137,6 +137,7 @@ uint16_t EntryFlags(const DicEntry& e, const Settings* s, int typedClass) {
     if (!s->compoundRules) {
         if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x40)) f |= EF_NEEDS_PERIOD;
         if (s->english && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x10)) f |= EF_TAKES_AN;
+        if (s->language == 1 && e.nattrs >= 2 && (e.attrs[e.nattrs - 2] & 0x01)) f |= EF_NEGATION;
         return f;
     }
     if (e.nattrs < 2) return f;

@@ -56,6 +56,7 @@ enum : uint16_t {
     EF_NEEDS_PERIOD = 0x01, EF_APOSTROPHE = 0x02, EF_04 = 0x04, EF_08 = 0x08,
     EF_10 = 0x10, EF_NOT_ALONE = 0x20, EF_ALT = 0x40, EF_80 = 0x80, EF_NOPOS = 0x400,
     EF_TAKES_AN = 0x1000,   // English: the article before it is "an"
+    EF_NEGATION = 0x2000,   // Czech: "ne" before it is a word too
 };
 
 constexpr int kMaxWord = 64;
@@ -258,7 +259,18 @@ int ICsplini(const char* word, ICBuff* icb, bool* skip);
 int ICpre(char* word, ICBuff* icb);
 int ICprever(char* word, int pre, ICBuff* icb);
 int ICverify(char* word, int len, ICBuff* icb);
+int ICfndchk(char* word, ICBuff* icb);
 int ICcapcod(char* word, ICBuff* icb);
+
+// Czech (czech.cpp): ICczli takes a trailing "-li" off the word into the
+// clitic suffix; ICczneg gives the verdict of a word "ne" + a form whose entry
+// carries the negation mark, else RES_NOTFOUND.
+void ICczli(char* word, int* len, ICBuff* icb);
+int ICczneg(char* word, int len, ICBuff* icb);
+
+// Another spelling of a word not found (respell.cpp): Russian jo in secondary
+// variety 0x40, Dutch without accents. Its verdict, or RES_NOTFOUND.
+int ICrespell(char* word, int len, ICBuff* icb);
 void ICdblchk(ICBuff* icb);
 
 // Main-dictionary lookup (lookup.cpp): RES_FOUND when some homograph of the

@@ -151,6 +151,9 @@ public:
     // Runs pass p; false when the suggestion limit was reached.
     bool Run(const Pass& p);
     int typedLen() const { return tl_; }
+    // Czech: the word in hand is the typed one without its "ne"; candidates
+    // are the forms that carry the negation mark, with "ne" put back.
+    void Negated(const char* whole);
     const char* typed() const { return t_; }
 
 private:
@@ -161,6 +164,8 @@ private:
     bool PairExplains(const char* q, int ql) const;
     bool KindShort(const char* q, int ql) const;
     bool KindAccent(const char* q, int ql) const;
+    void KindNe();
+    void RunOn(const char* word, int len, bool negated);
     void Enumerate(const char* q, int ql);
     bool Candidate(DicEntry* e);
     bool Accept(DicEntry* e);
@@ -174,7 +179,10 @@ private:
     const uint32_t* att_;
     PairTable pairs_;
     char t_[kMaxWord + 1] = {};   // the typed word, lower case
-    int tl_ = 0;
+    int tl_ = 0;                  // its length in the pass in hand
+    // A period typed after the word counts only where abbreviations are
+    // compared with periods ignored (the short-word pass).
+    int bare_ = 0, withPeriod_ = 0;
     char base_[kMaxWord + 1] = {};   // without accents (accent pass)
     PairAt at_[kMaxPairPositions];
     int nat_ = 0;
@@ -182,6 +190,9 @@ private:
     char quads_[kMaxQuadgrams][4];
     int nquads_ = 0;
     bool full_ = false;
+    bool negated_ = false;              // candidates need the negation mark
+    char whole_[kMaxWord + 1] = {};     // the typed word with its "ne"
+    int wholeLen_ = 0;
 };
 
 Corrector::Corrector(ICBuff* icb, const char* word)
@@ -189,6 +200,9 @@ Corrector::Corrector(ICBuff* icb, const char* word)
     CopyBounded(t_, sizeof t_, word);
     tl_ = static_cast<int>(strlen(t_));
     for (int i = 0; i < tl_; ++i) t_[i] = ToLower(att_, t_[i]);
+    withPeriod_ = tl_;
+    if (tl_ > 1 && t_[tl_ - 1] == '.') --tl_;
+    bare_ = tl_;
     memcpy(base_, t_, sizeof base_);
     for (int i = 0; i < tl_; ++i) {
         unsigned char c = static_cast<unsigned char>(base_[i]);
@@ -422,7 +436,8 @@ bool Corrector::Candidate(DicEntry* e) {
     const WorkRec* w = icb_->work;
     if (!InVariety(*e, s_, w->variety)) return false;
     if (abs(e->len - tl_) > pass_.cand.D) return false;
-    if (e->len == tl_ && !memcmp(e->word, t_, tl_)) return false;   // the word itself
+    // The word itself, unless the slip was in a "ne" in front of it.
+    if (e->len == tl_ && !memcmp(e->word, t_, tl_) && !(negated_ && pass_.kind == K_NE)) return false;
     if (pass_.kind == K_LAST_LETTER) {
         if (!tl_ || e->word[e->len - 1] != t_[tl_ - 1]) return false;
         if (e->len > 6 && (tl_ < 3 || memcmp(e->word + e->len - 3, t_ + tl_ - 3, 3))) return false;
@@ -437,6 +452,17 @@ bool Corrector::Accept(DicEntry* e) {
     WorkRec* w = icb_->work;
     SFclassify(e, att_);
     uint16_t flags = SettleFlags(EntryFlags(*e, s_, w->typedClass), e->cls, s_);
+    if (negated_) {
+        if (!(flags & EF_NEGATION) || e->len + 2 > kMaxWord) return true;
+        // "ne" and the form as the dictionary writes it, then the typed capitals.
+        char word[kMaxWord + 1] = "ne";
+        memcpy(word + 2, e->word, e->len + 1);
+        SLrecap(word + 2, e->len, e->cls, e->mask, 0, att_);
+        SLrecap(word, e->len + 2, w->typedClass, w->typedMask, w->typedClass, att_);
+        AddSuggestion(icb_, word);
+        full_ = icb_->suggCount >= w->candLimit;
+        return !full_;
+    }
     if (s_->language != 11 && ((flags & EF_10) || ((flags & EF_NOT_ALONE) && w->typedClass == 0))) return true;
     if ((flags & EF_ALT) && !(w->softMask[0] | w->softMask[1])) return true;
     char word[kMaxWord + 1];
@@ -494,14 +520,67 @@ void Corrector::Common() {
     }
 }
 
+void Corrector::Negated(const char* whole) {
+    CopyBounded(whole_, sizeof whole_, whole);
+    wholeLen_ = static_cast<int>(strlen(whole_));
+    for (int i = 0; i < wholeLen_; ++i) whole_[i] = ToLower(att_, whole_[i]);
+    if (wholeLen_ > 1 && whole_[wholeLen_ - 1] == '.') whole_[--wholeLen_] = 0;
+    negated_ = true;
+}
+
+// The pass's walk and enumeration for another word in place of the typed one.
+void Corrector::RunOn(const char* word, int len, bool negated) {
+    char keep[kMaxWord + 1];
+    memcpy(keep, t_, sizeof keep);
+    int keepLen = tl_;
+    bool keepNegated = negated_;
+    memcpy(t_, word, len);
+    t_[len] = 0;
+    tl_ = len;
+    negated_ = negated;
+    nquads_ = 0;
+    WalkQuadgrams([&](const char* q, int) {
+        if (q[0] != t_[0]) return q[0] > t_[0] ? W_STOP : W_GO;
+        if (SFcorqbr(att_, pairs_, q, 4, t_, tl_, pass_.quad) && !Collect(q, 4)) return W_STOP;
+        return W_GO;
+    });
+    qsort(quads_, nquads_, 4, [](const void* a, const void* b) { return memcmp(a, b, 4); });
+    for (int i = 0; i < nquads_ && !full_; ++i)
+        if (!i || memcmp(quads_[i], quads_[i - 1], 4)) Enumerate(quads_[i], 4);
+    memcpy(t_, keep, sizeof keep);
+    tl_ = keepLen;
+    negated_ = keepNegated;
+}
+
+// Czech "ne": when the other passes corrected the word without it, the whole
+// word ("nebo" for "nebp"); otherwise the word after a mistyped "ne" at
+// offsets 1 to 3 ("nmám", "enmám", "nexmám"), as a negated form.
+void Corrector::KindNe() {
+    if (negated_) {
+        RunOn(whole_, wholeLen_, false);
+        return;
+    }
+    for (int o = 1; o <= 3 && !full_; ++o) {
+        if (tl_ - o < 2) break;
+        bool mistyped = (o == 1 && (t_[0] == 'n' || t_[0] == 'e')) ||
+                        (o == 2 && t_[0] == 'e' && t_[1] == 'n') ||
+                        (o == 3 && t_[0] == 'n' && (t_[1] == 'e' || t_[2] == 'e'));
+        if (mistyped) RunOn(t_ + o, tl_ - o, true);
+    }
+}
+
 bool Corrector::Run(const Pass& p) {
     pass_ = p;
+    tl_ = p.kind == K_SHORT ? withPeriod_ : bare_;
     nquads_ = 0;
     if (p.kind == K_COMMON) {
         Common();
         return icb_->suggCount < icb_->work->candLimit;
     }
-    if (p.kind == K_NE) return true;   // a pass of a language this engine's files do not bring
+    if (p.kind == K_NE) {
+        if (s_->language == 1) KindNe();
+        return !full_;
+    }
     if (p.kind == K_ACCENTS && (s_->language == 16 || s_->language == 2)) return true;
     if (p.kind == K_START_PAIRS && !(nat_ && at_[0].pos <= 1)) return true;
     bool vowelStart = tl_ && Vowel(att_, t_[0]);
@@ -629,12 +708,19 @@ int ICcorrect(const char* word, ICBuff* icb) {
     const EngineRec* e = icb->engine;
     int n = e->sectionSize[SEC_PASSES] / kRows;
     if (!n || !e->section[SEC_PASSES] || icb->suggCount >= w->candLimit) return 0;
-    Corrector cor(icb, word);
+    // Czech files (those with a pass for "ne") correct a word beginning with
+    // "ne" as the negation of a form.
+    const uint8_t* tab = e->section[SEC_PASSES];
+    bool negated = false;
+    if (icb->settings->language == 1 && word[0] == 'n' && word[1] == 'e' && strlen(word) >= 4)
+        for (int p = 0; p < n && !negated; ++p) negated = tab[n + p] == K_NE;
+    Corrector cor(icb, negated ? word + 2 : word);
+    if (negated) cor.Negated(word);
     int tl = cor.typedLen();
     char full[3 * kMaxWord];   // the typed word as the ranking sees it, clitics included
     CopyBounded(full, sizeof full, icb->cliticPrefix, sizeof icb->cliticPrefix);
     size_t fl = strlen(full);
-    CopyBounded(full + fl, sizeof full - fl, cor.typed());
+    CopyBounded(full + fl, sizeof full - fl, negated ? word : cor.typed(), negated ? tl + 2 : tl);
     fl = strlen(full);
     CopyBounded(full + fl, sizeof full - fl, icb->cliticSuffix, sizeof icb->cliticSuffix);
     bool english = icb->settings->language == 16, french = icb->settings->language == 5;

@@ -8,6 +8,7 @@
 #include "fimorph.h"
 #include "lookup.h"
 #include "spell.h"
+#include "typed.h"
 #include "userdict.h"
 
 namespace {
@@ -34,39 +35,6 @@ bool SLchk(int t, const uint32_t* tm, int e, const uint32_t* em, bool hyphen, bo
         return hyphen && diff0 == 0x80000000u && tm[1] == em[1] && (tm[0] & 0x80000000u);
     }
     return false;
-}
-
-// Sets the typed capitalisation of a word for a lookup of one of its forms.
-struct TypedState {
-    explicit TypedState(WorkRec* w) : w_(w), cls_(w->typedClass) {
-        mask_[0] = w->typedMask[0];
-        mask_[1] = w->typedMask[1];
-    }
-    ~TypedState() {
-        w_->typedClass = cls_;
-        w_->typedMask[0] = mask_[0];
-        w_->typedMask[1] = mask_[1];
-    }
-    WorkRec* w_;
-    uint8_t cls_;
-    uint32_t mask_[2];
-};
-
-// Typed capitalisation of word[from..from+len) taken from the whole word's mask.
-void SubMask(const uint32_t* whole, int from, int len, uint32_t* out) {
-    out[0] = out[1] = 0;
-    for (int i = 0; i < len; ++i)
-        if (MaskHas(whole, from + i)) MaskSet(out, i);
-}
-
-int ClassOf(const char* low, int len, const uint32_t* mask, const uint32_t* att) {
-    char t[kMaxWord + 1];
-    memcpy(t, low, len);
-    t[len] = 0;
-    for (int i = 0; i < len; ++i)
-        if (MaskHas(mask, i)) t[i] = ToUpper(att, t[i]);
-    uint32_t m[2];
-    return len ? SLcap(t, 0, len - 1, m, att) : 0;
 }
 
 // A single homograph for a word the cache or the frequent table answered.
@@ -105,6 +73,8 @@ bool Repeatable(const ICBuff* icb, const char* word) {
 int Lookup(char* word, int len, ICBuff* icb) {
     return icb->settings->compoundRules ? ICcompound(word, len, icb) : ICverify(word, len, icb);
 }
+
+}  // namespace
 
 // The found-word checks: capitalisation first, since it picks the homograph
 // whose marks (a period it wants) then count.
@@ -153,6 +123,8 @@ int ICfndchk(char* word, ICBuff* icb) {
     }
     return RES_FOUND;
 }
+
+namespace {
 
 // Dotted acronym: capital letter-period pairs, optionally ending in s or 's.
 int ICacrnym(char* word, int len, ICBuff* icb) {
@@ -580,6 +552,11 @@ int ICprever(char* word, int pre, ICBuff* icb) {
     int len = icb->wordLen;
     if (pre == RES_FOUND || pre == RES_SUGGESTED || pre == RES_CONDITIONAL) return pre;
     if (icb->flags & FL_ACCENTED_CAPITAL) return RES_NOTFOUND;
+    if (lang == 1) {
+        ICczli(word, &len, icb);
+        int neg = ICczneg(word, len, icb);
+        if (neg != RES_NOTFOUND) return neg;
+    }
     int r = Lookup(word, len, icb);
     if (icb->detail & DT_USER_PROPOSED) return r;
     if (r == RES_NOTFOUND && icb->leadingApos && (lang == 16 || lang == 11 || lang == 6) && len < kMaxWord) {
@@ -598,6 +575,10 @@ int ICprever(char* word, int pre, ICBuff* icb) {
             r = ICcapcod(word, icb);
             return r;
         }
+    }
+    if (r == RES_NOTFOUND) {
+        int v = ICrespell(word, len, icb);
+        if (v != RES_NOTFOUND) return v;
     }
     if (r == RES_FOUND) r = ICfndchk(word, icb);
     if (icb->trailingPeriod && r != RES_FOUND && r != RES_SUGGESTED && !icb->cliticSuffix[0] &&

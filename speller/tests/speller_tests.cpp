@@ -469,7 +469,8 @@ void VerifyWholeList(const char* file, int index, char variety, int step = 1) {
         if (tab != std::string::npos) {
             std::string v = line.substr(0, tab);
             line = line.substr(tab + 1);
-            if (v.find(variety) == std::string::npos) continue;
+            // "N" marks a Czech negated form: a word of every variety.
+            if (v != "N" && v.find(variety) == std::string::npos) continue;
         }
         // A lone "i" is proposed as "I" by rule.
         if (line.empty() || line == "i") continue;
@@ -516,8 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, SpellerWordLists, ::testing::Values(
     WordList{"Portuguese", "po-words.txt", 12, 'A'},
     WordList{"BrazilianPortuguese", "po-words.txt", 17, 'B'},
     WordList{"Catalan", "ct-words.txt", 21, 'A'},
-    // hunspell's full forms; the Czech negated forms (marked N) wait for the
-    // rule that checks a word beginning with "ne" without it.
+    // hunspell's full forms
     WordList{"Czech", "cz-words.txt", kCzech, 'A', 4},
     WordList{"Russian", "ru-words.txt", kRussian, 'A'},
     WordList{"RussianWithoutJo", "ru-words.txt", kRussianWithoutJo, 'A', 4},
@@ -596,13 +596,20 @@ TEST_F(SpellerSuggest, ASecondVerifyStartsAFreshSequence) {
     EXPECT_EQ(a, b);
 }
 
-TEST(SpellerSuggestLanguages, GermanAndFrench) {
+TEST(SpellerSuggestLanguages, GermanFrenchAndCzech) {
     struct { int index; const char* typed; const char* want; } cases[] = {
         {kGerman, "Strasse", "Stra\xDF" "e"},   // a substitution pair
         {kGerman, "vieleicht", "vielleicht"},
         {kGerman, "Hasue", "Hause"},
         {kCanadianFrench, "ecole", "\xE9" "cole"},   // accent variants
         {kCanadianFrench, "maisno", "maison"},
+        // Czech: a mistyped "ne" before a form, a form after "ne", and a word
+        // that only begins with "ne"
+        {kCzech, "nmluvit", "nemluvit"},      // the e left out
+        {kCzech, "enmluvit", "nemluvit"},     // swapped
+        {kCzech, "nemluvt", "nemluvit"},      // the form mistyped
+        {kCzech, "Nemluvitt", "Nemluvit"},    // capitals as typed
+        {kCzech, "nebp", "nebo"},             // no negation: the whole word
     };
     for (const auto& c : cases) {
         Speller sp;
@@ -687,6 +694,94 @@ TEST(SpellerWordLists, WordsAndMisspellingsInOtherCodePages) {
         ASSERT_TRUE(sp.Open(c.index));
         EXPECT_EQ(c.verdict, sp.Verify(c.word)) << c.index << " " << c.word;
     }
+}
+
+// Czech negation: "ne" and a form whose entry carries the negation mark;
+// "-li" after a hyphen makes a condition of any word.
+TEST(SpellerCzech, NegatedFormsAndTheConditional) {
+    const Case cases[] = {
+        {"nem\xE1m", SPELL_CORRECT},             // nemám: ne + mám
+        {"Nem\xE1m", SPELL_CORRECT},
+        {"NEM\xC1M", SPELL_CORRECT},
+        {"nenechat", SPELL_CORRECT},              // ne + nechat, itself ne + chat
+        {"neAltai\x9A" "askost", SPELL_NOT_FOUND}, // neAltaišaskost: no such form
+        {"neAltai\x9Askost", SPELL_CORRECT},      // neAltaišskost: a name's capital stays
+        {"nebo", SPELL_CORRECT},                  // a word of its own
+        {"neko\xE8ka", SPELL_NOT_FOUND},          // nekočka: kočka has no negation
+        {"nem\xE1mx", SPELL_NOT_FOUND},
+        {"m\xE1te-li", SPELL_CORRECT},            // máte-li
+        {"nem\xE1te-li", SPELL_CORRECT},          // nemáte-li
+        {"m\xE1tex-li", SPELL_NOT_FOUND},
+    };
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kCzech));
+    for (const Case& c : cases) {
+        sp.ClearPrev();
+        EXPECT_EQ(c.result, sp.Verify(c.word)) << c.word;
+    }
+    // The conditional is part of the word for the repeated-word check.
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("m\xE1te-li"));
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("m\xE1te"));
+    // A user entry is a word, not a form to negate.
+    ASSERT_EQ(1, sp.Add("ombra"));
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("neombra"));
+}
+
+// Russian in the variety that judges jo (row 26): a jo typed where the
+// dictionary writes e stands, an e typed where it writes jo proposes the jo.
+TEST(SpellerRussian, JoInTheVarietyThatJudgesIt) {
+    Speller judged, plain;
+    ASSERT_TRUE(judged.Open(kRussianWithoutJo));
+    ASSERT_TRUE(plain.Open(kRussian));
+    EXPECT_EQ(SPELL_CORRECT, judged.Verify("\xEB\xB8\xF1"));     // лёс: лес with jo
+    judged.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, judged.Verify("\xCB\xB8\xF1"));     // Лёс
+    EXPECT_EQ(SPELL_NOT_FOUND, plain.Verify("\xEB\xB8\xF1"));
+    EXPECT_EQ(SPELL_NOT_FOUND, judged.Verify("\xEB\xB8\xF1\xF9"));  // лёсщ
+    // The dictionary's jo-only word, here a user's.
+    ASSERT_EQ(1, judged.Add("\xEE\xEC\xE1\xF0\xE0\xB8\xEA"));   // омбраёк
+    ASSERT_EQ(1, plain.Add("\xEE\xEC\xE1\xF0\xE0\xB8\xEA"));
+    judged.ClearPrev();
+    EXPECT_EQ(SPELL_NOT_FOUND, judged.Verify("\xCE\xEC\xE1\xF0\xE0\xE5\xEA"));   // Омбраек
+    EXPECT_EQ(std::vector<std::string>{"\xCE\xEC\xE1\xF0\xE0\xB8\xEA"}, judged.Corrections());
+    EXPECT_EQ(SPELL_NOT_FOUND, plain.Verify("\xEE\xEC\xE1\xF0\xE0\xE5\xEA"));
+}
+
+// The first correction call given the word: Russian of that variety corrects
+// it with e for jo; a period typed after a word costs no edit.
+TEST(SpellerCorrectFirstCall, TheWordAsThePassesSeeIt) {
+    struct { int index; const char* typed; const char* first; } cases[] = {
+        {kRussianWithoutJo, "\xB8\xEB\xEA\xE0\xE0", "\xE5\xEB\xEA\xE0"},   // ёлкаа: елка
+        {kRussian, "\xB8\xEB\xEA\xE0\xE0", "\xB8\xEB\xEA\xE0"},            // ёлкаа: ёлка
+        {kAmerican, "recieve.", "receive"},
+        {kAmerican, "wierd.", "weird"},
+        {kAmerican, "bozk.", "book"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        std::vector<std::string> got = sp.Corrections(nullptr, c.typed);
+        ASSERT_FALSE(got.empty()) << c.typed;
+        EXPECT_EQ(c.first, got[0]) << c.typed;
+    }
+}
+
+// Dutch: accents of emphasis on a word the list writes without them.
+TEST(SpellerDutch, AccentsOfEmphasisProposeThePlainWord) {
+    struct { const char* typed; const char* want; } cases[] = {
+        {"n\xED" "et", "niet"}, {"h\xE8t", "het"}, {"Z\xEDjn", "Zijn"},
+    };
+    Speller sp;
+    ASSERT_TRUE(sp.Open(8));
+    for (const auto& c : cases) {
+        sp.ClearPrev();
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        EXPECT_EQ(std::vector<std::string>{c.want}, sp.Corrections()) << c.typed;
+    }
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("v\xF3\xF3r")) << "vóór is in the list";
 }
 
 // Compounds and elisions through the exports: the verdict a client sees.

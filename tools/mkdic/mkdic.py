@@ -342,6 +342,11 @@ PASSES = [
 ]
 
 
+# Czech: the words a mistyped "ne" hides ("nmám", "enmám" for "nemám"), and
+# the whole word where the other passes corrected it without "ne".
+NE_PASS = (0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1)
+
+
 def pass_table(passes):
     """13 rows of N bytes, pass p in column p (row 12 unused)."""
     return bytes(col[r] if r < 12 else 0 for r in range(13) for col in passes)
@@ -436,7 +441,8 @@ def correction_sections(args, code, entries):
     """(quadgram table, pair table, list of common corrections, pass table)."""
     pairs = read_pairs(os.path.join(args.authored, code + '-pairs.txt'))
     common = read_pairs(os.path.join(args.authored, code + '-common.txt'))
-    return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(PASSES)
+    passes = PASSES[:3] + [NE_PASS] + PASSES[3:] if code == 'cz' else PASSES
+    return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(passes)
 
 
 def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', corrections=None, compound=None,
@@ -774,7 +780,8 @@ def czech(args):
     kept, marked = [], []
     for e, (_, w) in zip(entries, listing):
         base = by_low.get(e.word[2:]) if e.word.startswith(b'ne') else None
-        if base is not None:
+        # a form negated in its turn ("nechat" of "nenechat") stays, marked
+        if base is not None and b'ne' + e.word not in by_low:
             base.attrs = bytes([0x01, 0x80])
             marked.append(('N', w))
         else:

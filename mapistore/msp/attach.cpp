@@ -358,7 +358,34 @@ STDMETHODIMP ATTACH::CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPMAPIPROGRES
     m_mem.free(values);
     if (FAILED(hr))
         return SetErrorStatus(hr, QMC_ERR_PROFILE_WRITE);
-    return S_OK;
+    return CopyDataTo((LPMAPIPROP)destination);
+}
+
+// The file goes with the properties, to a destination that takes a data
+// stream; one that has none (a plain property object) takes the properties alone.
+SCODE ATTACH::CopyDataTo(LPMAPIPROP destination)
+{
+    BLOCKID item = {0, 0};
+    m_host->CSLockOut();
+    bool hasData = m_message->FindFileItem(m_number, &item) == S_OK;
+    m_host->CSUnLock();
+    if (!hasData)
+        return S_OK;
+    LPUNKNOWN target = nullptr;
+    if (FAILED(destination->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, &target)))
+        return S_OK;
+    LPUNKNOWN source = nullptr;
+    HRESULT hr = OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, &source);
+    if (SUCCEEDED(hr)) {
+        ULARGE_INTEGER all;
+        all.QuadPart = ~0ULL;
+        hr = ((IStream *)source)->CopyTo((IStream *)target, all, nullptr, nullptr);
+        source->Release();
+    }
+    if (SUCCEEDED(hr))
+        hr = ((IStream *)target)->Commit(0);
+    target->Release();
+    return FAILED(hr) ? SetErrorStatus(hr, QMC_ERR_PROFILE_WRITE) : S_OK;
 }
 
 STDMETHODIMP ATTACH::CopyProps(LPSPropTagArray, ULONG, LPMAPIPROGRESS, LPCIID, LPVOID destination, ULONG flags,

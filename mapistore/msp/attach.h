@@ -45,6 +45,7 @@ private:
     ~ATTACH();
     qmcItemDesc *Record() { return m_message->AttachmentRecord(m_number); }
     bool GetOneProp(ULONG tag, LPSPropValue base, SPropValue *value);
+    SCODE CopyDataTo(LPMAPIPROP destination);
 
     MESSAGE *m_message;
     MessageHost *m_host;

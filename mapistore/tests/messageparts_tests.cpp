@@ -387,6 +387,26 @@ TEST_F(Parts, RenamedAttachmentsReachTheNoteAtTheSave)
     composed->Release();
 }
 
+TEST_F(Parts, AnAttachmentCopiedToAnotherTakesItsFileToo)
+{
+    MESSAGE *stored = Message(2);
+    MESSAGE *composed = Composed();
+    IAttach *from = nullptr, *to = nullptr;
+    ULONG number = 0;
+    ASSERT_EQ(S_OK, stored->OpenAttach(1, nullptr, 0, &from));
+    ASSERT_EQ(S_OK, composed->CreateAttach(nullptr, 0, &number, &to));
+    ASSERT_EQ(S_OK, from->CopyTo(0, nullptr, nullptr, 0, nullptr, nullptr, to, 0, nullptr));
+    EXPECT_EQ("plan.txt", Text(to, PR_ATTACH_FILENAME_A));
+    EXPECT_EQ("docs", Text(to, PR_ATTACH_PATHNAME_A));
+    EXPECT_EQ("the plan", ReadData(to));
+    EXPECT_EQ(1, FileItems(composed));
+    EXPECT_EQ(MAPI_E_INVALID_PARAMETER, from->CopyTo(0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr));
+    to->Release();
+    from->Release();
+    composed->Release();
+    stored->Release();
+}
+
 // What a view's sink hears: each table event and the attachment number it names.
 class TableSink final : public IMAPIAdviseSink {
 public:

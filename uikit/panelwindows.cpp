@@ -5,6 +5,7 @@
 #include "facet.h"
 #include "panelprotocol.h"
 #include "popbutton.h"
+#include "popuppage.h"
 #include "settingsview.h"
 #include "win/platform.h"
 
@@ -130,7 +131,11 @@ long InfoWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
     AppFacet* app = info->App();
     fc->SetAppFCcontext(app);
     SettingsView* s = info->Settings();
-    if (PageView* page = s ? s->ShownPage() : nullptr) app->currentObject = page->AppObject();
+    // While a button is popped the message concerns its pop-up's page.
+    PageView* page = nullptr;
+    if (FCPopButton* popped = FCPopButton::thePoppedButton) page = popped->PopupPage();
+    else if (s) page = s->ShownPage();
+    if (page) app->currentObject = page->AppObject();
     long answer = 0;
     if (message == WM_MOUSEACTIVATE) {
         // The panel is never activated; a click while another thread's window is
@@ -145,6 +150,15 @@ long InfoWindow::Dispatch(unsigned message, unsigned wParam, long lParam) {
     case WM_ACTIVATE:
         if (s && s->GetSelPage()) s->GetSelPage()->Invalidate(nullptr);
         return 1;
+    case WM_MOVE:
+        // A move the window made on its own (the system menu's Move loop): the
+        // frame view follows, or the next change of size would move it back.
+        if (Owner() && State() == FCWS_NORMAL) {
+            _FCRect f;
+            Owner()->GetFrame(&f);
+            EvtSize(FCWS_NORMAL, f.width, f.height);
+        }
+        break;
     default:
         break;
     }

@@ -16,6 +16,7 @@
 #include "panelprotocol.h"
 #include "panelwindows.h"
 #include "popper.h"
+#include "popuppage.h"
 #include "popupview.h"
 #include "settingsview.h"
 
@@ -83,6 +84,16 @@ protected:
         PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
         PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
         PumpMessages();
+    }
+    // A click on a row of an open list, posted to the list's window.
+    static void ClickRow(FCListBox* list, long row) {
+        _FCRect cell;
+        list->RCToRect(&cell, row, 0);
+        _FCPoint p = {cell.x + 5, cell.y + cell.height / 2};
+        list->ConvertToWindow(&p);
+        HWND popup = list->Window()->WindowHandle();
+        PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        PostMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     }
     AppFacet* app = nullptr;
     HWND panel = nullptr;
@@ -273,6 +284,30 @@ TEST_F(FloatingPanel, APageChosenByItsTabSizesThePanelAndAnswersThroughItsObject
     for (long c : objectContexts) EXPECT_EQ(c, 33);
 }
 
+TEST_F(FloatingPanel, WhileAPopUpIsOpenThePanelWorksForItsPage) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcPageEntry_tag two[2] = {entries[0], {self, self, 605, const_cast<char*>("Lists"), 0, ObjectHost, 33, 0}};
+    fcPageListMsgData_tag list = {2, 1, two};
+    ASSERT_EQ(ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list)), 1);
+    PumpMessages();
+    PageView* shown = settings->ShownPage();
+    ASSERT_TRUE(shown && shown->AppObject());
+    auto* colours = dynamic_cast<FCPopButton*>(settings->GetControl(72));
+    ASSERT_NE(colours, nullptr);
+    ClickViewAt(colours, 5, 5);
+    PumpMessages();
+    ASSERT_EQ(FCPopButton::thePoppedButton, colours);
+    PageView* popupPage = colours->PopupPage();
+    ASSERT_TRUE(popupPage && popupPage->AppObject());
+    ASSERT_NE(popupPage->AppObject(), shown->AppObject());
+    SendMessageA(panel, WM_NULL, 0, 0);
+    EXPECT_EQ(app->currentObject, popupPage->AppObject()) << "the pop-up's page is the one the message concerns";
+    colours->Unpop(1);
+    PumpMessages();
+    SendMessageA(panel, WM_NULL, 0, 0);
+    EXPECT_EQ(app->currentObject, shown->AppObject()) << "closed, the shown page is again";
+}
+
 TEST_F(FloatingPanel, ControlInformationCarriesTheGridsOfPopListsAndPoppers) {
     HINSTANCE self = GetModuleHandleA(nullptr);
     fcPageEntry_tag two[2] = {entries[0], {self, self, 605, const_cast<char*>("Lists"), 0, nullptr, 0, 0}};
@@ -334,17 +369,90 @@ TEST_F(FloatingPanel, TheSystemMenusCloseEndsThePanel) {
     FCListBox* list = menu->GetPopList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetListValue()->count, 2u);
-    _FCRect cell;
-    list->RCToRect(&cell, 1, 0);
-    _FCPoint p = {cell.x + 5, cell.y + cell.height / 2};
-    list->ConvertToWindow(&p);
-    HWND popup = list->Window()->WindowHandle();
-    PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-    PostMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    ClickRow(list, 1);
     PumpMessages();
     PumpMessages();
     EXPECT_FALSE(menu->IsPopped());
     EXPECT_EQ(Count(FCA_CLOSING), 1) << "Close asked the host to end the panel";
+}
+
+HWND movedPanel = nullptr;
+size_t movedKeys = 0;
+const WPARAM kMoveKeys[] = {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN};
+
+// The move loop turns an arrow key into a cursor move and moves the window
+// with the mouse move that follows; headless, no driver makes that mouse move,
+// so it is posted once the key has moved the cursor (a marker message behind
+// the key, WM_NULL, shows when), and the next key after it.
+void PostNextMoveKey() {
+    if (movedKeys == sizeof kMoveKeys / sizeof kMoveKeys[0]) return;
+    if (movedKeys) PostMessageA(movedPanel, WM_MOUSEMOVE, 0, 0);
+    PostMessageA(movedPanel, WM_KEYDOWN, kMoveKeys[movedKeys++], 1);
+    PostMessageA(movedPanel, WM_NULL, 0, 0);
+}
+
+LRESULT CALLBACK MoveLoopStarts(int code, WPARAM wParam, LPARAM lParam) {
+    auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->hwnd == movedPanel && m->message == WM_ENTERSIZEMOVE) PostNextMoveKey();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK MoveLoopReads(int code, WPARAM wParam, LPARAM lParam) {
+    const int kMoveOrSizeLoop[] = {3, 4};  // MSGF_MOVE, MSGF_SIZE (the headers lack them)
+    auto* m = reinterpret_cast<const MSG*>(lParam);
+    if ((code == kMoveOrSizeLoop[0] || code == kMoveOrSizeLoop[1]) && m->hwnd == movedPanel && m->message == WM_NULL) PostNextMoveKey();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Move starts the window's modal move loop, driven by keys: each arrow moves
+// the panel 8 pixels, Enter ends the loop.
+TEST_F(FloatingPanel, TheSystemMenusMoveMovesThePanelByTheKeys) {
+    auto* caption = dynamic_cast<FCCaptionView*>(settings->GetSelPage());
+    ASSERT_NE(caption, nullptr);
+    FCSysMenu* menu = caption->SysMenu();
+    Click(menu);
+    ASSERT_TRUE(menu->IsPopped());
+    FCListBox* list = menu->GetPopList();
+    ASSERT_NE(list, nullptr);
+    RECT before;
+    GetWindowRect(panel, &before);
+    ClickRow(list, 0);
+    movedPanel = panel;
+    movedKeys = 0;
+    HHOOK starts = SetWindowsHookExA(WH_CALLWNDPROC, MoveLoopStarts, nullptr, GetCurrentThreadId());
+    HHOOK reads = SetWindowsHookExA(WH_MSGFILTER, MoveLoopReads, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(starts && reads);
+    // Should the loop miss the keys, Escape from another thread ends it.
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(done, 10000) == WAIT_TIMEOUT) PostMessageA(panel, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    PumpMessages();
+    PumpMessages();
+    SetEvent(done);
+    watchdog.join();
+    CloseHandle(done);
+    UnhookWindowsHookEx(starts);
+    UnhookWindowsHookEx(reads);
+    EXPECT_EQ(movedKeys, 4u) << "the loop read every key";
+    RECT after;
+    GetWindowRect(panel, &after);
+    EXPECT_FALSE(menu->IsPopped());
+    EXPECT_EQ(after.left - before.left, 16);
+    EXPECT_EQ(after.top - before.top, 8);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << "moved, not resized";
+    EXPECT_EQ(GetCapture(), nullptr) << "the loop let the mouse go";
+    // A taller page grows the panel where it now is.
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    fcPageEntry_tag lists[1] = {{self, self, 605, const_cast<char*>("Lists"), 0, nullptr, 0, 0}};
+    fcPageListMsgData_tag list605 = {1, 0, lists};
+    ASSERT_EQ(ApptoFC(FCM_SELCHANGED, reinterpret_cast<long>(&list605)), 1);
+    PumpMessages();
+    RECT grown;
+    GetWindowRect(panel, &grown);
+    EXPECT_GT(grown.bottom - grown.top, after.bottom - after.top);
+    EXPECT_EQ(grown.left, after.left) << "the panel stayed where it was moved";
+    EXPECT_EQ(grown.top, after.top);
 }
 
 TEST_F(FloatingPanel, AltSpaceInAControlOpensTheSystemMenu) {

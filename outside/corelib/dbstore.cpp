@@ -50,7 +50,7 @@ public:
     }
     void U16(uint16_t v) { Bytes(&v, 2); }
     void U32(uint32_t v) { Bytes(&v, 4); }
-    void Value(const std::vector<uint8_t>& value) { Bytes(value.data(), value.size()); }
+    void Value(const ItemValue& value) { Bytes(value.data(), value.size()); }
     std::vector<uint8_t> out;
 };
 
@@ -65,7 +65,7 @@ public:
     }
     void U16(uint16_t v) { Bytes(&v, 2); }
     void U32(uint32_t v) { Bytes(&v, 4); }
-    void Value(const std::vector<uint8_t>& value)
+    void Value(const ItemValue& value)
     {
         if (value.size() < kReferred)
             Bytes(value.data(), value.size());
@@ -212,7 +212,9 @@ bool ReadNote(Reader& r, StoredNote& note)
         item.flags = r.U16();
         uint32_t valueLength = r.U32();
         r.Text(item.name, nameLength);
-        r.Block(item.value, valueLength);
+        std::vector<uint8_t> value;
+        r.Block(value, valueLength);
+        item.value = std::move(value);
         note.items.push_back(std::move(item));
     }
     return r.ok();

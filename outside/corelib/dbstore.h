@@ -5,16 +5,51 @@
 #include "corelib.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace core {
 
+// An item's value (type word and bytes) in a database image: bytes of its
+// own, or bytes an open note shares with the image (given over at the note's
+// update instead of copied). Shared bytes are never changed: whoever changes
+// a value gives it new bytes.
+class ItemValue {
+public:
+    ItemValue() = default;
+    ItemValue(std::vector<uint8_t>&& bytes) : own_(std::move(bytes)) {}
+    explicit ItemValue(std::shared_ptr<std::vector<uint8_t>> shared) : shared_(std::move(shared)) {}
+    ItemValue& operator=(std::vector<uint8_t>&& bytes)
+    {
+        own_ = std::move(bytes);
+        shared_.reset();
+        return *this;
+    }
+    const std::vector<uint8_t>& bytes() const { return shared_ ? *shared_ : own_; }
+    const uint8_t* data() const { return bytes().data(); }
+    size_t size() const { return bytes().size(); }
+    std::vector<uint8_t>::const_iterator begin() const { return bytes().begin(); }
+    std::vector<uint8_t>::const_iterator end() const { return bytes().end(); }
+    // The bytes for a keeper of its own: moved out unless someone shares them.
+    std::vector<uint8_t> Take()
+    {
+        std::vector<uint8_t> out = !shared_ ? std::move(own_) : shared_.use_count() == 1 ? std::move(*shared_) : *shared_;
+        own_.clear();
+        shared_.reset();
+        return out;
+    }
+
+private:
+    std::vector<uint8_t> own_;
+    std::shared_ptr<std::vector<uint8_t>> shared_;
+};
+
 struct StoredItem {
     std::string name;
     uint16_t flags = 0;
-    std::vector<uint8_t> value;  // type word and bytes
+    ItemValue value;
 };
 
 struct StoredNote {

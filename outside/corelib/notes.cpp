@@ -14,6 +14,11 @@ namespace {
 
 struct Block {
     std::vector<uint8_t> bytes;
+    // A large value after an update: its bytes, given to the database image
+    // rather than copied (`bytes` is then empty), until the note reaches the
+    // block again and takes them back (a copy while the image shares them).
+    std::shared_ptr<std::vector<uint8_t>> lent;
+    bool exposed = false;  // its address was handed out: written there, it is never lent
 };
 
 // One open note. Block n of the note is blocks[n - 1] (null once freed);
@@ -45,11 +50,26 @@ OpenNote* FindNote(NoteHandle handle)
     return it == Notes().notes.end() ? nullptr : it->second.get();
 }
 
-Block* FindBlock(OpenNote* note, uint16_t block)
+// The block as it stands, its bytes possibly lent.
+Block* LentBlock(OpenNote* note, uint16_t block)
 {
     if (!note || block == 0 || block > note->blocks.size())
         return nullptr;
     return note->blocks[block - 1].get();
+}
+
+// The block with its bytes its own.
+Block* FindBlock(OpenNote* note, uint16_t block)
+{
+    Block* found = LentBlock(note, block);
+    if (found && found->lent) {
+        if (found->lent.use_count() == 1)
+            found->bytes = std::move(*found->lent);
+        else
+            found->bytes = *found->lent;
+        found->lent.reset();
+    }
+    return found;
 }
 
 Block* FindBlock(BLOCKID id)
@@ -293,6 +313,8 @@ void NoteEditor(core::StoredNote& record)
     }
 }
 
+const size_t kLentValue = 4096;
+
 // The note's header and items as they would be stored. The caller holds Notes().lock.
 core::StoredNote Record(NoteHandle handle, OpenNote* note)
 {
@@ -305,8 +327,17 @@ core::StoredNote Record(NoteHandle handle, OpenNote* note)
         core::StoredItem item;
         item.name.assign(DescriptorName(block), desc->nameLength);
         item.flags = desc->flags;
-        if (Block* value = ValueBlock(note, handle, desc))
-            item.value = value->bytes;
+        Block* value = desc->value.pool == handle ? LentBlock(note, desc->value.block) : nullptr;
+        // A large value is shared with the record, not copied (a page of
+        // megabytes is saved without a second copy of it in memory).
+        if (value && !value->lent && !value->exposed && value->bytes.size() >= kLentValue) {
+            value->lent = std::make_shared<std::vector<uint8_t>>(std::move(value->bytes));
+            value->bytes.clear();
+        }
+        if (value && value->lent)
+            item.value = core::ItemValue(value->lent);
+        else if (value)
+            item.value = std::vector<uint8_t>(value->bytes);
         record.items.push_back(std::move(item));
     }
     return record;
@@ -331,7 +362,7 @@ CoreStatus DuplicateNote(NoteHandle handle, NoteHandle* copy)
     NoteHandle opened = table.next++;
     for (core::StoredItem& item : record.items)
         if (CoreStatus status = AddItem(opened, twin.get(), item.flags, item.name.data(), (uint16_t)item.name.size(),
-                                        std::move(item.value)))
+                                        item.value.Take()))
             return status;
     record.items.clear();
     twin->record = std::move(record);
@@ -416,7 +447,7 @@ CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t, NoteHand
     NoteHandle opened = table.next++;
     for (core::StoredItem& item : items)
         if (CoreStatus status = AddItem(opened, open, item.flags, item.name.data(), (uint16_t)item.name.size(),
-                                        std::move(item.value)))
+                                        item.value.Take()))
             return status;
     table.notes[opened] = std::move(note);
     *handle = opened;
@@ -591,6 +622,8 @@ void* CORE_API OSLockBlock(BLOCKID id, uint32_t* size)
     Block* block = FindBlock(id);
     if (size)
         *size = block ? (uint32_t)block->bytes.size() : 0;
+    if (block)
+        block->exposed = true;
     return block ? block->bytes.data() : nullptr;
 }
 

@@ -362,13 +362,13 @@ CoreStatus SealStoredItems(NoteHandle note, std::vector<StoredItem>& items)
             std::memcpy(&stored, item.value.data(), 2);
         if ((item.flags & ITEM_SEAL) && IsSealable(item.name) && stored != OMBRA_TYPE_SEALED) {
             Bytes cipher;
+            std::vector<uint8_t> value;  // empty when it cannot be sealed: never stored in the clear
             if (Aes(state.key, true, item.value.data(), item.value.size(), cipher)) {
                 uint16_t type = OMBRA_TYPE_SEALED;
-                item.value.assign((const uint8_t*)&type, (const uint8_t*)&type + 2);
-                item.value.insert(item.value.end(), cipher.begin(), cipher.end());
-            } else {
-                item.value.clear();  // never stored in the clear
+                value.assign((const uint8_t*)&type, (const uint8_t*)&type + 2);
+                value.insert(value.end(), cipher.begin(), cipher.end());
             }
+            item.value = std::move(value);
         }
         sealed.push_back(std::move(item));
     }
@@ -376,8 +376,9 @@ CoreStatus SealStoredItems(NoteHandle note, std::vector<StoredItem>& items)
     readers.name = kSealItem;
     readers.flags = 0;
     uint16_t type = OMBRA_TYPE_SEALED;
-    readers.value.assign((const uint8_t*)&type, (const uint8_t*)&type + 2);
-    readers.value.insert(readers.value.end(), state.readers.begin(), state.readers.end());
+    std::vector<uint8_t> list((const uint8_t*)&type, (const uint8_t*)&type + 2);
+    list.insert(list.end(), state.readers.begin(), state.readers.end());
+    readers.value = std::move(list);
     sealed.push_back(std::move(readers));
     items = std::move(sealed);
     return 0;

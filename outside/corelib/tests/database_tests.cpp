@@ -245,6 +245,62 @@ TEST_F(Database, CallersWriteFlagsAndValuesInTheBlocks)
     QSFNoteClose(note);
 }
 
+// The first bytes of a large text item as one handle of the note sees them.
+std::string LargeValueStart(NoteHandle note)
+{
+    BLOCKID value;
+    uint32_t length = 0;
+    if (QSFItemInfo(note, "Body", 4, nullptr, nullptr, &value, &length) || length < 6)
+        return "<none>";
+    const char* bytes = (const char*)OSLockBlock(value, nullptr);
+    return std::string(bytes + 2, 4);
+}
+
+TEST_F(Database, ALargeValueSavedAndThenChangedInTheOpenNoteIsChangedThereOnly)
+{
+    std::string body(100000, 'a');
+    NoteHandle writer, reader;
+    ASSERT_EQ(QSFNoteCreate(db_, &writer), 0);
+    ASSERT_EQ(QSFItemAppend(writer, 0, "Body", 4, OMBRA_TYPE_TEXT, body.data(), (uint32_t)body.size()), 0);
+    ASSERT_EQ(QSFNoteUpdate(writer, 0), 0);
+    NoteId id;
+    QSFNoteGetInfo(writer, NOTE_INFO_ID, &id);
+
+    // Changed in the open note after the save: the saved note stays as it was.
+    EXPECT_EQ(LargeValueStart(writer), "aaaa");
+    BLOCKID value;
+    ASSERT_EQ(QSFItemInfo(writer, "Body", 4, nullptr, nullptr, &value, nullptr), 0);
+    char* kept = (char*)OSLockBlock(value, nullptr);
+    kept[2] = 'b';
+    EXPECT_EQ(LargeValueStart(writer), "baaa");
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &reader), 0);
+    EXPECT_EQ(LargeValueStart(reader), "aaaa");
+    QSFNoteClose(reader);
+
+    // Saved, then written through the address kept from before the save.
+    ASSERT_EQ(QSFNoteUpdate(writer, 0), 0);
+    kept[3] = 'c';
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &reader), 0);
+    EXPECT_EQ(LargeValueStart(reader), "baaa");
+    QSFNoteClose(reader);
+
+    // Saved again, then replaced: the saved one stays.
+    ASSERT_EQ(QSFNoteUpdate(writer, 0), 0);
+    std::string other(60000, 'x');
+    ASSERT_EQ(QSFItemSetText(writer, "Body", other.data(), (uint16_t)other.size()), 0);
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &reader), 0);
+    EXPECT_EQ(LargeValueStart(reader), "bcaa");
+    QSFNoteClose(reader);
+    QSFNoteClose(writer);
+    QSFDbClose(db_);
+    db_ = 0;
+    // What the file holds: the last save.
+    ASSERT_EQ(QSFDbOpen("test.qsf", &db_), 0);
+    ASSERT_EQ(QSFNoteOpen(db_, id, 0, &reader), 0);
+    EXPECT_EQ(LargeValueStart(reader), "bcaa");
+    QSFNoteClose(reader);
+}
+
 TEST_F(Database, ValuesAsText)
 {
     NoteHandle note;

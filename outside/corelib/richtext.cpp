@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -59,6 +60,10 @@ CoreStatus Record(Compound* c, uint16_t signature, const void* a, size_t aLength
         return CORE_ERR_TOOBIG;
     CDHEADER header = {signature, (uint16_t)(sizeof header + aLength + bLength)};
     size_t at = c->bytes.size();
+    // Grown fourfold: a rich text of megabytes is copied into new memory
+    // fewer times, and capacity not yet written takes no pages.
+    if (at + header.length > c->bytes.capacity())
+        c->bytes.reserve(std::max(at + header.length, c->bytes.capacity() * 4));
     c->bytes.resize(at + header.length);
     uint8_t* out = c->bytes.data() + at;
     memcpy(out, &header, sizeof header);

@@ -51,9 +51,13 @@ void MSPLOGON::FinalRelease()
     }
     if (IMS *store = m_store) {
         m_store = nullptr;
+        // Held while it closes: what it releases (its outgoing table, the
+        // folder that table holds) may hold its last reference.
+        store->AddRef();
         store->CSLockOut();
         store->CloseIMS();
         store->CSUnLock();
+        store->Release();
     }
     CloseAccess();
     if (m_profileName)

@@ -8,6 +8,7 @@
 
 #include "compound.h"
 #include "lookup.h"
+#include "typed.h"
 #include "userdict.h"
 
 namespace {
@@ -112,11 +113,15 @@ void OtherSpelling(const char* word, int len, ICBuff* icb) {
 }
 
 // A found compound stands for one homograph of the combined class.
-void CompoundHomograph(ICBuff* icb, int cls) {
+void CompoundHomograph(ICBuff* icb, int cls, const uint32_t* mask = nullptr) {
     WorkRec* w = icb->work;
     w->homCount = 1;
     w->homClass[0] = static_cast<uint8_t>(cls);
     w->homMask[0][0] = w->homMask[0][1] = 0;
+    if (mask && cls == 3) {
+        w->homMask[0][0] = mask[0];
+        w->homMask[0][1] = mask[1];
+    }
     if (cls == 1) MaskSet(w->homMask[0], 0);
     if (cls == 2)
         for (int i = 0; i < icb->wordLen; ++i) MaskSet(w->homMask[0], i);
@@ -125,23 +130,142 @@ void CompoundHomograph(ICBuff* icb, int cls) {
     w->entryFlags = 0;
 }
 
-// ICcmpspc: capitals SS for 0xDF, and a dictionary word behind leading digits.
+// The homograph of the compound the split search found.
+void SplitHomograph(ICBuff* icb) {
+    const CompoundState* st = static_cast<const CompoundState*>(icb->compoundArea);
+    uint32_t left[2] = {st->leftMask[0], st->leftMask[1]};
+    if (st->leftClass == 1) {
+        left[0] = left[1] = 0;
+        MaskSet(left, 0);
+    } else if (st->leftClass == 2) {
+        left[0] = left[1] = 0;
+        for (int i = 0; i < st->leftLen; ++i) MaskSet(left, i);
+    }
+    uint32_t mask[2];
+    int cls = ICcomcap(st->leftClass, st->rightClass, left, st->rightMask, st->rightStart, mask);
+    CompoundHomograph(icb, cls, mask);
+}
+
+// The corrected compound as the client sees it: the typed capitals carried
+// over, all capitals for a word typed so.
+void CorrectedText(const ICBuff* icb, char* out) {
+    const CompoundState* st = static_cast<const CompoundState*>(icb->compoundArea);
+    const uint32_t* att = icb->settings->att;
+    CopyBounded(out, kMaxWord + 1, st->corrected);
+    for (int i = 0; out[i]; ++i)
+        if (icb->work->typedClass == 2 || MaskHas(st->correctedCaps, i)) out[i] = ToUpper(att, out[i]);
+}
+
+// Puts a corrected compound where it belongs: another spelling of an accepted
+// word beside it (10), else into the suggestions (2).
+int Propose(ICBuff* icb) {
+    CompoundState* st = static_cast<CompoundState*>(icb->compoundArea);
+    char out[kMaxWord + 1];
+    CorrectedText(icb, out);
+    if (st->result & CR_HL_DOUBLE) icb->detail |= DT_USER_REPL;
+    if (st->result & CR_HL_TRIPLE) icb->detail |= DT_SEAM;
+    if (st->result & CR_REPL_AREA) {
+        CopyBounded(icb->replacement, sizeof icb->replacement, out);
+        bool spelling = st->result & (CR_HL_DOUBLE | CR_HYPHEN_FORM | CR_DIAERESIS);
+        icb->detail |= DT_USER_REPL_AREA | (spelling ? DT_USER_REPL : DT_SEAM);
+        MaskSet(icb->highlight, st->seam1 ? st->seam1 - 1 : 0);
+        return RES_FOUND;
+    }
+    if (icb->trailingHyphen) {
+        if (st->split == 0) st->result |= CR_TRAILING;
+        else icb->flags |= FL_AFTER_BELONGS;
+    }
+    ClearSuggestions(icb);
+    AddSuggestion(icb, out);
+    icb->flags |= FL_COMPOUND_SUGG;
+    icb->engine->wordStatus |= WS_SUGGESTED;
+    return RES_SUGGESTED;
+}
+
+// The verdict of a split search's result r.
+int SplitVerdict(int r, ICBuff* icb) {
+    if (r == RES_NOTFOUND) {
+        icb->work->homCount = 0;
+        return RES_NOTFOUND;
+    }
+    icb->engine->wordStatus |= WS_COMPOUND;
+    SplitHomograph(icb);
+    return r == RES_FOUND ? RES_FOUND : Propose(icb);
+}
+
+// ICcmpspc: capitals SS for 0xDF (the word itself or a compound of it), and a
+// dictionary word behind leading digits.
 int Special(char* word, int len, ICBuff* icb) {
     WorkRec* w = icb->work;
+    CompoundState* st = static_cast<CompoundState*>(icb->compoundArea);
     const uint32_t* att = icb->settings->att;
-    if (w->typedClass == 2) {
+    if (icb->settings->language == 6 && w->typedClass == 2 && !(icb->detail & DT_TWO_ALTS)) {
         for (int i = 0; i + 1 < len; ++i) {
             if (word[i] != 's' || word[i + 1] != 's') continue;
             char t[kMaxWord + 1];
             memcpy(t, word, i);
             t[i] = static_cast<char>(0xDF);
             memcpy(t + i + 1, word + i + 2, len - i - 1);
+            TypedState typed(w);
+            typed.Shift(i + 1, -1);
             if (ICverify(t, len - 1, icb) == RES_FOUND) {
                 icb->engine->wordStatus |= WS_IN_MAIN;
                 CompoundHomograph(icb, 2);
                 return RES_FOUND;
             }
+            int r = ICcmp(t, len - 1, icb, 0);
+            if (r == RES_FOUND && static_cast<unsigned char>(t[st->split - 1]) == 0xDF && t[st->split] == 's') {
+                // "FUSSSOHLE": the three letters s are parted by a hyphen.
+                st->corrected[0] = 0;
+                memcpy(st->corrected, word, i + 2);
+                st->corrected[i + 2] = '-';
+                memcpy(st->corrected + i + 3, word + i + 2, len - i - 1);
+                st->correctedCaps[0] = st->correctedCaps[1] = 0;
+                r = RES_SUGGESTED;
+            } else if (r == RES_SUGGESTED) {
+                // the corrected compound written with ss again
+                char ss[kMaxWord + 1];
+                int n = 0;
+                for (const char* q = st->corrected; *q && n < kMaxWord; ++q) {
+                    if (static_cast<unsigned char>(*q) == 0xDF && n + 2 <= kMaxWord) ss[n++] = 's', ss[n++] = 's';
+                    else ss[n++] = *q;
+                }
+                ss[n] = 0;
+                memcpy(st->corrected, ss, n + 1);
+            }
+            if (r == RES_FOUND) {
+                icb->engine->wordStatus |= WS_COMPOUND;
+                CompoundHomograph(icb, 2);
+                return RES_FOUND;
+            }
+            if (r == RES_SUGGESTED) {
+                icb->engine->wordStatus |= WS_COMPOUND;
+                CompoundHomograph(icb, 2);
+                return Propose(icb);
+            }
+            memset(st, 0, sizeof *st);
+            st->lookups = kCompoundLookups;
         }
+    }
+    // A word the dictionary writes as two ("garnicht"): the entry marks where
+    // the second begins.
+    if ((icb->detail & DT_TWO_ALTS) && w->homCount && w->homPos[0] > 0 && w->homPos[0] < len &&
+        len < kMaxWord) {
+        int at = w->homPos[0];
+        char two[kMaxWord + 1];
+        memcpy(two, word, at);
+        two[at] = ' ';
+        memcpy(two + at + 1, word + at, len - at + 1);
+        if (w->typedClass == 2) {
+            for (char* c = two; *c; ++c) *c = ToUpper(att, *c);
+        } else if (MaskHas(w->typedMask, 0)) {
+            two[0] = ToUpper(att, two[0]);
+        }
+        ClearSuggestions(icb);
+        AddSuggestion(icb, two);
+        icb->refMask[0] = icb->refMask[1] = 0;
+        icb->engine->wordStatus |= WS_SUGGESTED;
+        return RES_SUGGESTED;
     }
     int d = 0;
     while (d < len && (Att(att, word[d]) & AT_DIGIT)) ++d;
@@ -156,6 +280,157 @@ int Special(char* word, int len, ICBuff* icb) {
     return RES_NOTFOUND;
 }
 
+// ICcmphhy: a hyphenated word. An abbreviation in capitals before the hyphen
+// and a right part after it make a compound ("GNU-Projekt"); otherwise the
+// word joined at its hyphen is split and, being a compound, proposed.
+int HyphenatedCompound(const char* word, int len, ICBuff* icb) {
+    WorkRec* w = icb->work;
+    CompoundState* st = static_cast<CompoundState*>(icb->compoundArea);
+    const char* hy = static_cast<const char*>(memchr(word, '-', len));
+    if (!hy) return RES_NOTFOUND;
+    int h = static_cast<int>(hy - word);
+    if (h > 0 && h + 1 < len && ICget(word, h, icb) == RES_FOUND) {
+        struct { uint8_t cls; uint32_t mask[2]; } before[kMaxHomographs];
+        int n = 0;
+        for (int i = 0; i < w->homCount; ++i)
+            if (w->homClass[i] >= 2) before[n++] = {w->homClass[i], {w->homMask[i][0], w->homMask[i][1]}};
+        if (n && ICget(word + h + 1, len - h - 1, icb) == RES_FOUND) {
+            for (int j = 0; j < w->homCount; ++j) {
+                if (!(w->homFlags[j] & EF_08)) continue;
+                uint32_t right[2] = {w->homMask[j][0], w->homMask[j][1]};
+                int rcls = w->homClass[j];
+                for (int i = 0; i < n; ++i) {
+                    uint32_t mask[2];
+                    int cls = ICcomcap(before[i].cls, rcls, before[i].mask, right, h + 1, mask);
+                    icb->engine->wordStatus |= WS_COMPOUND;
+                    CompoundHomograph(icb, 3, mask);
+                    w->homClass[0] = static_cast<uint8_t>(cls);
+                    return RES_FOUND;   // the capitalisation verdict compares the masks
+                }
+            }
+        }
+    }
+    // The word joined at its first hyphen.
+    char joined[kMaxWord + 1];
+    memcpy(joined, word, h);
+    memcpy(joined + h, word + h + 1, len - h);
+    int r;
+    {
+        TypedState typed(w);
+        typed.Shift(h + 1, -1);
+        uint8_t leading = icb->leadingHyphen;
+        icb->leadingHyphen = 0;
+        memset(st, 0, sizeof *st);
+        st->lookups = kCompoundLookups;
+        r = ICcmp(joined, len - 1, icb, 0);
+        icb->leadingHyphen = leading;
+        if (r == RES_FOUND) {
+            memcpy(st->corrected, joined, len);
+            st->correctedCaps[0] = w->typedMask[0];
+            st->correctedCaps[1] = w->typedMask[1];
+        }
+    }
+    if (r == RES_NOTFOUND) {
+        icb->refMask[0] = icb->refMask[1] = 0;
+        return RES_NOTFOUND;
+    }
+    icb->engine->wordStatus |= WS_COMPOUND;
+    CompoundHomograph(icb, w->typedClass == 2 ? 2 : icb->settings->language == 6 ? 1 : 0);
+    bool joinedFound = r == RES_FOUND;
+    if (w->typedClass != 2) {
+        // capitalised as one word: a noun's capital after the hyphen goes
+        bool first = MaskHas(w->typedMask, 0);
+        st->correctedCaps[0] = first ? 0x80000000u : 0;
+        st->correctedCaps[1] = 0;
+    }
+    st->result = static_cast<uint16_t>((st->result & ~(CR_SEAM_OK | CR_REPL_AREA)) | CR_HYPHEN_DROPPED);
+    Propose(icb);
+    // A compound of correct words written with a hyphen stands; its closed
+    // form is offered.
+    if (joinedFound) icb->detail |= DT_HYPHEN_PARTS;
+    return RES_SUGGESTED;
+}
+
+// Is the word with ch before (leading) or after it a dictionary entry ("nano-",
+// "-cijferig")? Its homographs are left for the word without ch when keep is
+// clear.
+bool EntryWith(const char* word, int len, char ch, bool leading, ICBuff* icb) {
+    WorkRec* w = icb->work;
+    if (len >= kMaxWord) return false;
+    char with[kMaxWord + 1];
+    memcpy(with + (leading ? 1 : 0), word, len);
+    with[leading ? 0 : len] = ch;
+    with[len + 1] = 0;
+    Homographs keep(w);
+    bool entry = ICget(with, len + 1, icb) == RES_FOUND;
+    if (!entry || !leading) {
+        keep.Restore(w);
+        return entry;
+    }
+    // the entry's capitals as positions of the word without the hyphen
+    for (int h = 0; h < w->homCount; ++h) {
+        uint32_t* m = w->homMask[h];
+        m[0] = m[0] << 1 | m[1] >> 31;
+        m[1] <<= 1;
+    }
+    return true;
+}
+
+// A word with a trailing hyphen: the left part of a compound written apart
+// ("Haus- und Gartenarbeit", "Arbeits- und Sozialrecht").
+int TrailingHyphen(char* word, int len, ICBuff* icb) {
+    WorkRec* w = icb->work;
+    CompoundState* st = static_cast<CompoundState*>(icb->compoundArea);
+    // An entry written with its hyphen ("nano-") decides by itself.
+    if (EntryWith(word, len, '-', false, icb)) return RES_NOTFOUND;
+    int r = ICcmp(word, len, icb, 0);
+    if (r == RES_FOUND) {
+        if (st->result & 0x7200) icb->flags |= FL_AFTER_BELONGS;
+        return SplitVerdict(r, icb);
+    }
+    if (r == RES_SUGGESTED && (st->result & CR_SEAM_ALT) && !strcmp(st->corrected, word)) {
+        st->result = static_cast<uint16_t>((st->result & ~CR_SEAM_ALT) | CR_SEAM_OK);
+        icb->flags |= FL_AFTER_BELONGS;
+        return RES_CONDITIONAL;
+    }
+    if (r == RES_SUGGESTED) return SplitVerdict(r, icb);
+    if (icb->flags & FL_AFTER_BELONGS) return RES_NOTFOUND;   // refused above
+    r = ICverify(word, len, icb);
+    if (r != RES_FOUND) return r;
+    bool leftPart = false, capitals = false;
+    for (int h = 0; h < w->homCount; ++h) {
+        leftPart |= (w->homFlags[h] & EF_04) != 0;
+        capitals |= h < 2 && w->homClass[h] == 2;
+    }
+    if (((st->result & CR_LINK_APPENDED) || !leftPart) && !capitals) {
+        icb->flags |= FL_AFTER_BELONGS;
+        return RES_CONDITIONAL;
+    }
+    return RES_FOUND;
+}
+
+// Dutch: a word typed with accents on its letters may be a compound without
+// them ("kóffiekopje"); that form is proposed.
+int UnaccentedCompound(const char* word, int len, ICBuff* icb) {
+    CompoundState* st = static_cast<CompoundState*>(icb->compoundArea);
+    char plain[kMaxWord + 1];
+    CopyBounded(plain, sizeof plain, word, len);
+    if (!ICremacc(plain, 3, icb)) return RES_NOTFOUND;
+    memset(st, 0, sizeof *st);
+    st->lookups = kCompoundLookups;
+    int r = ICcmp(plain, len, icb, 0);
+    if (r == RES_NOTFOUND) return RES_NOTFOUND;
+    if (r == RES_FOUND) {
+        memcpy(st->corrected, plain, len + 1);
+        st->correctedCaps[0] = icb->work->typedMask[0];
+        st->correctedCaps[1] = icb->work->typedMask[1];
+    }
+    st->result &= static_cast<uint16_t>(~CR_REPL_AREA);
+    icb->engine->wordStatus |= WS_COMPOUND;
+    SplitHomograph(icb);
+    return Propose(icb);
+}
+
 }  // namespace
 
 int ICcompound(char* word, int len, ICBuff* icb) {
@@ -167,44 +442,51 @@ int ICcompound(char* word, int len, ICBuff* icb) {
     memset(st, 0, sizeof *st);
     st->lookups = kCompoundLookups;
     icb->highlight[0] = icb->highlight[1] = 0;
-    int r = ICverify(word, len, icb);
-    if (r == RES_FOUND) OtherSpelling(word, len, icb);
-    // After a leading hyphen a word that may stand as a right part ("-zimmer")
-    // ends a compound written apart.
-    if (r == RES_FOUND && icb->leadingHyphen)
-        for (int h = 0; h < w->homCount; ++h)
-            if (w->homFlags[h] & EF_08) st->result |= CR_HYPHEN_RIGHT;
-    if (r != RES_NOTFOUND || (icb->detail & DT_USER_FOUND) || (icb->flags & FL_EXCLUDED)) return r;
-    if (german && w->typedClass == 0 && !icb->leadingHyphen && !(Att(att, word[0]) & AT_DIGIT))
-        return RES_NOTFOUND;   // German compounds are nouns: lower case is no compound
-    if (Special(word, len, icb) == RES_FOUND) return RES_FOUND;
     // Compounds join words: a token with other characters (a path, an address)
     // is none, and would only spend the split search's look-ups.
+    bool letters = true;
     for (int i = 0; i < len; ++i)
-        if (!IsLetter(att, word[i]) && word[i] != '-' && word[i] != '\'') return RES_NOTFOUND;
-    r = ICcmp(word, len, icb, 0);
-    if (r == RES_NOTFOUND) {
-        w->homCount = 0;
-        return RES_NOTFOUND;
+        letters &= IsLetter(att, word[i]) || word[i] == '-' || word[i] == '\'';
+    if (icb->trailingHyphen && len && word[len - 1] != '-' && letters) return TrailingHyphen(word, len, icb);
+    int r = ICverify(word, len, icb);
+    if (r == RES_NOTFOUND && icb->trailingApos && len > 1 && word[len - 1] == '\'' &&
+        !(icb->flags & FL_EXCLUDED)) {
+        // A genitive apostrophe after a word ("Hans'") is not part of it.
+        if (ICverify(word, len - 1, icb) == RES_FOUND) {
+            word[len - 1] = 0;
+            icb->wordLen = static_cast<uint16_t>(--len);
+            r = RES_FOUND;
+        }
+    } else if (r == RES_FOUND && icb->trailingApos) {
+        icb->trailingApos = 0;
     }
-    icb->engine->wordStatus |= WS_COMPOUND;
-    CompoundHomograph(icb, ICcomcap(st->leftClass, 0));
-    if (r == RES_FOUND) return RES_FOUND;
-    char out[kMaxWord + 1];
-    CopyBounded(out, sizeof out, st->corrected);
-    Recapitalise(out, icb);
-    if (st->result & CR_REPL_AREA) {
-        // Another spelling of an accepted compound: the word stands, the
-        // other form is offered beside it.
-        CopyBounded(icb->replacement, sizeof icb->replacement, out);
-        bool spelling = st->result & (CR_HL_DOUBLE | CR_HYPHEN_FORM | CR_DIAERESIS);
-        icb->detail |= DT_USER_REPL_AREA | (spelling ? DT_USER_REPL : DT_SEAM);
-        MaskSet(icb->highlight, st->seam1 ? st->seam1 - 1 : 0);
+    if (r == RES_FOUND) OtherSpelling(word, len, icb);
+    // After a leading hyphen a word that may stand as a right part ("-zimmer")
+    // ends a compound written apart. The cache keeps no entry flags: the
+    // dictionary says.
+    if (r == RES_FOUND && icb->leadingHyphen) {
+        Homographs keep(w);
+        if (ICcmprmc(word, 0, len, icb, kMaxCompoundDepth) == RES_FOUND) st->result |= CR_HYPHEN_RIGHT;
+        keep.Restore(w);
+    }
+    if (r != RES_NOTFOUND || (icb->detail & DT_USER_FOUND) || (icb->flags & FL_EXCLUDED)) return r;
+    if (icb->leadingHyphen && EntryWith(word, len, '-', true, icb)) {
+        st->result |= CR_HYPHEN_RIGHT;   // the right part of a compound written apart ("-cijferig")
         return RES_FOUND;
     }
-    ClearSuggestions(icb);
-    AddSuggestion(icb, out);
-    icb->flags |= FL_COMPOUND_SUGG;
-    icb->engine->wordStatus |= WS_SUGGESTED;
-    return RES_SUGGESTED;
+    // German compounds are nouns: lower case is no compound (a word written
+    // as two still says where it parts).
+    bool noCompound = german && w->typedClass == 0 && !icb->leadingHyphen && !(Att(att, word[0]) & AT_DIGIT);
+    if (noCompound && !(icb->detail & DT_TWO_ALTS)) return RES_NOTFOUND;
+    r = Special(word, len, icb);
+    if (r != RES_NOTFOUND || noCompound) return r;
+    if (!letters) return RES_NOTFOUND;
+    r = SplitVerdict(ICcmp(word, len, icb, 0), icb);
+    if (r != RES_NOTFOUND) return r;
+    if (memchr(word, '-', len)) {
+        r = HyphenatedCompound(word, len, icb);
+        if (r != RES_NOTFOUND) return r;
+    }
+    if (icb->settings->language == 11) return UnaccentedCompound(word, len, icb);
+    return RES_NOTFOUND;
 }

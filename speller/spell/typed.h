@@ -17,6 +17,18 @@ struct TypedState {
         w_->typedMask[0] = mask_[0];
         w_->typedMask[1] = mask_[1];
     }
+    // The typed capitals for a form with one character fewer at `at` (by -1)
+    // or one more (by 1).
+    void Shift(int at, int by) {
+        uint32_t m[2] = {0, 0};
+        for (int i = 0; i < 64; ++i) {
+            if (!MaskHas(mask_, i)) continue;
+            int to = i < at ? i : i + by;
+            if (to >= 0 && (i >= at || to < at)) MaskSet(m, to);
+        }
+        w_->typedMask[0] = m[0];
+        w_->typedMask[1] = m[1];
+    }
     WorkRec* w_;
     uint8_t cls_;
     uint32_t mask_[2];

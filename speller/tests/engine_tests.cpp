@@ -844,6 +844,93 @@ TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA) << "a word without a variant mark";
 }
 
+// German compounds and hyphens: a left part written apart before a hyphen
+// ("Haus- und Gartenarbeit"), an abbreviation in capitals that joins by a
+// hyphen only, the sharp s typed as SS in capitals, and words the dictionary
+// writes as two.
+TEST_F(Engine, GermanHyphensInCompounds) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
+    struct { const char* word; int rc; const char* proposed; const char* why; } cases[] = {
+        {"Haus-", RES_FOUND, "", "a left part before a hyphen"},
+        {"Arbeits-", RES_FOUND, "", "with its linking element"},
+        {"Arbeit-", RES_SUGGESTED, "Arbeits", "its obligatory linking element is written"},
+        {"arbeit-", RES_NOTFOUND, "", "a German left part in lower case"},
+        {"Zimmer-", RES_CONDITIONAL, "", "no left part"},
+        {"Gartenarbeit", RES_FOUND, "", "Arbeit is a right part too"},
+        {"EDV-Anlage", RES_FOUND, "", "an abbreviation in capitals before a right part"},
+        {"GmbH-Gesetz", RES_FOUND, "", "an abbreviation in mixed capitals"},
+        {"EDV-anlage", RES_SUGGESTED, "EDV-Anlage", "the right part is a noun"},
+        {"HausEDV", RES_SUGGESTED, "Haus-EDV", "an abbreviation as the right part takes a hyphen"},
+        {"Haus-EDV", RES_FOUND, "", "and is accepted with it"},
+        {"Haus-Boot", RES_SUGGESTED, "Hausboot", "a compound of words is written closed"},
+        {"FUSSSOCKE", RES_SUGGESTED, "FUSS-SOCKE", "three letters s in capitals are parted by a hyphen"},
+        {"FUSS-SOCKE", RES_FOUND, "", "the sharp s before the hyphen, s after it"},
+        {"HAUS-BOOT", RES_SUGGESTED, "HAUSBOOT", "no sharp s at the hyphen"},
+        {"STRASSENSCHILD", RES_FOUND, "", "a word of the list in capitals"},
+        {"garnicht", RES_SUGGESTED, "gar nicht", "two words written as one"},
+        {"Garnicht", RES_SUGGESTED, "Gar nicht", "capitalised like the typed word"},
+        {"Hans'", RES_FOUND, "", "a genitive apostrophe after the word"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+        if (c.proposed[0]) {
+            EXPECT_STREQ(c.proposed, icb.suggText) << c.word;
+        }
+    }
+    EXPECT_EQ(RES_CONDITIONAL, Verify("Zimmer-"));
+    EXPECT_TRUE(icb.flags & FL_AFTER_BELONGS) << "the hyphen belongs to the word";
+    EXPECT_EQ(RES_SUGGESTED, Verify("Haus-Boot"));
+    EXPECT_TRUE(icb.detail & DT_HYPHEN_PARTS) << "its parts are words: the client accepts it";
+    EXPECT_EQ(RES_SUGGESTED, Verify("garnicht"));
+    EXPECT_TRUE(icb.detail & DT_TWO_ALTS);
+}
+
+// Dutch: parts of words written apart, the right part of a word a hyphen
+// starts, and compounds typed with accents their parts lack.
+TEST_F(Engine, DutchPartsWrittenApart) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "du", 11));
+    struct { const char* word; int rc; const char* proposed; const char* why; } cases[] = {
+        {"bedrijfs-", RES_FOUND, "", "a left part and its linking element"},
+        {"nano-", RES_FOUND, "", "an entry written with its hyphen"},
+        {"-cijferig", RES_FOUND, "", "an entry written after a hyphen"},
+        {"h\xFAisdeurbel", RES_SUGGESTED, "huisdeurbel", "a compound without its accent"},
+        {"aalmeer", RES_SUGGESTED, "aalsmeer", "a seam that makes a word of the list"},
+        {"Abbas'", RES_FOUND, "", "a genitive listed with its apostrophe"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+        if (c.proposed[0]) {
+            EXPECT_STREQ(c.proposed, icb.suggText) << c.word;
+        }
+    }
+    // The word cache keeps no entry flags: a right part answered from it
+    // still ends a compound written apart.
+    ASSERT_EQ(RES_FOUND, Verify("opslag"));
+    EXPECT_EQ(RES_FOUND, Verify("-opslag"));
+}
+
+// The Scandinavian seams: a hyphen between two vowels (Swedish
+// "radio-apparat"), and Norwegian three equal consonants parted by a hyphen.
+TEST_F(Engine, ScandinavianHyphenSeams) {
+    struct { const char* code; int language; const char* word; int rc; const char* proposed; } cases[] = {
+        {"sw", 7, "radio-apparat", RES_FOUND, ""},
+        {"sw", 7, "data-program", RES_SUGGESTED, "dataprogram"},   // no vowels beside the hyphen
+        {"sw", 7, "adressring", RES_SUGGESTED, "adressering"},     // a seam that makes a listed word
+        {"no", 13, "fjell-lys", RES_FOUND, ""},
+        {"no", 13, "Fjell-lys", RES_FOUND, ""},
+        {"no", 13, "fjelllys", RES_SUGGESTED, "fjell-lys"},
+        {"no", 13, "fjell-tur", RES_SUGGESTED, "fjelltur"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir(), 0x80, c.code, static_cast<uint8_t>(c.language)));
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word;
+        if (c.proposed[0]) {
+            EXPECT_STREQ(c.proposed, icb.suggText) << c.word;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(Engine, FrenchClitics) {
     ASSERT_TRUE(Open(DicDir(), 0x80, "fr", 5));
     icb.secVariety = 0x40;   // Canadian French

@@ -474,9 +474,6 @@ void VerifyWholeList(const char* file, int index, char variety, int step = 1) {
         }
         // A lone "i" is proposed as "I" by rule.
         if (line.empty() || line == "i") continue;
-        // Parts of words ("nano-", "-opslag") and genitives ("DFS'") wait for the
-        // rules of leading and trailing hyphens and apostrophes.
-        if (line[0] == '-' || line.back() == '-' || line.back() == '\'') continue;
         sp.ClearPrev();
         if (sp.Verify(line) != SPELL_CORRECT && failed.size() < 20) failed.push_back(line);
         ++checked;

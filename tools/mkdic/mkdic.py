@@ -896,15 +896,18 @@ def derived_left_parts(entries, links, rights):
     return parts
 
 
-def mark_left_parts(by_low, derived, links, variety, begins=frozenset()):
+def mark_left_parts(by_low, derived, links, variety, begins=frozenset(), seam_codes=None):
     """Gives the left parts their compound attributes, the most productive
     first (hunspell's compound beginnings among the first): the link class is
     the linking element their compounds use, obligatory when none is joined
-    directly. Returns the left parts in that order, for the filter."""
+    directly; the other elements their compounds use (at least twice) are
+    their seam alternatives. Returns the left parts in that order, for the
+    filter, and the seam-alternative section."""
     count = lambda l: sum(derived.get(l, {}).values())
     rank = lambda l: (-min(count(l), 2) - (l in begins) * 1.5, -count(l), l)
-    lefts = []
-    for left in sorted(set(derived) | set(begins), key=rank):
+    order = sorted(set(derived) | set(begins), key=rank)
+    chosen, others = {}, {}
+    for left in order:
         counts = derived.get(left, {})
         linked = {l: n for l, n in counts.items() if l}
         direct = counts.get(b'', 0)
@@ -915,12 +918,28 @@ def mark_left_parts(by_low, derived, links, variety, begins=frozenset()):
             if not direct or (linked[link] >= 2 and 4 * linked[link] >= direct):
                 cls = links.index(link)
                 obligatory = not direct
+        chosen[left] = cls, obligatory
+        alts = sorted((l for l, n in linked.items() if n >= 2 and l != links[cls]), key=lambda l: (-linked[l], l))
+        if alts:
+            others[left] = tuple(alts[:3])
+    # the 31 most frequent sets of alternatives are classes; class 31 has none
+    sets = {}
+    for t in others.values():
+        sets[t] = sets.get(t, 0) + 1
+    classes = sorted(sets, key=lambda t: (-sets[t], t))[:31]
+    index = {t: i for i, t in enumerate(classes)}
+    lefts = []
+    for left in order:
+        cls, obligatory = chosen[left]
+        alt = index.get(others.get(left), 31)
+        seam = (seam_codes or {}).get(left, 0)
         for e in by_low[left]:
             first = e.attrs[0] & 0xA0 if len(e.attrs) == 3 else 0
-            e.attrs = bytes([first | 0x10 | cls, 0x7C | (0x80 if obligatory else 0),
+            e.attrs = bytes([first | 0x10 | cls, alt << 2 | seam | (0x80 if obligatory else 0),
                              e.attrs[-1] if e.attrs else variety])
         lefts.append(left)
-    return lefts
+    section = b''.join(b''.join(a.ljust(4, b'\0') for a in t).ljust(12, b'\0') for t in classes)
+    return lefts, section.ljust(12 * 32, b'\0')
 
 
 def link_sections(links):
@@ -936,15 +955,33 @@ def by_lower(entries):
     return out
 
 
-def word_compounds(entries, links, variety):
+def hyphen_seams(entries, derived):
+    """Left parts whose compounds part three equal consonants by a hyphen
+    (Norwegian "akutt-tegn"), from the list's hyphenated words: seam code 2."""
+    words = {e.low for e in entries}
+    codes = {}
+    for low in words:
+        i = low.find(b'-')
+        left, right = low[:i], low[i + 1:]
+        if i < 2 or not right or not left[-1] == left[-2] == right[0] or chr(left[-1]) in 'aeiouy\xe6\xf8\xe5':
+            continue
+        if left in words and right in words:
+            codes[left] = 2
+            counts = derived.setdefault(left, {})
+            counts[b''] = counts.get(b'', 0) + 1
+    return codes
+
+
+def word_compounds(entries, links, variety, code=''):
     """Compound sections of a language that writes compounds of any words in
     one (Dutch, the Scandinavian languages): every word may be a right part,
     the left parts are those the list's own compounds show."""
     for e in entries:
         e.attrs = bytes([0x20, 0x7C, e.attrs[-1] if e.attrs else variety])
-    lefts = mark_left_parts(by_lower(entries), derived_left_parts(entries, links, {e.low for e in entries}), links,
-                            variety)
-    return (left_filter([], lefts),) + link_sections(links) + (bytes(12),)
+    derived = derived_left_parts(entries, links, {e.low for e in entries})
+    seams = hyphen_seams(entries, derived) if code == 'no' else None
+    lefts, alts = mark_left_parts(by_lower(entries), derived, links, variety, seam_codes=seams)
+    return (left_filter([], lefts),) + link_sections(links) + (alts,)
 
 
 def german_compounds(args, entries):
@@ -955,7 +992,8 @@ def german_compounds(args, entries):
     authored lines then replace or add entries."""
     by_low = by_lower(entries)
     for e in entries:
-        if is_upper(e.word[0]):
+        # an abbreviation in capitals joins a compound only by a hyphen ("EDV-Anlage")
+        if is_upper(e.word[0]) and not (len(e.word) > 1 and all(not is_lower(c) for c in e.word)):
             e.attrs = bytes([0x20, 0x7C, 0x80])
     derived = derived_left_parts(entries, GE_LINKS, {e.low for e in entries if is_upper(e.word[0])})
     # Compound beginnings hunspell-de-de marks ("Farb", "Kopier", "Standard").
@@ -971,7 +1009,7 @@ def german_compounds(args, entries):
             e = Entry(low, bytes([0x80, 0x7C, 0x80]))
             entries.append(e)
             by_low[low] = [e]
-    lefts = mark_left_parts(by_low, derived, GE_LINKS, 0x80, begins)
+    lefts, alts = mark_left_parts(by_low, derived, GE_LINKS, 0x80, begins)
     by_word = {e.word: e for e in entries}
     authored = []
     for line in open(os.path.join(args.authored, 'ge-compounds.txt'), encoding='utf-8'):
@@ -992,7 +1030,7 @@ def german_compounds(args, entries):
             authored.append(lower(b))
         elif lower(b) in lefts:
             lefts.remove(lower(b))
-    return (left_filter(authored, lefts),) + link_sections(GE_LINKS) + (bytes(12),)
+    return (left_filter(authored, lefts),) + link_sections(GE_LINKS) + (alts,)
 
 
 def french_clitics(args, entries):
@@ -1198,7 +1236,7 @@ def main():
         if lang['code'] == 'ge':
             compound = german_compounds(args, entries)
         elif lang['code'] in WORD_COMPOUND_LINKS:
-            compound = word_compounds(entries, WORD_COMPOUND_LINKS[lang['code']], lang['varieties'])
+            compound = word_compounds(entries, WORD_COMPOUND_LINKS[lang['code']], lang['varieties'], lang['code'])
         clitic = french_clitics(args, entries) if lang['code'] == 'fr' else b''
         data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound,
                            clitic=clitic, article_marks=article_rules(args) if lang['code'] == 'en' else None)

@@ -21,6 +21,14 @@ echo "Dutch too: huisdeurbel is a compound of listed words; radiooproep needs a"
 echo "hyphen between its two o's (radio-oproep is offered), fiets-pad none."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "huisdeurbel radiooproep radio-oproep fiets-pad" 8 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
+echo "Hyphens in compounds: a front part written apart before a hyphen (Haus- und"
+echo "Gartenarbeit; Arbeit- gets its joining s), an abbreviation in capitals joined"
+echo "by a hyphen (EDV-Anlage; HausEDV gets one), three letters s in capitals parted"
+echo "(FUSSSOCKE), two words typed as one (garnicht); Norwegian parts three equal"
+echo "consonants by a hyphen (fjelllys becomes fjell-lys)."
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "Haus- und Gartenarbeit Arbeit- EDV-Anlage HausEDV FUSSSOCKE garnicht" 7 2>/dev/null | iconv -f CP1252 -t UTF-8
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "fjell-lys fjelllys" 9 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo
 echo "French joins articles and pronouns to words: l'homme, qu'il, donne-moi. The"
 echo "speller checks the word behind the clitic and whether the clitic fits it;"
 echo "an elision typed without its apostrophe gets one proposed."

@@ -324,6 +324,8 @@ int HyphenatedCompound(const char* word, int len, ICBuff* icb) {
         st->lookups = kCompoundLookups;
         r = ICcmp(joined, len - 1, icb, 0);
         icb->leadingHyphen = leading;
+        // a joined word accepted with another spelling beside it is a compound
+        if (r == RES_SUGGESTED && (st->result & CR_REPL_AREA)) r = RES_FOUND;
         if (r == RES_FOUND) {
             memcpy(st->corrected, joined, len);
             st->correctedCaps[0] = w->typedMask[0];
@@ -420,7 +422,7 @@ int UnaccentedCompound(const char* word, int len, ICBuff* icb) {
     st->lookups = kCompoundLookups;
     int r = ICcmp(plain, len, icb, 0);
     if (r == RES_NOTFOUND) return RES_NOTFOUND;
-    if (r == RES_FOUND) {
+    if (r == RES_FOUND || (st->result & CR_REPL_AREA)) {
         memcpy(st->corrected, plain, len + 1);
         st->correctedCaps[0] = icb->work->typedMask[0];
         st->correctedCaps[1] = icb->work->typedMask[1];

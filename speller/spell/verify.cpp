@@ -576,6 +576,10 @@ int ICprever(char* word, int pre, ICBuff* icb) {
             return r;
         }
     }
+    if (icb->trailingHyphen && r == RES_NOTFOUND && TakeTrailing(word, &len, '-', icb)) {
+        icb->trailingHyphen = 0;   // an entry ending in a hyphen ("pseudo-")
+        return ICcapcod(word, icb);
+    }
     if (r == RES_NOTFOUND) {
         int v = ICrespell(word, len, icb);
         if (v != RES_NOTFOUND) return v;
@@ -584,10 +588,6 @@ int ICprever(char* word, int pre, ICBuff* icb) {
     if (icb->trailingPeriod && r != RES_FOUND && r != RES_SUGGESTED && !icb->cliticSuffix[0] &&
         TakeTrailing(word, &len, '.', icb)) {
         icb->trailingPeriod = 0;   // an abbreviation
-        return ICcapcod(word, icb);
-    }
-    if (icb->trailingHyphen && r == RES_NOTFOUND && TakeTrailing(word, &len, '-', icb)) {
-        icb->trailingHyphen = 0;   // an entry ending in a hyphen ("pseudo-")
         return ICcapcod(word, icb);
     }
     if (r != RES_NOTFOUND) return r;

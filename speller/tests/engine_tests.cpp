@@ -866,6 +866,7 @@ TEST_F(Engine, GermanHyphensInCompounds) {
         {"FUSSSOCKE", RES_SUGGESTED, "FUSS-SOCKE", "three letters s in capitals are parted by a hyphen"},
         {"FUSS-SOCKE", RES_FOUND, "", "the sharp s before the hyphen, s after it"},
         {"HAUS-BOOT", RES_SUGGESTED, "HAUSBOOT", "no sharp s at the hyphen"},
+        {"Stall-Laterne", RES_SUGGESTED, "Stalllaterne", "joined as it stands, not in its older spelling"},
         {"STRASSENSCHILD", RES_FOUND, "", "a word of the list in capitals"},
         {"garnicht", RES_SUGGESTED, "gar nicht", "two words written as one"},
         {"Garnicht", RES_SUGGESTED, "Gar nicht", "capitalised like the typed word"},

@@ -76,6 +76,38 @@ public:
     CSubprogram *parentSubprogram; // from the creation record
 };
 
+class OmbraDocManager;
+
+// The designer's script editor pane: the script's text edit (control
+// SCRIPTPANE_EDIT) above its error list (list box SCRIPTPANE_ERRORS, with the
+// hidden list box SCRIPTPANE_ERRORDATA holding each error's data), laid out
+// to the pane's size. Bound to an editing document manager of the script IDE,
+// the manager's editor panel reads and writes the script through the edit,
+// lists the script's errors, and hears of an error chosen in the list (a
+// selection: EvCurrentItemChanged; a double click: EvCurrentItemSelected).
+enum { SCRIPTPANE_EDIT = 101, SCRIPTPANE_ERRORS = 102, SCRIPTPANE_ERRORDATA = 103 };
+class CLIENT_API_CLASS CScriptEditorPaneSubprogram : public CSubprogram {
+public:
+    CScriptEditorPaneSubprogram();
+    ~CScriptEditorPaneSubprogram() override;
+    LRESULT SubMessageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    uint16_t InstanceInit() override;
+    void InstanceTerm() override;
+
+    // Makes the pane as child `id` of `parent` at `where` (a top-level window
+    // when `parent` is null); 0 or a client status.
+    uint16_t CreatePane(HWND parent, uint16_t id, const RECT *where);
+    // Binds the editing manager's editor panel to this pane's controls; null,
+    // or a manager without an editor panel, lets the bound one go (as Destroy
+    // does: the client lets a manager go before the IDE deletes it).
+    void SetContext(OmbraDocManager *manager);
+
+    OmbraDocManager *manager;
+
+private:
+    void Layout();
+};
+
 // Receiver of menu commands; common properties are kept per object by id.
 class CLIENT_API_CLASS CSelectableObject {
 public:

@@ -1,11 +1,15 @@
 // usage: scriptide_demo.exe [picture.png]
 // Plays the client for a form with one button: starts the script sessions,
 // runs the button's Click script in a run-time document, compiles it in an edit
-// document, then debugs it: the click pauses in the debugger, the user sets a
+// document and shows it in the client's script editor pane (a picture of the
+// pane, scriptide_editor.png, is saved beside the debugger's), then debugs it: the click pauses in the debugger, the user sets a
 // breakpoint in the procedure Click calls and continues to it, looks at the
 // variables, and a picture of the debugger window is saved (default
 // scriptide_debugger.png beside the program). Prints what happened at each step.
 #include "scriptide.h"
+
+#include "ideobjects.h"
+#include "ombraim.h"
 
 #include "picture.h"
 
@@ -127,6 +131,39 @@ void WriteIdeLibrary()
         fclose(f);
 }
 
+// The client's script editor pane bound to the IDE's editing manager of a
+// document: the IDE puts the script and an error into the editor panel, the
+// pane shows them; a picture of it is saved beside the debugger's.
+void ShowEditorPane()
+{
+    OmbraIM *im = RVUIGetInterfaceManager();
+    OmbraDocManager *manager = nullptr;
+    if (!im->CreateDocumentManager(20, 0, IDE_MODE_EDIT) || !im->FindDocManager(20, &manager))
+        return;
+    CScriptEditorPaneSubprogram pane;
+    RECT where = {0, 0, 480, 260};
+    if (pane.CreatePane(nullptr, 0, &where))
+        return;
+    SetWindowTextA(pane.window, "Script editor");
+    pane.SetContext(manager);
+    manager->editorPanel->scriptEditor->SetText(kScript);
+    RVEIcClErrorList *errors = manager->editorPanel->ErrorList();
+    errors->AppendItem("Line 3: an example of an error the IDE lists");
+    errors->SetItemData(3, 0);
+    ShowWindow(pane.window, SW_SHOWNOACTIVATE);
+    UpdateWindow(pane.window);
+    char line[128] = "";
+    SendDlgItemMessageA(pane.window, SCRIPTPANE_ERRORS, LB_GETTEXT, 0, (LPARAM)line);
+    printf("   the client's script editor pane shows the script (%d characters) and its error list: \"%s\"\n",
+           GetWindowTextLengthA(GetDlgItem(pane.window, SCRIPTPANE_EDIT)), line);
+    std::string picture = picturePath.substr(0, picturePath.rfind('_') + 1) + "editor.png";
+    bool saved = testkit::SaveWindowPng(pane.window, picture);
+    printf("   picture of the editor pane %s %s\n", saved ? "saved to" : "could not be saved to", picture.c_str());
+    pane.SetContext(nullptr);
+    pane.Destroy(1);
+    im->RemoveDocManager(manager);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -169,6 +206,7 @@ int main(int argc, char **argv)
     printf("   status %u, %lu bytes of object code\n", status,
            (unsigned long)edited->CommonPropertySize(CLIENT_PROP_OBJCODE));
     delete editor;
+    ShowEditorPane();
 
     printf("5. A debug document opens the debugger window and the user clicks again...\n");
     CRVDDocument *debug = new CRVDDocument(nullptr);

@@ -173,6 +173,34 @@ void FreeNewMessage(MemHandle handle, MCB *message)
 }
 
 // Fills the new note; the message is locked, its session too.
+// A new body builder for the note, with the body's style "NoteText".
+static CoreStatus StartBody(MCB *message)
+{
+    CoreStatus core = CompoundTextCreate(message->note, "Body", &message->body);
+    if (core) {
+        message->body = 0;
+        return core;
+    }
+    COMPOUNDSTYLE style;
+    CompoundTextInitStyle(&style);
+    return CompoundTextDefineStyle(message->body, "NoteText", &style, &message->bodyStyle);
+}
+
+StatusWord qmcRestartMessageBody(MemHandle handle)
+{
+    MCB *message = nullptr;
+    StatusWord status = qmcLockMCB(handle, &message);
+    if (status)
+        return status;
+    if (message->body)
+        CompoundTextDiscard(message->body);
+    message->body = 0;
+    message->bodyWritten = 0;
+    CoreStatus core = StartBody(message);
+    qmcUnlockMCB(message);
+    return core ? QMC_STATUS(QMC_ERR_GENERAL, core) : (StatusWord)QMC_OK;
+}
+
 static StatusWord FillNote(SCB *session, MCB *message, const char *type)
 {
     CoreStatus core = QSFNoteCreate(session->database, &message->note);
@@ -180,13 +208,7 @@ static StatusWord FillNote(SCB *session, MCB *message, const char *type)
         message->note = 0;
         return QMC_STATUS(QMC_ERR_GENERAL, core);
     }
-    if ((core = CompoundTextCreate(message->note, "Body", &message->body)) != 0) {
-        message->body = 0;
-        return QMC_STATUS(QMC_ERR_GENERAL, core);
-    }
-    COMPOUNDSTYLE style;
-    CompoundTextInitStyle(&style);
-    if ((core = CompoundTextDefineStyle(message->body, "NoteText", &style, &message->bodyStyle)) != 0)
+    if ((core = StartBody(message)) != 0)
         return QMC_STATUS(QMC_ERR_GENERAL, core);
     message->mail = strcmp(type, "VIM_MAIL") == 0;
     if (message->mail) {

@@ -89,6 +89,9 @@ void qmcAutoAbortMessage(void *entry);
 // and the body built so far, in place of what an earlier write put there;
 // the body stays open for more. The resolution's status, 1 with the core error.
 StatusWord qmcWriteComposedMessage(MCB *message);
+// Drops the body a message being composed built so far: it starts again,
+// empty. The message's lock status, 1 with the core error.
+StatusWord qmcRestartMessageBody(MemHandle message);
 // Ends the body of a locked message being composed: what it built replaces
 // the note's "Body". The core error.
 CoreStatus qmcCloseMessageBody(MCB *message);

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "common/compressedrtf.h"
@@ -306,6 +308,17 @@ SCODE TEXTSTREAM::Flush()
         } else {
             text = m_written;
         }
+        // A new message's body is built by adding to it: a later commit adds
+        // what this stream holds beyond what it gave, or, when the stream
+        // rewrote that, the body starts again with all the stream holds.
+        if (m_source.newMessage && m_given) {
+            bool extends = m_mode == TEXTSTREAM_TEXT && m_written.size() >= m_data.size() &&
+                           std::equal(m_data.begin(), m_data.end(), m_written.begin());
+            if (extends)
+                text.erase(text.begin(), text.begin() + (ptrdiff_t)m_data.size());
+            else if ((status = qmcRestartMessageBody(m_source.message)) != 0)
+                return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        }
         qmcBuffFileDesc data = {(uint32_t)text.size(), text.empty() ? (char *)"" : text.data(), 0, nullptr};
         status = m_source.newMessage
                      ? SetMessageItem(m_source.message, QMC_ITEM_BODY, format, 0, nullptr, &data, TRUE)
@@ -314,6 +327,7 @@ SCODE TEXTSTREAM::Flush()
             return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
     }
     m_dirty = false;
+    m_given = true;
     m_data = m_written;
     m_direct = {0, 0};
     m_written.clear();

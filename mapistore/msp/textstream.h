@@ -73,6 +73,7 @@ private:
     ULONG m_directOffset = 0, m_directSize = 0;
     std::vector<char> m_written;  // what writers put, taken into the message at Commit
     bool m_dirty = false;
+    bool m_given = false;         // a commit took what was written into the message
     ULONG m_position = 0;
     void *m_work = nullptr;       // SetSize's buffer
 };

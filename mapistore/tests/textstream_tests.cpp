@@ -146,6 +146,39 @@ TEST_F(Streams, WritesLandAtThePositionAndReachTheBodyAtCommit)
     EXPECT_EQ(QMC_OK, CloseMessage(message));
 }
 
+// A new message's body stream committed more than once holds its text once:
+// each commit adds what the stream holds beyond what it gave before, and a
+// stream that rewrote what it gave replaces the body.
+TEST_F(Streams, ANewBodyCommittedAgainHoldsItsTextOnce)
+{
+    struct Case {
+        const char *first, *second;  // written before the first and the second commit
+        ULONG seekTo;                // where the second write lands
+        const char *body;
+    } cases[] = {{"Hello", " world", 5, "Hello world"}, {"Hello world", "J", 0, "Jello world"}};
+    for (const Case &c : cases) {
+        MemHandle message = 0;
+        ASSERT_EQ(QMC_OK, CreateMessage(session_, "VIM_MAIL", &message));
+        TEXTSTREAM *stream = Stream(message, TEXTSTREAM_TEXT, MAPI_MODIFY, TRUE);
+        ULONG written = 0;
+        ASSERT_EQ(S_OK, stream->Write(c.first, (ULONG)strlen(c.first), &written));
+        ASSERT_EQ(S_OK, stream->Commit(0));
+        LARGE_INTEGER at = {};
+        at.QuadPart = c.seekTo;
+        ASSERT_EQ(S_OK, stream->Seek(at, STREAM_SEEK_SET, nullptr));
+        ASSERT_EQ(S_OK, stream->Write(c.second, (ULONG)strlen(c.second), &written));
+        ASSERT_EQ(S_OK, stream->Commit(0));
+        stream->Release();
+        MCB *mcb = nullptr;
+        ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+        ASSERT_EQ(0, CompoundTextClose(mcb->body));
+        mcb->body = 0;
+        EXPECT_EQ(c.body, BodyText(mcb->note));
+        qmcUnlockMCB(mcb);
+        EXPECT_EQ(QMC_OK, CloseMessage(message));
+    }
+}
+
 std::vector<char> Compressed(const std::string &rtf)
 {
     return qmcCompressRTF(rtf.data(), rtf.size());

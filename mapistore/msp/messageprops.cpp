@@ -320,10 +320,13 @@ SCODE MESSAGE::WriteBody(const char *text)
         return S_OK;
     size_t length = strlen(text);
     qmcBuffFileDesc data = {(uint32_t)length, (char *)text, 0, nullptr};
-    StatusWord status = SetMessageItem(m_message, QMC_ITEM_BODY, "VIM_TEXT", 0, nullptr, &data, m_create);
+    // A message being composed adds the text to its body; a saved note's
+    // body is replaced (the note keeps it from its save).
+    StatusWord status = m_create ? SetMessageItem(m_message, QMC_ITEM_BODY, "VIM_TEXT", 0, nullptr, &data, TRUE)
+                                 : qmcReplaceMessageBody(m_message, "VIM_TEXT", &data);
     if (status)
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-    m_size += (ULONG)length;
+    m_size = m_create ? m_size + (ULONG)length : (ULONG)length;
     return S_OK;
 }
 

@@ -167,6 +167,22 @@ TEST_F(Messages, WritesReachTheFieldsAndTheNoteAsTheirTableSays)
     message->Release();
 }
 
+TEST_F(Messages, ABodySetOnASavedNoteReplacesItsBodyAtTheSave)
+{
+    MESSAGE *message = Message(2);
+    ASSERT_EQ(S_OK, Set(message, String(PR_BODY_A, "Plans changed")));
+    std::string body = Text(message, PR_BODY_A);
+    EXPECT_EQ(0u, body.find("Plans changed")) << body;
+    EXPECT_EQ(std::string::npos, body.find("First line")) << "in place of the old body";
+    ASSERT_EQ(S_OK, message->SaveChanges(KEEP_OPEN_READWRITE));
+    message->Release();
+    MESSAGE *again = Message(2);
+    body = Text(again, PR_BODY_A);
+    EXPECT_EQ(0u, body.find("Plans changed")) << body;
+    EXPECT_EQ(std::string::npos, body.find("First line"));
+    again->Release();
+}
+
 TEST_F(Messages, BodiesOfAnyLengthReadBackWhole)
 {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include "assistant.h"
 #include "database.h"
+#include "errors.h"
 #include "objext.h"
 #include "rviscript.h"
 #include "rvengine.h"
@@ -225,18 +226,22 @@ void AOMacro::Run()
     if (!assistant || database->AODCheckForOpenDb())
         return;
     MemHandle script = 0;
+    ScriptError raised;
     CoreStatus status = assistant->GetScript(&script);
     if (!status) {
         const char* text = static_cast<const char*>(OSLockObject(script));
         bool isScript = text && *text;
         if (isScript)
-            status = RunScript(text);
+            status = RunScript(text, &raised);
         OSUnlockObject(script);
         OSMemFree(script);
         if (!isScript)
             status = assistant->Run(0, nullptr);
     }
-    if (status)
+    // The caller hears the error that stopped the script, as it was raised.
+    if (status && raised.number)
+        RaiseText(instance, raised.number, raised.text, name);
+    else if (status)
         AORaiseOmbraErr(status, name);
 }
 
@@ -245,7 +250,7 @@ void AOMacro::Run()
 // current database, current agent and unprocessed documents, restricted as
 // its owner's rights say. How the run ended becomes the exit code; an owner
 // who may not run it here is recorded the same way.
-CoreStatus AOMacro::RunScript(const char* script)
+CoreStatus AOMacro::RunScript(const char* script, ScriptError* raised)
 {
     BOOL restricted = FALSE;
     MemHandle selected = 0;
@@ -278,6 +283,8 @@ CoreStatus AOMacro::RunScript(const char* script)
     }
     if (!result)
         result = RVERunScript(engine, script, "Initialize", &end);
+    if (end.raised && !end.call)
+        RVELastError(engine, &raised->number, raised->text, sizeof raised->text);
     if (engine)
         RVEDestroyEngine(engine);
     if (selected)

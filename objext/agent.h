@@ -31,7 +31,12 @@ public:
 private:
     void DeleteAssistant();
     void Run();
-    CoreStatus RunScript(const char* script);
+    // An error the script's libraries raised that ended the run (number 0: none).
+    struct ScriptError {
+        uint16_t number = 0;
+        char text[256] = "";
+    };
+    CoreStatus RunScript(const char* script, ScriptError* raised);
     void Remove();
 };
 

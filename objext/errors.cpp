@@ -114,6 +114,13 @@ uint16_t RaiseCoreStatus(RVsApiInstance* instance, CoreStatus status, const char
     return 0;
 }
 
+void RaiseText(RVsApiInstance* instance, uint16_t number, const char* text, const char* name)
+{
+    char whole[kTemplateSize];
+    std::snprintf(whole, sizeof whole, name ? "%s (%s)" : "%s", text ? text : "", name);
+    Raise(instance, number, whole);
+}
+
 void RaiseNotAvailable(RVsApiInstance* instance, uint16_t classNo, uint32_t memberId)
 {
     char member[64] = "";

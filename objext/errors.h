@@ -56,6 +56,10 @@ void ErrMgrRaise4(RVsApiInstance* instance, uint16_t id, const char* insert1, co
 // Answers 0 when raised, 1 when the core has no text (nothing is raised).
 uint16_t RaiseCoreStatus(RVsApiInstance* instance, CoreStatus status, const char* name);
 
+// Raises `text` with " (name)" appended, the error code being `number` (an
+// error raised elsewhere, passed on as it was).
+void RaiseText(RVsApiInstance* instance, uint16_t number, const char* text, const char* name);
+
 // Raises the error for a member or class that this version of the library
 // does not carry yet ("<Class>.<Member> is not available in this version").
 void RaiseNotAvailable(RVsApiInstance* instance, uint16_t classNo, uint32_t memberId);

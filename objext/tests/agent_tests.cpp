@@ -395,22 +395,25 @@ TEST_F(ServerAgents, RunWithTheirOwnersRights)
 {
     const struct {
         const char* agent;
-        uint16_t error;
+        uint16_t error, exit;
         const char* ranAs;
     } cases[] = {
-        {"Ursula", 0, "Ursula Un/Sales"},  // named unrestricted
-        {"Gus", 0, "Gus Group/Sales"},     // through a group
-        {"Rita", 4512, ""},                // restricted: may not set the environment
-        {"Nobody", 4423, ""},              // in neither list: not run at all
-        {"Barry", 582, ""},                // kept out of the database
+        {"Ursula", 0, 0, "Ursula Un/Sales"},  // named unrestricted
+        {"Gus", 0, 0, "Gus Group/Sales"},     // through a group
+        {"Rita", 4182, 4512, ""},             // restricted: may not set the environment
+        {"Nobody", 4423, 4423, ""},           // in neither list: not run at all
+        {"Barry", 582, 582, ""},              // kept out of the database
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.agent);
         std::pair<uint16_t, std::string> run = Run(c.agent);
         EXPECT_EQ(run.first, c.error) << LastError().text;
         EXPECT_EQ(run.second, c.ranAs);
-        EXPECT_EQ(ExitCode("agents.qsf", c.agent), std::to_string(c.error));
+        EXPECT_EQ(ExitCode("agents.qsf", c.agent), std::to_string(c.exit));
     }
+    Run("Rita");
+    EXPECT_EQ(LastError().text, "Cannot set environment variables when running on a server (Rita)")
+        << "the error that stopped the script, as it was raised, with the agent's name";
 }
 
 TEST_F(ServerAgents, OffAServerOrWithoutAServerDocument)

@@ -353,8 +353,12 @@ bool Corrector::KindShort(const char* q, int ql) const {
 // Accent pass: each letter of q is the word's (accents removed), or an
 // accented or plain form that a one-letter pair gives for that letter.
 bool Corrector::KindAccent(const char* q, int ql) const {
-    for (int k = 0; k < ql; ++k) {
-        if (k >= tl_) return false;
+    // The first three letters are compared whatever q's length (a shorter q
+    // ends in spaces, which the word's letters do not match), the fourth only
+    // when q has four.
+    for (int k = 0; k < 4; ++k) {
+        if (k >= ql && (k == 3 || k >= tl_)) break;
+        if (k >= ql || k >= tl_) return false;
         if (q[k] == base_[k]) continue;
         bool listed = false;
         for (int p = 0; p < pairs_.count && !listed; ++p) {

@@ -724,6 +724,39 @@ TEST_F(Suggestions, DamagedCorrectionTablesNeitherCrashNorHang) {
     EXPECT_TRUE(Correct("wierd").empty());
 }
 
+// The accent pass alone (every column of the table made the first accent
+// column): it proposes accent variants of the word, and no word that only a
+// beginning of one or two letters ("w", "we") leads to.
+TEST_F(Suggestions, TheAccentPassKeepsToTheWordsBeginning) {
+    struct {
+        const char* code;
+        uint8_t language;
+        const char* typed;
+        const char* wanted;     // among the suggestions, or null
+        const char* unwanted;   // never among them, or null
+    } cases[] = {
+        {"fr", 5, "cafe", "caf\xE9", nullptr},
+        {"fr", 5, "eleve", "\xE9l\xE8ve", nullptr},
+        {"ge", 6, "weche", nullptr, "wache"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir(), 0x80, c.code, c.language)) << c.code;
+        icb.secVariety = icb.secOffered ? 0x80 : 0;
+        EngineRec* e = icb.engine;
+        uint8_t* tab = e->section[SEC_PASSES];
+        int n = e->sectionSize[SEC_PASSES] / 13, accent = -1;
+        for (int p = 0; p < n && accent < 0; ++p)
+            if (tab[n + p] == 4) accent = p;
+        ASSERT_GE(accent, 0) << c.code;
+        for (int r = 0; r < 13; ++r)
+            for (int p = 0; p < n; ++p) tab[r * n + p] = tab[r * n + accent];
+        std::vector<std::string> got = Correct(c.typed);
+        if (c.wanted) EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.wanted)) << c.typed;
+        if (c.unwanted) EXPECT_EQ(got.end(), std::find(got.begin(), got.end(), c.unwanted)) << c.typed;
+        TearDown();
+    }
+}
+
 }  // namespace
 
 // German compounds over the compiled dictionary's compound sections.

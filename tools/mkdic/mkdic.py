@@ -325,15 +325,20 @@ def freq_table(words, size_log2, variety_bits, article_marks=None):
 # Kinds: 5 list of common corrections, 1 transpositions and doublings, 2 the
 # first m letters right, 3 pairs at the start, 8 short words, 7 as 2 but sharing
 # the last letter, 4 accent variants.
+# The first call to the speller hands out the suggestions of the first pass
+# that finds any, so the passes go from the words that share most of the
+# typed beginning (m of 3: three letters or more) to those whose first letter
+# differs, before the accent variants: a slip of one letter, accent or not,
+# is found by the pass of where it lies, and the accent pass (two vowel
+# changes) would otherwise answer first with words of other vowels.
 PASSES = [
     (0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1),
-    (0, 4, 2, 2, 0, 0, 0, 2, 2, 0, 0, 1),
     (0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1),
-    (4, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0),
     (3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0),
     (2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
     (1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
     (0, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    (0, 4, 2, 2, 0, 0, 0, 2, 2, 0, 0, 1),
     (0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
     (0, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
     (3, 2, 2, 2, 2, 1, 2, 2, 2, 2, 1, 0),

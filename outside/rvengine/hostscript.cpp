@@ -453,11 +453,11 @@ private:
             return false;
         int order = 0;
         double a = 0, b = 0;
-        char ta[256], tb[256];
+        std::string ta, tb;
         if (Number(left, &a) && Number(right, &b)) {
             order = a < b ? -1 : a > b;
-        } else if (RVEValueText(engine_, &left, ta, sizeof ta) >= 0 && RVEValueText(engine_, &right, tb, sizeof tb) >= 0) {
-            order = strcmp(ta, tb);
+        } else if (Text(left, &ta) && Text(right, &tb)) {
+            order = ta.compare(tb);
             order = order < 0 ? -1 : order > 0;
         } else if (RVEBaseType(&left) == RVTYPE_OBJECT || RVEBaseType(&right) == RVTYPE_OBJECT) {
             if (c.op != "=" && c.op != "<>") {
@@ -509,6 +509,18 @@ private:
         default:
             return false;
         }
+    }
+
+    // The whole text of a String value; false for any other value.
+    bool Text(const RVsValue& value, std::string* text)
+    {
+        int32_t length = RVEValueText(engine_, &value, nullptr, 0);
+        if (length < 0)
+            return false;
+        text->assign((size_t)length + 1, '\0');
+        RVEValueText(engine_, &value, &(*text)[0], (uint32_t)length + 1);
+        text->resize((size_t)length);
+        return true;
     }
 
     static bool Number(const RVsValue& value, double* n)

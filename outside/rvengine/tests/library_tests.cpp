@@ -143,7 +143,7 @@ TEST_F(Library, AScriptLoopsUntilAMethodHasCountedDown)
 // counter's Value other than 1, ends it with an error.
 TEST_F(Library, ConditionsAndMemberChainsChooseThePath)
 {
-    const char* const bodies[] = {
+    const std::string bodies[] = {
         "c.Value = 5\n If c.Value = 5 Then\n c.Value = 1\n Else\n Error wrong\n End If",
         "c.Value = 4\n If c.Value = 5 Then\n Error wrong\n Else\n c.Value = 1\n End If",
         "If Not c.Value Then\n c.Value = 1\n End If",
@@ -156,8 +156,11 @@ TEST_F(Library, ConditionsAndMemberChainsChooseThePath)
         "Do While c.Value < 1000\n c.Add 7\n Loop\n If c.Value = 1001 Then\n c.Value = 1\n End If",
         "If never Then\n Error wrong\n Else\n c.Value = 1\n End If",
         "c.Value = 2\n If c.Value > 1 Then\n c.Add -1\n End If",
+        // Texts compare whole, however long.
+        "Set a = c.Echo(\"" + std::string(300, 'x') + "a\")\n If a <> \"" + std::string(300, 'x') +
+            "b\" Then\n c.Value = 1\n End If",
     };
-    for (const char* body : bodies) {
+    for (const std::string& body : bodies) {
         SCOPED_TRACE(body);
         std::string script = std::string("Sub Initialize\n Set c = New Counter\n") + body +
                              "\n Do While c.Value <> 1\n Error not reached\n Loop\nEnd Sub\n";

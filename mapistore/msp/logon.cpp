@@ -54,6 +54,9 @@ void MSPLOGON::FinalRelease()
         // Held while it closes: what it releases (its outgoing table, the
         // folder that table holds) may hold its last reference.
         store->AddRef();
+        // The private sinks end outside the store's lock, which a
+        // notification under way needs to finish.
+        store->EndPrivateNotifications();
         store->CSLockOut();
         store->CloseIMS();
         store->CSUnLock();

@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -196,7 +197,11 @@ private:
 
 class CallbackSink final : public IMAPIAdviseSink {
 public:
-    CallbackSink(NotifCallback callback, void *context) : m_callback(callback), m_context(context) {}
+    CallbackSink(NotifCallback callback, void *context) : m_callback(callback), m_context(context)
+    {
+        InitializeCriticalSection(&m_cs);
+        m_callEnded = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    }
     STDMETHODIMP QueryInterface(REFIID iid, void **out) override
     {
         if (!out)
@@ -218,13 +223,59 @@ public:
     }
     STDMETHODIMP_(ULONG) OnNotify(ULONG count, LPNOTIFICATION notifications) override
     {
-        return m_callback(m_context, count, notifications);
+        EnterCriticalSection(&m_cs);
+        void *context = m_context;
+        if (context)
+            m_calling.push_back(GetCurrentThreadId());
+        LeaveCriticalSection(&m_cs);
+        if (!context)
+            return 0;  // the owner has gone
+        ULONG result = m_callback(context, count, notifications);
+        EnterCriticalSection(&m_cs);
+        for (size_t i = 0; i < m_calling.size(); i++)
+            if (m_calling[i] == GetCurrentThreadId()) {
+                m_calling.erase(m_calling.begin() + (ptrdiff_t)i);
+                break;
+            }
+        LeaveCriticalSection(&m_cs);
+        if (m_callEnded)
+            SetEvent(m_callEnded);
+        return result;
+    }
+    void Detach()
+    {
+        EnterCriticalSection(&m_cs);
+        m_context = nullptr;
+        // A call on this thread (the owner detaching from its own callback) is not waited for.
+        auto others = [&] {
+            size_t n = 0;
+            for (DWORD thread : m_calling)
+                n += thread != GetCurrentThreadId();
+            return n;
+        };
+        while (others()) {
+            LeaveCriticalSection(&m_cs);
+            if (m_callEnded)
+                WaitForSingleObject(m_callEnded, 50);
+            else
+                Sleep(1);
+            EnterCriticalSection(&m_cs);
+        }
+        LeaveCriticalSection(&m_cs);
     }
 
 private:
-    ~CallbackSink() = default;
+    ~CallbackSink()
+    {
+        if (m_callEnded)
+            CloseHandle(m_callEnded);
+        DeleteCriticalSection(&m_cs);
+    }
+    CRITICAL_SECTION m_cs;
+    HANDLE m_callEnded;
     NotifCallback m_callback;
-    void *m_context;
+    void *m_context;        // null once detached
+    std::vector<DWORD> m_calling;  // threads in a call
     LONG m_refs = 1;
 };
 
@@ -308,4 +359,10 @@ SCODE NewCallbackSink(NotifCallback callback, void *context, LPMAPIADVISESINK *o
         return MAPI_E_INVALID_PARAMETER;
     *out = new (std::nothrow) CallbackSink(callback, context);
     return *out ? S_OK : MAPI_E_NOT_ENOUGH_MEMORY;
+}
+
+void DetachCallbackSink(LPMAPIADVISESINK sink)
+{
+    if (sink)
+        ((CallbackSink *)sink)->Detach();
 }

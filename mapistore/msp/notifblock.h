@@ -46,6 +46,12 @@ SCODE BuildNotifBlock(const NOTIFICATION &notification, ULONG headSize, std::vec
 SCODE ReadNotifBlock(const void *block, ULONG blockSize, ULONG headSize, ULONG expectedType,
                      std::vector<BYTE> *copy, NOTIFICATION **notification);
 
-// An advise sink that calls `callback(context, count, notifications)`.
+// An advise sink that calls `callback(context, count, notifications)` until
+// it is detached. It holds no reference on its context (the owner): MAPI may
+// still deliver through a sink it was told to drop, so the owner detaches the
+// sink before it goes. DetachCallbackSink makes later notifications do
+// nothing and returns once the calls under way on other threads have ended:
+// the caller holds no lock those calls wait for.
 typedef ULONG (*NotifCallback)(void *context, ULONG count, LPNOTIFICATION notifications);
 SCODE NewCallbackSink(NotifCallback callback, void *context, LPMAPIADVISESINK *out);
+void DetachCallbackSink(LPMAPIADVISESINK sink);

@@ -89,19 +89,23 @@ STDMETHODIMP_(ULONG) IMS::Release()
     Trace("Release");
     CSLockOut();
     ULONG refs = --m_refs;
-    if (refs == 0) {
-        FinalRelease();  // leaves and deletes the lock
-        return 0;
-    }
     CSUnLock();
+    if (refs == 0)
+        FinalRelease();
     return refs;
 }
 
 void IMS::FinalRelease()
 {
+    // The private sinks end first, outside the lock: a notification under
+    // way on MAPI's thread needs it to finish.
+    EndPrivateNotifications();
+    CSLockOut();
     if (!m_closed)
         CloseIMS();
-    if (m_closed) {
+    const bool closed = m_closed != FALSE;
+    CSUnLock();
+    if (closed) {
         DeleteCriticalSection(&m_cs);
         delete this;
     }

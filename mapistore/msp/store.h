@@ -140,7 +140,9 @@ public:
     void CSUnLock() { LeaveCriticalSection(&m_cs); }
     void DetachLogon() { m_logon = nullptr; }
     MessageHost *Host() { return &m_messageHost; }
-    // The logon's Release: closes the store it still holds.
+    // Closes the store: what it holds goes, holders' later calls answer
+    // MAPI_E_INVALID_OBJECT. Called with the store's lock held, its private
+    // notifications ended before (EndPrivateNotifications, outside the lock).
     void CloseIMS();
 
     // The folder table (6.171).
@@ -206,7 +208,9 @@ private:
     std::vector<BYTE> TableKey() const;
     std::vector<BYTE> OutboxKey() const;
     SCODE NewOutgoingTableData(MSTABLE **out);
-    SCODE SubscribePrivate(std::vector<BYTE> key, ULONG *connection, NotifCallback callback);
+    SCODE SubscribePrivate(std::vector<BYTE> key, ULONG *connection, LPMAPIADVISESINK *sink, NotifCallback callback);
+    // Ends one private subscription's sink, outside the store's lock.
+    static void EndPrivateSink(LPMAPIADVISESINK sink);
     static ULONG OutQueueUpdate(void *store, ULONG count, LPNOTIFICATION notifications);
     static ULONG TblNotifCallback(void *store, ULONG count, LPNOTIFICATION notifications);
 
@@ -246,6 +250,7 @@ private:
     // and the two private subscriptions.
     MSTABLE *m_outgoing = nullptr;
     ULONG m_queueConnection = 0, m_tableConnection = 0;
+    LPMAPIADVISESINK m_queueSink = nullptr, m_tableSink = nullptr;  // detached before the store goes
     // Set while a change told by another store object is applied, so that it is not told again.
     BOOL m_applyingRemote = FALSE;
     // Set while this store object sends a table notification: its own

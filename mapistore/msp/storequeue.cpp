@@ -105,11 +105,19 @@ STDMETHODIMP IMS::Unadvise(ULONG connection)
         return SetErrorStatus(MAPI_E_INVALID_PARAMETER, QMC_ERR_INVALID_PARAMETER);
     CSLockOut();
     SCODE sc = m_support ? m_support->Unsubscribe(connection) : SetErrorStatus(MAPI_E_CALL_FAILED, QMC_ERR_STORE_CALL);
-    if (connection == m_queueConnection)
+    LPMAPIADVISESINK ended = nullptr;
+    if (connection == m_queueConnection) {
         m_queueConnection = 0;
-    if (connection == m_tableConnection)
+        ended = m_queueSink;
+        m_queueSink = nullptr;
+    }
+    if (connection == m_tableConnection) {
         m_tableConnection = 0;
+        ended = m_tableSink;
+        m_tableSink = nullptr;
+    }
     CSUnLock();
+    EndPrivateSink(ended);
     return sc;
 }
 
@@ -261,7 +269,7 @@ STDMETHODIMP IMS::GetOutgoingQueue(ULONG flags, LPMAPITABLE *table)
     MSTABLE *queue = nullptr;
     SCODE sc = NewOutgoingTableData(&queue);
     if (sc == S_OK && !m_queueConnection)
-        sc = SubscribePrivate(OutboxKey(), &m_queueConnection, OutQueueUpdate);
+        sc = SubscribePrivate(OutboxKey(), &m_queueConnection, &m_queueSink, OutQueueUpdate);
     if (sc != S_OK && queue) {
         queue->Release();
         queue = nullptr;
@@ -271,26 +279,40 @@ STDMETHODIMP IMS::GetOutgoingQueue(ULONG flags, LPMAPITABLE *table)
     return sc;
 }
 
-SCODE IMS::SubscribePrivate(std::vector<BYTE> key, ULONG *connection, NotifCallback callback)
+SCODE IMS::SubscribePrivate(std::vector<BYTE> key, ULONG *connection, LPMAPIADVISESINK *kept, NotifCallback callback)
 {
     if (!m_support)
         return SetErrorStatus(MAPI_E_CALL_FAILED, QMC_ERR_STORE_CALL);
     LPMAPIADVISESINK sink = nullptr;
     SCODE sc = NewCallbackSink(callback, this, &sink);
-    if (sc == S_OK) {
-        sc = m_support->Subscribe(KeyPtr(key), fnevExtended, 0, sink, connection);
+    if (sc == S_OK && (sc = m_support->Subscribe(KeyPtr(key), fnevExtended, 0, sink, connection)) != S_OK) {
         sink->Release();
+        sink = nullptr;
     }
+    // The store keeps the sink to detach it before it goes.
+    EndPrivateSink(*kept);
+    *kept = sink;
     return sc == S_OK ? S_OK : SetErrorStatus(sc, QMC_ERR_STORE_CALL);
+}
+
+void IMS::EndPrivateSink(LPMAPIADVISESINK sink)
+{
+    if (!sink)
+        return;
+    DetachCallbackSink(sink);
+    sink->Release();
 }
 
 SCODE IMS::HrSetupPrivateNotifications()
 {
     Trace("HrSetupPrivateNotifications");
-    SCODE sc = SubscribePrivate(OutboxKey(), &m_queueConnection, OutQueueUpdate);
-    if (sc == S_OK && (sc = SubscribePrivate(TableKey(), &m_tableConnection, TblNotifCallback)) != S_OK) {
+    SCODE sc = SubscribePrivate(OutboxKey(), &m_queueConnection, &m_queueSink, OutQueueUpdate);
+    if (sc == S_OK &&
+        (sc = SubscribePrivate(TableKey(), &m_tableConnection, &m_tableSink, TblNotifCallback)) != S_OK) {
         m_support->Unsubscribe(m_queueConnection);
         m_queueConnection = 0;
+        EndPrivateSink(m_queueSink);
+        m_queueSink = nullptr;
     }
     return sc;
 }
@@ -304,7 +326,13 @@ void IMS::EndPrivateNotifications()
                 m_support->Unsubscribe(*connection);
     }
     m_queueConnection = m_tableConnection = 0;
+    LPMAPIADVISESINK sinks[] = {m_queueSink, m_tableSink};
+    m_queueSink = m_tableSink = nullptr;
     CSUnLock();
+    // MAPI may be delivering through them still: a call under way ends
+    // before the store can go, later ones do nothing.
+    for (LPMAPIADVISESINK sink : sinks)
+        EndPrivateSink(sink);
 }
 
 void IMS::ReleaseOutgoingTable()

@@ -7,6 +7,7 @@
 #include <mapispi.h>
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,30 @@ public:
                                     std::to_string((unsigned long)(ULONG_PTR)this)));
         return *hub;
     }
+    // With `keepSinks` every sink is also held here, as MAPI may still hold
+    // one it was told to drop while a notification through it is under way.
     STDMETHODIMP Subscribe(LPNOTIFKEY key, ULONG mask, ULONG, LPMAPIADVISESINK sink, ULONG *connection) override
     {
+        if (keepSinks && sink) {
+            sink->AddRef();
+            keptSinks.push_back(sink);
+        }
         return Hub().Subscribe(key, mask, sink, connection);
     }
-    STDMETHODIMP Unsubscribe(ULONG connection) override { return Hub().Unsubscribe(connection); }
+    ~FakeSupport()
+    {
+        for (LPMAPIADVISESINK sink : keptSinks)
+            sink->Release();
+    }
+    STDMETHODIMP Unsubscribe(ULONG connection) override
+    {
+        if (onUnsubscribe) {
+            auto hook = onUnsubscribe;
+            onUnsubscribe = nullptr;
+            hook();
+        }
+        return Hub().Unsubscribe(connection);
+    }
     STDMETHODIMP Notify(LPNOTIFKEY key, ULONG count, LPNOTIFICATION notifications, ULONG *flags) override
     {
         if (flags)
@@ -153,4 +173,7 @@ public:
     std::unique_ptr<NotifyHub> hub;
     LPMDB store = nullptr;  // where DoSentMail moves sent messages (the spooler's store)
     std::vector<Invalidated> invalidated;
+    bool keepSinks = false;
+    std::vector<LPMAPIADVISESINK> keptSinks;
+    std::function<void()> onUnsubscribe;  // run once, at the next Unsubscribe
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "msp/eid.h"
+#include "msp/notifblock.h"
 #include "storesession.h"
 #include "testkit.h"
 
@@ -45,6 +46,7 @@ public:
     STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&refs); }
     STDMETHODIMP_(ULONG) OnNotify(ULONG count, LPNOTIFICATION n) override
     {
+        Sleep(delayMs);  // a client slow to take what it is told
         for (ULONG i = 0; i < count; ++i)
             InterlockedIncrement(n[i].ulEventType == fnevTableModified ? &tableEvents : &otherEvents);
         return 0;
@@ -56,6 +58,7 @@ public:
         return tableEvents >= count;
     }
     volatile LONG refs = 1, tableEvents = 0, otherEvents = 0;
+    DWORD delayMs = 0;
 };
 
 std::string Hex(const std::string &bytes)
@@ -88,9 +91,10 @@ protected:
         SetEnvironmentVariableA("OMBRA_DATA", nullptr);
     }
     // The spooler's store, logged on with what the client's logon handed MAPI.
-    void SpoolerLogOn()
+    void SpoolerLogOn(bool keepSinks = false)
     {
         spooler.reset(new StoreSession);
+        spooler->support.keepSinks = keepSinks;
         spooler->support.hub.reset(new NotifyHub(hubName));
         BYTE entryId[52] = {};
         ASSERT_EQ(S_OK, spooler->provider->SpoolerLogon(&spooler->support, 0, (LPTSTR) "Outlook", sizeof entryId,
@@ -421,6 +425,70 @@ TEST_F(QueueTest, ALogoffEndsTheStoresSubscriptions)
         session->Close();
         EXPECT_EQ(0u, session->support.hub->Subscriptions()) << "MAPI holds no sink of a store logged off";
     }
+}
+
+// A notification MAPI delivers on a thread of its own.
+struct Delivery {
+    LPMAPIADVISESINK sink;
+    NOTIFICATION *notification;
+    HANDLE started;
+    ULONG result;
+};
+DWORD WINAPI Deliver(void *p)
+{
+    Delivery *d = (Delivery *)p;
+    SetEvent(d->started);
+    d->result = d->sink->OnNotify(1, d->notification);
+    return 0;
+}
+
+// MAPI may deliver through a sink it was told to drop: a notification under
+// way when the store drops its subscriptions at the logoff ends before the
+// logoff does (the store's handles go with it), and later ones do nothing.
+TEST_F(QueueTest, ANotificationUnderWayEndsBeforeTheLogoff)
+{
+    SpoolerLogOn(true);
+    LPMAPITABLE queue = nullptr;
+    ASSERT_EQ(S_OK, spooler->store->GetOutgoingQueue(0, &queue));
+    ASSERT_EQ(2u, spooler->support.keptSinks.size()) << "the queue's and the tables'";
+    Sink slow;
+    slow.delayMs = 300;
+    ULONG connection = 0;
+    ASSERT_EQ(S_OK, queue->Advise(fnevTableModified, &slow, &connection));
+
+    EID row = {};
+    NOTIFICATION change = {};
+    change.ulEventType = fnevTableModified;
+    change.info.tab.ulTableEvent = TABLE_ROW_ADDED;
+    change.info.tab.propIndex.ulPropTag = PR_INSTANCE_KEY;
+    change.info.tab.propIndex.Value.bin = {sizeof row, (BYTE *)&row};
+    change.info.tab.propPrior.ulPropTag = PR_NULL;
+    std::vector<BYTE> block;
+    ASSERT_EQ(S_OK, BuildNotifBlock(change, sizeof(OutgoingNotifHead), &block));
+    NOTIFICATION extended = {};
+    extended.ulEventType = fnevExtended;
+    extended.info.ext = {0, (ULONG)block.size(), block.data()};
+    Delivery delivery = {spooler->support.keptSinks[0], &extended, CreateEventA(nullptr, TRUE, FALSE, nullptr), 99};
+    HANDLE thread = nullptr;
+    spooler->support.onUnsubscribe = [&] {
+        thread = CreateThread(nullptr, 0, Deliver, &delivery, 0, nullptr);
+        WaitForSingleObject(delivery.started, 5000);
+        Sleep(100);  // the delivery is under way, waiting for the store
+    };
+    ASSERT_EQ(S_OK, spooler->logon->Logoff(nullptr));
+    LONG heard = slow.tableEvents;
+    ASSERT_TRUE(thread) << "the logoff dropped the subscriptions";
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
+    EXPECT_EQ(0u, delivery.result);
+    EXPECT_EQ(heard, slow.tableEvents) << "the delivery under way had ended (or done nothing) when the logoff did";
+    CloseHandle(thread);
+    CloseHandle(delivery.started);
+    for (LPMAPIADVISESINK sink : spooler->support.keptSinks)
+        EXPECT_EQ(0u, sink->OnNotify(1, &extended));
+    EXPECT_EQ(heard, slow.tableEvents) << "nothing more after the logoff";
+    queue->Release();
+    spooler->logon->Release();
+    spooler->logon = nullptr;
 }
 
 TEST_F(QueueTest, LocksAndFinishingBelongToTheSpooler)

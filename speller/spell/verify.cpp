@@ -87,6 +87,12 @@ int ICfndchk(char* word, ICBuff* icb) {
         icb->flags |= FL_BEFORE_BELONGS;
         return RES_CONDITIONAL;
     }
+    // Before a hyphen, in a file without compounds, only an entry written with
+    // it stands (tried first); another word is found with a condition.
+    if (icb->trailingHyphen && !icb->settings->compoundRules) {
+        icb->flags |= FL_AFTER_BELONGS;
+        return RES_CONDITIONAL;
+    }
     int r = ICcapcod(word, icb);
     if (r != RES_FOUND) return r;
     // English: "an" before a word that takes "a", "a" before one that takes "an";
@@ -327,21 +333,49 @@ int ICcltuna(char* word, int len, ICBuff* icb) {
 // Retries the word with the character that follows it in the token (a period
 // or hyphen that belongs to a dictionary entry); found, the character joins
 // the word and leaves the trailing punctuation.
+// Looks up `with`, the word and one character beside it; found, it becomes
+// the word. A failed try leaves the flags as they were.
+bool JoinIfFound(char* word, int* len, const char* with, ICBuff* icb) {
+    uint32_t saved = icb->flags;
+    if (Lookup(const_cast<char*>(with), *len + 1, icb) != RES_FOUND) {
+        icb->flags = saved;
+        return false;
+    }
+    memcpy(word, with, *len + 2);
+    icb->wordLen = static_cast<uint16_t>(++*len);
+    return true;
+}
+
 bool TakeTrailing(char* word, int* len, char ch, ICBuff* icb) {
     if (*len >= kMaxWord || icb->trailPunct[0] != ch) return false;
     char with[kMaxWord + 1];
     memcpy(with, word, *len);
     with[*len] = ch;
     with[*len + 1] = 0;
-    uint32_t saved = icb->flags;
-    if (Lookup(with, *len + 1, icb) != RES_FOUND) {
-        icb->flags = saved;
-        return false;
-    }
-    memcpy(word, with, *len + 2);
-    icb->wordLen = static_cast<uint16_t>(++*len);
+    if (!JoinIfFound(word, len, with, icb)) return false;
     memmove(icb->trailPunct, icb->trailPunct + 1, strlen(icb->trailPunct));
     icb->flags |= FL_AFTER_BELONGS;
+    return true;
+}
+
+// An entry written with the hyphen before the word ("-cijferig"): found, the
+// hyphen joins the word and leaves the leading punctuation; *verdict gets the
+// capitalisation verdict.
+bool TakeLeadingHyphen(char* word, int* len, ICBuff* icb, int* verdict) {
+    size_t lp = strlen(icb->leadPunct);
+    if (*len >= kMaxWord || !lp || icb->leadPunct[lp - 1] != '-') return false;
+    WorkRec* w = icb->work;
+    char with[kMaxWord + 1];
+    with[0] = '-';
+    memcpy(with + 1, word, *len + 1);
+    TypedState keep(w);
+    w->typedMask[1] = w->typedMask[1] >> 1 | w->typedMask[0] << 31;
+    w->typedMask[0] >>= 1;
+    if (!JoinIfFound(word, len, with, icb)) return false;
+    icb->leadPunct[lp - 1] = 0;
+    icb->leadingHyphen = 0;
+    icb->flags |= FL_BEFORE_BELONGS;
+    *verdict = ICcapcod(word, icb);
     return true;
 }
 
@@ -464,7 +498,8 @@ int ICverify(char* word, int len, ICBuff* icb) {
     if (icb->flags & FL_EXCLUDED) return RES_NOTFOUND;
     if (len > s->longest) return RES_NOTFOUND;
     uint16_t kept = 0;
-    int known = icb->trailingHyphen ? -1 : CacheLookup(icb, word, len, w->typedClass, &kept);
+    // The cache keeps no entry's hyphen marks, which decide a word at a hyphen.
+    int known = icb->trailingHyphen || icb->leadingHyphen ? -1 : CacheLookup(icb, word, len, w->typedClass, &kept);
     if (known >= 0) {
         e->wordStatus |= WS_IN_CACHE;
         CachedHomograph(w, known, kept, len, s->att, word);
@@ -557,7 +592,14 @@ int ICprever(char* word, int pre, ICBuff* icb) {
         int neg = ICczneg(word, len, icb);
         if (neg != RES_NOTFOUND) return neg;
     }
-    int r = Lookup(word, len, icb);
+    // An entry written with its trailing hyphen ("nano-", "pseudo-") is the word.
+    if (icb->trailingHyphen && TakeTrailing(word, &len, '-', icb)) {
+        icb->trailingHyphen = 0;
+        return ICcapcod(word, icb);
+    }
+    int r = RES_NOTFOUND;
+    if (icb->leadingHyphen && TakeLeadingHyphen(word, &len, icb, &r)) return r;
+    r = Lookup(word, len, icb);
     if (icb->detail & DT_USER_PROPOSED) return r;
     if (r == RES_NOTFOUND && icb->leadingApos && (lang == 16 || lang == 11 || lang == 6) && len < kMaxWord) {
         char with[kMaxWord + 1];
@@ -575,10 +617,6 @@ int ICprever(char* word, int pre, ICBuff* icb) {
             r = ICcapcod(word, icb);
             return r;
         }
-    }
-    if (icb->trailingHyphen && r == RES_NOTFOUND && TakeTrailing(word, &len, '-', icb)) {
-        icb->trailingHyphen = 0;   // an entry ending in a hyphen ("pseudo-")
-        return ICcapcod(word, icb);
     }
     if (r == RES_NOTFOUND) {
         int v = ICrespell(word, len, icb);

@@ -781,6 +781,34 @@ TEST(SpellerDutch, AccentsOfEmphasisProposeThePlainWord) {
     EXPECT_EQ(SPELL_CORRECT, sp.Verify("v\xF3\xF3r")) << "vóór is in the list";
 }
 
+// Words at a hyphen: an entry written with its hyphen takes it into the word
+// (the count includes it); a word of a file without compounds stands before a
+// hyphen only so; right parts after a leading hyphen in any capitals, also
+// when the word cache knows the word already.
+TEST(SpellerHyphens, WordsBeforeAndAfterAHyphen) {
+    struct { int index; const char* before; const char* token; int verdict; WORD start, count; } cases[] = {
+        {8, "", "nano-", SPELL_CORRECT, 0, 5},         // nano- is a Dutch entry, Nano a name
+        {kCanadianFrench, "", "pseudo-", SPELL_CORRECT, 0, 7},
+        {kCanadianFrench, "", "maison-", SPELL_NOT_FOUND, 0, 7},
+        {kGerman, "", "Haus-", SPELL_CORRECT, 0, 4},  // a left part, written apart
+        {kGerman, "Zimmer", "-zimmer", SPELL_CORRECT, 1, 6},
+        {kGerman, "Zimmer", "-ZIMMER", SPELL_CORRECT, 1, 6},
+        {8, "opslag", "-opslag", SPELL_CORRECT, 0, 7},   // written with its hyphen too
+        {8, "", "-cijferig", SPELL_CORRECT, 0, 9},      // written with its hyphen
+        {kGerman, "", "UKW-SENDER", SPELL_CORRECT, 0, 10},   // capitals across a hyphen
+        {kGerman, "", "ARBEITS-ZIMMER", SPELL_CORRECT, 0, 14},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        if (c.before[0]) ASSERT_EQ(SPELL_CORRECT, sp.Verify(c.before)) << c.before;
+        sp.ClearPrev();
+        EXPECT_EQ(c.verdict, sp.Verify(c.token)) << c.token;
+        EXPECT_EQ(c.start, sp.start) << c.token;
+        EXPECT_EQ(c.count, sp.count) << c.token;
+    }
+}
+
 // Compounds and elisions through the exports: the verdict a client sees.
 TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
     struct { int index; const char* word; int verdict; } cases[] = {

@@ -5,6 +5,7 @@
 // limit. A block handle is the offset of its data from the pool's base.
 #include "internal.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -55,9 +56,17 @@ Pool* Lookup(VPoolHandle handle)
     return pool;
 }
 
+// Pools deleted so far: a lock taken since the last deletion names a live
+// pool and reaches it without the registry (pools are kept until shutdown).
+std::atomic<uint32_t> deletions;
+
 Pool* LockedPool(VPOOLLOCK* lock)
 {
-    return lock && lock->magic == kLockMagic ? Lookup(lock->pool) : nullptr;
+    if (!lock || lock->magic != kLockMagic)
+        return nullptr;
+    if (lock->state && lock->deletions == deletions.load(std::memory_order_acquire))
+        return static_cast<Pool*>(lock->state);
+    return Lookup(lock->pool);
 }
 
 // The block whose data begins at `offset`, or null; call with the pool's lock held.
@@ -136,6 +145,7 @@ CoreStatus CORE_API OSDeleteVPool(VPoolHandle handle)
     CoreStatus status = CORE_ERR_BADHANDLE;
     if (pool && pool->live) {
         pool->live = false;
+        deletions.fetch_add(1, std::memory_order_release);
         VirtualFree(pool->base, 0, MEM_RELEASE);
         DeleteCriticalSection(&pool->lock);
         status = 0;
@@ -146,6 +156,8 @@ CoreStatus CORE_API OSDeleteVPool(VPoolHandle handle)
 
 CoreStatus CORE_API OSLockVPool(VPoolHandle handle, VPOOLLOCK* lock)
 {
+    // The count first: a deletion after it makes the lock look the pool up again.
+    uint32_t deleted = deletions.load(std::memory_order_acquire);
     Pool* pool = Lookup(handle);
     if (!pool || !lock)
         return CORE_ERR_BADHANDLE;
@@ -153,6 +165,8 @@ CoreStatus CORE_API OSLockVPool(VPoolHandle handle, VPOOLLOCK* lock)
     lock->base = pool->base;
     lock->limit = pool->limit;
     lock->magic = kLockMagic;
+    lock->state = pool;
+    lock->deletions = deleted;
     return 0;
 }
 
@@ -232,10 +246,9 @@ void* CORE_API OSVBlockAddr(VPOOLLOCK* lock, VBlock block)
     Pool* pool = LockedPool(lock);
     if (!pool)
         return nullptr;
-    EnterCriticalSection(&pool->lock);
-    void* address = UsedBlock(pool, block) ? pool->base + block : nullptr;
-    LeaveCriticalSection(&pool->lock);
-    return address;
+    // A used block's header changes only when the block is freed, so it is
+    // read without the pool's lock (this is called for every block reached).
+    return UsedBlock(pool, block) ? pool->base + block : nullptr;
 }
 
 VBlock CORE_API OSVBlockHandle(VPOOLLOCK* lock, const void* address)

@@ -147,6 +147,8 @@ typedef struct VPOOLLOCK {
     uint8_t *base;
     uint32_t limit;
     uint32_t magic;
+    void *state;        /* the core's own: the pool, while no pool has been deleted since */
+    uint32_t deletions;
 } VPOOLLOCK;
 #pragma pack(pop)
 CORE_STATIC_ASSERT(sizeof(VPOOLLOCK) <= 72, "VPOOLLOCK fits a 72-byte block");

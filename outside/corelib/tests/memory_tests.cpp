@@ -185,6 +185,22 @@ TEST_F(PoolTest, AddressesMapBackToBlocksAndStrayAddressesDoNot)
     EXPECT_EQ(OSVBlockAddr(&lock_, block), nullptr);
 }
 
+TEST_F(PoolTest, ABlockOfADeletedPoolIsNoLongerReached)
+{
+    VBlock kept = 0, gone = 0;
+    ASSERT_EQ(OSAllocVBlock(&lock_, 32, &kept), 0);
+    VPoolHandle other = 0;
+    VPOOLLOCK otherLock = {};
+    ASSERT_EQ(OSCreateVPool(778, 1, 4096, 0, 0, &other), 0);
+    ASSERT_EQ(OSLockVPool(other, &otherLock), 0);
+    ASSERT_EQ(OSAllocVBlock(&otherLock, 32, &gone), 0);
+    ASSERT_NE(OSVBlockAddr(&otherLock, gone), nullptr);
+    ASSERT_EQ(OSDeleteVPool(other), 0);
+    EXPECT_EQ(OSVBlockAddr(&otherLock, gone), nullptr) << "the lock outlived its pool";
+    EXPECT_EQ(OSAllocVBlock(&otherLock, 32, &gone), CORE_ERR_BADHANDLE);
+    EXPECT_NE(OSVBlockAddr(&lock_, kept), nullptr) << "the other pool's blocks are still there";
+}
+
 TEST_F(PoolTest, IdOfALivePoolIsNotReused)
 {
     VPoolHandle second = 0;

@@ -320,9 +320,20 @@ private:
 
     void Link(ElementInfo* e)
     {
-        char* href = ParseMarkTag(anchor_, "a", "href");
-        char* name = ParseMarkTag(anchor_, "a", "name");
-        e->anchor_name = name;
+        size_t hrefLength = 0;
+        const char* hrefAt = FindMarkTag(anchor_, "a", "href", &hrefLength);
+        e->anchor_name = ParseMarkTag(anchor_, "a", "name");
+        // The value is read where it stands; a short one is made a text on
+        // the stack (every link of a page passes here).
+        char shortHref[256];
+        char* href = nullptr;
+        if (hrefAt && hrefLength < sizeof shortHref) {
+            memcpy(shortHref, hrefAt, hrefLength);
+            shortHref[hrefLength] = 0;
+            href = shortHref;
+        } else if (hrefAt) {
+            href = ParseMarkTag(anchor_, "a", "href");
+        }
         if (href && href[0] == '#') {
             // An in-page reference reads as ordinary text.
             if (e->type == E_TEXT)
@@ -336,7 +347,8 @@ private:
             else
                 e->link = link;
         }
-        free(href);
+        if (href != shortHref)
+            free(href);
     }
 
     void Image(MarkInfo* m)

@@ -418,12 +418,14 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
     return list;
 }
 
-char* ParseMarkTag(const char* start, const char* tag, const char* attribute)
+const char* FindMarkTag(const char* start, const char* tag, const char* attribute, size_t* length)
 {
     if (!start || !tag || !attribute)
         return nullptr;
-    size_t skip = strlen(tag);
-    const char* p = start + (strlen(start) < skip ? strlen(start) : skip);
+    size_t skip = strlen(tag), attributeLength = strlen(attribute);
+    const char* p = start;
+    while (skip-- && *p)
+        p++;
     for (;;) {
         while (IsSpace(*p))
             p++;
@@ -463,9 +465,18 @@ char* ParseMarkTag(const char* start, const char* tag, const char* attribute)
                 p = q;
             }
         }
-        if (nameLength == strlen(attribute) && strncasecmp_safe(name, attribute, nameLength))
-            return Copy(value, valueLength, "AnchorTag: Cannot malloc space for tag value");
+        if (nameLength == attributeLength && strncasecmp_safe(name, attribute, nameLength)) {
+            *length = valueLength;
+            return value;
+        }
         if (nameLength == 0 && p == name)
             p++;  // a stray "=" or quote: step over it
     }
+}
+
+char* ParseMarkTag(const char* start, const char* tag, const char* attribute)
+{
+    size_t length;
+    const char* value = FindMarkTag(start, tag, attribute, &length);
+    return value ? Copy(value, length, "AnchorTag: Cannot malloc space for tag value") : nullptr;
 }

@@ -36,6 +36,9 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text);
 // The value of `attribute` in a begin tag's text (`tag` is its name): a new
 // text ("1" for an attribute written without a value), null when absent.
 char* ParseMarkTag(const char* start, const char* tag, const char* attribute);
+// The same value where it stands in the tag's text (not NUL-terminated:
+// *length bytes), null when absent.
+const char* FindMarkTag(const char* start, const char* tag, const char* attribute, size_t* length);
 int ParseMarkType(const char* text);
 // Expands character entities in place.
 void clean_text(char* text);

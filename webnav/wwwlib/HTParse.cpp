@@ -210,12 +210,26 @@ char* HTParse(const char* name, const char* related, int wanted)
     return result;
 }
 
+namespace {
+
+// The first "/../" from `p` on, or null (a loop of our own: it is asked of
+// every link of a page, and the C library's strstr is slow here).
+char* FindStepBack(char* p)
+{
+    for (; *p; p++)
+        if (p[0] == '/' && p[1] == '.' && p[2] == '.' && p[3] == '/')
+            return p;
+    return nullptr;
+}
+
+}  // namespace
+
 char* HTSimplify(char* path)
 {
     if (!path)
         return path;
     for (;;) {
-        char* dots = strstr(path, "/../");
+        char* dots = FindStepBack(path);
         // Find a "/../" that follows a real step (not the start, not another "..").
         while (dots) {
             char* step = dots;
@@ -227,7 +241,7 @@ char* HTSimplify(char* path)
                 memmove(step, dots + 4, strlen(dots + 4) + 1);
                 break;
             }
-            dots = strstr(dots + 3, "/../");
+            dots = FindStepBack(dots + 3);
         }
         if (!dots)
             return path;

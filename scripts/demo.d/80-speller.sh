@@ -50,8 +50,10 @@ echo
 echo "Czech, Russian and Greek have no Debian word list: their dictionaries hold"
 echo "the full forms of Debian's hunspell dictionaries (expanded by unmunch), in"
 echo "the code page the client writes them in (Windows-1250, 1251 and 1253)."
-echo "Polish comes from Debian's wpolish list, in Windows-1250."
-for lang in "25 CP1250 Czech:Žena řekla, že město je příliš daleko; kočkaa mněsto" \
+echo "Polish comes from Debian's wpolish list, in Windows-1250. Czech negated forms"
+echo "(nemám, nemáte-li) verify through the form they negate, and a mistyped ne"
+echo "(nmluvit) gets its negated form proposed."
+for lang in "25 CP1250 Czech:Žena řekla, že město je příliš daleko, nemáte-li čas; nemám kočkaa mněsto nmluvit" \
             "19 CP1250 Polish:Żółw szedł przez Kraków do Łodzi; zółw krakow" \
             "20 CP1251 Russian:Ёлка стоит в городе Москва; кошкаа спосибо" \
             "16 CP1253 Greek:Ο χρόνος και η θάλασσα στην Ελλάδα; θαλλασα χρονος"; do

@@ -41,16 +41,15 @@ void AppendToWord(ICBuff* icb, const char* text) {
     icb->wordLen = static_cast<uint16_t>(icb->wordLen + n);
 }
 
-// A word given to the first correction call is corrected as it was typed:
-// Spanish and Italian with the pronouns split off it ("dímelo"), and with its
-// period, which the short-word pass compares with abbreviations ("eg." for
-// "e.g.").
+// A word given to the first correction call keeps its period, which the
+// short-word pass compares with abbreviations ("eg." for "e.g."). A Portuguese
+// clitic prefix takes the suffix's place (Portuguese words take their pronouns
+// behind them). The pronouns split off a Spanish or Italian word stay apart:
+// the passes compare the dictionary's stems with the stem, and each candidate
+// gets the pronouns back.
 void WholeTypedWord(ICBuff* icb) {
-    int lang = icb->settings->language;
-    if (lang == 8 || lang == 9) {
-        AppendToWord(icb, icb->cliticSuffix);
-        icb->cliticSuffix[0] = 0;   // in the word now: not put back after each candidate
-    }
+    if (icb->settings->language == 12 && icb->cliticPrefix[0])
+        CopyBounded(icb->cliticSuffix, sizeof icb->cliticSuffix, icb->cliticPrefix, sizeof icb->cliticPrefix);
     if (icb->trailingPeriod) AppendToWord(icb, ".");
 }
 

@@ -515,9 +515,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, SpellerWordLists, ::testing::Values(
     WordList{"BrazilianPortuguese", "po-words.txt", 17, 'B'},
     WordList{"Catalan", "ct-words.txt", 21, 'A'},
     // hunspell's full forms
-    WordList{"Czech", "cz-words.txt", kCzech, 'A', 4},
+    WordList{"Czech", "cz-words.txt", kCzech, 'A'},
     WordList{"Russian", "ru-words.txt", kRussian, 'A'},
-    WordList{"RussianWithoutJo", "ru-words.txt", kRussianWithoutJo, 'A', 4},
+    WordList{"RussianWithoutJo", "ru-words.txt", kRussianWithoutJo, 'A'},
     WordList{"Greek", "gr-words.txt", kGreek, 'A'},
     WordList{"Polish", "pl-words.txt", kPolish, 'A', 4}),
     [](const ::testing::TestParamInfo<WordList>& info) { return std::string(info.param.name); });

@@ -9,6 +9,10 @@ echo "For a word it does not know it runs the dictionary's correction passes"
 echo "(common slips, swapped, missing, extra or wrong letters) and ranks what they find."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
+echo "Web and e-mail addresses and file paths are no words: they are left alone,"
+echo "while the misspelt word beside them is still found."
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "See <https://www.debian.org/> or write to debian-user@lists.debian.org; apt reads /etc/apt/sources.list and ~/.netrc, and recieves" 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo
 echo "German writes compounds as one word: the speller splits a word it does not"
 echo "know into parts its dictionary allows at the front and at the back, with a"
 echo "joining s where the front part needs one (Arbeit-s-zimmer). The front parts"

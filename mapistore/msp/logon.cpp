@@ -13,6 +13,9 @@ MSPLOGON::MSPLOGON(MSP *provider, const MapiMemRoutines &mem, LPMAPISUP support,
 {
     Trace("MSPLOGON Constructor");
     InitializeCriticalSection(&m_cs);
+    // The logon keeps the core library started until it ends: MAPI may shut
+    // its provider down first.
+    OSInit(0);
     provider->CSLockOut();
     m_next = provider->GetlogChain();
     provider->CSUnLock();
@@ -63,6 +66,7 @@ void MSPLOGON::FinalRelease()
         store->Release();
     }
     CloseAccess();
+    OSTerm();
     if (m_profileName)
         m_mem.free(m_profileName);
     DeleteCriticalSection(&m_cs);

@@ -483,6 +483,22 @@ TEST_F(StoreTest, ARestrictedTableTriesTheRowsThatCome)
     projects->Release();
 }
 
+// MAPI may shut the provider down while a logon lives: the logon keeps the
+// core library started until it ends.
+TEST_F(StoreTest, ALogonOutlivesItsProvidersShutdown)
+{
+    LogOn();
+    EXPECT_EQ(client->Shutdown(), MAPI_W_ERRORS_RETURNED) << "a logon remains";
+    LPMAPIFOLDER inbox = Folder("IPM Subtree/Inbox");
+    ASSERT_NE(inbox, nullptr);
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+    EXPECT_EQ(RowCount(table), (ULONG)kInboxMessages);
+    EXPECT_EQ(Subjects(table, 1), (std::vector<std::string>{Subject(0)}));
+    table->Release();
+    inbox->Release();
+}
+
 TEST_F(StoreTest, ContentsTableOutlivesItsFolderAndEachCallerHasItsOwn)
 {
     LogOn();

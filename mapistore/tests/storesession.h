@@ -51,6 +51,7 @@ public:
     ~StoreSession()
     {
         Close();
+        Shutdown();
         if (provider)
             provider->Release();
         if (dll)
@@ -72,6 +73,15 @@ public:
         spoolSize = 0;
         return provider->Logon(&support, 0, (LPTSTR) "Outlook", sizeof entryId, (LPENTRYID)entryId, flags,
                                nullptr, &spoolSize, &spool, nullptr, &logon, &store);
+    }
+    // MAPI shuts a provider down (once) before it releases it.
+    SCODE Shutdown()
+    {
+        if (!provider || shutDown)
+            return S_OK;
+        shutDown = true;
+        ULONG flags = 0;
+        return provider->Shutdown(&flags);
     }
     void Close()
     {
@@ -217,6 +227,7 @@ public:
 
     HMODULE dll = nullptr;
     LPMSPROVIDER provider = nullptr;
+    bool shutDown = false;
     FakeSupport support;
     LPMSLOGON logon = nullptr;
     LPMDB store = nullptr;

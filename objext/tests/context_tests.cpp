@@ -64,6 +64,9 @@ protected:
     void SetUp() override
     {
         ObjextTest::SetUp();
+        // The test opens databases itself: it starts the core library for
+        // them, as any caller does, so they outlive the library's own start.
+        ASSERT_EQ(OSInit(0), 0);
         std::string error;
         ASSERT_TRUE(qsfgen::Make("agents.qsf", kAgentDb, &error)) << error;
         ASSERT_EQ(QSFDbOpen("agents.qsf", &db_), 0);
@@ -82,6 +85,7 @@ protected:
         EXPECT_EQ(QSFNoteClose(note_), 0);
         EXPECT_EQ(QSFDbClose(db_), 0);
         assistant_->~CAssistant();
+        OSTerm();
     }
     int32_t Send(uint32_t message, const void* record, void* answer = nullptr)
     {

@@ -21,6 +21,7 @@
 // length with the cached image and reads what was appended, or the whole
 // file when another generation stands there.
 #include "dbstore.h"
+#include "internal.h"
 
 #include <cctype>
 #include <cstdio>
@@ -778,6 +779,7 @@ namespace {
 struct DbHandleEntry {
     DbFile* file;
     std::string openPath;
+    bool started;  // opened while a caller had started the library: it ends with it
 };
 
 // The open databases of the process: handles, and one DbFile per file path.
@@ -826,8 +828,24 @@ CoreStatus OpenDbHandle(const char* path, DatabaseHandle* handle)
         return status;
     }
     *handle = all.next++;
-    all.handles[*handle] = DbHandleEntry{file, path};
+    all.handles[*handle] = DbHandleEntry{file, path, Started()};
     return 0;
+}
+
+void CloseStartedDbHandles()
+{
+    DbHandles& all = Handles();
+    std::lock_guard<std::mutex> guard(all.lock);
+    for (auto it = all.handles.begin(); it != all.handles.end();) {
+        if (!it->second.started) {
+            ++it;
+            continue;
+        }
+        DbFile* file = it->second.file;
+        it = all.handles.erase(it);
+        if (--file->handles == 0)
+            all.files.erase(LowerCase(file->path));
+    }
 }
 
 CoreStatus CloseDbHandle(DatabaseHandle handle)

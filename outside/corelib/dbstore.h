@@ -142,6 +142,9 @@ CoreStatus DeleteDbFile(const std::string& full);
 // Database handles of the process (0 is none).
 CoreStatus OpenDbHandle(const char* path, DatabaseHandle* handle);
 CoreStatus CloseDbHandle(DatabaseHandle handle);
+// The library ends (the last OSTerm): the handles opened while it was
+// started are closed; later calls with them fail with CORE_ERR_BAD_DBHANDLE.
+void CloseStartedDbHandles();
 // The handle's file (null for an unknown handle) and the path it was opened with.
 DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath = nullptr, std::string* fullPath = nullptr);
 

@@ -1,4 +1,5 @@
 // Start and stop of the library, the module's entry, and where its files live.
+#include "dbstore.h"
 #include "internal.h"
 
 #include <cstdio>
@@ -27,6 +28,11 @@ namespace core {
 HMODULE Self()
 {
     return self;
+}
+
+bool Started()
+{
+    return users > 0;
 }
 
 std::string ExecutableDirectory()
@@ -64,9 +70,19 @@ CoreStatus CORE_API OSInit(uint32_t)
     return 0;
 }
 
+// The last OSTerm ends the library for everyone: what was opened under it
+// goes, so a caller that ends it too early is seen to.
 void CORE_API OSTerm(void)
 {
-    InterlockedDecrement(&users);
+    LONG seen = users;
+    while (seen > 0) {
+        LONG before = InterlockedCompareExchange(&users, seen - 1, seen);
+        if (before == seen)
+            break;
+        seen = before;
+    }
+    if (seen == 1)
+        core::CloseStartedDbHandles();
 }
 
 uint16_t CORE_API OSGetDataDirectory(char* buffer, uint16_t size)

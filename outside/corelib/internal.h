@@ -29,6 +29,9 @@ void PoolShutdown();
 // This module's handle (its own string table).
 HMODULE Self();
 
+// Whether a caller started the library (OSInit) and has not ended it.
+bool Started();
+
 // Directory of the running executable, without a trailing separator.
 std::string ExecutableDirectory();
 

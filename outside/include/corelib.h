@@ -63,7 +63,9 @@ enum {
 
 /* ---- Start and stop (init.cpp) ---- */
 
-/* Starts the library for one caller; calls nest (one OSTerm per OSInit). */
+/* Starts the library for one caller; calls nest (one OSTerm per OSInit). The
+ * last OSTerm ends it: the database handles opened while it was started are
+ * closed (CORE_ERR_BAD_DBHANDLE after). Calls made without any OSInit work. */
 CoreStatus CORE_API OSInit(uint32_t zero);
 void CORE_API OSTerm(void);
 

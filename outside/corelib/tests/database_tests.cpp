@@ -99,6 +99,30 @@ protected:
     DatabaseHandle db_ = 0;
 };
 
+// OSInit calls nest; the last OSTerm ends the library, and the databases
+// opened while it was started go with it (the fixture's, opened before any
+// OSInit, stays).
+TEST_F(Database, TheLastOSTermClosesWhatWasOpenedUnderIt)
+{
+    ASSERT_EQ(OSInit(0), 0);
+    ASSERT_EQ(OSInit(0), 0);
+    DatabaseHandle opened = 0;
+    ASSERT_EQ(QSFDbOpen("test.qsf", &opened), 0);
+    TIMEDATE id;
+    OSTerm();
+    EXPECT_EQ(QSFDbIDGet(opened, &id), 0) << "one caller still holds the library";
+    OSTerm();
+    EXPECT_EQ(QSFDbIDGet(opened, &id), CORE_ERR_BAD_DBHANDLE) << "the library ended";
+    EXPECT_EQ(QSFDbClose(opened), CORE_ERR_BAD_DBHANDLE);
+    EXPECT_EQ(QSFDbIDGet(db_, &id), 0);
+    OSTerm();  // one too many changes nothing
+    EXPECT_EQ(QSFDbIDGet(db_, &id), 0);
+    ASSERT_EQ(OSInit(0), 0);
+    ASSERT_EQ(QSFDbOpen("test.qsf", &opened), 0);
+    OSTerm();
+    EXPECT_EQ(QSFDbIDGet(opened, &id), CORE_ERR_BAD_DBHANDLE) << "the count starts again from none";
+}
+
 TEST_F(Database, OpenAndCreateFailuresHaveTexts)
 {
     struct Case {

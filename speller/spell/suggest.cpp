@@ -457,12 +457,15 @@ bool Corrector::Accept(DicEntry* e) {
     SFclassify(e, att_);
     uint16_t flags = SettleFlags(EntryFlags(*e, s_, w->typedClass), e->cls, s_);
     if (negated_) {
-        if (!(flags & EF_NEGATION) || e->len + 2 > kMaxWord) return true;
+        size_t suffix = strnlen(icb_->cliticSuffix, sizeof icb_->cliticSuffix - 1);   // "-li"
+        if (!(flags & EF_NEGATION) || e->len + 2 + suffix > kMaxWord) return true;
         // "ne" and the form as the dictionary writes it, then the typed capitals.
         char word[kMaxWord + 1] = "ne";
         memcpy(word + 2, e->word, e->len + 1);
         SLrecap(word + 2, e->len, e->cls, e->mask, 0, att_);
         SLrecap(word, e->len + 2, w->typedClass, w->typedMask, w->typedClass, att_);
+        memcpy(word + 2 + e->len, icb_->cliticSuffix, suffix);
+        word[2 + e->len + suffix] = 0;
         AddSuggestion(icb_, word);
         full_ = icb_->suggCount >= w->candLimit;
         return !full_;

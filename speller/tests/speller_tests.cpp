@@ -607,6 +607,7 @@ TEST(SpellerSuggestLanguages, GermanFrenchAndCzech) {
         {kCzech, "nemluvt", "nemluvit"},      // the form mistyped
         {kCzech, "Nemluvitt", "Nemluvit"},    // capitals as typed
         {kCzech, "nebp", "nebo"},             // no negation: the whole word
+        {kCzech, "nemluvt-li", "nemluvit-li"},   // the conditional stays
     };
     for (const auto& c : cases) {
         Speller sp;

@@ -331,6 +331,7 @@ int TryCandidate(const char* word, int len, const CompoundCand& c, int count, IC
     st->leftFlags = c.entryFlags;
     st->leftMask[0] = c.mask[0];
     st->leftMask[1] = c.mask[1];
+    st->leftPos = c.pos;
     st->rightClass = 0;
     // The whole word as a left part: a trailing hyphen ends it ("Haus- und
     // Gartenarbeit"); an obligatory linking element is written before it.
@@ -436,6 +437,7 @@ int ICcmprmc(const char* word, int start, int len, ICBuff* icb, int depth) {
                 st->rightMask[0] = caps ? w->homMask[h][0] : 0;
                 st->rightMask[1] = caps ? w->homMask[h][1] : 0;
                 st->rightFlags = w->homFlags[h];
+                st->rightPos = w->homPos[h];
                 return RES_FOUND;
             }
             if (w->homClass[h] >= 2 && abbreviation < 0) abbreviation = h;
@@ -501,6 +503,7 @@ int ICcmplmc(const char* word, int len, ICBuff* icb, CompoundCand* out, bool who
             k.mask[0] = w->homMask[pick][0];
             k.mask[1] = w->homMask[pick][1];
             k.entryFlags = w->homFlags[pick];
+            k.pos = w->homPos[pick];
         }
     }
     // Longest left part first, the second pass before the first.

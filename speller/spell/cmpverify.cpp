@@ -193,6 +193,49 @@ int SplitVerdict(int r, ICBuff* icb) {
     return r == RES_FOUND ? RES_FOUND : Propose(icb);
 }
 
+// icsfthypchk: a part written as at a hyphenation point wants the typed soft
+// hyphen at its marked position (from the part's start `at`).
+bool SoftHyphenAt(const ICBuff* icb, int at, int pos) {
+    const uint32_t* soft = icb->work->softMask;
+    return (soft[0] | soft[1]) && MaskHas(soft, at + pos);
+}
+
+// ICcmpfnd: a found compound whose part the dictionary writes as at a
+// hyphenation point ("Zukker" for Zuk-ker) is rebuilt from the parts' own
+// spellings (Zuckerdose); the rebuilt compound is proposed.
+int RebuiltCompound(const char* word, int len, ICBuff* icb) {
+    const CompoundState* st = static_cast<const CompoundState*>(icb->compoundArea);
+    WorkRec* w = icb->work;
+    bool leftAlt = st->leftFlags & EF_ALT, rightAlt = st->rightStart && (st->rightFlags & EF_ALT);
+    if (!leftAlt && !rightAlt) return RES_FOUND;
+    if (icb->softHyphenOption && ((leftAlt && !SoftHyphenAt(icb, 0, st->leftPos)) ||
+                                  (rightAlt && !SoftHyphenAt(icb, st->rightStart, st->rightPos))))
+        icb->flags |= FL_SOFTHYPHEN;
+    Homographs keep(w);
+    char out[kMaxWord + 2];
+    int n = 0;
+    auto part = [&](int from, int to, bool alt) {
+        char piece[kMaxWord + 2], rebuilt[kMaxWord + 2];
+        memcpy(piece, word + from, to - from);
+        piece[to - from] = 0;
+        const char* use = alt && Respell(piece, to - from, true, rebuilt, icb) == RES_FOUND ? rebuilt : piece;
+        for (const char* c = use; *c && n < kMaxWord; ++c) out[n++] = *c;
+    };
+    int right = st->rightStart ? st->rightStart : len;
+    part(0, st->leftLen, leftAlt);
+    part(st->leftLen, right, false);
+    part(right, len, rightAlt);
+    out[n] = 0;
+    keep.Restore(w);
+    if (n == len && !memcmp(out, word, len)) return RES_FOUND;
+    Recapitalise(out, icb);
+    ClearSuggestions(icb);
+    AddSuggestion(icb, out);
+    icb->detail |= DT_COMPOUND_SOFT;
+    icb->engine->wordStatus |= WS_SUGGESTED;
+    return RES_SUGGESTED;
+}
+
 // ICcmpspc: capitals SS for 0xDF (the word itself or a compound of it), and a
 // dictionary word behind leading digits.
 int Special(char* word, int len, ICBuff* icb) {
@@ -484,6 +527,7 @@ int ICcompound(char* word, int len, ICBuff* icb) {
     if (r != RES_NOTFOUND || noCompound) return r;
     if (!letters) return RES_NOTFOUND;
     r = SplitVerdict(ICcmp(word, len, icb, 0), icb);
+    if (r == RES_FOUND) return RebuiltCompound(word, len, icb);
     if (r != RES_NOTFOUND) return r;
     if (memchr(word, '-', len)) {
         r = HyphenatedCompound(word, len, icb);

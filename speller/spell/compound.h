@@ -32,6 +32,7 @@ struct CompoundCand {
     uint8_t cls;            // capitalisation class of its entry
     uint32_t mask[2];       // and its capitals
     uint16_t entryFlags;
+    uint8_t pos;            // the entry's position code (an alternative marker's place)
 };
 
 // Compound work area (ICBuff::compoundArea), cleared for every word.
@@ -40,6 +41,7 @@ struct CompoundState {
     uint8_t leftClass;
     uint16_t leftFlags;              // entry flags of the left part
     uint32_t leftMask[2];
+    uint8_t leftPos, rightPos;       // position codes of the parts' entries
     uint16_t rightStart;
     uint8_t rightClass;              // 2 or 3: the right part is written with capitals
     uint32_t rightMask[2];           // its capitals, from its own start

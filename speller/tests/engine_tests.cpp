@@ -919,6 +919,28 @@ TEST_F(Engine, GermanHyphensInCompounds) {
     EXPECT_TRUE(icb.detail & DT_TWO_ALTS);
 }
 
+// Words the dictionary writes as at a hyphenation point of the older spelling
+// ("Zukker" for Zuk-ker): alone the other spelling stands beside them; in a
+// compound the compound is rebuilt from the parts' own spellings.
+TEST_F(Engine, GermanPartsWrittenAsHyphenated) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
+    EXPECT_EQ(RES_FOUND, Verify("Zukker"));
+    EXPECT_STREQ("Zucker", icb.replacement);
+    EXPECT_TRUE(icb.detail & DT_USER_REPL) << "the interface offers it";
+    EXPECT_EQ(RES_SUGGESTED, Verify("Zukkerdose"));
+    EXPECT_STREQ("Zuckerdose", icb.suggText);
+    EXPECT_TRUE(icb.detail & DT_COMPOUND_SOFT);
+    EXPECT_EQ(RES_SUGGESTED, Verify("Kaffeebr\xFCkke"));
+    EXPECT_STREQ("Kaffeebr\xFC" "cke", icb.suggText) << "a rebuilt right part";
+    EXPECT_EQ(RES_FOUND, Verify("Zuckerdose")) << "parts without the marker are left alone";
+    // With soft hyphens checked, the typed one must stand at the marked place.
+    icb.softHyphenOption = 1;
+    EXPECT_EQ(RES_SUGGESTED, Verify("Zuk\x03kerdose"));
+    EXPECT_FALSE(icb.flags & FL_SOFTHYPHEN);
+    EXPECT_EQ(RES_SUGGESTED, Verify("Zukker\x03" "dose"));
+    EXPECT_TRUE(icb.flags & FL_SOFTHYPHEN);
+}
+
 // Dutch: parts of words written apart, the right part of a word a hyphen
 // starts, and compounds typed with accents their parts lack.
 TEST_F(Engine, DutchPartsWrittenApart) {

@@ -396,38 +396,11 @@ int HyphenatedCompound(const char* word, int len, ICBuff* icb) {
     return RES_SUGGESTED;
 }
 
-// Is the word with ch before (leading) or after it a dictionary entry ("nano-",
-// "-cijferig")? Its homographs are left for the word without ch when keep is
-// clear.
-bool EntryWith(const char* word, int len, char ch, bool leading, ICBuff* icb) {
-    WorkRec* w = icb->work;
-    if (len >= kMaxWord) return false;
-    char with[kMaxWord + 1];
-    memcpy(with + (leading ? 1 : 0), word, len);
-    with[leading ? 0 : len] = ch;
-    with[len + 1] = 0;
-    Homographs keep(w);
-    bool entry = ICget(with, len + 1, icb) == RES_FOUND;
-    if (!entry || !leading) {
-        keep.Restore(w);
-        return entry;
-    }
-    // the entry's capitals as positions of the word without the hyphen
-    for (int h = 0; h < w->homCount; ++h) {
-        uint32_t* m = w->homMask[h];
-        m[0] = m[0] << 1 | m[1] >> 31;
-        m[1] <<= 1;
-    }
-    return true;
-}
-
 // A word with a trailing hyphen: the left part of a compound written apart
 // ("Haus- und Gartenarbeit", "Arbeits- und Sozialrecht").
 int TrailingHyphen(char* word, int len, ICBuff* icb) {
     WorkRec* w = icb->work;
     CompoundState* st = static_cast<CompoundState*>(icb->compoundArea);
-    // An entry written with its hyphen ("nano-") decides by itself.
-    if (EntryWith(word, len, '-', false, icb)) return RES_NOTFOUND;
     int r = ICcmp(word, len, icb, 0);
     if (r == RES_FOUND) {
         if (st->result & 0x7200) icb->flags |= FL_AFTER_BELONGS;
@@ -507,18 +480,11 @@ int ICcompound(char* word, int len, ICBuff* icb) {
     }
     if (r == RES_FOUND) OtherSpelling(word, len, icb);
     // After a leading hyphen a word that may stand as a right part ("-zimmer")
-    // ends a compound written apart. The cache keeps no entry flags: the
-    // dictionary says.
-    if (r == RES_FOUND && icb->leadingHyphen) {
-        Homographs keep(w);
-        if (ICcmprmc(word, 0, len, icb, kMaxCompoundDepth) == RES_FOUND) st->result |= CR_HYPHEN_RIGHT;
-        keep.Restore(w);
-    }
+    // ends a compound written apart.
+    if (r == RES_FOUND && icb->leadingHyphen)
+        for (int h = 0; h < w->homCount; ++h)
+            if (w->homFlags[h] & EF_08) st->result |= CR_HYPHEN_RIGHT;
     if (r != RES_NOTFOUND || (icb->detail & DT_USER_FOUND) || (icb->flags & FL_EXCLUDED)) return r;
-    if (icb->leadingHyphen && EntryWith(word, len, '-', true, icb)) {
-        st->result |= CR_HYPHEN_RIGHT;   // the right part of a compound written apart ("-cijferig")
-        return RES_FOUND;
-    }
     // German compounds are nouns: lower case is no compound (a word written
     // as two still says where it parts).
     bool noCompound = german && w->typedClass == 0 && !icb->leadingHyphen && !(Att(att, word[0]) & AT_DIGIT);

@@ -9,6 +9,10 @@
 //   readfile <bytes> <seconds>     the same bytes copied from a file with ReadFile in 64 KB pieces
 //   contents <rows> <seconds>      the provider logged on, the Inbox's contents table opened, its
 //                                  columns set and every row queried
+//   queue   <messages> <first> <again> <changed>  the spooler's outgoing queue over an Outbox of
+//                                  that many submitted messages: the seconds of its making and first count, of
+//                                  each later count with nothing changed, and of a count after
+//                                  one message changed
 #include <windows.h>
 
 #include <stdio.h>
@@ -29,6 +33,7 @@
 namespace {
 
 const int kMessages = 5000;
+const int kQueued = 500;
 const size_t kAttachment = 8 << 20;
 const ULONG kPiece = 64 << 10;
 
@@ -94,6 +99,11 @@ std::string Description(const std::string &mbox)
     text += "document\n Form: Memo\n Subject: Attached\n $FILE: report.txt = " + AttachmentData() + "\nend\n";
     // The views a logon lists as folders (after the messages: their note ids stay).
     text += "view ($Inbox) form Memo mail\nview ($Sent) form Sent mail\n";
+    // An Outbox of messages submitted for the spooler.
+    text += "folder Outbox\n";
+    for (int i = 0; i < kQueued; i++)
+        text += "document\n Form: Outgoing\n Subject: Queued " + std::to_string(i) +
+                "\n SendTo: zed@example.org\n $MapiMessageFlags: 4\n Body~: For the spooler\n in Outbox\nend\n";
     return text;
 }
 
@@ -279,6 +289,55 @@ int main(int argc, char **argv)
         }
         table->Release();
         printf("contents %lu %.4f\n", (unsigned long)rows, Now() - start);
+
+        // The spooler's store (a provider of its own, as MAPI runs the spooler) and its queue.
+        StoreSession spooler;
+        BYTE entryId[52] = {};
+        LPMAPITABLE queue = nullptr;
+        double first = 0;
+        if (!spooler.provider ||
+            FAILED(spooler.provider->SpoolerLogon(&spooler.support, 0, (LPTSTR) "Bench", sizeof entryId,
+                                                  (LPENTRYID)entryId, MDB_WRITE | MDB_NO_DIALOG, nullptr,
+                                                  client.spoolSize, client.spool, nullptr, &spooler.logon,
+                                                  &spooler.store)) ||
+            ((start = Now()), FAILED(spooler.store->GetOutgoingQueue(0, &queue)))) {
+            fprintf(stderr, "mapistore_bench: no outgoing queue\n");
+            return 1;
+        }
+        const int kAgain = 200;
+        // The queue is counted as it is made.
+        ULONG queued = 0;
+        queue->GetRowCount(0, &queued);
+        first = Now() - start;
+        start = Now();
+        for (int i = 0; i < kAgain; i++)
+            queue->GetRowCount(0, &queued);
+        double again = (Now() - start) / kAgain;
+        // One queued message changes (its subject), as another program of the database may.
+        NoteId changedId = 0;
+        SizedSPropTagArray(1, idColumn) = {1, {PR_ENTRYID}};
+        LPSRowSet firstRow = nullptr;
+        if (SUCCEEDED(queue->SetColumns((LPSPropTagArray)&idColumn, 0)) &&
+            SUCCEEDED(queue->QueryRows(1, 0, &firstRow)) && firstRow && firstRow->cRows &&
+            firstRow->aRow[0].lpProps[0].Value.bin.cb == sizeof(EID))
+            changedId = ((const EID *)firstRow->aRow[0].lpProps[0].Value.bin.lpb)->own.a;
+        if (firstRow)
+            FreeProws(firstRow);
+        DatabaseHandle db = 0;
+        if (changedId && QSFDbOpen("mail.qsf", &db) == 0) {
+            NoteHandle note = 0;
+            if (QSFNoteOpen(db, changedId, 0, &note) == 0) {
+                QSFItemSetText(note, "Subject", "Queued, again", 13);
+                QSFNoteUpdate(note, 0);
+                QSFNoteClose(note);
+            }
+            QSFDbClose(db);
+        }
+        start = Now();
+        queue->GetRowCount(0, &queued);
+        double changed = Now() - start;
+        queue->Release();
+        printf("queue %lu %.4f %.6f %.4f\n", (unsigned long)queued, first, again, changed);
     }
     return 0;
 }

@@ -11,7 +11,11 @@
 #     copied from a file with ReadFile (the stream must stay within 1.5x);
 #  5. the Inbox of those messages listed through the provider (logon, contents
 #     table, columns set, every row queried), rows per second, against the
-#     Python header reads of 1 (the target: at least as fast).
+#     Python header reads of 1 (the target: at least as fast);
+#  6. the spooler's outgoing queue over an Outbox of 500 submitted messages:
+#     its first count, a later count with nothing changed, and a count after
+#     one message changed (each message is read once, then again only when it
+#     changes).
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${1:-${OMBRA_BUILD:-$top/build}}
@@ -50,4 +54,8 @@ attach, plain = float(store["attach"][1]), float(store["readfile"][1])
 mb = int(store["attach"][0]) / 1048576.0
 print("%-44s %10.3f %8.1f MB/s" % ("attachment stream, 64 KB reads", attach, mb / attach))
 print("%-44s %10.3f %8.1f MB/s   stream %.2fx" % ("the same bytes with ReadFile", plain, mb / plain, attach / plain))
+queued, first, again, changed = store["queue"][0], float(store["queue"][1]), float(store["queue"][2]), float(store["queue"][3])
+print("%-44s %10.3f" % ("outgoing queue of %s messages, made and counted" % queued, first))
+print("%-44s %10.6f   %.0fx faster" % ("  a later count, nothing changed", again, first / again if again else 0))
+print("%-44s %10.3f   %.0fx faster" % ("  a count after one message changed", changed, first / changed if changed else 0))
 PY

@@ -1,9 +1,6 @@
 // Accent removal: the unaccented forms the compound and correction passes try.
 #include "spell.h"
 
-namespace {
-
-// Base letter of an accented one (same case), or 0 when the table has none.
 char BaseLetter(unsigned char c) {
     if (c >= 0xC0 && c <= 0xDF) return static_cast<char>(chkaccent[c - 0xC0]);
     if (c >= 0xE0) {
@@ -12,8 +9,6 @@ char BaseLetter(unsigned char c) {
     }
     return 0;
 }
-
-}  // namespace
 
 int ICremacc(char* word, int mode, ICBuff* icb) {
     const uint32_t* att = icb->settings->att;

@@ -267,8 +267,29 @@ int ICcmpvow(const char* word, int len, const CompoundCand& c, bool found, bool 
     CompoundState* st = State(icb);
     int k = c.leftLen + ((linkTyped && (c.linkClass == 2 || c.linkClass == 8)) || st->rightClass ? 1 : 0);
     if (k < 1 || k >= len) return RES_NOTFOUND;
+    const uint32_t* att = icb->settings->att;
+    // The letter at `at` without its diaeresis, for a right part the seam's
+    // hyphen already parts ("radio-öproep", "radioöproep" for radio-oproep).
+    char plain[kMaxWord + 1];
+    auto withoutDiaeresis = [&](int at) {
+        char base = at < len && (Att(att, word[at]) & AT_DIAERESIS) ? BaseLetter(word[at]) : 0;
+        if (!base || len > kMaxWord) return false;
+        memcpy(plain, word, len);
+        plain[at] = base;
+        return ICcmprmc(plain, at, len, icb, depth) == RES_FOUND;
+    };
     if (word[k] == '-') {
-        if (ICcmprmc(word, k + 1, len, icb, depth) != RES_FOUND) return RES_NOTFOUND;
+        if (ICcmprmc(word, k + 1, len, icb, depth) != RES_FOUND) {
+            if (!withoutDiaeresis(k + 1)) return RES_NOTFOUND;
+            bool vowels = VowelIndex(word[k - 1]) >= 0 && VowelIndex(plain[k + 1]) >= 0;
+            if (!vowels && len <= 18 && !(c.entryFlags & EF_80) && !(st->rightFlags & EF_80)) {
+                Corrected(icb, plain, len, k, "", k + 1);
+                st->result |= CR_HYPHEN_DROPPED;
+            } else {
+                Corrected(icb, plain, len, len, "", len);
+            }
+            return RES_SUGGESTED;
+        }
         if (VowelIndex(word[k - 1]) >= 0 && VowelIndex(word[k + 1]) >= 0) {
             st->result |= CR_SEAM_OK;
             return RES_FOUND;
@@ -280,15 +301,17 @@ int ICcmpvow(const char* word, int len, const CompoundCand& c, bool found, bool 
     }
     int last = VowelIndex(word[k - 1]);
     if (!found) {
-        // The diaeresis the seam takes ("zee\xEBgel"): the right part is the word without it.
-        unsigned char at = static_cast<unsigned char>(word[k]);
-        if (last < 0 || (at != 0xEB && at != 0xEF) || len > kMaxWord) return RES_NOTFOUND;
-        char plain[kMaxWord + 1];
-        memcpy(plain, word, len);
-        plain[k] = at == 0xEB ? 'e' : 'i';
-        if (ICcmprmc(plain, k, len, icb, depth) != RES_FOUND) return RES_NOTFOUND;
-        st->result |= CR_SEAM_OK;
-        return RES_FOUND;
+        // A diaeresis at the seam: the right part is the word without it. After
+        // e it is the seam's own ("zee\xEBgel"); a linking element before a or
+        // o is written plain; elsewhere the seam takes a hyphen instead.
+        if (last < 0 || !withoutDiaeresis(k)) return RES_NOTFOUND;
+        if (word[k - 1] == 'e' && (plain[k] == 'e' || plain[k] == 'i')) {
+            st->result |= CR_SEAM_OK;
+            return RES_FOUND;
+        }
+        bool plainSeam = linkTyped && (plain[k] == 'a' || plain[k] == 'o');
+        Corrected(icb, plain, len, k, plainSeam ? "" : "-", k);
+        return RES_SUGGESTED;
     }
     int first = VowelIndex(word[k]);
     int rule = last >= 0 && first >= 0 ? kVowelSeam[last][first] : 0;

@@ -292,6 +292,8 @@ void CacheClear(ICBuff* icb);
 // vowels of a corrected word (Spanish keeps those with a diaeresis or tilde).
 // Both return how many letters changed.
 int ICremacc(char* word, int mode, ICBuff* icb);
+// Base letter of an accented one (same case), or 0 when the table has none.
+char BaseLetter(unsigned char c);
 int SFremacc(char* word, const uint32_t* att, int language);
 
 // Suggestion area: appends a word; false when the area is full.

@@ -950,6 +950,8 @@ TEST_F(Engine, DutchPartsWrittenApart) {
         {"nano-", RES_FOUND, "", "an entry written with its hyphen"},
         {"-cijferig", RES_FOUND, "", "an entry written after a hyphen"},
         {"h\xFAisdeurbel", RES_SUGGESTED, "huisdeurbel", "a compound without its accent"},
+        {"radio\xF6proep", RES_SUGGESTED, "radio-oproep", "a diaeresis where the seam takes a hyphen"},
+        {"radio-\xF6proep", RES_SUGGESTED, "radio-oproep", "the hyphen parts the vowels already"},
         {"aalmeer", RES_SUGGESTED, "aalsmeer", "a seam that makes a word of the list"},
         {"Abbas'", RES_FOUND, "", "a genitive listed with its apostrophe"},
     };

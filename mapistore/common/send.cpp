@@ -88,6 +88,10 @@ StatusWord qmcSendMessageGateway(MCB *message)
         const char *name;
         uint16_t length;
     } kItems[3] = {{"SendTo", 6}, {"CopyTo", 6}, {"BlindCopyTo", 11}};
+    // In place of what a save while composing wrote.
+    static const char *const kWritten[] = {"SendTo", "CopyTo", "BlindCopyTo", "Recipients"};
+    for (const char *item : kWritten)
+        QSFItemDeleteByName(message->note, item);
     for (int n = 0; n < 3 && !core; n++) {
         if (!message->directCounts[n])
             continue;

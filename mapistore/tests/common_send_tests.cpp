@@ -408,20 +408,28 @@ protected:
         }
         Sending::TearDown();
     }
+    // A message to `recipient` of `recipientClass` sent through the gateway
+    // session, after a save while composing when `savedFirst`.
+    void Send(uint32_t recipientClass, qmcRecipient recipient, bool savedFirst = false)
+    {
+        MemHandle message = 0;
+        ASSERT_EQ(QMC_OK, CreateMessage(gateway_, "VIM_MAIL", &message));
+        ASSERT_EQ(QMC_OK, SetMessageRecipient(message, recipientClass, &recipient));
+        MCB *mcb = nullptr;
+        ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
+        if (savedFirst) {
+            ASSERT_EQ(QMC_OK, qmcWriteComposedMessage(mcb));
+        }
+        ASSERT_EQ(QMC_OK, qmcSendMessageGateway(mcb));
+        qmcUnlockMCB(mcb);
+        OSMemFree(message);
+    }
     MemHandle gateway_ = 0;
 };
 
 TEST_F(GatewaySending, OnlyBlindCopiesGiveOnlyTheirItem)
 {
-    MemHandle message = 0;
-    ASSERT_EQ(QMC_OK, CreateMessage(gateway_, "VIM_MAIL", &message));
-    qmcRecipient hidden = Recipient("Hidden One", "hidden@example.org");
-    ASSERT_EQ(QMC_OK, SetMessageRecipient(message, QMC_CLASS_BLIND, &hidden));
-    MCB *mcb = nullptr;
-    ASSERT_EQ(QMC_OK, qmcLockMCB(message, &mcb));
-    ASSERT_EQ(QMC_OK, qmcSendMessageGateway(mcb));
-    qmcUnlockMCB(mcb);
-    OSMemFree(message);
+    Send(QMC_CLASS_BLIND, Recipient("Hidden One", "hidden@example.org"));
     int boxed = 0;
     EachDocument("mail.box", [&](NoteHandle note) {
         boxed++;
@@ -429,6 +437,23 @@ TEST_F(GatewaySending, OnlyBlindCopiesGiveOnlyTheirItem)
         EXPECT_EQ(std::vector<std::string>({"hidden@example.org"}), Entries(note, "Recipients"));
         EXPECT_EQ(QSFItemInfo(note, "SendTo", 6, nullptr, nullptr, nullptr, nullptr), CORE_ERR_NO_ITEM);
         EXPECT_EQ(QSFItemInfo(note, "CopyTo", 6, nullptr, nullptr, nullptr, nullptr), CORE_ERR_NO_ITEM);
+    });
+    EXPECT_EQ(1, boxed);
+}
+
+TEST_F(GatewaySending, ASaveWhileComposingLeavesOneItemPerListToTheSend)
+{
+    Send(QMC_CLASS_TO, Recipient("Ann", "ann@example.org"), true);
+    int boxed = 0;
+    EachDocument("mail.box", [&](NoteHandle note) {
+        boxed++;
+        int items = 0;
+        BLOCKID item;
+        for (CoreStatus more = QSFItemInfo(note, "SendTo", 6, &item, nullptr, nullptr, nullptr); !more;
+             more = QSFItemInfoNext(note, item, "SendTo", 6, &item, nullptr, nullptr, nullptr))
+            ++items;
+        EXPECT_EQ(1, items);
+        EXPECT_EQ(std::vector<std::string>({"ann@example.org"}), Entries(note, "SendTo"));
     });
     EXPECT_EQ(1, boxed);
 }

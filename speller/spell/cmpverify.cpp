@@ -460,6 +460,9 @@ int ICcompound(char* word, int len, ICBuff* icb) {
     memset(st, 0, sizeof *st);
     st->lookups = kCompoundLookups;
     icb->highlight[0] = icb->highlight[1] = 0;
+    // An entry written with a hyphen at an edge ("nano-", "-cijferig") is one
+    // word of the dictionary or none.
+    if (len > 1 && (word[len - 1] == '-' || word[0] == '-')) return ICverify(word, len, icb);
     // Compounds join words: a token with other characters (a path, an address)
     // is none, and would only spend the split search's look-ups.
     bool letters = true;

@@ -159,6 +159,17 @@ TEST_F(TableTest, ReadsRowsInStepsFromThePosition)
     EXPECT_EQ(source.largestFill, MSCACHE_ROWS);
 }
 
+// Rows that went after the table counted them (it hears of it later): the
+// rows read end with the entries the source still has, with no blank rows.
+TEST_F(TableTest, RowsEndWithTheEntriesRead)
+{
+    OpenRows(60);
+    source.senders.resize(55);
+    std::vector<std::string> rows = Senders(100);
+    ASSERT_EQ(rows.size(), 55u);
+    EXPECT_EQ(rows.back(), "Sender 054");
+}
+
 TEST_F(TableTest, EmptyTableAndBadCounts)
 {
     OpenRows(0u);

@@ -381,7 +381,14 @@ STDMETHODIMP IMS::CompareEntryIDs(ULONG size1, LPENTRYID id1, ULONG size2, LPENT
     *result = FALSE;
     if (FIsInvalidEID(size1, id1) || FIsInvalidEID(size2, id2))
         return SetErrorStatus(MAPI_E_INVALID_ENTRYID, QMC_ERR_INVALID_ENTRYID);
-    const EID *a = (const EID *)id1, *b = (const EID *)id2;
+    // Another store object of the database numbers its folders its own way:
+    // both identifiers are taken as this store's before they are compared.
+    EID first = *(const EID *)id1, second = *(const EID *)id2;
+    CSLockOut();
+    LocalizeEID(&first, false);
+    LocalizeEID(&second, false);
+    CSUnLock();
+    const EID *a = &first, *b = &second;
     bool same = memcmp(a->flags, b->flags, 4) == 0 && a->type == b->type && SameRefs(a->parent, b->parent) &&
                 a->ownNoteId == b->ownNoteId && a->parentNoteId == b->parentNoteId;
     // A message is its note: the row it was listed at is no part of its identity.

@@ -605,6 +605,35 @@ TEST_F(QueueTest, AFolderMadeThroughOneStoreServesTheOther)
     theirs->Release();
 }
 
+// A store object logged on later numbers a folder otherwise than the one
+// that made it; both know it as the same folder.
+TEST_F(QueueTest, StoreObjectsNumberingAFolderOtherwiseCompareItEqual)
+{
+    LPMAPIFOLDER subtree = client->Folder("IPM Subtree");
+    ASSERT_TRUE(subtree);
+    LPMAPIFOLDER made = nullptr;
+    ASSERT_EQ(S_OK, subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Temp", nullptr, nullptr, 0, &made));
+    std::string temp = StoreSession::Binary(made, PR_ENTRYID);
+    made->Release();
+    ASSERT_EQ(S_OK, subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Plans", nullptr, nullptr, 0, &made));
+    std::string ours = StoreSession::Binary(made, PR_ENTRYID);
+    made->Release();
+    ASSERT_EQ(S_OK, subtree->DeleteFolder(52, (LPENTRYID)temp.data(), 0, nullptr, DEL_FOLDERS));
+    subtree->Release();
+
+    SpoolerLogOn();
+    LPMAPIFOLDER plans = spooler->Folder("IPM Subtree/Plans");
+    ASSERT_TRUE(plans);
+    std::string theirs = StoreSession::Binary(plans, PR_ENTRYID);
+    plans->Release();
+    ASSERT_NE(ours, theirs) << "each store numbered the folder its own way";
+    for (LPMDB store : {client->store, spooler->store}) {
+        ULONG same = FALSE;
+        ASSERT_EQ(S_OK, store->CompareEntryIDs(52, (LPENTRYID)ours.data(), 52, (LPENTRYID)theirs.data(), 0, &same));
+        EXPECT_TRUE(same);
+    }
+}
+
 TEST_F(QueueTest, ReceiveFoldersByClass)
 {
     LPMDB store = client->store;

@@ -53,6 +53,18 @@ Compound* Find(HCOMPOUND handle)
     return it == table.open.end() ? nullptr : it->second.get();
 }
 
+// The capacity after `capacity`: fourfold, and past 64 KB (a long text,
+// likely a page of megabytes) room for 16 MB at once, so that such a text is
+// seldom copied into new memory; capacity not written takes no pages, and
+// CompoundTextClose gives back what a shorter text left unused.
+const size_t kLongText = 0x10000, kLongTextRoom = 16u << 20;
+
+size_t Grown(size_t capacity)
+{
+    size_t grown = capacity * 4;
+    return grown > kLongText && capacity < kLongTextRoom ? std::max(grown, kLongTextRoom) : grown;
+}
+
 CoreStatus Record(Compound* c, uint16_t signature, const void* a, size_t aLength, const void* b = nullptr,
                   size_t bLength = 0)
 {
@@ -60,10 +72,8 @@ CoreStatus Record(Compound* c, uint16_t signature, const void* a, size_t aLength
         return CORE_ERR_TOOBIG;
     CDHEADER header = {signature, (uint16_t)(sizeof header + aLength + bLength)};
     size_t at = c->bytes.size();
-    // Grown fourfold: a rich text of megabytes is copied into new memory
-    // fewer times, and capacity not yet written takes no pages.
     if (at + header.length > c->bytes.capacity())
-        c->bytes.reserve(std::max(at + header.length, c->bytes.capacity() * 4));
+        c->bytes.reserve(std::max(at + header.length, Grown(c->bytes.capacity())));
     c->bytes.resize(at + header.length);
     uint8_t* out = c->bytes.data() + at;
     memcpy(out, &header, sizeof header);
@@ -337,6 +347,9 @@ CoreStatus CORE_API CompoundTextClose(HCOMPOUND compound)
     Compound* c = Find(compound);
     if (!c)
         return CORE_ERR_BAD_COMPOUND;
+    // The note keeps the value: not with more room than twice its bytes.
+    if (c->bytes.capacity() > 2 * c->bytes.size())
+        c->bytes.shrink_to_fit();
     CoreStatus status =
         core::AppendItemValue(c->note, 0, c->item.c_str(), (uint16_t)c->item.size(), std::move(c->bytes));
     CompoundTextDiscard(compound);

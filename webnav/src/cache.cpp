@@ -225,15 +225,6 @@ const char* UrlOf(const URLEntry* e)
     return At<char>(e->url);
 }
 
-bool IsZero(const void* p, size_t n)
-{
-    const unsigned char* b = (const unsigned char*)p;
-    for (size_t i = 0; i < n; i++)
-        if (b[i])
-            return false;
-    return true;
-}
-
 // The entry of a canonical URL (its hash given), null when absent.
 URLEntry* Find(const char* canonical, uint32_t hash)
 {
@@ -279,10 +270,10 @@ void ChangeIds(URLEntry* e, Change change)
     NoteKey after = KeyOf(e->replica, e->unid);
     if (before == after)
         return;
-    if (!IsZero(&before.unid, sizeof before.unid))
+    if (!IsZeroId(&before.unid, sizeof before.unid))
         byNote->Remove(HashNote(before), e);
     // The first entry to name a note stays the one found by it.
-    if (!IsZero(&e->unid, sizeof e->unid))
+    if (!IsZeroId(&e->unid, sizeof e->unid))
         byNote->InsertUnless(HashNote(after), e, SameNote(after));
 }
 
@@ -356,13 +347,13 @@ URLEntry* Add(const char* canonical)
 void SetIds(URLEntry* e, const char* key, const TIMEDATE* replica, const UNIVERSALNOTEID* unid)
 {
     ChangeIds(e, [&] {
-        if (replica && !IsZero(replica, sizeof *replica)) {
-            if (!IsZero(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
+        if (replica && !IsZeroId(replica, sizeof *replica)) {
+            if (!IsZeroId(&e->replica, sizeof e->replica) && memcmp(&e->replica, replica, sizeof *replica) != 0)
                 xprintf("\n\nAUTIC: Conflicting DBReplicaIDs for URL %s\n\n", key);
             e->replica = *replica;
         }
-        if (unid && !IsZero(unid, sizeof *unid)) {
-            if (!IsZero(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
+        if (unid && !IsZeroId(unid, sizeof *unid)) {
+            if (!IsZeroId(&e->unid, sizeof e->unid) && memcmp(&e->unid, unid, sizeof *unid) != 0)
                 xprintf("\n\nAUTIC: Conflicting NoteUNIDs for URL %s\n\n", key);
             e->unid = *unid;
         }
@@ -391,7 +382,7 @@ URLEntry* FindUNID(const TIMEDATE* replica, const UNIVERSALNOTEID* unid, bool kn
         return memcmp(&e->unid, unid, sizeof *unid) == 0 && TimeDateCollate(&e->replica, replica) == 0 &&
                (!known || e->stub != -1);
     };
-    if (byNote && !IsZero(unid, sizeof *unid)) {
+    if (byNote && !IsZeroId(unid, sizeof *unid)) {
         URLEntry* found = FindNote(KeyOf(*replica, *unid));
         if (!found)
             return nullptr;
@@ -494,6 +485,22 @@ void Leave(ImageHolder* holder)
 }
 
 }  // namespace
+
+int IsZeroId(const void* p, size_t n)
+{
+    // Ids are whole words: read a word at a time (asked several times per link).
+    const unsigned char* b = (const unsigned char*)p;
+    uint32_t any = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t word;
+        memcpy(&word, b + i, 4);
+        any |= word;
+    }
+    for (; i < n; i++)
+        any |= b[i];
+    return any == 0 ? 1 : 0;
+}
 
 CoreStatus InitURLCache()
 {
@@ -630,7 +637,7 @@ CoreStatus GetOrMakeURLTarget(const char* key, const TIMEDATE* replica, TIMEDATE
     size_t length;
     uint32_t hash = HashText(key, &length);
     URLEntry* e = Find(key, hash);
-    if (e && !IsZero(&e->unid, sizeof e->unid)) {
+    if (e && !IsZeroId(&e->unid, sizeof e->unid)) {
         *targetReplica = e->replica;
         *target = e->unid;
         return 0;

@@ -37,6 +37,8 @@ CoreStatus InitURLCache();
 // database at `path` and the link targets it names (null or empty: nothing).
 // The core's status, or 13278, 13279, 13150 for a note that cannot be read.
 CoreStatus InitGlobalCache(const char* path);
+// Whether an id (a replica id, a universal note id) is all zero.
+int IsZeroId(const void* id, size_t size);
 // Bucket of a canonical URL (-1 for an empty one).
 int URLBucket(const char* url);
 

@@ -2,6 +2,7 @@
 #include "HTMLFormat.h"
 
 #include "HTMLLegal.h"
+#include "HTMLScan.h"
 
 #include "../src/navlog.h"
 #include "../src/page.h"
@@ -290,7 +291,7 @@ private:
     {
         // The text is kept in the element's own block (FreeElements knows it
         // by its place).
-        size_t length = text ? strlen(text) + 1 : 0;
+        size_t length = text ? (size_t)(FindByteOrEnd(text, 0) - text) + 1 : 0;
         ElementInfo* e = (ElementInfo*)CutBlock(&cutter_, sizeof(ElementInfo) + length);
         if (!e) {
             NAVLogOutOfMemory("libhtml\\format", "CreateElement: Cannot allocate space for element buffer\n");

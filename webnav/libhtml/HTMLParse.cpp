@@ -1,6 +1,8 @@
 // The HTML marker parser.
 #include "HTMLParse.h"
 
+#include "HTMLScan.h"
+
 #include "../src/navlog.h"
 
 #include <cctype>
@@ -241,7 +243,7 @@ int ParseMarkType(const char* text)
 
 void clean_text(char* text)
 {
-    if (!text || !strchr(text, '&'))
+    if (!text || !*FindByteOrEnd(text, '&'))
         return;
     char* out = text;
     const char* in = text;
@@ -337,11 +339,9 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
         else if (verbatim)
             to = PlainEnd(cursor);
         else {
-            to = cursor;
-            while ((to = strchr(to, '<')) && !OpensTag(to))
-                to++;
-            if (!to)
-                to = cursor + strlen(cursor);
+            to = FindByteOrEnd(cursor, '<');
+            while (*to && !OpensTag(to))
+                to = FindByteOrEnd(to + 1, '<');
         }
         if (to > from && !pre && !verbatim && LayoutOnly(from, to)) {
             cursor = (char*)to;
@@ -380,8 +380,8 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             break;
 
         // A tag: from "<" to the first ">".
-        char* close = strchr(cursor, '>');
-        if (!close) {
+        char* close = FindByteOrEnd(cursor, '>');
+        if (!*close) {
             NAVLogMessage(13146, 0);
             break;
         }

@@ -28,14 +28,6 @@ const size_t kTextPieceMax = 0xFFFF - 2;  // a text item's bytes behind its type
 const uint32_t kBulletFont = 0x0A000100, kImageTextFont = 0x0A040100, kRuleFont = 0x0A000900;
 const uint32_t kLinkHotspot = 0x1008, kImageHotspot = 0x1000, kIsmapHotspot = 0x3000;
 
-bool IsZero(const void* p, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (((const uint8_t*)p)[i])
-            return false;
-    return true;
-}
-
 CoreStatus SetText(NoteHandle note, const char* item, const char* text)
 {
     CoreStatus status = QSFItemSetText(note, item, text, (uint16_t)strnlen(text, 0xFFFF));
@@ -389,7 +381,7 @@ CoreStatus NewLinkTargetId(void* db, UNIVERSALNOTEID* oid)
     for (int attempt = 0; attempt < 2; attempt++) {
         if (CoreStatus status = QSFDbGenerateOID((DatabaseHandle)(uintptr_t)db, oid))
             return status;
-        if (!IsZero(oid, sizeof *oid))
+        if (!IsZeroId(oid, sizeof *oid))
             return 0;
     }
     xprintf("Unable to get a non-NULL UNID for a URL.\n");
@@ -443,7 +435,7 @@ CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, 
             return fail(13150, 0, url);
         if ((status = QSFNoteOpenByUNID(db, &unid, kOpenStub, &note)))
             return fail(13151, status, nullptr);
-    } else if (GetURLInfoFromCache(url, &replica, &unid, &stub) && !IsZero(&unid, sizeof unid) &&
+    } else if (GetURLInfoFromCache(url, &replica, &unid, &stub) && !IsZeroId(&unid, sizeof unid) &&
                QSFDbGetNoteInfoByUNID(db, &unid, &existing, nullptr, nullptr) == 0) {
         // A note already made under the URL's id (a retrieval that failed after
         // the note's first save) is taken again: no second note gets that id.
@@ -452,7 +444,7 @@ CoreStatus HTMLDbPrep(const char* path, const char* url, DatabaseHandle* dbOut, 
     } else {
         if ((status = QSFNoteCreate(db, &note)))
             return fail(13135, status, nullptr);
-        if (!IsURLCached(url) || IsZero(&unid, sizeof unid)) {
+        if (!IsURLCached(url) || IsZeroId(&unid, sizeof unid)) {
             if ((status = QSFItemSetText(note, "Form", "HTMLForm", 8)) || (status = QSFNoteUpdate(note, kUpdateNew)))
                 return fail(13135, status, nullptr);
             QSFNoteGetInfo(note, NOTE_INFO_OID, &unid);

@@ -33,7 +33,8 @@ constexpr uint32_t AT_END_QUIET = 0x00A00000;
 constexpr uint32_t AT_START_QUIET = 0x00400000;
 
 // Characters the engine names.
-constexpr unsigned char CH_ANY = 1, CH_RUN = 2, CH_SOFT_HYPHEN = 3, CH_DASH = 0x97;
+constexpr unsigned char CH_ANY = 1, CH_RUN = 2, CH_SOFT_HYPHEN = 3, CH_DASH = 0x97,
+                         CH_MIDDLE_DOT = 0xB7;
 // The Dutch letter ij (internal codes of the client's \xFF and \x9F).
 constexpr unsigned char CH_IJ = 0xFD, CH_IJ_CAPITAL = 0xDD;
 

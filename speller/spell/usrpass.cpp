@@ -105,11 +105,10 @@ int ICusrver(const char* word, int len, ICBuff* icb) {
     return RES_NOTFOUND;
 }
 
-int ICusrcor(ICBuff* icb) {
-    WorkRec* w = icb->work;
-    const char* word = icb->word;
-    int len = icb->wordLen;
-    if (len < 2 || !OpenSlot(icb, 0)) return RES_NOTFOUND;
+namespace {
+
+// One pass of one-letter edits of word[0..len) against the user dictionaries.
+int UserPass(int pass, const char* word, int len, ICBuff* icb) {
     char letters[64];
     int nl = LetterTable(letters);
     char cand[kMaxWord + 2];
@@ -118,7 +117,7 @@ int ICusrcor(ICBuff* icb) {
         cand[n] = 0;
         if (ICusrchk(cand, n, icb) == RES_FOUND) added = RES_FOUND;
     };
-    switch (w->request) {
+    switch (pass) {
     case 104:   // swap adjacent letters
         for (int i = 0; i + 1 < len; ++i) {
             if (word[i] == word[i + 1]) continue;
@@ -155,6 +154,38 @@ int ICusrcor(ICBuff* icb) {
             }
         break;
     default: break;
+    }
+    return added;
+}
+
+// French capitals are often typed without their accent ("Ecole"): the accented
+// small letter a capitalised word may begin with, or 0.
+char AccentedFirst(const ICBuff* icb, const char* word) {
+    if (icb->settings->language != 5 || !MaskHas(icb->work->typedMask, 0) ||
+        !(Att(icb->settings->att, word[0]) & AT_VOWEL))
+        return 0;
+    switch (word[0]) {
+    case 'a': return '\xE2';
+    case 'e': return '\xE9';
+    case 'i': return '\xEE';
+    case 'o': return '\xF4';
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int ICusrcor(ICBuff* icb) {
+    const char* word = icb->word;
+    int len = icb->wordLen;
+    if (len < 2 || !OpenSlot(icb, 0)) return RES_NOTFOUND;
+    int pass = icb->work->request;
+    int added = UserPass(pass, word, len, icb);
+    if (char accented = AccentedFirst(icb, word)) {
+        char again[kMaxWord + 1];
+        memcpy(again, word, len + 1);
+        again[0] = accented;
+        if (UserPass(pass, again, len, icb) == RES_FOUND) added = RES_FOUND;
     }
     return added;
 }

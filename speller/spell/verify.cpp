@@ -74,6 +74,35 @@ int Lookup(char* word, int len, ICBuff* icb) {
     return icb->settings->compoundRules ? ICcompound(word, len, icb) : ICverify(word, len, icb);
 }
 
+// Catalan writes the geminate l with a middle dot ("col·legi"); a soft hyphen
+// typed between the two l stands where the dot belongs. Found, the dotted
+// form becomes the word, its capitals shifted past the dot.
+int MiddleDot(char* word, int* len, ICBuff* icb) {
+    WorkRec* w = icb->work;
+    if (icb->settings->language != 3 || !HasMask(w->softMask) || *len >= kMaxWord) return RES_NOTFOUND;
+    for (int i = 1; i < *len; ++i) {
+        if (!MaskHas(w->softMask, i) || word[i - 1] != 'l' || word[i] != 'l') continue;
+        char dotted[kMaxWord + 1];
+        memcpy(dotted, word, i);
+        dotted[i] = static_cast<char>(CH_MIDDLE_DOT);
+        memcpy(dotted + i + 1, word + i, *len - i + 1);
+        uint32_t shifted[2] = {0, 0};
+        for (int k = 0; k < *len; ++k)
+            if (MaskHas(w->typedMask, k)) MaskSet(shifted, k < i ? k : k + 1);
+        TypedState keep(w);
+        w->typedMask[0] = shifted[0];
+        w->typedMask[1] = shifted[1];
+        if (Lookup(dotted, *len + 1, icb) != RES_FOUND) continue;
+        keep.mask_[0] = shifted[0];
+        keep.mask_[1] = shifted[1];
+        memcpy(word, dotted, *len + 2);
+        icb->wordLen = static_cast<uint16_t>(++*len);
+        icb->detail |= DT_USER_REPL;
+        return RES_FOUND;
+    }
+    return RES_NOTFOUND;
+}
+
 }  // namespace
 
 // The found-word checks: capitalisation first, since it picks the homograph
@@ -601,6 +630,7 @@ int ICprever(char* word, int pre, ICBuff* icb) {
     if (icb->leadingHyphen && TakeLeadingHyphen(word, &len, icb, &r)) return r;
     r = Lookup(word, len, icb);
     if (icb->detail & DT_USER_PROPOSED) return r;
+    if (r == RES_NOTFOUND) r = MiddleDot(word, &len, icb);
     if (r == RES_NOTFOUND && icb->leadingApos && (lang == 16 || lang == 11 || lang == 6) && len < kMaxWord) {
         char with[kMaxWord + 1];
         with[0] = '\'';

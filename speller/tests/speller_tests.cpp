@@ -25,7 +25,7 @@ public:
 // Language indices of the client's table.
 enum {
     kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13,
-    kGreek = 16, kPolish = 19, kRussian = 20, kCzech = 25, kRussianWithoutJo = 26
+    kGreek = 16, kPolish = 19, kRussian = 20, kCatalan = 21, kCzech = 25, kRussianWithoutJo = 26
 };
 
 std::string DicDir() {
@@ -403,6 +403,19 @@ TEST(SpellerUser, UserWordsCorrectOneLetterSlips) {
     EXPECT_TRUE(sp.Corrections(&r).empty());
     EXPECT_EQ(SPELL_LIST_READY, r);
     EXPECT_EQ(std::vector<std::string>{"Ombra"}, sp.Corrections(&r));
+}
+
+TEST(SpellerUser, FrenchCapitalsTypedWithoutTheirAccentFindUserWords) {
+    // Capitals are often typed without their accent: the user passes try the
+    // accented first letter too ("Elodinae": two letters swapped, E for É).
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kCanadianFrench));
+    ASSERT_EQ(1, sp.Add("\xC9" "lodiane"));
+    ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify("Elodinae"));
+    bool user = false;
+    for (int call = 0; call < 30 && !user; ++call)
+        for (const std::string& s : sp.Corrections()) user |= s == "\xC9" "lodiane";
+    EXPECT_TRUE(user);
 }
 
 TEST(SpellerUser, TenSuggestionsFitElevenAreCut) {
@@ -837,6 +850,8 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
         {kCanadianFrench, "s'y", SPELL_CORRECT},
         {kCanadianFrench, "l'maison", SPELL_NOT_FOUND},   // no elision before a consonant
         {kCanadianFrench, "maison-moi", SPELL_NOT_FOUND}, // a noun takes no pronoun
+        {kCatalan, "il\x03lusi\xF3", SPELL_CORRECT},      // a soft hyphen stands for the middle dot
+        {kCatalan, "Il\x03lusi\xF3", SPELL_CORRECT},
     };
     for (const auto& c : cases) {
         Speller sp;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clitic.h"
 #include "lookup.h"
 #include "userdict.h"
 
@@ -472,6 +473,9 @@ bool Corrector::Accept(DicEntry* e) {
     }
     if (s_->language != 11 && ((flags & EF_10) || ((flags & EF_NOT_ALONE) && w->typedClass == 0))) return true;
     if ((flags & EF_ALT) && !(w->softMask[0] | w->softMask[1])) return true;
+    if (s_->clitics && (icb_->cliticPrefix[0] || icb_->cliticSuffix[0]) &&
+        !SFcltscr(e->word, e->len, e->nattrs >= 3 ? e->attrs[0] : 0, icb_))
+        return true;
     char word[kMaxWord + 1];
     memcpy(word, e->word, e->len + 1);
     // The user dictionaries may exclude the word; their verdict is not this word's.

@@ -1004,3 +1004,88 @@ TEST_F(Engine, FrenchClitics) {
     EXPECT_EQ(RES_FOUND, Verify("maison")) << "plain words are untouched";
     EXPECT_STREQ("", icb.cliticPrefix);
 }
+
+// Clitics of the other Romance languages, on their real dictionaries: the
+// verdict, the form proposed, and the flag that says why.
+struct CliticCase {
+    const char* word;
+    int rc;
+    const char* proposed;   // the suggestion, when one is made
+    uint32_t flag;          // a flag the verdict sets (0: none checked)
+    const char* why;
+};
+
+class RomanceClitics : public Engine {
+protected:
+    void Check(const char* code, uint8_t language, const std::vector<CliticCase>& cases, uint32_t secVariety = 0x40) {
+        ASSERT_TRUE(Open(DicDir(), 0x80, code, language)) << code;
+        icb.secVariety = secVariety;
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.rc, Verify(c.word)) << code << " " << c.word << ": " << c.why;
+            if (c.proposed[0]) EXPECT_STREQ(c.proposed, icb.suggText) << code << " " << c.word;
+            if (c.flag) EXPECT_TRUE(icb.flags & c.flag) << code << " " << c.word << " flags " << icb.flags;
+        }
+    }
+};
+
+TEST_F(RomanceClitics, Italian) {
+    Check("it", 9, {
+        {"mangiarlo", RES_FOUND, "", 0, "the infinitive mangiare without its e, and lo"},
+        {"mangiarelo", RES_SUGGESTED, "mangiarlo", 0x1000, "the infinitive's e drops before the pronoun"},
+        {"casalo", RES_NOTFOUND, "", 0, "a noun takes no pronoun"},
+        {"l'abbaino", RES_FOUND, "", 0, "an article elided before a vowel"},
+        {"l'casa", RES_CONDITIONAL, "", 0x01, "no elision before a consonant and a vowel"},
+        {"c'abbaino", RES_CONDITIONAL, "", 0x01, "c' elides only before e and i"},
+        {"l'avoro", RES_SUGGESTED, "lavoro", 0x2000, "the letter belongs to the word"},
+        {"lavoro'", RES_FOUND, "", 0, "a trailing apostrophe that is punctuation"},
+        {"dell'", RES_CONDITIONAL, "", 0x10, "an article alone"},
+    });
+}
+
+TEST_F(RomanceClitics, Catalan) {
+    Check("ct", 3, {
+        {"l'home", RES_FOUND, "", 0, "article before a vowel"},
+        {"d'aigua", RES_FOUND, "", 0, ""},
+        {"l'casa", RES_CONDITIONAL, "", 0x01, "no elision before a consonant"},
+        {"fer-ho", RES_FOUND, "", 0, "a hyphen after a verb ending in a consonant"},
+        {"veure'l", RES_FOUND, "", 0, "an apostrophe after a verb ending in a vowel"},
+        {"fer'l", RES_CONDITIONAL, "", 0x02, "no apostrophe after a consonant"},
+        {"casa-ho", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+    });
+}
+
+TEST_F(RomanceClitics, SpanishStress) {
+    Check("sp", 8, {
+        {"hacerlo", RES_FOUND, "", 0, "one pronoun after a verb stressed on its last syllable"},
+        {"compr\xE1rmelo", RES_FOUND, "", 0, "two pronouns: the stress wants its accent"},
+        {"comprarmelo", RES_SUGGESTED, "compr\xE1rmelo", 0x04, "proposed with the accent"},
+        {"hac\xE9rlo", RES_SUGGESTED, "hacerlo", 0x04, "one pronoun wants no accent"},
+        {"COMPRARMELO", RES_FOUND, "", 0, "capitals written without accents"},
+        {"casalo", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+        {"compr\xE1rm\xE9lo", RES_NOTFOUND, "", 0, "never two accents"},
+    }, 0x80);
+}
+
+TEST_F(RomanceClitics, Portuguese) {
+    Check("po", 12, {
+        {"faz\xEA-lo", RES_FOUND, "", 0, "the infinitive fazer lost its r"},
+        {"compr\xE1-lo", RES_FOUND, "", 0, ""},
+        {"compra-o", RES_FOUND, "", 0, "a plain pronoun after a vowel"},
+        {"fazer-o", RES_SUGGESTED, "faz\xEA-lo", 0x80000, "after r the pronoun is lo"},
+        {"d\xE1-me", RES_FOUND, "", 0, ""},
+        {"cidade-me", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+    }, 0x80);
+}
+
+TEST_F(RomanceClitics, LoneCliticsAndCapitals) {
+    Check("fr", 5, {
+        {"-moi", RES_CONDITIONAL, "", 0x10, "a pronoun alone after its hyphen"},
+        {"qu'", RES_CONDITIONAL, "", 0x10, "an article alone"},
+        {"l'HOmme", RES_SUGGESTED, "Homme", FL_CAPS, "the stem re-capitalised"},
+        {"Donne-T-Il", RES_SUGGESTED, "Donne", FL_CAPS, "the pronoun follows the verb's capitals"},
+        {"L'homme", RES_FOUND, "", 0, ""},
+        {"DONNE-T-IL", RES_FOUND, "", 0, ""},
+    });
+    EXPECT_EQ(RES_SUGGESTED, Verify("Donne-T-Il"));
+    EXPECT_STREQ("-t-il", icb.cliticSuffix) << "French puts the clitics back around the replacement";
+}

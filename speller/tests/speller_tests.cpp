@@ -24,7 +24,8 @@ public:
 
 // Language indices of the client's table.
 enum {
-    kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kGerman = 7, kFinnish = 13,
+    kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kItalian = 5, kSpanish = 6, kGerman = 7,
+    kPortuguese = 12, kFinnish = 13,
     kGreek = 16, kPolish = 19, kRussian = 20, kCatalan = 21, kCzech = 25, kRussianWithoutJo = 26
 };
 
@@ -850,6 +851,15 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
         {kCanadianFrench, "s'y", SPELL_CORRECT},
         {kCanadianFrench, "l'maison", SPELL_NOT_FOUND},   // no elision before a consonant
         {kCanadianFrench, "maison-moi", SPELL_NOT_FOUND}, // a noun takes no pronoun
+        {kItalian, "mangiarlo", SPELL_CORRECT},           // enclitics of the other Romance languages
+        {kItalian, "l'abbaino", SPELL_CORRECT},
+        {kSpanish, "hacerlo", SPELL_CORRECT},
+        {kSpanish, "compr\xE1rmelo", SPELL_CORRECT},
+        {kSpanish, "comprarmelo", SPELL_NOT_FOUND},           // the accent the stress wants is missing
+        {kPortuguese, "faz\xEA-lo", SPELL_CORRECT},
+        {kPortuguese, "cidade-me", SPELL_NOT_FOUND},
+        {kCatalan, "fer-ho", SPELL_CORRECT},
+        {kCatalan, "l'home", SPELL_CORRECT},
         {kCatalan, "il\x03lusi\xF3", SPELL_CORRECT},      // a soft hyphen stands for the middle dot
         {kCatalan, "Il\x03lusi\xF3", SPELL_CORRECT},
     };
@@ -864,6 +874,21 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
     std::vector<std::string> got = sp.Corrections();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ("l'homme", got[0]);
+    // Capitals: the clitics follow the stem, the stem the dictionary.
+    struct { int index; const char* typed; const char* proposed; } caps[] = {
+        {kCanadianFrench, "Donne-T-Il", "Donne-t-il"},
+        {kCanadianFrench, "l'HOmme", "l'Homme"},
+        {kSpanish, "comprarmelo", "compr\xE1rmelo"},
+        {kPortuguese, "fazer-o", "faz\xEA-lo"},
+    };
+    for (const auto& c : caps) {
+        Speller s2;
+        ASSERT_TRUE(s2.Open(c.index));
+        EXPECT_EQ(SPELL_NOT_FOUND, s2.Verify(c.typed)) << c.typed;
+        got = s2.Corrections();
+        ASSERT_FALSE(got.empty()) << c.typed;
+        EXPECT_EQ(c.proposed, got[0]) << c.typed;
+    }
 }
 
 }  // namespace

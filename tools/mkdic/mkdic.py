@@ -11,7 +11,10 @@ writes, beside them, what the tests need:
                      lists (Debian ships no Finnish word list) for the
                      morphology interface, and the data file of its stand-in
   DIR/varen{it,sp,du,sw,da,ct}1.dic   Italian, Spanish, Dutch, Swedish, Danish
-                     and Catalan, from witalian ... wcatalan
+                     and Catalan, from witalian ... wcatalan; the French,
+                     Italian, Spanish, Portuguese and Catalan files carry a
+                     clitic section and their stems' clitic classes (from
+                     hunspell's affix flags, see *_clitics below)
   DIR/varenno1.dic   Norwegian (bokmaal 0x80, nynorsk 0x40)
   DIR/varenpo1.dic   Portuguese (portuguese 0x80, brazilian 0x40)
   DIR/<code>-words.txt   every compiled word in the client's character set
@@ -40,6 +43,7 @@ Codes: 1..L are literal strings of the pool (offset = little-endian pair-code
 """
 
 import argparse
+import functools
 import os
 import re
 import shutil
@@ -1055,9 +1059,54 @@ def french_clitics(args, entries):
         c = (1 if e.low[0] in vowels else 0) | (0x20 if e.low in verbs else 0)
         if c:
             e.attrs = bytes([c, 0, 0x80])
-    count = 64
+    return clitic_table(dict(clitics), 64)
+
+
+# --- Romance clitics ---------------------------------------------------------
+
+def hunspell_affixes(args, name):
+    """A hunspell dictionary's affix rules and stems: ({flag: [(strip, add,
+    condition)]} of its prefixes, the same of its suffixes, [(stem, flags,
+    morphological fields)])."""
+    path = os.path.join(args.hunspell_dir, name + '.aff')
+    if not os.path.exists(path):
+        raise SystemExit('mkdic: %s is missing (hunspell dictionaries are installed by scripts/setup)' % path)
+    aff = open(path, encoding='utf-8', errors='replace').read()
+    long_flags = re.search(r'^FLAG\s+long', aff, re.M) is not None
+    split = (lambda f: {f[i:i + 2] for i in range(0, len(f), 2)}) if long_flags else set
+    rules = {'PFX': {}, 'SFX': {}}
+    for line in aff.split('\n'):
+        f = line.split()
+        if len(f) >= 5 and f[0] in rules:
+            strip = '' if f[2] == '0' else f[2]
+            add = '' if f[3] == '0' else f[3].split('/', 1)[0]
+            rules[f[0]].setdefault(f[1], []).append((strip, add, f[4]))
+    stems = []
+    dic = open(os.path.realpath(os.path.join(args.hunspell_dir, name + '.dic')), encoding='utf-8', errors='replace')
+    for line in dic.read().split('\n')[1:]:
+        fields = line.split(None, 1)
+        if not fields:
+            continue
+        stem, _, flags = fields[0].partition('/')
+        stems.append((stem, split(flags), fields[1] if len(fields) > 1 else ''))
+    return rules['PFX'], rules['SFX'], stems
+
+
+def apply_suffix(stem, rule):
+    """The form a suffix rule makes of a stem, or None when it does not apply."""
+    strip, add, cond = rule
+    if cond != '.' and not re.search('(?:' + cond + ')$', stem):
+        return None
+    if strip and not stem.endswith(strip):
+        return None
+    return stem[:len(stem) - len(strip)] + add
+
+
+def clitic_table(clitics, count=256):
+    """The clitic section: 4-byte big-endian entries, compatibility bits << 16
+    | hash, in an open-addressing table probed as the engine probes it."""
     table = [0] * count
-    for low, bits in clitics:
+    for low, bits in sorted(clitics.items()):
         h, x = sl_hash(low)
         slot, grow = x & (count - 1), h & 7
         stp = 3 - grow
@@ -1070,6 +1119,229 @@ def french_clitics(args, entries):
         else:
             raise SystemExit('mkdic: clitic table full at %r' % low)
     return b''.join(struct.pack('>I', v) for v in table)
+
+
+def elision_prefixes(pfx):
+    """{flag: {prefix up to its apostrophe}} of the prefix rules that elide."""
+    out = {}
+    for flag, rs in pfx.items():
+        for strip, add, cond in rs:
+            if "'" in add:
+                out.setdefault(flag, set()).add(add.lower()[:add.index("'") + 1])
+    return out
+
+
+def prefix_classes(stems, elisions, limit):
+    """Numbers the combinations of elision flags the stems carry, the most
+    common first, at most `limit`; a rarer combination takes the largest
+    numbered one it contains. ({stem: class}, {class: flags})."""
+    counts = {}
+    combo_of = {}
+    for stem, flags, _ in stems:
+        combo = frozenset(f for f in flags if f in elisions)
+        if combo:
+            combo_of[stem] = combo_of.get(stem, frozenset()) | combo
+    for combo in combo_of.values():
+        counts[combo] = counts.get(combo, 0) + 1
+    numbered = sorted(counts, key=lambda c: (-counts[c], sorted(c)))[:limit]
+    number = {c: n + 1 for n, c in enumerate(numbered)}
+    classes = {}
+    for stem, combo in combo_of.items():
+        n = number.get(combo)
+        if n is None:
+            inside = [c for c in numbered if c <= combo]
+            n = number[max(inside, key=len)] if inside else None
+        if n:
+            classes[stem] = n
+    return classes, {n: c for c, n in number.items()}
+
+
+def give_clitic_classes(entries, classes, variety):
+    """Sets the clitic class byte of the entries whose lower-case word has one."""
+    for e in entries:
+        c = classes.get(e.low, 0)
+        if c:
+            e.attrs = bytes([c, e.attrs[0] if len(e.attrs) == 2 else 0, e.attrs[-1] if e.attrs else variety])
+
+
+def stem_classes(stems, classes, suffix_class):
+    """{lower-case stem: clitic class byte} of hunspell's stems: the prefix
+    class `classes` gives it, ORed with what suffix_class(its flags) adds."""
+    by_stem = {}
+    for stem, flags, _ in stems:
+        low = low_internal(stem)
+        c = classes.get(stem, 0) | suffix_class(flags) if low is not None else 0
+        if c:
+            by_stem[low] = by_stem.get(low, 0) | c
+    return by_stem
+
+
+def low_internal(word):
+    b = usable(word)
+    return lower(b) if b is not None else None
+
+
+def italian_clitics(args, entries):
+    """Italian, from hunspell-it's affix flags: the elided articles and
+    prepositions its prefix rules write ("l'", "dell'", "un'") and the stems
+    that take each set of them (prefix classes 1-11), the enclitic pronouns its
+    infinitive rules join ("farlo": "fare" less e, "lo") and the infinitives that
+    take them (bit 0x10). Beside them the words the language writes with an
+    apostrophe (authored: "ch'", "finch'", "senz'", "grand'")."""
+    pfx, sfx, stems = hunspell_affixes(args, 'it_IT')
+    elisions = elision_prefixes(pfx)
+    classes, flags_of = prefix_classes(stems, elisions, 11)
+    bits = {}
+    for n, combo in flags_of.items():
+        for f in combo:
+            for p in elisions[f]:
+                bits[p] = bits.get(p, 0) | 1 << (n - 1)
+    for p in ("ch'", "finch'", "senz'", "grand'", "c'", "d'"):
+        bits[p] = bits.get(p, 0) | 0x7FF
+    enclitic = {}
+    for flag, rs in sfx.items():
+        tails = [add for strip, add, cond in rs if strip == 'e' and cond.endswith('re') and add]
+        if tails:
+            enclitic[flag] = tails
+    by_stem = stem_classes(stems, classes, lambda flags: 0x10 if any(f in enclitic for f in flags) else 0)
+    give_clitic_classes(entries, by_stem, 0x80)
+    table = {low_internal(p): b for p, b in bits.items()}
+    for tails in enclitic.values():
+        for t in tails:
+            if low_internal(t):
+                table[low_internal(t)] = 0x100
+    return clitic_table(table)
+
+
+def catalan_clitics(args, entries):
+    """Catalan, from hunspell-ca's affix flags: the elided articles and
+    pronouns of its prefix rules ("l'", "d'", "m'") and the four sets of stems
+    that take them (prefix classes 1-4), and the enclitic pronouns its verb
+    rules join with a hyphen after a consonant ("fer-ho": suffix class 2) or an
+    apostrophe after a vowel ("veure'l": class 1)."""
+    pfx, sfx, stems = hunspell_affixes(args, 'ca')
+    elisions = elision_prefixes(pfx)
+    classes, flags_of = prefix_classes(stems, elisions, 4)
+    class_bits = {1: 0x01, 2: 0x02, 3: 0x200, 4: 0x400}
+    table = {}
+    for n, combo in flags_of.items():
+        for f in combo:
+            for p in elisions[f]:
+                low = low_internal(p)
+                table[low] = table.get(low, 0) | class_bits[n]
+    # a verb flag's pronouns: after a vowel when one starts with an apostrophe
+    enclitic = {}
+    for flag, rs in sfx.items():
+        tails = [add for strip, add, cond in rs if not strip and cond == '.' and add[:1] in "-'"]
+        if len(tails) > 10:
+            vowel = any(t.startswith("'") for t in tails)
+            enclitic[flag] = (1 if vowel else 2, tails)
+    suffix_bits = {}
+    by_stem = stem_classes(stems, classes,
+                           lambda flags: functools.reduce(int.__or__, (enclitic[f][0] << 4 for f in flags
+                                                                        if f in enclitic), 0))
+    for cls, tails in enclitic.values():
+        for t in tails:
+            low = low_internal(t)
+            if low:
+                suffix_bits[low] = suffix_bits.get(low, 0) | cls
+    give_clitic_classes(entries, by_stem, 0x80)
+    for low, b in suffix_bits.items():
+        table[low] = table.get(low, 0) | b
+    return clitic_table(table)
+
+
+SP_PRONOUNS = ('me', 'te', 'se', 'nos', 'os', 'le', 'les', 'lo', 'la', 'los', 'las')
+SP_VOWELS = set(to_internal('aeiouáéíóúü'))
+
+
+def spanish_clitics(args, entries):
+    """Spanish, from hunspell-es's affix flags: the chains of enclitic pronouns
+    its infinitive rules join ("hacerlo", "dárselo") and the infinitives that
+    take them (suffix class 1, bits 0x200), each with its stress class: how
+    far from the end its stressed vowel stands. A pronoun's bits: 0x200 it
+    follows a verb, 0x02 a single pronoun (the stress stays where it was on a
+    verb stressed on its last syllable), 0x01 "nos" or "se" first (the s of a
+    verb in -mos drops before it: "vámonos")."""
+    pfx, sfx, stems = hunspell_affixes(args, 'es_ES')
+    chain = re.compile('^(?:%s){1,2}$' % '|'.join(SP_PRONOUNS))
+    import unicodedata
+    plain = lambda s: ''.join(c for c in unicodedata.normalize('NFD', s) if unicodedata.category(c) != 'Mn')
+    enclitic, pronouns = set(), set()
+    for flag, rs in sfx.items():
+        for strip, add, cond in rs:
+            if strip in ('ar', 'er', 'ir', 'ír') and plain(add[:len(strip)]) == plain(strip):
+                tail = add[len(strip):]
+            elif not strip and cond.endswith('r'):
+                tail = add
+            else:
+                continue
+            if chain.match(tail):
+                enclitic.add(flag)
+                pronouns.add(tail)
+    by_stem = {}
+    for stem, flags, _ in stems:
+        low = low_internal(stem)
+        if low is None or not flags & enclitic or not re.search('[aeií]r$', stem):
+            continue
+        last = max(i for i, c in enumerate(low) if c in SP_VOWELS)
+        by_stem[low] = (len(low) - last) | 0x10
+    give_clitic_classes(entries, by_stem, 0x80)
+    table = {}
+    for p in pronouns:
+        single = p in SP_PRONOUNS
+        table[low_internal(p)] = 0x200 | (0x02 if single else 0) | (0x01 if p.startswith(('nos', 'se')) else 0)
+    return clitic_table(table)
+
+
+def portuguese_clitics(args, entries):
+    """Portuguese, from hunspell-pt-pt: the pronouns its verb rules join with
+    a hyphen ("-me", "-lhe", "-lo", "-no") and the verbs' infinitives (tagged
+    CAT=v,T=inf: suffix class 1, bits 0x100) and the finite forms its
+    conjugation rules make of them (class 2, 0x200); other words keep class 0
+    (bits 0x80: no pronoun follows). A pronoun's class (authored, the
+    grammar's): 0x01 joins any verb form, 0x04 the l-forms after a verb's
+    dropped r, s or z ("fazê-lo"), 0x08 the plain o-forms after a vowel, 0x10
+    the n-forms after a nasal ("dão-no")."""
+    pfx, sfx, stems = hunspell_affixes(args, 'pt_PT')
+    pronouns = set()
+    for rs in sfx.values():
+        for strip, add, cond in rs:
+            if add.startswith('-') and add.count('-') == 1 and re.match('^-[a-z]+$', add):
+                pronouns.add(add)
+    words = {e.low for e in entries}
+    by_stem = {}
+    for stem, flags, morph in stems:
+        if 'CAT=v' not in morph or 'T=inf' not in morph:
+            continue
+        low = low_internal(stem)
+        if low is None:
+            continue
+        by_stem[low] = 0x01
+        for f in flags:
+            for rule in sfx.get(f, ()):
+                if '-' in rule[1]:
+                    continue
+                form = apply_suffix(stem, rule)
+                low = low_internal(form) if form else None
+                if low in words and low not in by_stem:
+                    by_stem[low] = 0x02
+    give_clitic_classes(entries, by_stem, 0xC0)
+    table = {}
+    for p in pronouns:
+        if re.match('^-l[oa]s?$', p):
+            cls = 0x04
+        elif re.match('^-[oa]s?$', p):
+            cls = 0x08
+        elif re.match('^-n[oa]s?$', p) and p != '-nos':
+            cls = 0x10
+        else:
+            cls = 0x01
+        table[low_internal(p)] = cls
+    return clitic_table(table)
+
+
+CLITICS = {'it': italian_clitics, 'ct': catalan_clitics, 'sp': spanish_clitics, 'po': portuguese_clitics}
 
 
 def finnish(args):
@@ -1242,7 +1514,12 @@ def main():
             compound = german_compounds(args, entries)
         elif lang['code'] in WORD_COMPOUND_LINKS:
             compound = word_compounds(entries, WORD_COMPOUND_LINKS[lang['code']], lang['varieties'], lang['code'])
-        clitic = french_clitics(args, entries) if lang['code'] == 'fr' else b''
+        if lang['code'] == 'fr':
+            clitic = french_clitics(args, entries)
+        elif lang['code'] in CLITICS:
+            clitic = CLITICS[lang['code']](args, entries)
+        else:
+            clitic = b''
         data = compile_dic(lang, entries, frequent, repeatable, corrections=corrections, compound=compound,
                            clitic=clitic, article_marks=article_rules(args) if lang['code'] == 'en' else None)
         check_round_trip(data, entries)

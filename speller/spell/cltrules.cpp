@@ -1,0 +1,331 @@
+// What each language asks of a stem and the enclitics behind it: French
+// subject pronouns agree with the verb's ending, Catalan pronouns take the
+// hyphen or the apostrophe the verb's ending wants, Spanish pronouns move the
+// stress (an accent where the stressed vowel is no longer the last but one),
+// Italian infinitives lose their final e ("farlo"), and Portuguese pronouns
+// take their l- or n-form after some endings ("fazê-lo", "dão-no").
+#include <cstdio>
+#include <cstring>
+
+#include "clitic.h"
+#include "lookup.h"
+
+namespace {
+
+bool EndsWith(const char* word, int len, const char* tail) {
+    int n = static_cast<int>(strlen(tail));
+    return len >= n && !memcmp(word + len - n, tail, n);
+}
+
+bool OneOf(const char* s, const char* const* list) {
+    for (; *list; ++list)
+        if (!strcmp(s, *list)) return true;
+    return false;
+}
+
+// The proposal stem + suffix, capitalised as the word was typed.
+int ProposeJoined(ICBuff* icb, const char* stem, int n, const char* suffix, uint32_t flags) {
+    char out[kMaxWord + 1];
+    int q = static_cast<int>(strlen(suffix));
+    if (n + q > kMaxWord) return RES_NOTFOUND;
+    memcpy(out, stem, n);
+    memcpy(out + n, suffix, q + 1);
+    const uint32_t* att = icb->settings->att;
+    WorkRec* w = icb->work;
+    if (w->typedClass == 2) SLrecap(out, n + q, 2, w->typedMask, 0, att);
+    else if (MaskHas(w->typedMask, 0)) out[0] = ToUpper(att, out[0]);
+    Propose(icb, out, flags);
+    return RES_SUGGESTED;
+}
+
+// --- Spanish ----------------------------------------------------------------
+
+char Acute(char c) {
+    switch (c) {
+    case 'a': return '\xE1';
+    case 'e': return '\xE9';
+    case 'i': return '\xED';
+    case 'o': return '\xF3';
+    case 'u': return '\xFA';
+    default: return c;
+    }
+}
+char Plain(char c) {
+    switch (static_cast<unsigned char>(c)) {
+    case 0xE1: return 'a';
+    case 0xE9: return 'e';
+    case 0xED: return 'i';
+    case 0xF3: return 'o';
+    case 0xFA: return 'u';
+    default: return c;
+    }
+}
+bool HasAcute(const char* s, int n, const uint32_t* att) {
+    for (int i = 0; i < n; ++i)
+        if (Att(att, s[i]) & AT_ACUTE) return true;
+    return false;
+}
+
+// The stress rule. `dict` is the stem as the dictionary has it (the typed
+// stem, one of its accent variants, or the typed stem with an s added).
+int Stress(ICBuff* icb, const char* word, int at, uint16_t bits, const StemInfo& st, const char* dict, int dn,
+           bool variant, bool sAdded) {
+    const uint32_t* att = icb->settings->att;
+    WorkRec* w = icb->work;
+    const char* suffix = word + at;
+    if (!(st.suf & bits)) {
+        if (variant) return RES_NOTFOUND;
+        icb->flags |= CF_AGREEMENT;
+        return RES_CONDITIONAL;
+    }
+    int pos = dn - st.stress;
+    if (!st.stress || pos < 0 || pos >= dn) return RES_NOTFOUND;
+    bool free = ((icb->secVariety & 0x80) && w->typedClass == 2) || MaskHas(w->typedMask, pos);
+    // Stressed on its last syllable: no vowel after the stressed one.
+    bool lastSyllable = true;
+    for (int i = pos + 1; i < dn; ++i) lastSyllable &= !(Att(att, dict[i]) & AT_VOWEL);
+    bool single = (bits & 0x02) && lastSyllable;
+    bool dropS = sAdded || ((bits & 0x01) && dict[dn - 1] == 's');
+    char t[kMaxWord + 2];
+    uint32_t joined = sAdded ? 0u : uint32_t(CF_JOINED);
+    if (HasAcute(dict, dn, att)) {
+        if (dropS) return ProposeJoined(icb, dict, dn - 1, suffix, joined);
+        if (variant && !free) return ProposeJoined(icb, dict, dn, suffix, CF_ACCENT);
+        return RES_FOUND;
+    }
+    if (variant) {
+        if (single) return ProposeJoined(icb, dict, dn, suffix, CF_ACCENT);
+        if (sAdded && free) return RES_FOUND;
+        int n = at;
+        memcpy(t, word, n);
+        if (sAdded) t[n++] = 's';
+        if (pos < n && (Att(att, t[pos]) & AT_ACUTE)) {
+            if (dropS) return sAdded ? RES_FOUND : ProposeJoined(icb, t, n - 1, suffix, CF_JOINED);
+            return RES_FOUND;
+        }
+        for (int i = 0; i < n; ++i) t[i] = Plain(t[i]);
+        if (pos < n) t[pos] = Acute(t[pos]);
+        return ProposeJoined(icb, t, dropS ? n - 1 : n, suffix, CF_ACCENT | (dropS ? joined : 0u));
+    }
+    if (single) return RES_FOUND;
+    memcpy(t, dict, dn);
+    int n = dn;
+    bool accent = false;
+    if (!free && Acute(t[pos]) != t[pos]) {
+        t[pos] = Acute(t[pos]);
+        accent = true;
+    }
+    uint32_t flags = accent ? uint32_t(CF_ACCENT) : 0u;
+    if (dropS) {
+        --n;
+        flags |= joined;
+    }
+    if (n == dn && !accent) return RES_FOUND;
+    return ProposeJoined(icb, t, n, suffix, flags);
+}
+
+// The stem is no word: its accent variants, then (before "nos" or "se") the
+// stem with the s the joined form dropped ("vámonos").
+int SpanishVariants(const char* word, int at, uint16_t bits, ICBuff* icb) {
+    const uint32_t* att = icb->settings->att;
+    char v[kMaxWord + 2];
+    for (int i = 0; i < at; ++i) {
+        char c = word[i];
+        char other = (Att(att, c) & AT_ACUTE) ? Plain(c) : Acute(c);
+        if (other == c) continue;
+        memcpy(v, word, at);
+        v[i] = other;
+        StemInfo st;
+        if (!FindStem(v, 0, at, icb, &st)) continue;
+        int r = Stress(icb, word, at, bits, st, v, at, true, false);
+        if (r != RES_NOTFOUND) return r;
+    }
+    if ((bits & 0x01) && at < kMaxWord) {
+        memcpy(v, word, at);
+        v[at] = 's';
+        StemInfo st;
+        if (FindStem(v, 0, at + 1, icb, &st)) return Stress(icb, word, at, bits, st, v, at + 1, false, true);
+    }
+    return RES_NOTFOUND;
+}
+
+// --- Italian ----------------------------------------------------------------
+
+int Italian(const char* word, int len, int at, uint16_t bits, const StemInfo& st, SuffixSearch* search,
+            ICBuff* icb) {
+    if (st.suf & bits) {
+        // "farelo" is written "farlo".
+        if (at >= 2 && word[at - 2] == 'r' && word[at - 1] == 'e')
+            return ProposeJoined(icb, word, at - 1, word + at, CF_JOINED);
+        return RES_FOUND;
+    }
+    if (search->remembered >= 0) return search->Restore(word, len, icb);
+    if (len - at >= 3) search->remembered = at;
+    return RES_NOTFOUND;
+}
+
+int ItalianNotFound(const char* word, int len, int at, uint16_t bits, SuffixSearch* search, ICBuff* icb) {
+    if (search->remembered >= 0) return search->Restore(word, len, icb);
+    if (word[at - 1] != 'r' || at >= kMaxWord) return RES_NOTFOUND;
+    char inf[kMaxWord + 1];
+    memcpy(inf, word, at);
+    inf[at] = 'e';   // "prender" + "selo": the infinitive "prendere"
+    StemInfo st;
+    return FindStem(inf, 0, at + 1, icb, &st) && (st.user || (st.suf & bits)) ? RES_FOUND : RES_NOTFOUND;
+}
+
+// --- Portuguese -------------------------------------------------------------
+
+enum : uint16_t { PT_ANY = 0x01, PT_L = 0x04, PT_PLAIN = 0x08, PT_N = 0x10, PT_L_AFTER_S = 0x40 };
+
+bool PtWord(const char* s, int n, ICBuff* icb, StemInfo* st) { return FindStem(s, 0, n, icb, st); }
+
+bool Nasal(const char* w, int n) {
+    return (n >= 1 && w[n - 1] == 'm') || EndsWith(w, n, "\xE3o") || EndsWith(w, n, "\xF5" "e");
+}
+
+// The pronoun's other form after the verb's ending: "-lo" for "-o" after r, s
+// or z (dropped, the vowel before it accented), "-no" after a nasal, "-o"
+// for "-lo" after a vowel.
+int PtOtherForm(const char* word, int at, ICBuff* icb) {
+    const char* suffix = word + at;
+    const char* plain = suffix + 1;
+    bool l = plain[0] == 'l' || plain[0] == 'n';
+    if (l) ++plain;
+    char stem[kMaxWord + 1], suf[16];
+    int n = at;
+    memcpy(stem, word, n);
+    char last = stem[n - 1];
+    if (!l && (last == 'r' || last == 's' || last == 'z')) {
+        --n;
+        char& v = stem[n - 1];
+        if (v == 'a') v = '\xE1';
+        else if (v == 'e') v = '\xEA';
+        else if (v == 'o') v = '\xF4';
+        snprintf(suf, sizeof suf, "-l%s", plain);
+    } else if (!l && Nasal(stem, n)) {
+        snprintf(suf, sizeof suf, "-n%s", plain);
+    } else if (l) {
+        snprintf(suf, sizeof suf, "-%s", plain);
+    } else {
+        icb->flags |= CF_AGREEMENT;
+        return RES_CONDITIONAL;
+    }
+    return ProposeJoined(icb, stem, n, suf, CF_OTHER_FORM);
+}
+
+int PortugueseNotFound(const char* word, int at, uint16_t bits, ICBuff* icb) {
+    if (!(bits & (PT_L | PT_L_AFTER_S))) return RES_NOTFOUND;
+    char t[kMaxWord + 4];
+    memcpy(t, word, at);
+    int n = at;
+    StemInfo st;
+    unsigned char last = static_cast<unsigned char>(t[n - 1]);
+    if (last == 0xEA || last == 0xF4 || last == 0xE1) {
+        // "fazê-lo", "pô-lo", "comprá-lo": the infinitive lost its r
+        t[n - 1] = last == 0xEA ? 'e' : last == 0xF4 ? 'o' : 'a';
+        t[n] = 'r';
+        return PtWord(t, n + 1, icb, &st) ? RES_FOUND : RES_NOTFOUND;
+    }
+    if (last == 0xE9) {
+        t[n - 1] = 'e';   // "qué-lo": "querer"
+        memcpy(t + n, "rer", 3);
+        return PtWord(t, n + 3, icb, &st) ? RES_FOUND : RES_NOTFOUND;
+    }
+    t[n] = 'r';
+    if (PtWord(t, n + 1, icb, &st)) return RES_FOUND;
+    if (!(bits & PT_L_AFTER_S)) {
+        t[n] = 's';   // "fazemo-lo": "fazemos"
+        if (PtWord(t, n + 1, icb, &st)) {
+            if (st.user || (st.suf & 0x300)) return RES_FOUND;
+            icb->flags |= CF_AGREEMENT;
+            return RES_CONDITIONAL;
+        }
+    }
+    t[n] = 'z';   // "fi-lo": "fiz"
+    if (PtWord(t, n + 1, icb, &st)) return RES_FOUND;
+    return RES_NOTFOUND;
+}
+
+int Portuguese(const char* word, int at, uint16_t bits, const StemInfo& st, ICBuff* icb) {
+    bool verb = st.user || (st.suf & ~0x80);
+    if (!verb && (bits & (PT_L | PT_L_AFTER_S))) return PortugueseNotFound(word, at, bits, icb);
+    if (!verb) {
+        icb->flags |= CF_AGREEMENT;
+        return RES_CONDITIONAL;
+    }
+    if (bits & PT_ANY) return RES_FOUND;
+    char last = word[at - 1];
+    bool vowelEnd = !(last == 'r' || last == 's' || last == 'z') && !Nasal(word, at);
+    if ((bits & PT_PLAIN) && vowelEnd) return RES_FOUND;
+    if ((bits & PT_N) && Nasal(word, at)) return RES_FOUND;
+    if (bits & (PT_L | PT_L_AFTER_S)) {
+        // "compra-lo": the second person "compras" lost its s
+        char t[kMaxWord + 1];
+        memcpy(t, word, at);
+        t[at] = 's';
+        StemInfo s2;
+        if (at < kMaxWord && PtWord(t, at + 1, icb, &s2)) return RES_FOUND;
+    }
+    return PtOtherForm(word, at, icb);
+}
+
+}  // namespace
+
+bool FrenchAgrees(const char* stem, int len, const char* pronoun) {
+    static const char* const kT[] = {"t-il", "t-elle", "t-on", nullptr};
+    static const char* const kDT[] = {"il", "elle", "on", nullptr};
+    static const char* const kNT[] = {"il", "elle", "on", "ils", "elles", nullptr};
+    static const char* const kS[] = {"je", "tu", "y", "en", "y-en", nullptr};
+    static const char* const kX[] = {"je", "tu", nullptr};
+    static const char* const kZ[] = {"y", "en", "y-en", nullptr};
+    if (len < 1 || pronoun[0] != '-') return false;
+    const char* p = pronoun + 1;   // past the hyphen
+    switch (stem[len - 1]) {
+    case 'a': case 'c': case 'e': return OneOf(p, kT);
+    case 'd': case 't': return OneOf(p, EndsWith(stem, len, "nt") ? kNT : kDT);
+    case 'i': return EndsWith(stem, len, "ai") && !strcmp(p, "je");
+    case 's': return OneOf(p, kS);
+    case 'x': return OneOf(p, kX);
+    case 'z': return OneOf(p, kZ);
+    case '\xE9': return !strcmp(p, "je");
+    default: return false;
+    }
+}
+
+int SuffixSearch::Restore(const char* word, int len, ICBuff* icb) {
+    if (remembered < 0) return RES_NOTFOUND;
+    CopyBounded(icb->cliticPrefix, sizeof icb->cliticPrefix, "");
+    CopyBounded(icb->cliticSuffix, sizeof icb->cliticSuffix, word + remembered, len - remembered);
+    CopyBounded(icb->word, sizeof icb->word, word, remembered);
+    icb->wordLen = static_cast<uint16_t>(remembered);
+    icb->flags |= CF_AGREEMENT;
+    return RES_CONDITIONAL;
+}
+
+int StemAndSuffix(const char* word, int len, int at, uint16_t bits, const StemInfo& st, SuffixSearch* search,
+                  ICBuff* icb) {
+    if (st.user) return RES_FOUND;
+    switch (icb->settings->language) {
+    case kFrench:
+        if (!(bits & st.suf) || ((bits & CB_SUBJECT) && !FrenchAgrees(word, at, word + at))) break;
+        return RES_FOUND;
+    case kSpanish: return Stress(icb, word, at, bits, st, word, at, false, false);
+    case kItalian: return Italian(word, len, at, bits, st, search, icb);
+    case kPortuguese: return Portuguese(word, at, bits, st, icb);
+    default:
+        if (bits & st.suf) return RES_FOUND;
+        break;
+    }
+    icb->flags |= CF_AGREEMENT;
+    return RES_CONDITIONAL;
+}
+
+int StemNotFound(const char* word, int len, int at, uint16_t bits, SuffixSearch* search, ICBuff* icb) {
+    switch (icb->settings->language) {
+    case kSpanish: return SpanishVariants(word, at, bits, icb);
+    case kItalian: return ItalianNotFound(word, len, at, bits, search, icb);
+    case kPortuguese: return PortugueseNotFound(word, at, bits, icb);
+    default: return RES_NOTFOUND;
+    }
+}

@@ -38,9 +38,26 @@ echo "speller checks the word behind the clitic and whether the clitic fits it;"
 echo "an elision typed without its apostrophe gets one proposed."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "l'homme qu'il donne-moi donne-t-il donne-il lhomme l'maison" 4 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
+echo "Italian, Spanish, Portuguese and Catalan join pronouns to verbs and elide"
+echo "articles too. Which stems take which clitics comes from the affix flags of"
+echo "Debian's hunspell dictionaries. Spanish moves the stress (comprármelo wants"
+echo "its accent), Italian infinitives lose their e (mangiarlo), Portuguese ones"
+echo "their r (fazê-lo), Catalan takes a hyphen after a consonant (fer-ho) and an"
+echo "apostrophe after a vowel (veure'l); a soft hyphen between two l stands for"
+echo "the Catalan middle dot (il·lusió)."
+for lang in "5 Italian:mangiarlo mangiarelo l'abbaino casalo" "6 Spanish:comprármelo comprarmelo hacerlo" \
+            "12 Portuguese:fazê-lo fazer-o compra-o cidade-me" "21 Catalan:fer-ho veure'l l'home fer'l"; do
+  index=${lang%% *}; rest=${lang#* }
+  echo "  ${rest%%:*}:"
+  $WINERUN speller_demo.exe "Z:$BUILD/dic" "${rest#*:}" "$index" 2>/dev/null |
+    iconv -f CP1252 -t UTF-8 | tr -d "\r" | grep -v -e "^Checking" -e "^$"
+done
+echo "  Catalan, with a soft hyphen:"
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "$(printf 'il\003lusió')" 21 2>/dev/null | iconv -f CP1252 -t UTF-8 |
+  tr -d "\r" | grep -v -e "^Checking" -e "^$"
+echo
 echo "Main dictionaries of eight more languages come from Debian's word lists"
-echo "(the Scandinavian ones verify compounds of their words, such as husdørklokke;"
-echo "the Italian, Spanish, Portuguese and Catalan clitic rules are not built yet)."
+echo "(the Scandinavian ones verify compounds of their words, such as husdørklokke)."
 echo "A few words in each, misspellings among them:"
 for lang in "5 Italian:finestra giardino macchina gelatto" "6 Spanish:ventana jardin ciudad perrro" \
             "8 Dutch:fiets gezellig huis straatt" "9 Norwegian:vindu hage bil huus" \

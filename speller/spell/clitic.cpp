@@ -65,6 +65,19 @@ void Split(ICBuff* icb, const char* word, int len, int start, int end) {
     icb->engine->wordStatus |= WS_CLITIC;
 }
 
+// French of France and Spanish of Spain write capitals without their accents:
+// a capitalised stem may be an accented word ("L'Ecole"), whose bits count.
+bool UnaccentedStem(const char* word, int start, int end, ICBuff* icb, StemInfo* st) {
+    int lang = icb->settings->language;
+    WorkRec* w = icb->work;
+    if ((lang != kFrench && lang != kSpanish) || icb->secVariety != 0x80 || !MaskHas(w->typedMask, start) ||
+        ICcltuna(word + start, end - start, icb) != RES_FOUND)
+        return false;
+    *st = StemInfo();
+    for (int h = 0; h < w->homCount; ++h) StemBits(lang, w->homClitic[h], st);
+    return true;
+}
+
 // Italian, a prefix of one letter before a stem that is no word: the letter
 // may belong to the word ("l'avoro" for "lavoro").
 int JoinedLetter(const char* word, int len, ICBuff* icb) {
@@ -93,7 +106,7 @@ int Prefixed(const char* word, int len, ICBuff* icb) {
     char prefix[kMaxClitic + 1];
     CopyBounded(prefix, sizeof prefix, word, p);
     StemInfo st;
-    if (!FindStem(word, p, len, icb, &st)) {
+    if (!FindStem(word, p, len, icb, &st) && !UnaccentedStem(word, p, len, icb, &st)) {
         if (lang == kItalian && p == 2) return JoinedLetter(word, len, icb);
         return RES_NOTFOUND;
     }
@@ -124,7 +137,7 @@ int Suffixed(const char* word, int len, ICBuff* icb) {
             return RES_CONDITIONAL;
         }
         StemInfo st;
-        bool found = FindStem(word, 0, at, icb, &st);
+        bool found = FindStem(word, 0, at, icb, &st) || UnaccentedStem(word, 0, at, icb, &st);
         int r = found ? StemAndSuffix(word, len, at, bits, st, &search, icb)
                       : StemNotFound(word, len, at, bits, &search, icb);
         if (r == RES_NOTFOUND) continue;   // a shorter suffix may fit

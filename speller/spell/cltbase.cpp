@@ -99,6 +99,26 @@ void Recap(char* part, int len, int cls, const uint32_t* mask, const uint32_t* a
     SLrecap(part, len, cls, mask, 0, att);
 }
 
+// Catalan: a soft hyphen typed between two l of the stem stands for the
+// middle dot ("col-locar-lo" with a soft hyphen: "col·locar").
+bool MiddleDotStem(const char* stem, int len, int from, ICBuff* icb) {
+    const uint32_t* soft = icb->work->softMask;
+    if (icb->settings->language != kCatalan || !(soft[0] | soft[1]) || len >= kMaxWord) return false;
+    for (int i = 1; i < len; ++i) {
+        if (!MaskHas(soft, from + i) || stem[i - 1] != 'l' || stem[i] != 'l') continue;
+        char dotted[kMaxWord + 1];
+        memcpy(dotted, stem, i);
+        dotted[i] = static_cast<char>(CH_MIDDLE_DOT);
+        memcpy(dotted + i + 1, stem + i, len - i);
+        dotted[len + 1] = 0;
+        if (ICget(dotted, len + 1, icb) == RES_FOUND) {
+            icb->detail |= DT_USER_REPL;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool FindStem(const char* word, int start, int end, ICBuff* icb, StemInfo* st) {
@@ -113,7 +133,7 @@ bool FindStem(const char* word, int start, int end, ICBuff* icb, StemInfo* st) {
         return true;
     }
     WorkRec* w = icb->work;
-    if (ICget(stem, len, icb) != RES_FOUND) return false;
+    if (ICget(stem, len, icb) != RES_FOUND && !MiddleDotStem(stem, len, start, icb)) return false;
     for (int h = 0; h < w->homCount; ++h) StemBits(icb->settings->language, w->homClitic[h], st);
     return true;
 }

@@ -261,6 +261,9 @@ int ICprever(char* word, int pre, ICBuff* icb);
 int ICverify(char* word, int len, ICBuff* icb);
 int ICfndchk(char* word, ICBuff* icb);
 int ICcapcod(char* word, ICBuff* icb);
+// Unaccented capitals in the varieties that write capitals without accents:
+// RES_FOUND when the dictionary knows an accented form of the first letter.
+int ICcltuna(const char* word, int len, ICBuff* icb);
 
 // Czech (czech.cpp): ICczli takes a trailing "-li" off the word into the
 // clitic suffix; ICczneg gives the verdict of a word "ne" + a form whose entry

@@ -341,9 +341,9 @@ int ICfinver(char* word, int len, ICBuff* icb) {
     return RES_NOTFOUND;
 }
 
-// Unaccented capitals in the varieties that write capitals without accents:
-// the accented forms of the first letter that the dictionary knows.
-int ICcltuna(char* word, int len, ICBuff* icb) {
+}  // namespace
+
+int ICcltuna(const char* word, int len, ICBuff* icb) {
     static const char* const kVariants[] = {"a\xE0\xE2\xE4", "e\xE9\xE8\xEA\xEB", "i\xEE\xEF", "o\xF4\xF6",
                                             "u\xF9\xFB\xFC", "c\xE7"};
     for (const char* v : kVariants) {
@@ -358,6 +358,8 @@ int ICcltuna(char* word, int len, ICBuff* icb) {
     }
     return RES_NOTFOUND;
 }
+
+namespace {
 
 // Retries the word with the character that follows it in the token (a period
 // or hyphen that belongs to a dictionary entry); found, the character joins

@@ -1050,7 +1050,11 @@ TEST_F(RomanceClitics, Catalan) {
         {"fer-ho", RES_FOUND, "", 0, "a hyphen after a verb ending in a consonant"},
         {"veure'l", RES_FOUND, "", 0, "an apostrophe after a verb ending in a vowel"},
         {"fer'l", RES_CONDITIONAL, "", 0x02, "no apostrophe after a consonant"},
-        {"casa-ho", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+        {"ciutat-ho", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+        {"portar-lo", RES_FOUND, "", 0, "forms the conjugation rules continue with pronouns"},
+        {"porta'l", RES_FOUND, "", 0, "the imperative ends in a vowel"},
+        {"portant-lo", RES_FOUND, "", 0, "the gerund"},
+        {"col\x03locar-lo", RES_FOUND, "", 0, "a soft hyphen for the middle dot of the stem"},
     });
 }
 
@@ -1086,6 +1090,8 @@ TEST_F(RomanceClitics, LoneCliticsAndCapitals) {
         {"L'homme", RES_FOUND, "", 0, ""},
         {"DONNE-T-IL", RES_FOUND, "", 0, ""},
     });
+    icb.secVariety = 0x80;   // French of France writes capitals without accents
+    EXPECT_EQ(RES_FOUND, Verify("L'Ecole"));
     EXPECT_EQ(RES_SUGGESTED, Verify("Donne-T-Il"));
     EXPECT_STREQ("-t-il", icb.cliticSuffix) << "French puts the clitics back around the replacement";
 }

@@ -1066,8 +1066,8 @@ def french_clitics(args, entries):
 
 def hunspell_affixes(args, name):
     """A hunspell dictionary's affix rules and stems: ({flag: [(strip, add,
-    condition)]} of its prefixes, the same of its suffixes, [(stem, flags,
-    morphological fields)])."""
+    condition, continuation flags)]} of its prefixes, the same of its
+    suffixes, [(stem, flags, morphological fields)])."""
     path = os.path.join(args.hunspell_dir, name + '.aff')
     if not os.path.exists(path):
         raise SystemExit('mkdic: %s is missing (hunspell dictionaries are installed by scripts/setup)' % path)
@@ -1079,8 +1079,8 @@ def hunspell_affixes(args, name):
         f = line.split()
         if len(f) >= 5 and f[0] in rules:
             strip = '' if f[2] == '0' else f[2]
-            add = '' if f[3] == '0' else f[3].split('/', 1)[0]
-            rules[f[0]].setdefault(f[1], []).append((strip, add, f[4]))
+            add, _, cont = f[3].partition('/')
+            rules[f[0]].setdefault(f[1], []).append((strip, '' if add == '0' else add, f[4], split(cont)))
     stems = []
     dic = open(os.path.realpath(os.path.join(args.hunspell_dir, name + '.dic')), encoding='utf-8', errors='replace')
     for line in dic.read().split('\n')[1:]:
@@ -1094,7 +1094,7 @@ def hunspell_affixes(args, name):
 
 def apply_suffix(stem, rule):
     """The form a suffix rule makes of a stem, or None when it does not apply."""
-    strip, add, cond = rule
+    strip, add, cond, _ = rule
     if cond != '.' and not re.search('(?:' + cond + ')$', stem):
         return None
     if strip and not stem.endswith(strip):
@@ -1125,7 +1125,7 @@ def elision_prefixes(pfx):
     """{flag: {prefix up to its apostrophe}} of the prefix rules that elide."""
     out = {}
     for flag, rs in pfx.items():
-        for strip, add, cond in rs:
+        for strip, add, cond, _ in rs:
             if "'" in add:
                 out.setdefault(flag, set()).add(add.lower()[:add.index("'") + 1])
     return out
@@ -1200,7 +1200,7 @@ def italian_clitics(args, entries):
         bits[p] = bits.get(p, 0) | 0x7FF
     enclitic = {}
     for flag, rs in sfx.items():
-        tails = [add for strip, add, cond in rs if strip == 'e' and cond.endswith('re') and add]
+        tails = [add for strip, add, cond, _ in rs if strip == 'e' and cond.endswith('re') and add]
         if tails:
             enclitic[flag] = tails
     by_stem = stem_classes(stems, classes, lambda flags: 0x10 if any(f in enclitic for f in flags) else 0)
@@ -1232,14 +1232,24 @@ def catalan_clitics(args, entries):
     # a verb flag's pronouns: after a vowel when one starts with an apostrophe
     enclitic = {}
     for flag, rs in sfx.items():
-        tails = [add for strip, add, cond in rs if not strip and cond == '.' and add[:1] in "-'"]
+        tails = [add for strip, add, cond, _ in rs if not strip and cond == '.' and add[:1] in "-'"]
         if len(tails) > 10:
             vowel = any(t.startswith("'") for t in tails)
             enclitic[flag] = (1 if vowel else 2, tails)
     suffix_bits = {}
-    by_stem = stem_classes(stems, classes,
-                           lambda flags: functools.reduce(int.__or__, (enclitic[f][0] << 4 for f in flags
-                                                                        if f in enclitic), 0))
+    suffix_class = lambda flags: functools.reduce(int.__or__, (enclitic[f][0] << 4 for f in flags
+                                                               if f in enclitic), 0)
+    by_stem = stem_classes(stems, classes, suffix_class)
+    # The forms a verb's conjugation rules make and continue with a pronoun
+    # flag (the infinitive "portar", the gerund "portant", the imperative "porta").
+    continued = {flag: [r for r in rs if suffix_class(r[3])] for flag, rs in sfx.items()}
+    for stem, flags, _ in stems:
+        for f in flags:
+            for rule in continued.get(f, ()):
+                form = apply_suffix(stem, rule)
+                low = low_internal(form) if form else None
+                if low is not None:
+                    by_stem[low] = by_stem.get(low, 0) | suffix_class(rule[3])
     for cls, tails in enclitic.values():
         for t in tails:
             low = low_internal(t)
@@ -1269,7 +1279,7 @@ def spanish_clitics(args, entries):
     plain = lambda s: ''.join(c for c in unicodedata.normalize('NFD', s) if unicodedata.category(c) != 'Mn')
     enclitic, pronouns = set(), set()
     for flag, rs in sfx.items():
-        for strip, add, cond in rs:
+        for strip, add, cond, _ in rs:
             if strip in ('ar', 'er', 'ir', 'ír') and plain(add[:len(strip)]) == plain(strip):
                 tail = add[len(strip):]
             elif not strip and cond.endswith('r'):
@@ -1306,7 +1316,7 @@ def portuguese_clitics(args, entries):
     pfx, sfx, stems = hunspell_affixes(args, 'pt_PT')
     pronouns = set()
     for rs in sfx.values():
-        for strip, add, cond in rs:
+        for strip, add, cond, _ in rs:
             if add.startswith('-') and add.count('-') == 1 and re.match('^-[a-z]+$', add):
                 pronouns.add(add)
     words = {e.low for e in entries}

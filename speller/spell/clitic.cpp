@@ -162,15 +162,16 @@ int MissingApostrophe(const char* word, int len, ICBuff* icb) {
     return RES_SUGGESTED;
 }
 
-// A trailing apostrophe kept with the word: a clitic alone, an Italian word
-// written with it ("po'"), or punctuation after all.
+// A trailing apostrophe kept with the word: a word written with it (French
+// "aujourd'", "jusqu'"; RES_FOUND, for the pipeline to judge), a clitic alone,
+// or punctuation after all.
 int TrailingApostrophe(char* word, int* len, ICBuff* icb) {
     if (!icb->trailingApos || *len < 2 || word[*len - 1] != '\'') return RES_NOTFOUND;
+    if (ICget(word, *len, icb) == RES_FOUND) return RES_FOUND;
     if (CliticBits(icb, word, 0, *len)) {
         icb->flags |= CF_LONE;
         return RES_CONDITIONAL;
     }
-    if (icb->settings->language == kItalian && ICget(word, *len, icb) == RES_FOUND) return RES_FOUND;
     word[--*len] = 0;
     size_t n = strnlen(icb->trailPunct, sizeof icb->trailPunct - 1);
     if (n + 1 < sizeof icb->trailPunct) {
@@ -219,6 +220,7 @@ int ICclitic(char* word, ICBuff* icb) {
     char copy[kMaxWord + 1];
     memcpy(copy, word, len + 1);   // the splits rewrite icb->word
     int r = TrailingApostrophe(copy, &len, icb);
+    if (r == RES_FOUND) return RES_NOTFOUND;   // a word of its own
     if (r == RES_NOTFOUND) r = LoneClitic(copy, len, icb);
     if (r != RES_NOTFOUND || len < 2) return r;
     if (ICget(copy, len, icb) == RES_FOUND) return RES_NOTFOUND;   // a word of its own

@@ -1084,7 +1084,7 @@ TEST_F(RomanceClitics, Portuguese) {
 TEST_F(RomanceClitics, LoneCliticsAndCapitals) {
     Check("fr", 5, {
         {"-moi", RES_CONDITIONAL, "", 0x10, "a pronoun alone after its hyphen"},
-        {"qu'", RES_CONDITIONAL, "", 0x10, "an article alone"},
+        {"aujourd'", RES_FOUND, "", 0, "a word written with its apostrophe"},
         {"l'HOmme", RES_SUGGESTED, "Homme", FL_CAPS, "the stem re-capitalised"},
         {"Donne-T-Il", RES_SUGGESTED, "Donne", FL_CAPS, "the pronoun follows the verb's capitals"},
         {"L'homme", RES_FOUND, "", 0, ""},

@@ -104,17 +104,41 @@ CoreStatus Runs(Compound* c, uint32_t font, const char* text, size_t length)
     return 0;
 }
 
+// Where the delimiter `what` first stands in `text`: an inline loop, the
+// texts being mostly a few words long.
+size_t FindDelimiter(std::string_view text, std::string_view what)
+{
+    if (what.size() > text.size())
+        return std::string_view::npos;
+    for (size_t i = 0, last = text.size() - what.size(); i <= last; i++)
+        if (text[i] == what[0] && memcmp(text.data() + i, what.data(), what.size()) == 0)
+            return i;
+    return std::string_view::npos;
+}
+
 CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, size_t length, const char* delim,
                 uint32_t flags)
 {
     if (!text && length)
         return CORE_ERR_BADARG;
-    // A paragraph ends at each delimiter, or only at a blank line.
-    std::string end;
-    if (delim && *delim && (flags & COMP_PARA_LINE))
+    // A paragraph ends at each delimiter, or only at a blank line (this runs
+    // for every piece of text: nothing is allocated for a short delimiter).
+    std::string_view end;
+    char doubled[16];
+    std::string longDoubled;
+    if (delim && *delim && (flags & COMP_PARA_LINE)) {
         end = delim;
-    else if (delim && *delim && (flags & COMP_PARA_BLANK_LINE))
-        end = std::string(delim) + delim;
+    } else if (delim && *delim && (flags & COMP_PARA_BLANK_LINE)) {
+        size_t n = strlen(delim);
+        if (2 * n <= sizeof doubled) {
+            memcpy(doubled, delim, n);
+            memcpy(doubled + n, delim, n);
+            end = std::string_view(doubled, 2 * n);
+        } else {
+            longDoubled = std::string(delim) + delim;
+            end = longDoubled;
+        }
+    }
     std::string_view rest(text ? text : "", length);
     // Another style begins a paragraph, unless the text begins with a
     // paragraph break of its own (which then takes the style); the style id
@@ -125,7 +149,7 @@ CoreStatus Text(Compound* c, uint32_t style, uint32_t font, const char* text, si
         else if (CoreStatus status = Paragraph(c, style))
             return status;
     }
-    for (size_t at; !end.empty() && (at = rest.find(end)) != std::string_view::npos; rest.remove_prefix(at + end.size())) {
+    for (size_t at; !end.empty() && (at = FindDelimiter(rest, end)) != std::string_view::npos; rest.remove_prefix(at + end.size())) {
         if (CoreStatus status = Runs(c, font, rest.data(), at))
             return status;
         if (CoreStatus status = Paragraph(c, style))

@@ -280,12 +280,19 @@ void ChangeIds(URLEntry* e, Change change)
 // The bucket formula over a URL of `n` bytes (n > 0).
 int BucketOf(const char* url, int32_t n)
 {
+    // The ten remainders by one length are taken with its inverse, not ten
+    // divisions (this runs for every new link); the products are far below
+    // 2^52, so the quotient is off by at most one and put right.
+    double inverse = 1.0 / n;
     int32_t h = 0;
     for (int32_t i = 0; i < 10; i++) {
         // Bytes of 0x80 and above are negative: reduce into range the same way every time.
-        int32_t index = (h * i + 7) % n;
-        if (index < 0)
+        int32_t x = h * i + 7;
+        int32_t index = x - (int32_t)(x * inverse) * n;
+        while (index < 0)
             index += n;
+        while (index >= n)
+            index -= n;
         h += (int8_t)url[index];
     }
     return (h % kBuckets + kBuckets) % kBuckets;

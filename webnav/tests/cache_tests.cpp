@@ -39,6 +39,18 @@ TEST(UrlCache, BucketsFollowTheFormula)
     EXPECT_LT(bucket, 200);
     AddURLToCache(high);
     EXPECT_EQ(1, IsURLCached(high));
+    // The formula as written, over URLs of every length up to 300 and bytes
+    // high and low.
+    std::string text;
+    for (int length = 1; length <= 300; length++) {
+        text += (char)(length % 7 == 0 ? 0x80 + length % 100 : 'a' + length % 26);
+        int32_t sum = 0;
+        for (int i = 0; i < 10; i++) {
+            int32_t index = (sum * i + 7) % length;
+            sum += (signed char)text[index < 0 ? index + length : index];
+        }
+        EXPECT_EQ((sum % 200 + 200) % 200, URLBucket(text.c_str())) << length;
+    }
 }
 
 TEST(UrlCache, EntriesKeepTheirNoteAndState)

@@ -176,7 +176,7 @@ int ItalianNotFound(const char* word, int len, int at, uint16_t bits, SuffixSear
 
 // --- Portuguese -------------------------------------------------------------
 
-enum : uint16_t { PT_ANY = 0x01, PT_L = 0x04, PT_PLAIN = 0x08, PT_N = 0x10, PT_L_AFTER_S = 0x40 };
+enum : uint16_t { PT_ANY = 0x01, PT_NOS = 0x02, PT_L = 0x04, PT_PLAIN = 0x08, PT_N = 0x10, PT_L_AFTER_S = 0x40 };
 
 bool PtWord(const char* s, int n, ICBuff* icb, StemInfo* st) { return FindStem(s, 0, n, icb, st); }
 
@@ -215,11 +215,16 @@ int PtOtherForm(const char* word, int at, ICBuff* icb) {
 }
 
 int PortugueseNotFound(const char* word, int at, uint16_t bits, ICBuff* icb) {
-    if (!(bits & (PT_L | PT_L_AFTER_S))) return RES_NOTFOUND;
     char t[kMaxWord + 4];
     memcpy(t, word, at);
     int n = at;
     StemInfo st;
+    if (bits & PT_NOS) {
+        // "vamo-nos": the verb form "vamos" lost its s before the pronoun
+        t[n] = 's';
+        return PtWord(t, n + 1, icb, &st) && (st.user || (st.suf & ~0x80)) ? RES_FOUND : RES_NOTFOUND;
+    }
+    if (!(bits & (PT_L | PT_L_AFTER_S))) return RES_NOTFOUND;
     unsigned char last = static_cast<unsigned char>(t[n - 1]);
     if (last == 0xEA || last == 0xF4 || last == 0xE1) {
         // "fazê-lo", "pô-lo", "comprá-lo": the infinitive lost its r

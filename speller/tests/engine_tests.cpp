@@ -1078,6 +1078,7 @@ TEST_F(RomanceClitics, Portuguese) {
         {"fazer-o", RES_SUGGESTED, "faz\xEA-lo", 0x80000, "after r the pronoun is lo"},
         {"d\xE1-me", RES_FOUND, "", 0, ""},
         {"cidade-me", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+        {"vamo-nos", RES_FOUND, "", 0, "the first person plural drops its s before nos"},
     }, 0x80);
 }
 

@@ -1312,7 +1312,8 @@ def portuguese_clitics(args, entries):
     (bits 0x80: no pronoun follows). A pronoun's class (authored, the
     grammar's): 0x01 joins any verb form, 0x04 the l-forms after a verb's
     dropped r, s or z ("fazê-lo"), 0x08 the plain o-forms after a vowel, 0x10
-    the n-forms after a nasal ("dão-no")."""
+    the n-forms after a nasal ("dão-no"), 0x02 "-nos" after a first person
+    plural that drops its s ("vamo-nos")."""
     pfx, sfx, stems = hunspell_affixes(args, 'pt_PT')
     pronouns = set()
     for rs in sfx.values():
@@ -1347,6 +1348,8 @@ def portuguese_clitics(args, entries):
             cls = 0x10
         else:
             cls = 0x01
+        if p == '-nos':
+            cls |= 0x02   # after a first person plural that drops its s ("vamo-nos")
         table[low_internal(p)] = cls
     return clitic_table(table)
 

@@ -97,59 +97,44 @@ bool OpensTag(const char* p)
     return p[0] == '<' && (IsAlpha(p[1]) || p[1] == '!' || (p[1] == '/' && IsAlpha(p[2])));
 }
 
-// Line breaks: inner runs become one blank, runs at either end go.
-void trim_newlines(char* text)
+// A run of text outside PRE made as it shows, in one pass: line breaks
+// inside become a blank and at either end go; after the first character
+// every run of white space becomes one blank; a run that had a line break
+// and is left with white space only (layout between two tags) is emptied.
+void TidyRun(char* text)
 {
-    char* out = text;
     const char* in = text;
-    while (*in == '\r' || *in == '\n')
+    bool lineBreak = false;
+    while (*in == '\r' || *in == '\n') {
         in++;
-    while (*in) {
-        if (*in == '\r' || *in == '\n') {
-            while (*in == '\r' || *in == '\n')
-                in++;
-            if (*in)
-                *out++ = ' ';
-        } else {
-            *out++ = *in++;
-        }
+        lineBreak = true;
     }
-    *out = 0;
-}
-
-// White space: after the first character every run becomes one blank.
-void trim_white_space(char* text)
-{
-    if (!*text)
-        return;
-    char* out = text + 1;
-    const char* in = text + 1;
+    char* out = text;
+    bool onlySpace = true;
+    if (*in) {
+        onlySpace = IsSpace(*in);
+        *out++ = *in++;
+    }
     while (*in) {
-        if (IsSpace(*in)) {
-            while (IsSpace(*in))
-                in++;
+        if (!IsSpace(*in)) {
+            onlySpace = false;
+            *out++ = *in++;
+            continue;
+        }
+        // A run of white space: one blank, unless it is line breaks that end the text.
+        bool blank = false;
+        for (; IsSpace(*in); in++) {
+            if (*in == '\r' || *in == '\n')
+                lineBreak = true;
+            else
+                blank = true;
+        }
+        if (*in || blank)
             *out++ = ' ';
-        } else {
-            *out++ = *in++;
-        }
     }
     *out = 0;
-}
-
-bool HasLineBreak(const char* text)
-{
-    for (; *text; text++)
-        if (*text == '\r' || *text == '\n')
-            return true;
-    return false;
-}
-
-bool OnlySpace(const char* text)
-{
-    for (; *text; text++)
-        if (!IsSpace(*text))
-            return false;
-    return true;
+    if (lineBreak && onlySpace)
+        *text = 0;
 }
 
 // The end of a run that stops at the first end tag of xmp or listing.
@@ -353,14 +338,8 @@ MarkInfo* HTMLParse(MarkInfo* old, char* text)
             char* run = OwnText(mark);
             if (verbatim != M_PLAIN_TEXT)
                 clean_text(run);
-            if (!pre && !verbatim) {
-                bool hadBreak = HasLineBreak(run);
-                trim_newlines(run);
-                trim_white_space(run);
-                // Only layout between two tags: nothing to show.
-                if (hadBreak && OnlySpace(run))
-                    *run = 0;
-            }
+            if (!pre && !verbatim)
+                TidyRun(run);
             mark->type = M_TEXT;
             mark->text = run;
             last = AddObj(&list, last, mark, pre);

@@ -874,6 +874,15 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
     std::vector<std::string> got = sp.Corrections();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ("l'homme", got[0]);
+    // Corrections of the stem behind a clitic must take that clitic: after "l'"
+    // only words that begin with a vowel or h.
+    Speller fr;
+    ASSERT_TRUE(fr.Open(kCanadianFrench));
+    ASSERT_EQ(SPELL_NOT_FOUND, fr.Verify("l'maison"));
+    got = fr.Corrections();
+    EXPECT_FALSE(got.empty());
+    for (const std::string& s : got)
+        EXPECT_TRUE(s.compare(0, 2, "l'") || strchr("aeiouyh\xE0\xE2\xE9\xE8\xEA\xEE\xF4", s[2])) << s;
     // Capitals: the clitics follow the stem, the stem the dictionary.
     struct { int index; const char* typed; const char* proposed; } caps[] = {
         {kCanadianFrench, "Donne-T-Il", "Donne-t-il"},

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -78,6 +79,17 @@ private:
     int index_ = 0;
     bool open_ = false;
 };
+
+// What the first correction calls after a verify propose: each adds what one
+// more pass found.
+std::vector<std::string> FirstCalls(Speller& sp, int calls = 3) {
+    std::vector<std::string> got;
+    for (int call = 0; call < calls; ++call) {
+        std::vector<std::string> more = sp.Corrections();
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    return got;
+}
 
 class SpellerTest : public ::testing::Test {
 protected:
@@ -622,19 +634,19 @@ TEST(SpellerSuggestLanguages, GermanFrenchAndCzech) {
         {kCzech, "Nemluvitt", "Nemluvit"},    // capitals as typed
         {kCzech, "nebp", "nebo"},             // no negation: the whole word
         {kCzech, "nemluvt-li", "nemluvit-li"},   // the conditional stays
+        // beginnings that few forms share
+        {kCzech, "v\xF9" "d\xE8\xEDhoo", "v\xF9" "d\xE8\xEDho"},   // vůdčího
+        {kCzech, "glaoglici", "glagolici"},
+        {kCzech, "k\x9Atic\xED\xEDm", "k\x9Atic\xEDm"},       // kšticím
+        {kCzech, "ur\xE9mmii", "ur\xE9mii"},                    // urémii
+        {kCzech, "ekt\xE1zei", "ekt\xE1zie"},                   // ektázie
     };
     for (const auto& c : cases) {
         Speller sp;
         ASSERT_TRUE(sp.Open(c.index));
         ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
-        // The first calls: each adds what one more pass found.
-        std::vector<std::string> got;
-        for (int call = 0; call < 3; ++call) {
-            std::vector<std::string> more = sp.Corrections();
-            got.insert(got.end(), more.begin(), more.end());
-        }
-        bool found = false;
-        for (const auto& s : got) found |= s == c.want;
+        std::vector<std::string> got = FirstCalls(sp);
+        bool found = std::find(got.begin(), got.end(), c.want) != got.end();
         EXPECT_TRUE(found) << c.typed << ": " << (got.empty() ? "(none)" : got[0]);
     }
 }

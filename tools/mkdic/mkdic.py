@@ -381,7 +381,8 @@ def quadgram_table(entries):
     run offsets (high bytes, then low bytes, 1-based; entry n - 1 ends the last
     run), the letter-pair list (third letters, two spare bytes, fourth
     letters) and the runs: an index 1-254 into the pair list, or 0xFF and the
-    two letters."""
+    two letters. A zero letter in the list repeats the previous element's, so
+    one entry serves every beginning that keeps the third letter before it."""
     counts = {}
     for e in entries:
         b = e.low[:4].ljust(4, b' ')
@@ -390,23 +391,72 @@ def quadgram_table(entries):
     while True:
         data = _quadgram_tree(begs)
         if data is not None:
+            if walk_quadgrams(data) != begs:
+                raise SystemExit('mkdic: the quadgram table does not read back')
             return data
-        # A list of full forms can hold more beginnings than a section: the
-        # beginnings of the fewest words are left to the other passes.
+        # Past what 16-bit offsets reach: the beginnings of the fewest words
+        # are left to the other passes.
         begs = sorted(sorted(begs, key=lambda b: -counts[b])[:len(begs) * 9 // 10])
+
+
+def walk_quadgrams(data):
+    """The beginnings a quadgram table holds, in order, read as the engine reads them."""
+    a, n, r = struct.unpack_from('>HHH', data)
+    A, R = a - 1, r - 1
+    Q = A + 2 * n
+    off = [(data[Q + i] << 8 | data[Q + n + i]) - 1 for i in range(n)]
+    out = []
+    for i in range(n - 1):
+        prev, p = b'\0\0', off[i]
+        while p < off[i + 1]:
+            if data[p] == 0xFF:
+                c, p = data[p + 1:p + 3], p + 3
+            else:
+                j, p = data[p], p + 1
+                c = bytes([data[R + j - 1], data[R + j + 255]])
+            prev = bytes([c[0] or prev[0], c[1] or prev[1]])
+            out.append(bytes([data[A + i], data[A + n + i]]) + prev)
+    return out
+
+
+def _pair_choices(runs):
+    """Per run element, the list entries that decode to it: its own two
+    letters, and after the run's first element a zero for a letter it shares
+    with the element before."""
+    choices = []
+    for run in runs:
+        prev = None
+        for p in run:
+            c = [p]
+            if prev is not None:
+                if p[0] == prev[0]:
+                    c.append(bytes([0, p[1]]))
+                if p[1] == prev[1]:
+                    c.append(bytes([p[0], 0]))
+            choices.append(c)
+            prev = p
+    return choices
 
 
 def _quadgram_tree(begs):
     twos = sorted({b[:2] for b in begs})
-    counts = {}
+    by_two = {t: [] for t in twos}
     for b in begs:
-        counts[b[2:]] = counts.get(b[2:], 0) + 1
+        by_two[b[:2]].append(b[2:])
+    choices = _pair_choices([by_two[t] for t in twos])
+    counts = {}
+    for c in choices:
+        for p in c:
+            counts[p] = counts.get(p, 0) + 1
     common = sorted(counts, key=lambda p: (-counts[p], p))[:254]
     index = {p: j + 1 for j, p in enumerate(common)}
     runs = {t: bytearray() for t in twos}
-    for b in begs:
-        j = index.get(b[2:])
-        runs[b[:2]] += bytes([j]) if j else b'\xff' + b[2:]
+    k = 0
+    for t in twos:
+        for p in by_two[t]:
+            j = next((index[c] for c in choices[k] if c in index), None)
+            runs[t] += bytes([j]) if j else b'\xff' + p
+            k += 1
     n = len(twos) + 1
     a = 6
     r = a + 4 * n

@@ -73,11 +73,12 @@ echo "the full forms of Debian's hunspell dictionaries (expanded by unmunch), in
 echo "the code page the client writes them in (Windows-1250, 1251 and 1253)."
 echo "Polish comes from Debian's wpolish list, in Windows-1250. Czech negated forms"
 echo "(nemám, nemáte-li) verify through the form they negate, and a mistyped ne"
-echo "(nmluvit) gets its negated form proposed."
+echo "(nmluvit) gets its negated form proposed. Greek words in capitals go"
+echo "without their accents (ΑΘΗΝΑ for Αθήνα), and a capital may carry one (Έχω)."
 for lang in "25 CP1250 Czech:Žena řekla, že město je příliš daleko, nemáte-li čas; nemám kočkaa mněsto nmluvit" \
             "19 CP1250 Polish:Żółw szedł przez Kraków do Łodzi; zółw krakow" \
             "20 CP1251 Russian:Ёлка стоит в городе Москва; кошкаа спосибо" \
-            "16 CP1253 Greek:Ο χρόνος και η θάλασσα στην Ελλάδα; θαλλασα χρονος"; do
+            "16 CP1253 Greek:Έχω ένα σπίτι στην ΑΘΗΝΑ, ο χρόνος και η θάλασσα; θαλλασα χρονος"; do
   index=${lang%% *}; rest=${lang#* }; cp=${rest%% *}; rest=${rest#* }
   echo "  ${rest%%:*}:"
   sentence=$(mktemp)

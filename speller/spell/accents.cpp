@@ -1,22 +1,13 @@
 // Accent removal: the unaccented forms the compound and correction passes try.
 #include "spell.h"
 
-char BaseLetter(unsigned char c) {
-    if (c >= 0xC0 && c <= 0xDF) return static_cast<char>(chkaccent[c - 0xC0]);
-    if (c >= 0xE0) {
-        unsigned char capital = chkaccent[c - 0xE0];
-        return capital >= 'A' && capital <= 'Z' ? static_cast<char>(capital + 0x20) : static_cast<char>(capital);
-    }
-    return 0;
-}
-
 int ICremacc(char* word, int mode, ICBuff* icb) {
     const uint32_t* att = icb->settings->att;
     int changed = 0;
     for (int i = 0; word[i]; ++i) {
         if (mode == 2 && i != icb->work->seam) continue;
         if (!(Att(att, word[i]) & (AT_ACUTE | AT_GRAVE))) continue;
-        if (char base = BaseLetter(static_cast<unsigned char>(word[i]))) {
+        if (char base = SLbase(static_cast<unsigned char>(word[i]), att)) {
             word[i] = base;
             ++changed;
         }
@@ -31,7 +22,7 @@ int SFremacc(char* word, const uint32_t* att, int language) {
         uint32_t a = Att(att, word[i]);
         if (!(a & AT_CAPITAL) || !(a & AT_VOWEL) || !(a & AT_ANY_ACCENT)) continue;
         if (language == 8 && (a & AT_DIAERESIS)) continue;   // Spanish keeps these
-        if (char base = BaseLetter(static_cast<unsigned char>(word[i]))) {
+        if (char base = SLbase(static_cast<unsigned char>(word[i]), att)) {
             word[i] = base;
             ++changed;
         }

@@ -111,9 +111,41 @@ constexpr Table MakeRussian() {
     return t;
 }
 
+// Greek (internal codes of the Greek set): capitals 0xC1-0xDB but 0xD2, small
+// letters 0x20 above; the letters with tonos pair the same way in the upper
+// rows (Ά 0x82 with ά 0xA2 ... Ώ 0x9F with ώ 0xBF). Final sigma and the two
+// letters with tonos and diaeresis have no capital of their own.
+constexpr unsigned char kGreekTonos[] = {0x82, 0x98, 0x99, 0x9A, 0x9C, 0x9E, 0x9F};
+
+constexpr Table MakeGreek() {
+    Table t{};
+    FillAscii(t);
+    for (int c = 0xC1; c <= 0xDB; ++c) {
+        if (c == 0xD2) continue;
+        uint32_t v = In(c, "\xC1\xC5\xC7\xC9\xCF\xD5\xD9\xDA\xDB") ? AT_VOWEL : 0;
+        if (c >= 0xDA) v |= AT_DIAERESIS;
+        t[c] = AT_CAPITAL | v;
+        t[c + 0x20] = AT_SMALL | v;
+    }
+    for (unsigned char c : kGreekTonos) {
+        t[c] = AT_CAPITAL | AT_VOWEL | AT_ACUTE;
+        t[c + 0x20] = AT_SMALL | AT_VOWEL | AT_ACUTE;
+    }
+    t[0xF2] = t[0x83] = t[0xB5] = AT_OTHER_LETTER;   // final sigma, florin, micro
+    t[0xC0] = t[0xE0] = AT_OTHER_LETTER | AT_VOWEL | AT_ACUTE | AT_DIAERESIS;
+    t[0x97] = 0x01E00630;
+    t[0x96] = 0x01600600;
+    t[0xA0] = AT_SPACE | AT_EDGE;
+    // quotes, guillemets, ellipsis and the raised point (the Greek colon)
+    for (int c : {0x91, 0x92, 0x93, 0x94, 0x84, 0xDC, 0x8B, 0x9B, 0xAB, 0xBB, 0x85, 0xB7})
+        t[c] = AT_PUNCT | AT_EDGE;
+    return t;
+}
+
 constexpr Table kWestern = MakeWestern();
 constexpr Table kCzech = MakeCzech();
 constexpr Table kRussian = MakeRussian();
+constexpr Table kGreek = MakeGreek();
 
 // Client-to-internal permutations of 0x80-0xBF; the rest is identity.
 constexpr unsigned char kCzechB[64] = {
@@ -127,6 +159,18 @@ constexpr unsigned char kRussianB[64] = {
     0x90, 0x8E, 0xAE, 0x88, 0xB2, 0x80, 0xB3, 0xAD, 0x81, 0xB4, 0x84, 0xB5, 0xB6, 0x8D, 0xB7, 0x87,
     0xB8, 0xB9, 0x86, 0xA6, 0xA0, 0xBA, 0xBB, 0xBC, 0xA1, 0xBE, 0xA4, 0xBD, 0xA8, 0x85, 0xA5, 0xA7};
 
+// Greek, client to internal for 0x80-0xFF: each capital with tonos moves 0x20
+// below its small letter, the sign it displaces to the small letter's place.
+constexpr unsigned char kGreekB[128] = {
+    0x80, 0x81, 0xDC, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0xDD, 0xDE, 0xDF, 0x9B, 0xFC, 0x9D, 0xFD, 0xFE,
+    0xA0, 0xA1, 0x82, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0x98, 0x99, 0x9A, 0xBB, 0x9C, 0xBD, 0x9E, 0x9F,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xA2, 0xB8, 0xB9, 0xBA,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xBC, 0xBE, 0xBF, 0xFF};
+
 constexpr Bytes MakeWesternCnv() {
     Bytes b{};
     for (int i = 0; i < 128; ++i) b[i] = static_cast<unsigned char>(0x80 + i);
@@ -138,10 +182,10 @@ constexpr Bytes MakeWesternCnv() {
     return b;
 }
 
-constexpr Bytes MakeForward(const unsigned char (&perm)[64]) {
+template <size_t N> constexpr Bytes MakeForward(const unsigned char (&perm)[N]) {
     Bytes b{};
     for (int i = 0; i < 128; ++i) b[i] = static_cast<unsigned char>(0x80 + i);
-    for (int i = 0; i < 64; ++i) b[i] = perm[i];
+    for (size_t i = 0; i < N; ++i) b[i] = perm[i];
     return b;
 }
 
@@ -156,12 +200,15 @@ constexpr Bytes kCzechToInternal = MakeForward(kCzechB);
 constexpr Bytes kCzechToClient = Inverse(kCzechToInternal);
 constexpr Bytes kRussianToInternal = MakeForward(kRussianB);
 constexpr Bytes kRussianToClient = Inverse(kRussianToInternal);
+constexpr Bytes kGreekToInternal = MakeForward(kGreekB);
+constexpr Bytes kGreekToClient = Inverse(kGreekToInternal);
 
 // Conversion table of a language and direction; nullptr: none.
 const Bytes* CnvTable(int language, int direction) {
     switch (language) {
     case 1: return direction == CNV_TO_CLIENT ? &kCzechToClient : &kCzechToInternal;
     case 2: return direction == CNV_TO_CLIENT ? &kRussianToClient : &kRussianToInternal;
+    case LNG_GREEK: return direction == CNV_TO_CLIENT ? &kGreekToClient : &kGreekToInternal;
     case 4: case 15: return nullptr;
     default: return language >= 0 && language <= 16 ? &kWesternCnv : nullptr;
     }
@@ -172,6 +219,7 @@ const Bytes* CnvTable(int language, int direction) {
 const uint32_t* const SLatt1_tab = kWestern.data();
 const uint32_t* const SLatt2_tab = kCzech.data();
 const uint32_t* const SLatt5_tab = kRussian.data();
+const uint32_t* const SLattGreek_tab = kGreek.data();
 
 const unsigned char ICbaccent[32] = {
     'a', 'a', 'a', 0, 'a', 0, 0, 0, 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
@@ -182,6 +230,47 @@ const unsigned char chkaccent[32] = {
 const unsigned char SFchkaccent[32] = {
     'A', 'A', 'A', 'A', 'A', 'A', 0, 'c', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
     0, 0, 'O', 'O', 'O', 'O', 'O', 0, 0, 'U', 'U', 'U', 'U', 0, 0, 0};
+
+namespace {
+
+// Greek letters with an accent and their plain forms (internal codes): tonos,
+// diaeresis, and both on iota and upsilon.
+constexpr unsigned char kGreekAccented[][2] = {
+    {0x82, 0xC1}, {0x98, 0xC5}, {0x99, 0xC7}, {0x9A, 0xC9}, {0x9C, 0xCF}, {0x9E, 0xD5}, {0x9F, 0xD9},
+    {0xA2, 0xE1}, {0xB8, 0xE5}, {0xB9, 0xE7}, {0xBA, 0xE9}, {0xBC, 0xEF}, {0xBE, 0xF5}, {0xBF, 0xF9},
+    {0xDA, 0xC9}, {0xDB, 0xD5}, {0xFA, 0xE9}, {0xFB, 0xF5}, {0xC0, 0xE9}, {0xE0, 0xF5}};
+
+char GreekBase(unsigned char c) {
+    for (const auto& a : kGreekAccented)
+        if (a[0] == c) return static_cast<char>(a[1]);
+    return 0;
+}
+
+// Greek capitals as a word in capitals writes them: without tonos, sigma for
+// the final sigma, the diaeresis kept.
+char GreekCapital(unsigned char c) {
+    if (c == 0xF2) return static_cast<char>(0xD3);
+    if (c == 0xC0 || c == 0xE0) return static_cast<char>(c == 0xC0 ? 0xDA : 0xDB);
+    if (kGreek[c] & AT_ACUTE) c = static_cast<unsigned char>(GreekBase(c));
+    return ToUpper(kGreek.data(), static_cast<char>(c));
+}
+
+}  // namespace
+
+char SLbase(unsigned char c, const uint32_t* att) {
+    if (att == SLattGreek_tab) return GreekBase(c);
+    if (c >= 0xC0 && c <= 0xDF) return static_cast<char>(chkaccent[c - 0xC0]);
+    if (c >= 0xE0) {
+        unsigned char capital = chkaccent[c - 0xE0];
+        return capital >= 'A' && capital <= 'Z' ? static_cast<char>(capital + 0x20) : static_cast<char>(capital);
+    }
+    return 0;
+}
+
+char SLbaseSmall(unsigned char c, const uint32_t* att) {
+    if (att == SLattGreek_tab) return (att[c] & AT_CAPITAL) ? 0 : GreekBase(c);
+    return c >= 0xE0 ? static_cast<char>(ICbaccent[c - 0xE0]) : 0;
+}
 
 int SLchcnv(const char* src, int len, char* dst, int direction, int language) {
     const Bytes* t = CnvTable(language, direction);
@@ -201,6 +290,7 @@ const uint32_t* SLLngToA(int language) {
     switch (language) {
     case 1: return SLatt2_tab;
     case 2: return SLatt5_tab;
+    case LNG_GREEK: return SLattGreek_tab;
     case 4: case 15: return nullptr;
     default: return language >= 0 && language <= 16 ? SLatt1_tab : nullptr;
     }
@@ -267,7 +357,9 @@ void SLrecap(char* word, int len, int cls, const uint32_t* mask, int typed, cons
                 break;
             }
     } else if (cls == 2) {
-        for (int i = 0; i < len; ++i) word[i] = ToUpper(att, word[i]);
+        bool greek = att == SLattGreek_tab;
+        for (int i = 0; i < len; ++i)
+            word[i] = greek ? GreekCapital(static_cast<unsigned char>(word[i])) : ToUpper(att, word[i]);
     } else if (cls == 3) {
         for (int i = 0; i < len && i < 64; ++i)
             if (MaskHas(mask, i)) word[i] = ToUpper(att, word[i]);

@@ -48,12 +48,24 @@ enum : uint32_t {
 extern const uint32_t* const SLatt1_tab;   // Western languages (256 entries)
 extern const uint32_t* const SLatt2_tab;   // Czech
 extern const uint32_t* const SLatt5_tab;   // Russian
+extern const uint32_t* const SLattGreek_tab;   // Greek
+
+// Greek has an engine language of its own after those of the client's table,
+// with the Greek code page's conversion and attribute tables.
+constexpr int LNG_GREEK = 17;
 
 // Accent tables: ICbaccent for 0xE0-0xFF (small letter without accent),
 // chkaccent / SFchkaccent for 0xC0-0xDF (capital without accent; 0: none).
 extern const unsigned char ICbaccent[32];
 extern const unsigned char chkaccent[32];
 extern const unsigned char SFchkaccent[32];
+
+// The letter without its accent in the same case (0: none): Greek letters
+// through the Greek table's own, others through chkaccent.
+char SLbase(unsigned char c, const uint32_t* att);
+// The small letter without its accent that the accent pass compares (0: none):
+// ICbaccent, or the Greek table's own.
+char SLbaseSmall(unsigned char c, const uint32_t* att);
 
 enum { CNV_TO_CLIENT = 0, CNV_TO_INTERNAL = 1 };
 
@@ -62,7 +74,7 @@ enum { CNV_TO_CLIENT = 0, CNV_TO_INTERNAL = 1 };
 int SLchcnv(const char* src, int len, char* dst, int direction, int language);
 int SLfchcnv(const char* src, int len, char* dst, int direction, int language);
 
-// Attribute table of an engine language; nullptr above 16 or without one.
+// Attribute table of an engine language; nullptr for 4, 15 and above 17.
 const uint32_t* SLLngToA(int language);
 
 inline uint32_t Att(const uint32_t* att, char c) { return att[static_cast<unsigned char>(c)]; }

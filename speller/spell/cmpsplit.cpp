@@ -272,7 +272,7 @@ int ICcmpvow(const char* word, int len, const CompoundCand& c, bool found, bool 
     // hyphen already parts ("radio-öproep", "radioöproep" for radio-oproep).
     char plain[kMaxWord + 1];
     auto withoutDiaeresis = [&](int at) {
-        char base = at < len && (Att(att, word[at]) & AT_DIAERESIS) ? BaseLetter(word[at]) : 0;
+        char base = at < len && (Att(att, word[at]) & AT_DIAERESIS) ? SLbase(word[at], att) : 0;
         if (!base || len > kMaxWord) return false;
         memcpy(plain, word, len);
         plain[at] = base;

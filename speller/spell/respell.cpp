@@ -83,5 +83,6 @@ int ICrespell(char* word, int len, ICBuff* icb) {
     int lang = icb->settings->language;
     if (lang == 2 && icb->secVariety == 0x40) return Jo(word, len, icb);
     if (lang == 11) return DutchAccents(word, len, icb);
+    if (lang == LNG_GREEK) return ICgrcaps(word, len, icb);
     return RES_NOTFOUND;
 }

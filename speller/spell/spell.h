@@ -274,6 +274,9 @@ int ICczneg(char* word, int len, ICBuff* icb);
 // Another spelling of a word not found (respell.cpp): Russian jo in secondary
 // variety 0x40, Dutch without accents. Its verdict, or RES_NOTFOUND.
 int ICrespell(char* word, int len, ICBuff* icb);
+// Greek (greek.cpp): a word typed in capitals read with the accent and final
+// sigma that capitals leave out. Its verdict, or RES_NOTFOUND.
+int ICgrcaps(char* word, int len, ICBuff* icb);
 void ICdblchk(ICBuff* icb);
 
 // Main-dictionary lookup (lookup.cpp): RES_FOUND when some homograph of the
@@ -295,8 +298,6 @@ void CacheClear(ICBuff* icb);
 // vowels of a corrected word (Spanish keeps those with a diaeresis or tilde).
 // Both return how many letters changed.
 int ICremacc(char* word, int mode, ICBuff* icb);
-// Base letter of an accented one (same case), or 0 when the table has none.
-char BaseLetter(unsigned char c);
 int SFremacc(char* word, const uint32_t* att, int language);
 
 // Suggestion area: appends a word; false when the area is full.

@@ -206,8 +206,7 @@ Corrector::Corrector(ICBuff* icb, const char* word)
     bare_ = tl_;
     memcpy(base_, t_, sizeof base_);
     for (int i = 0; i < tl_; ++i) {
-        unsigned char c = static_cast<unsigned char>(base_[i]);
-        if (c >= 0xE0 && ICbaccent[c - 0xE0]) base_[i] = static_cast<char>(ICbaccent[c - 0xE0]);
+        if (char b = SLbaseSmall(static_cast<unsigned char>(base_[i]), att_)) base_[i] = b;
     }
     for (int i = 0; i < tl_ && nat_ < kMaxPairPositions; ++i)
         for (int p = 0; p < pairs_.count && nat_ < kMaxPairPositions; ++p)

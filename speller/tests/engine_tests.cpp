@@ -53,8 +53,8 @@ TEST(Chars, WesternConversionIsAnInvolutionAndLanguageFourHasNone) {
     EXPECT_EQ('x', out);
 }
 
-TEST(Chars, CzechAndRussianTablesAreInversePairs) {
-    for (int lang : {1, 2})
+TEST(Chars, CzechRussianAndGreekTablesAreInversePairs) {
+    for (int lang : {1, 2, LNG_GREEK})
         for (int c = 0x80; c < 0x100; ++c) {
             char a = static_cast<char>(c), b, back;
             SLchcnv(&a, 1, &b, CNV_TO_INTERNAL, lang);
@@ -76,7 +76,69 @@ TEST(Chars, TellingRowsOfTheWesternTable) {
     EXPECT_EQ(0x30020000u, t[0xE0]);
     EXPECT_EQ(0x00000040u, t[0xDF]);
     EXPECT_EQ(nullptr, SLLngToA(4));
-    EXPECT_EQ(nullptr, SLLngToA(17));
+    EXPECT_EQ(nullptr, SLLngToA(18));
+}
+
+// The Greek tables against the system's own code page 1253: every letter that
+// has a small form in the code page is a capital whose small letter sits 0x20
+// above, and no other byte is; letters are letters, signs are not.
+TEST(Chars, GreekCasePairsAreThoseOfCodePage1253) {
+    const uint32_t* att = SLLngToA(LNG_GREEK);
+    ASSERT_NE(nullptr, att);
+    auto internal = [](unsigned char b) {
+        char in = static_cast<char>(b), out;
+        SLchcnv(&in, 1, &out, CNV_TO_INTERNAL, LNG_GREEK);
+        return static_cast<unsigned char>(out);
+    };
+    int capitals = 0;
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = static_cast<char>(b);
+        wchar_t w = 0, low = 0;
+        if (MultiByteToWideChar(1253, MB_ERR_INVALID_CHARS, &in, 1, &w, 1) != 1) continue;
+        low = w;
+        CharLowerBuffW(&low, 1);
+        char back = 0;
+        BOOL lossy = FALSE;
+        bool pair = low != w && WideCharToMultiByte(1253, 0, &low, 1, &back, 1, nullptr, &lossy) == 1 && !lossy;
+        unsigned char c = internal(static_cast<unsigned char>(b));
+        EXPECT_EQ(pair, (att[c] & AT_CAPITAL) != 0) << std::hex << b;
+        if (pair) {
+            ++capitals;
+            EXPECT_EQ(c + 0x20, internal(static_cast<unsigned char>(back))) << std::hex << b;
+        }
+        EXPECT_EQ(IsCharAlphaW(w) != 0, IsLetter(att, static_cast<char>(c))) << std::hex << b;
+    }
+    EXPECT_EQ(33, capitals) << "Α-Ω but the empty 0xD2, Ϊ Ϋ, and seven capitals with tonos";
+}
+
+TEST(Chars, GreekAccentsAndCapitalsAsCapitalsWriteThem) {
+    auto in = [](const char* client) {
+        std::string s(client);
+        SLchcnv(&s[0], static_cast<int>(s.size()), &s[0], CNV_TO_INTERNAL, LNG_GREEK);
+        return s;
+    };
+    const uint32_t* att = SLLngToA(LNG_GREEK);
+    // λόγος, πρωτεΐνη, Άλλα in capitals: no tonos, the final sigma a sigma, the diaeresis kept
+    struct { const char* word; const char* capitals; } cases[] = {
+        {"\xEB\xFC\xE3\xEF\xF2", "\xCB\xCF\xC3\xCF\xD3"},
+        {"\xF0\xF1\xF9\xF4\xE5\xC0\xED\xE7", "\xD0\xD1\xD9\xD4\xC5\xDA\xCD\xC7"},
+        {"\xA2\xEB\xEB\xE1", "\xC1\xCB\xCB\xC1"},
+    };
+    for (const auto& c : cases) {
+        std::string w = in(c.word);
+        SLrecap(&w[0], static_cast<int>(w.size()), 2, nullptr, 0, att);
+        EXPECT_EQ(in(c.capitals), w) << c.word;
+    }
+    std::string one = in("\xDC\xEB\xEB\xE1");   // άλλα: only the first letter
+    SLrecap(&one[0], static_cast<int>(one.size()), 1, nullptr, 0, att);
+    EXPECT_EQ(in("\xA2\xEB\xEB\xE1"), one);
+    // Accents off: tonos, diaeresis and both; small letters stay small.
+    const char* accented = "\xDC\xDD\xDE\xDF\xFC\xFD\xFE\xFA\xFB\xC0\xE0\xA2\xBF";
+    const char* plain = "\xE1\xE5\xE7\xE9\xEF\xF5\xF9\xE9\xF5\xE9\xF5\xC1\xD9";
+    std::string a = in(accented), p = in(plain);
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(p[i], SLbase(static_cast<unsigned char>(a[i]), att)) << i;
+    EXPECT_EQ(0, SLbase(static_cast<unsigned char>(in("\xE1")[0]), att)) << "α has none";
 }
 
 TEST(Chars, ParserSeparatesWordAndPunctuation) {

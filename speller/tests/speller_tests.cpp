@@ -720,6 +720,102 @@ TEST(SpellerWordLists, WordsAndMisspellingsInOtherCodePages) {
     }
 }
 
+// A word of a code page, written here in UTF-8.
+std::string InCodePage(const char* utf8, UINT codePage) {
+    wchar_t w[128];
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w, 128);
+    char out[256] = {};
+    WideCharToMultiByte(codePage, 0, w, n, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
+// Greek: the letters with tonos are small letters, their capitals capitals; a
+// word in capitals is written without its accent and with a plain sigma at
+// its end.
+TEST(SpellerGreek, CapitalsAccentedInitialsAndFinalSigma) {
+    struct { const char* word; int verdict; } cases[] = {
+        {u8"άλλα", SPELL_CORRECT}, {u8"Άλλα", SPELL_CORRECT}, {u8"ΆΛΛΑ", SPELL_CORRECT},
+        {u8"έχω", SPELL_CORRECT}, {u8"Έχω", SPELL_CORRECT}, {u8"ΕΧΩ", SPELL_CORRECT},
+        {u8"Ήπειρος", SPELL_CORRECT}, {u8"Όλυμπος", SPELL_CORRECT}, {u8"Ώρα", SPELL_CORRECT},
+        {u8"ΑΘΗΝΑ", SPELL_CORRECT}, {u8"ΧΡΟΝΟΣ", SPELL_CORRECT}, {u8"ΧΡΌΝΟΣ", SPELL_CORRECT},
+        {u8"ΘΑΛΑΣΣΑ", SPELL_CORRECT}, {u8"ΠΡΩΤΕΪΝΗ", SPELL_CORRECT}, {u8"ΕΥΡΩΠΗ", SPELL_CORRECT},
+        {u8"ΚΑΙ", SPELL_CORRECT},
+        {u8"ΧΡΟΝΟΣΣ", SPELL_NOT_FOUND}, {u8"ΑΘΗΝΑΑ", SPELL_NOT_FOUND}, {u8"ΧΡΑΝΟΣ", SPELL_NOT_FOUND},
+        {u8"ΧΡΟΝΌΣ", SPELL_NOT_FOUND},        // the accent typed, on the wrong vowel
+        {u8"Χρονος", SPELL_NOT_FOUND},        // only capitals leave the accent out
+        {u8"χρόνοσ", SPELL_NOT_FOUND},        // a small sigma at the end
+        {u8"αθήνα", SPELL_NOT_FOUND},         // a name in small letters
+        {u8"όλλα", SPELL_NOT_FOUND},          // not a capital of άλλα
+    };
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kGreek));
+    for (const auto& c : cases) {
+        sp.ClearPrev();
+        EXPECT_EQ(c.verdict, sp.Verify(InCodePage(c.word, 1253))) << c.word;
+    }
+}
+
+// Single slips in Greek words, the accent left out among them: the word is
+// among the first calls' suggestions, capitalised as typed.
+TEST(SpellerGreek, SuggestionsForSingleSlips) {
+    struct { const char* typed; const char* want; } cases[] = {
+        {u8"σπιτι", u8"σπίτι"},           // the accent left out
+        {u8"καλημερα", u8"καλημέρα"},
+        {u8"Αθηνα", u8"Αθήνα"},
+        {u8"χρονος", u8"χρόνος"},
+        {u8"θάλασα", u8"θάλασσα"},        // a letter left out
+        {u8"ευχαριστώώ", u8"ευχαριστώ"},  // a letter too many
+        {u8"οικογένπια", u8"οικογένεια"}, // a wrong letter
+        {u8"οικογνέεια", u8"οικογένεια"}, // two letters swapped
+        {u8"Ιταλεία", u8"Ιταλία"},        // a sound spelt otherwise
+        {u8"Έλλονας", u8"Έλληνας"},       // a wrong letter after an accented capital
+        {u8"ΟΙΚΟΓΕΝΕΙΕΑ", u8"ΟΙΚΟΓΕΝΕΙΑ"}, // in capitals, written as capitals write it
+        {u8"ΛΟΓΟΥΣΣ", u8"ΛΟΓΟΥΣ"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(kGreek));
+        std::string typed = InCodePage(c.typed, 1253), want = InCodePage(c.want, 1253);
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(typed)) << c.typed;
+        std::vector<std::string> got = FirstCalls(sp);
+        bool found = std::find(got.begin(), got.end(), want) != got.end();
+        EXPECT_TRUE(found) << c.typed << ": " << got.size() << " suggestions";
+    }
+}
+
+// Single slips in plain words of every other language of a word list or
+// hunspell's full forms, in the language's code page: the word is among the
+// first calls' suggestions.
+TEST(SpellerSuggestLanguages, SingleSlipsInEveryLanguage) {
+    struct { int index; UINT codePage; const char* typed; const char* want; } cases[] = {
+        {5, 1252, u8"fienstra", u8"finestra"}, {5, 1252, u8"perchè", u8"perché"},
+        {5, 1252, u8"bellisimo", u8"bellissimo"},
+        {6, 1252, u8"bentana", u8"ventana"}, {6, 1252, u8"arbol", u8"árbol"},
+        {6, 1252, u8"mañanna", u8"mañana"},
+        {12, 1252, u8"obrigdo", u8"obrigado"}, {12, 1252, u8"janella", u8"janela"},
+        {17, 1252, u8"amnhã", u8"amanhã"},
+        {21, 1252, u8"ciutta", u8"ciutat"}, {21, 1252, u8"cotxxe", u8"cotxe"},
+        {8, 1252, u8"gezelig", u8"gezellig"}, {8, 1252, u8"ziekenhius", u8"ziekenhuis"},
+        {23, 1252, u8"vriendleijk", u8"vriendelijk"},
+        {10, 1252, u8"manniska", u8"människa"}, {10, 1252, u8"kärleck", u8"kärlek"},
+        {11, 1252, u8"hvodan", u8"hvordan"}, {11, 1252, u8"kærlihed", u8"kærlighed"},
+        {9, 1252, u8"kjærlihet", u8"kjærlighet"}, {22, 1252, u8"kvfior", u8"kvifor"},
+        {kRussian, 1251, u8"спосибо", u8"спасибо"}, {kRussian, 1251, u8"Моссква", u8"Москва"},
+        {kRussian, 1251, u8"хорошл", u8"хорошо"},
+        {kPolish, 1250, u8"zółw", u8"żółw"}, {kPolish, 1250, u8"szkola", u8"szkoła"},
+        {kPolish, 1250, u8"Warszwa", u8"Warszawa"}, {kPolish, 1250, u8"jezyk", u8"język"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index)) << c.index;
+        std::string typed = InCodePage(c.typed, c.codePage), want = InCodePage(c.want, c.codePage);
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(typed)) << c.typed;
+        std::vector<std::string> got = FirstCalls(sp);
+        bool found = std::find(got.begin(), got.end(), want) != got.end();
+        EXPECT_TRUE(found) << c.index << " " << c.typed << ": " << got.size() << " suggestions";
+    }
+}
+
 // Czech negation: "ne" and a form whose entry carries the negation mark;
 // "-li" after a hyphen makes a condition of any word.
 TEST(SpellerCzech, NegatedFormsAndTheConditional) {

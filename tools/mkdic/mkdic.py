@@ -71,6 +71,13 @@ _UPPER_ROWS = {
               '90 B7 92 93 94 91 A6 97 98 A9 9A AB AC 9D AE 9F B0 8A B2 B3 B4 AA AD A0 B8 B1 BA AF 95 BD B5 BF',
     'cp1251': '82 83 9A A3 9C 9D 9E 9F 98 B0 89 B1 8A 8C 8B 8F A2 91 92 93 94 95 96 97 BF 99 A9 9B AA AC AB AF '
               '90 8E AE 88 B2 80 B3 AD 81 B4 84 B5 B6 8D B7 87 B8 B9 86 A6 A0 BA BB BC A1 BE A4 BD A8 85 A5 A7',
+    # Greek: each accented capital of the upper rows sits 0x20 below its small
+    # letter (Ά 0x82, ά 0xA2 ... Ώ 0x9F, ώ 0xBF); the signs they displace take
+    # the small letters' places at 0xDC-0xDF and 0xFC-0xFE.
+    'cp1253': '80 81 DC 83 84 85 86 87 88 89 8A 8B 8C 8D 8E 8F 90 91 92 93 94 95 96 97 DD DE DF 9B FC 9D FD FE '
+              'A0 A1 82 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF B0 B1 B2 B3 B4 B5 B6 B7 98 99 9A BB 9C BD 9E 9F '
+              'C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 CA CB CC CD CE CF D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 DA DB A2 B8 B9 BA '
+              'E0 E1 E2 E3 E4 E5 E6 E7 E8 E9 EA EB EC ED EE EF F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB BC BE BF FF',
 }
 
 
@@ -83,7 +90,7 @@ class Charset:
         table = table or codec
         if table in _UPPER_ROWS:
             rows = [int(x, 16) for x in _UPPER_ROWS[table].split()]
-            self.to_int = list(range(0x80)) + rows + list(range(0xC0, 0x100))
+            self.to_int = list(range(0x80)) + rows + list(range(0x80 + len(rows), 0x100))
         else:
             self.to_int = list(_WESTERN)
         to_client = [0] * 256
@@ -1451,13 +1458,9 @@ LANGS = [
     # Central European tables, the only ones that hold its letters.
     {'code': 'pl', 'engine': 1, 'varieties': 0x80, 'charset': Charset('cp1250'),
      'build': lambda a: single(a, 'polish', 'pl')},
-    # Greek (Windows-1253) names its engine language in the header. The engine
-    # has no Greek tables; the Cyrillic ones are the only ones that take every
-    # byte from 0xC0 up as a letter (Greek letters, final sigma, and chi at
-    # 0xD7/0xF7, which the Latin tables hold as signs). Their capitals are the
-    # engine's: ά έ ή ί (0xDC-0xDF) read as capitals of ό ύ ώ, and the accented
-    # capitals of the upper rows stand alone.
-    {'code': 'gr', 'engine': 2, 'varieties': 0x80, 'charset': Charset('cp1253', 'cp1251'),
+    # Greek (Windows-1253) names its engine language in the header: the
+    # engine's Greek tables, added after the languages of the client's table.
+    {'code': 'gr', 'engine': 17, 'varieties': 0x80, 'charset': Charset('cp1253'),
      'build': lambda a: full_forms(a, 'el_GR', 'gr')},
 ]
 

@@ -786,6 +786,32 @@ TEST_F(Suggestions, DamagedCorrectionTablesNeitherCrashNorHang) {
     EXPECT_TRUE(Correct("wierd").empty());
 }
 
+// The first call answers a slip after the first letter with the word meant,
+// though words sharing the mistyped beginning lie within one edit too
+// ("verockte": "verreckte" shares "ver", "verlockte" only "ve"); in English a
+// swap of the first two letters is answered first.
+TEST_F(Suggestions, FirstCallFindsSlipsBehindASharedBeginning) {
+    struct {
+        const char* code;
+        uint8_t language;
+        const char* typed;
+        const char* wanted;   // among the first five
+    } cases[] = {
+        {"ge", 6, "verockte", "verlockte"}, {"ge", 6, "schgippe", "schnippe"},
+        {"ge", 6, "getvautem", "getrautem"}, {"ge", 6, "kaliigen", "kalkigen"},
+        {"en", 16, "frgot", "forgot"},       {"en", 16, "suuid", "squid"},
+        {"en", 16, "cjups", "coups"},        {"en", 16, "msell", "smell"},
+        {"en", 16, "uhmor", "humor"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir(), 0x80, c.code, c.language)) << c.code;
+        std::vector<std::string> got = Correct(c.typed);
+        if (got.size() > 5) got.resize(5);
+        EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.wanted)) << c.typed;
+        TearDown();
+    }
+}
+
 // The accent pass alone (every column of the table made the first accent
 // column): it proposes accent variants of the word, and no word that only a
 // beginning of one or two letters ("w", "we") leads to.

@@ -358,6 +358,24 @@ PASSES = [
 ]
 
 
+# English and German: every letter is a word of the list, so the pass with
+# the first letter right (m of 1) reaches every word that begins with the typed
+# letter (its one-letter beginning leaves the rest open) and finds a slip
+# anywhere after the first letter, where the passes by shared beginning would
+# hand out the words sharing a mistyped beginning first ("verockte":
+# "verreckte" before "verlockte"). The narrower passes follow for beginnings no
+# one-letter word opens (German ä, ö, ü). Transpositions and doublings come
+# after the first letter has been tried wrong, as their free doubling answers
+# first with the wrong form ("wendigeer": "wendiger" before "wendigerer");
+# English first tries swaps alone (no edit, no change of length: "msell" for
+# "smell"), which German's transposition pass cannot (it takes a length
+# difference of 3 whatever the table says).
+FIRST_LETTER_PASSES = [PASSES[0], PASSES[4], PASSES[2], PASSES[3], PASSES[5], PASSES[1]] + PASSES[6:]
+SWAPS_ONLY = (0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1)
+LANG_PASSES = {'en': FIRST_LETTER_PASSES[:1] + [SWAPS_ONLY] + FIRST_LETTER_PASSES[1:],
+               'ge': FIRST_LETTER_PASSES}
+
+
 # Czech: the words a mistyped "ne" hides ("nmám", "enmám" for "nemám"), and
 # the whole word where the other passes corrected it without "ne".
 NE_PASS = (0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1)
@@ -507,7 +525,7 @@ def correction_sections(args, code, entries):
     """(quadgram table, pair table, list of common corrections, pass table)."""
     pairs = read_pairs(os.path.join(args.authored, code + '-pairs.txt'))
     common = read_pairs(os.path.join(args.authored, code + '-common.txt'))
-    passes = PASSES[:3] + [NE_PASS] + PASSES[3:] if code == 'cz' else PASSES
+    passes = PASSES[:3] + [NE_PASS] + PASSES[3:] if code == 'cz' else LANG_PASSES.get(code, PASSES)
     return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(passes)
 
 

@@ -97,6 +97,7 @@ private:
     // Checks a list of this store's message identifiers into a new note-id
     // table (none twice); the failure is recorded.
     SCODE MessageIds(const ENTRYLIST *list, MemHandle *ids);
+    SCODE RemoveFromView(const ENTRYLIST *list, DatabaseHandle db, bool throughStore, bool *partial);
     SCODE CheckValid() { return m_invalid ? (SCODE)MAPI_E_INVALID_OBJECT : S_OK; }
 
     IMS *m_store;

@@ -49,6 +49,27 @@ static bool HeldByFolder(IMS *store, DatabaseHandle db, NoteId id)
     return false;
 }
 
+// Takes the listed documents out of the view this folder shows, leaving those a
+// folder holds (*partial is then set). Each removal is told to this folder's
+// tables, or through the store to every table that shows the folder.
+SCODE FLDR::RemoveFromView(const ENTRYLIST *list, DatabaseHandle db, bool throughStore, bool *partial)
+{
+    for (ULONG i = 0; i < list->cValues; i++) {
+        const EID *eid = (const EID *)list->lpbin[i].lpb;
+        if (HeldByFolder(m_store, db, eid->own.a)) {
+            *partial = true;
+            continue;
+        }
+        if (StatusWord status = RemoveMessage(m_container, eid->own.a, eid->own.b))
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        if (throughStore)
+            m_store->TableChange(m_eid, eid, TABLE_ROW_DELETED, 0, MAPI_MESSAGE);
+        else
+            ContentsChanged(eid, TABLE_ROW_DELETED);
+    }
+    return S_OK;
+}
+
 SCODE FLDR::MessageIds(const ENTRYLIST *list, MemHandle *ids)
 {
     *ids = 0;
@@ -127,17 +148,8 @@ STDMETHODIMP FLDR::CopyMessages(LPENTRYLIST list, LPCIID iid, LPVOID destArg, UL
         DatabaseHandle db = mccb->database;
         qmcUnlockMCCB(mccb);
         mccb = nullptr;
-        for (ULONG i = 0; i < list->cValues && SUCCEEDED(sc); i++) {
-            const EID *eid = (const EID *)list->lpbin[i].lpb;
-            if (HeldByFolder(m_store, db, eid->own.a)) {
-                partial = true;
-                continue;
-            }
-            if (StatusWord status = RemoveMessage(m_container, eid->own.a, eid->own.b))
-                sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-            else
-                ContentsChanged(eid, TABLE_ROW_DELETED);
-        }
+        if (SUCCEEDED(sc))
+            sc = RemoveFromView(list, db, false, &partial);
     } else if (mccb) {
         core = FolderDocAdd(mccb->database, 0, dest->GetFolderNoteId(), ids, 0);
         if (!core && move)
@@ -191,17 +203,8 @@ STDMETHODIMP FLDR::DeleteMessages(LPENTRYLIST list, ULONG, LPMAPIPROGRESS progre
     if (mccb && fromView) {
         DatabaseHandle db = mccb->database;
         qmcUnlockMCCB(mccb);
-        for (ULONG i = 0; i < list->cValues && SUCCEEDED(sc); i++) {
-            const EID *eid = (const EID *)list->lpbin[i].lpb;
-            if (HeldByFolder(m_store, db, eid->own.a)) {
-                partial = true;
-                continue;
-            }
-            if (StatusWord status = RemoveMessage(m_container, eid->own.a, eid->own.b))
-                sc = SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-            else
-                m_store->TableChange(m_eid, eid, TABLE_ROW_DELETED, 0, MAPI_MESSAGE);
-        }
+        if (SUCCEEDED(sc))
+            sc = RemoveFromView(list, db, true, &partial);
     } else if (mccb) {
         core = FolderDocRemove(mccb->database, 0, GetFolderNoteId(), ids, 0);
         qmcUnlockMCCB(mccb);

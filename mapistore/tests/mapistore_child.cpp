@@ -31,9 +31,12 @@ NOTIFKEY *Key(const std::string &text, std::string *storage)
     return key;
 }
 
-class Waiter final : public IMAPIAdviseSink {
+// A sink that sets its event at each notification: one that stays set (a
+// notification has come) or one that each wait takes back (one more came).
+class EventSink final : public IMAPIAdviseSink {
 public:
-    HANDLE arrived = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    explicit EventSink(BOOL staysSet) : event(CreateEventA(nullptr, staysSet, FALSE, nullptr)) {}
+    HANDLE event;
     STDMETHODIMP QueryInterface(REFIID, void **out) override
     {
         *out = nullptr;
@@ -43,7 +46,7 @@ public:
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP_(ULONG) OnNotify(ULONG, LPNOTIFICATION) override
     {
-        SetEvent(arrived);
+        SetEvent(event);
         return 0;
     }
 };
@@ -58,17 +61,24 @@ std::string Bytes(const char *hex)
     return out;
 }
 
+// Logs on as MAPI's spooler does, with the client's spool security, over the hub.
+bool SpoolerLogOn(const std::string &hubName, std::string &spool, StoreSession *spooler)
+{
+    spooler->support.hub.reset(new NotifyHub(hubName));
+    BYTE entryId[52] = {};
+    return spooler->provider &&
+           spooler->provider->SpoolerLogon(&spooler->support, 0, (LPTSTR) "Outlook", sizeof entryId,
+                                           (LPENTRYID)entryId, MDB_WRITE | MDB_NO_DIALOG, nullptr,
+                                           (ULONG)spool.size(), (LPBYTE)&spool[0], nullptr, &spooler->logon,
+                                           &spooler->store) == S_OK;
+}
+
 // The spooler announces new mail: the client's sinks in the other process hear it.
 int NewMail(const std::string &hubName, char **argv)
 {
     std::string spool = Bytes(argv[0]), message = Bytes(argv[1]), folder = Bytes(argv[2]);
     StoreSession spooler;
-    spooler.support.hub.reset(new NotifyHub(hubName));
-    BYTE entryId[52] = {};
-    if (!spooler.provider ||
-        spooler.provider->SpoolerLogon(&spooler.support, 0, (LPTSTR) "Outlook", sizeof entryId, (LPENTRYID)entryId,
-                                       MDB_WRITE | MDB_NO_DIALOG, nullptr, (ULONG)spool.size(), (LPBYTE)&spool[0],
-                                       nullptr, &spooler.logon, &spooler.store) != S_OK)
+    if (!SpoolerLogOn(hubName, spool, &spooler))
         return 5;
     NOTIFICATION n = {};
     n.ulEventType = fnevNewMail;
@@ -82,38 +92,16 @@ int NewMail(const std::string &hubName, char **argv)
     return spooler.store->NotifyNewMail(&n) == S_OK ? 0 : 7;
 }
 
-class QueueSink final : public IMAPIAdviseSink {
-public:
-    HANDLE changed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    STDMETHODIMP QueryInterface(REFIID, void **out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP_(ULONG) OnNotify(ULONG, LPNOTIFICATION) override
-    {
-        SetEvent(changed);
-        return 0;
-    }
-};
-
 // The spooler's round: what the client submits shows in the queue, is locked and finished.
 int Spool(const std::string &hubName, char **argv)
 {
     std::string spool = Bytes(argv[0]);
     StoreSession spooler;
-    spooler.support.hub.reset(new NotifyHub(hubName));
-    BYTE entryId[52] = {};
-    if (!spooler.provider ||
-        spooler.provider->SpoolerLogon(&spooler.support, 0, (LPTSTR) "Outlook", sizeof entryId, (LPENTRYID)entryId,
-                                       MDB_WRITE | MDB_NO_DIALOG, nullptr, (ULONG)spool.size(), (LPBYTE)&spool[0],
-                                       nullptr, &spooler.logon, &spooler.store) != S_OK)
+    if (!SpoolerLogOn(hubName, spool, &spooler))
         return 5;
     spooler.support.store = spooler.store;
     LPMAPITABLE queue = nullptr;
-    QueueSink sink;
+    EventSink sink(FALSE);
     ULONG connection = 0;
     if (spooler.store->GetOutgoingQueue(0, &queue) != S_OK || queue->Advise(fnevTableModified, &sink, &connection))
         return 6;
@@ -124,7 +112,7 @@ int Spool(const std::string &hubName, char **argv)
     }
     ULONG rows = 0;
     for (int i = 0; i < 100 && (queue->GetRowCount(0, &rows) != S_OK || rows == 0); ++i)
-        WaitForSingleObject(sink.changed, 100);
+        WaitForSingleObject(sink.event, 100);
     if (rows != 1)
         return 7;
     auto queued = StoreSession::Rows(queue, {PR_ENTRYID});
@@ -171,7 +159,7 @@ int main(int argc, char **argv)
         return hub.Notify(key, 1, &n) == S_OK ? 0 : 1;
     }
     if (mode == "listen") {
-        Waiter waiter;
+        EventSink waiter(TRUE);
         ULONG connection = 0;
         if (hub.Subscribe(key, fnevExtended, &waiter, &connection) != S_OK)
             return 1;
@@ -180,7 +168,7 @@ int main(int argc, char **argv)
             SetEvent(ready);
             CloseHandle(ready);
         }
-        return WaitForSingleObject(waiter.arrived, 10000) == WAIT_OBJECT_0 ? 0 : 4;
+        return WaitForSingleObject(waiter.event, 10000) == WAIT_OBJECT_0 ? 0 : 4;
     }
     return 2;
 }

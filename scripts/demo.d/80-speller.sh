@@ -33,6 +33,10 @@ echo "consonants by a hyphen (fjelllys becomes fjell-lys)."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "Haus- und Gartenarbeit Arbeit- EDV-Anlage HausEDV FUSSSOCKE garnicht" 7 2>/dev/null | iconv -f CP1252 -t UTF-8
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "fjell-lys fjelllys" 9 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
+echo "Swiss German (the German file's second variety, from Debian's wswiss) writes"
+echo "ss for the sharp s: Strasse and Fussballverein are words there, Straße is not."
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "Strasse Fussballverein Straße" 15 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo
 echo "French joins articles and pronouns to words: l'homme, qu'il, donne-moi. The"
 echo "speller checks the word behind the clitic and whether the clitic fits it;"
 echo "an elision typed without its apostrophe gets one proposed."

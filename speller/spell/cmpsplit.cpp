@@ -219,9 +219,13 @@ int ICcmpdbl(const char* word, int len, const CompoundCand& c, bool found, ICBuf
     CompoundState* st = State(icb);
     int k = c.leftLen;
     bool german = icb->settings->language == 6;
-    if (c.seamCode == 0 || c.seamCode == 3 || k < 2 || k >= len) return found ? RES_FOUND : RES_NOTFOUND;
+    int seam = c.seamCode;
+    // Swiss German writes ss for the sharp s and keeps all three letters s
+    // at a seam ("Fusssohle").
+    if (german && (icb->work->variety & 0x40) && k >= 1 && word[k - 1] == 's') seam = 0;
+    if (seam == 0 || seam == 3 || k < 2 || k >= len) return found ? RES_FOUND : RES_NOTFOUND;
     char ch[2] = {word[k - 1], 0};
-    if (c.seamCode == 2) {
+    if (seam == 2) {
         if (!found) {
             if (word[k] != '-' || k + 1 >= len || word[k + 1] != word[k - 1]) return RES_NOTFOUND;
             st->result |= CR_SEAM_OK;
@@ -330,9 +334,26 @@ int ICcmpvow(const char* word, int len, const CompoundCand& c, bool found, bool 
     return RES_FOUND;
 }
 
+// A Dutch vowel-rule proposal for a right part not found is checked once more
+// against the left part's seam alternatives: a seam that makes a word of the
+// list replaces all between the left part and the proposal's right part.
+int RecheckedProposal(const CompoundCand& c, int r, ICBuff* icb, int depth) {
+    CompoundState* st = State(icb);
+    if (r != RES_SUGGESTED || depth) return r;
+    char form[kMaxWord + 1];
+    memcpy(form, st->corrected, kMaxWord + 1);
+    int n = static_cast<int>(strnlen(form, kMaxWord)), typed = st->seam2 - c.leftLen;
+    // a proposal with no seam of its own (a diaeresis dropped) keeps its form
+    if (typed >= 0 && st->seam2 < n && SeamAlternative(form, n, c, typed, icb))
+        st->result |= CR_HYPHEN_DROPPED | CR_SEAM_ALT;
+    return r;
+}
+
 // The seam rule of the language once the right part was checked.
 int SeamRule(const char* word, int len, const CompoundCand& c, bool found, ICBuff* icb, int depth) {
-    if (icb->settings->language == 11) return ICcmpvow(word, len, c, found, false, icb, depth);
+    if (icb->settings->language == 11)
+        return found ? ICcmpvow(word, len, c, true, false, icb, depth)
+                     : RecheckedProposal(c, ICcmpvow(word, len, c, false, false, icb, depth), icb, depth);
     return ICcmpdbl(word, len, c, found, icb, depth);
 }
 
@@ -396,7 +417,10 @@ int TryCandidate(const char* word, int len, const CompoundCand& c, int count, IC
                 return ICcmpvow(word, len, c, true, true, icb, depth);
             }
             if (r == RES_SUGGESTED) return r;
-            if (dutchLink && ICcmpvow(word, len, c, false, true, icb, depth) == RES_FOUND) return RES_FOUND;
+            if (dutchLink) {
+                int v = ICcmpvow(word, len, c, false, true, icb, depth);
+                if (v != RES_NOTFOUND) return RecheckedProposal(c, v, icb, depth);
+            }
         }
         if (!c.mayOmit) return RES_NOTFOUND;
     }

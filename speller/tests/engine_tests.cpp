@@ -965,6 +965,49 @@ TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA) << "a word without a variant mark";
 }
 
+// Swiss German, the variety 0x40 of the German file: ss for the sharp s, and
+// words of its own.
+TEST_F(Engine, SwissGermanSpelling) {
+    struct { uint32_t variety; const char* word; int rc; const char* why; } cases[] = {
+        {0x40, "Strasse", RES_FOUND, "ss for the sharp s"},
+        {0x40, "Stra\xDF" "e", RES_NOTFOUND, "no sharp s"},
+        {0x80, "Stra\xDF" "e", RES_FOUND, "the sharp s in Germany"},
+        {0x80, "Strasse", RES_NOTFOUND, "the Swiss spelling is no word in Germany"},
+        {0x40, "Velo", RES_FOUND, "a Swiss word"},
+        {0x40, "Haus", RES_FOUND, "a word of both"},
+        {0x80, "Haus", RES_FOUND, "a word of both"},
+        {0x40, "Fussballverein", RES_FOUND, "a compound of a Swiss left part"},
+        {0x40, "STRASSE", RES_FOUND, "in capitals"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir(), c.variety, "ge", 6));
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word << " in " << c.variety << ": " << c.why;
+        TearDown();
+    }
+}
+
+// Left parts ending in a doubled consonant (seam code 1): the older spelling,
+// two letters at the seam, stands beside the one with three. Swiss German,
+// which writes ss for the sharp s, keeps all three letters s.
+TEST_F(Engine, SwissGermanKeepsThreeLettersSAtASeam) {
+    struct { uint32_t variety; const char* word; int rc; const char* other; } cases[] = {
+        {0x80, "Flusssand", RES_FOUND, "Flussand"},
+        {0x40, "Flusssand", RES_FOUND, ""},
+        {0x80, "Flussand", RES_FOUND, "Flusssand"},
+        {0x40, "Flussand", RES_NOTFOUND, ""},
+        {0x40, "Schifffahrt", RES_FOUND, "Schiffahrt"},
+        {0x40, "Schiffahrt", RES_FOUND, "Schifffahrt"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir() + "/seams", c.variety, "ge", 6));
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word << " in " << c.variety;
+        bool other = (icb.detail & DT_USER_REPL_AREA) != 0;
+        EXPECT_EQ(c.other[0] != 0, other) << c.word << " in " << c.variety;
+        if (c.other[0] && other) EXPECT_STREQ(c.other, icb.replacement) << c.word;
+        TearDown();
+    }
+}
+
 // German compounds and hyphens: a left part written apart before a hyphen
 // ("Haus- und Gartenarbeit"), an abbreviation in capitals that joins by a
 // hyphen only, the sharp s typed as SS in capitals, and words the dictionary
@@ -1055,6 +1098,32 @@ TEST_F(Engine, DutchPartsWrittenApart) {
     EXPECT_EQ(RES_FOUND, Verify("-opslag"));
 }
 
+// Dutch linking elements, in compounds the list does not hold: a linking e
+// (link class 2) puts the vowel seam behind it; an obligatory element left
+// out is written in where no other split exists; a vowel-rule proposal that
+// a seam alternative makes a word of the list gives way to that word.
+TEST_F(Engine, DutchLinkingElements) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "du", 11));
+    struct { const char* word; int rc; const char* text; const char* why; } cases[] = {
+        {"eendeeigenaar", RES_FOUND, "eende\xEBigenaar", "e before e after the linking e: a diaeresis beside it"},
+        {"eendeuil", RES_FOUND, "eende-uil", "e before u after the linking e: a hyphen beside it"},
+        {"eende\xEBigenaar", RES_FOUND, "", "the diaeresis after the linking e"},
+        {"eendestoel", RES_FOUND, "", "no vowels at the seam"},
+        {"afwegingboek", RES_SUGGESTED, "afwegingsboek", "the obligatory s written in"},
+        {"kno\xEF" "ers", RES_SUGGESTED, "knoeiers", "the seam alternative e makes a listed word"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word << ": " << c.why;
+        bool other = (icb.detail & DT_USER_REPL_AREA) != 0;
+        if (c.rc == RES_FOUND) {
+            EXPECT_EQ(c.text[0] != 0, other) << c.word;
+            if (c.text[0] && other) EXPECT_STREQ(c.text, icb.replacement) << c.word;
+        } else {
+            EXPECT_STREQ(c.text, icb.suggText) << c.word;
+        }
+    }
+}
+
 // The Scandinavian seams: a hyphen between two vowels (Swedish
 // "radio-apparat"), and Norwegian three equal consonants parted by a hyphen.
 TEST_F(Engine, ScandinavianHyphenSeams) {
@@ -1069,6 +1138,24 @@ TEST_F(Engine, ScandinavianHyphenSeams) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Open(DicDir(), 0x80, c.code, static_cast<uint8_t>(c.language)));
+        EXPECT_EQ(c.rc, Verify(c.word)) << c.word;
+        if (c.proposed[0]) {
+            EXPECT_STREQ(c.proposed, icb.suggText) << c.word;
+        }
+        TearDown();
+    }
+}
+
+// An abbreviation in capitals joins a compound only by a hyphen: it is no
+// right part of a word typed in lower case.
+TEST_F(Engine, AbbreviationsJoinCompoundsByAHyphen) {
+    struct { const char* code; int language; uint32_t variety; const char* word; int rc; const char* proposed; } cases[] = {
+        {"no", 13, 0x40, "vinud", RES_NOTFOUND, ""},
+        {"no", 13, 0x40, "vinUD", RES_SUGGESTED, "vin-UD"},
+        {"no", 13, 0x40, "vin-UD", RES_FOUND, ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir(), c.variety, c.code, static_cast<uint8_t>(c.language)));
         EXPECT_EQ(c.rc, Verify(c.word)) << c.word;
         if (c.proposed[0]) {
             EXPECT_STREQ(c.proposed, icb.suggText) << c.word;

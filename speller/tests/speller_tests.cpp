@@ -26,7 +26,7 @@ public:
 // Language indices of the client's table.
 enum {
     kAmerican = 0, kBritish = 2, kFrench = 3, kCanadianFrench = 4, kItalian = 5, kSpanish = 6, kGerman = 7,
-    kPortuguese = 12, kFinnish = 13,
+    kPortuguese = 12, kFinnish = 13, kSwissGerman = 15,
     kGreek = 16, kPolish = 19, kRussian = 20, kCatalan = 21, kCzech = 25, kRussianWithoutJo = 26
 };
 
@@ -528,6 +528,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, SpellerWordLists, ::testing::Values(
     WordList{"AmericanEnglish", "en-words.txt", kAmerican, 'A'},
     WordList{"BritishEnglish", "en-words.txt", kBritish, 'B'},
     WordList{"German", "ge-words.txt", kGerman, 'A'},
+    WordList{"SwissGerman", "ge-words.txt", kSwissGerman, 'B'},
     WordList{"French", "fr-words.txt", kCanadianFrench, 'A'},
     WordList{"Italian", "it-words.txt", 5, 'A'},
     WordList{"Spanish", "sp-words.txt", 6, 'A'},
@@ -624,6 +625,8 @@ TEST(SpellerSuggestLanguages, GermanFrenchAndCzech) {
         {kGerman, "Strasse", "Stra\xDF" "e"},   // a substitution pair
         {kGerman, "vieleicht", "vielleicht"},
         {kGerman, "Hasue", "Hause"},
+        {kSwissGerman, "Stra\xDF" "e", "Strasse"},   // Swiss German writes no sharp s
+        {kSwissGerman, "Fusball", "Fussball"},
         {kCanadianFrench, "ecole", "\xE9" "cole"},   // accent variants
         {kCanadianFrench, "maisno", "maison"},
         // Czech: a mistyped "ne" before a form, a form after "ne", and a word

@@ -5,7 +5,7 @@ Compiles Debian's word lists into the speller's main dictionary files and
 writes, beside them, what the tests need:
 
   DIR/varenen1.dic   English (wamerican + wbritish, American/British varieties)
-  DIR/varenge1.dic   German (wngerman)
+  DIR/varenge1.dic   German (wngerman 0x80, wswiss 0x40: the Swiss spelling)
   DIR/varenfr1.dic   French (wfrench)
   DIR/varenfi1.dic, varenfi1.dc2   Finnish: a 30-word sample from authored
                      lists (Debian ships no Finnish word list) for the
@@ -22,6 +22,7 @@ writes, beside them, what the tests need:
                          files prefixed with their variety (A, B or AB) and a tab
   DIR/damaged/<case>/varenen1.dic   broken files the open must refuse
   DIR/compound/varenge1.dic   a small German file with compound rules
+  DIR/seams/varenge1.dic   a small German file of compound parts at seams
 
 Each file is decoded again by the decoder below and compared with its word
 list before it is written (the round trip).
@@ -307,8 +308,9 @@ def build_blocks(entries, coder):
     return blocks
 
 
-def freq_table(words, size_log2, variety_bits, article_marks=None):
-    """variety_bits None: English, whose bit 0x20 marks a word taking "an"."""
+def freq_table(words, size_log2, varieties, article_marks=None):
+    """varieties: the variety bits of a word; None: English, whose bit 0x20
+    marks a word taking "an"."""
     n = 1 << size_log2
     a, b, c = bytearray(n), bytearray(n), bytearray(n)
     for w in words:
@@ -317,13 +319,13 @@ def freq_table(words, size_log2, variety_bits, article_marks=None):
             continue
         h, x = sl_hash(low)
         cls = 1 if is_upper(w[0]) else 0
-        mark = 0x20 if variety_bits is None and takes_an(w, article_marks) else 0
+        mark = 0x20 if varieties is None and takes_an(w, article_marks) else 0
         slot = x & (n - 1)
         if a[slot]:
             slot = (slot + 3 + (h & 0xFF)) & (n - 1)
             if a[slot]:
                 continue
-        a[slot] = len(low) | (variety_bits or 0) | mark
+        a[slot] = len(low) | (varieties(w) if varieties else 0) | mark
         b[slot] = h & 0xFF
         c[slot] = (0x80 if cls else 0) | (h >> 8)
     return bytes(a + b + c)
@@ -555,8 +557,11 @@ def compile_dic(lang, entries, frequent, repeatable, left_filter=b'', correction
     for codes, ents in blocks:
         body += pack_bits(codes, WIDTH, BLOCK)
         index += ents[0].low[:KEYLEN].ljust(KEYLEN, b' ')
-    # English files keep the article mark in bits 5-6 and ignore varieties.
-    freq = freq_table(frequent, 10, None if lang['code'] == 'en' else lang['varieties'] & 0xC0, article_marks)
+    # English files keep the article mark in bits 5-6 and ignore varieties;
+    # other words have the varieties of their entry.
+    of_entry = {e.word: e.attrs[-1] & 0xC0 for e in entries if e.attrs}
+    freq = freq_table(frequent, 10, None if lang['code'] == 'en' else
+                      lambda w: of_entry.get(w) or lang['varieties'] & 0xC0, article_marks)
     rep = b' '.join(repeatable)
     hdr = bytearray(HEADER)
     hdr[0] = ord('C')
@@ -881,10 +886,31 @@ DE_BEGIN, DE_NEEDS_AFFIX, DE_NOT_WORD = 'jx', 'h', 'do'
 
 
 def german(args):
-    """wngerman and the stems of hunspell-de-de it lacks ("Ziel", "Liste",
-    nouns made of infinitives)."""
+    """wngerman (variety 0x80) and wswiss (0x40: the Swiss spelling, ss for
+    the sharp s, and Swiss words), a word of both in both; then the stems of
+    hunspell-de-de they lack ("Ziel", "Liste", nouns made of infinitives),
+    those with the sharp s in the first variety only."""
     entries, listing, frequent, repeatable = single(args, 'ngerman', 'ge')
-    with_hunspell_stems(args, entries, listing, 'de_DE', DE_NEEDS_AFFIX + DE_NOT_WORD)
+    swiss, swiss_listing, swiss_frequent, _ = single(args, 'swiss', 'ge')
+    theirs = {(e.word, e.attrs) for e in swiss}
+    ours = {(e.word, e.attrs) for e in entries}
+    for k, e in enumerate(entries):
+        both = (e.word, e.attrs) in theirs
+        if not both:
+            e.attrs = bytes([e.attrs[0] if e.attrs else 0, 0x80])
+        listing[k] = ('AB' if both else 'A', listing[k][1])
+    for e, (_, w) in zip(swiss, swiss_listing):
+        if (e.word, e.attrs) not in ours:
+            e.attrs = bytes([e.attrs[0] if e.attrs else 0, 0x40])
+            entries.append(e)
+            listing.append(('B', w))
+    frequent += [w for w in swiss_frequent if w not in frequent]
+    listed = len(entries)
+    with_hunspell_stems(args, entries, listing, 'de_DE', DE_NEEDS_AFFIX + DE_NOT_WORD, variety='AB')
+    for k in range(listed, len(entries)):
+        if 0xDF in entries[k].word:
+            entries[k].attrs = bytes([0, 0x80])
+            listing[k] = ('A', listing[k][1])
     return entries, listing, frequent, repeatable
 
 
@@ -893,6 +919,11 @@ def french(args):
     entries, listing, frequent, repeatable = single(args, 'french', 'fr')
     with_hunspell_stems(args, entries, listing, 'fr')
     return entries, listing, frequent, repeatable
+
+
+def in_capitals(word):
+    """An abbreviation in capitals ("EDV", "UD"): it joins a compound only by a hyphen."""
+    return len(word) > 1 and all(not is_lower(c) for c in word)
 
 
 def filter_hash_keys(low):
@@ -1061,10 +1092,11 @@ def word_compounds(entries, links, variety, code=''):
     one (Dutch, the Scandinavian languages): every word may be a right part,
     the left parts are those the list's own compounds show."""
     for e in entries:
-        e.attrs = bytes([0x20, 0x7C, e.attrs[-1] if e.attrs else variety])
-    derived = derived_left_parts(entries, links, {e.low for e in entries})
-    seams = hyphen_seams(entries, derived) if code == 'no' else None
-    lefts, alts = mark_left_parts(by_lower(entries), derived, links, variety, seam_codes=seams)
+        e.attrs = bytes([0 if in_capitals(e.word) else 0x20, 0x7C, e.attrs[-1] if e.attrs else variety])
+    parts = [e for e in entries if not in_capitals(e.word)]
+    derived = derived_left_parts(parts, links, {e.low for e in parts})
+    seams = hyphen_seams(parts, derived) if code == 'no' else None
+    lefts, alts = mark_left_parts(by_lower(parts), derived, links, variety, seam_codes=seams)
     return (left_filter([], lefts),) + link_sections(links) + (alts,)
 
 
@@ -1077,8 +1109,8 @@ def german_compounds(args, entries):
     by_low = by_lower(entries)
     for e in entries:
         # an abbreviation in capitals joins a compound only by a hyphen ("EDV-Anlage")
-        if is_upper(e.word[0]) and not (len(e.word) > 1 and all(not is_lower(c) for c in e.word)):
-            e.attrs = bytes([0x20, 0x7C, 0x80])
+        if is_upper(e.word[0]) and not in_capitals(e.word):
+            e.attrs = bytes([0x20, 0x7C, e.attrs[-1] if e.attrs else 0xC0])
     derived = derived_left_parts(entries, GE_LINKS, {e.low for e in entries if is_upper(e.word[0])})
     # Compound beginnings hunspell-de-de marks ("Farb", "Kopier", "Standard").
     # A stem that is no word of its own is added in lower case, not standing alone.
@@ -1090,10 +1122,10 @@ def german_compounds(args, entries):
         low = lower(b)
         begins.add(low)
         if low not in by_low:
-            e = Entry(low, bytes([0x80, 0x7C, 0x80]))
+            e = Entry(low, bytes([0x80, 0x7C, 0x80 if 0xDF in low else 0xC0]))
             entries.append(e)
             by_low[low] = [e]
-    lefts, alts = mark_left_parts(by_low, derived, GE_LINKS, 0x80, begins)
+    lefts, alts = mark_left_parts(by_low, derived, GE_LINKS, 0xC0, begins)
     by_word = {e.word: e for e in entries}
     authored = []
     for line in open(os.path.join(args.authored, 'ge-compounds.txt'), encoding='utf-8'):
@@ -1102,7 +1134,8 @@ def german_compounds(args, entries):
             continue
         b = usable(f[0])
         first, middle = int(f[1], 16), int(f[2], 16)
-        variety = 0x80 | (int(f[3], 16) if len(f) > 3 else 0)
+        known = by_word.get(b)
+        variety = (known.attrs[-1] & 0xC0 if known and known.attrs else 0xC0) | (int(f[3], 16) if len(f) > 3 else 0)
         attrs = bytes([first, middle, variety])
         if b in by_word:
             by_word[b].attrs = attrs
@@ -1448,7 +1481,7 @@ def finnish_morphology(args, out):
 
 LANGS = [
     {'code': 'en', 'engine': 16, 'varieties': 0xC0, 'build': english},
-    {'code': 'ge', 'engine': 6, 'varieties': 0x80,
+    {'code': 'ge', 'engine': 6, 'varieties': 0xC0,
      'build': german},
     {'code': 'fr', 'engine': 5, 'varieties': 0x80,
      'build': french},
@@ -1506,6 +1539,24 @@ def compound_sample(args, out):
     data = compile_dic(lang, entries, [], [], left_filter=bytes(4))
     check_round_trip(data, entries)
     write(os.path.join(out, 'compound', 'varenge1.dic'), data)
+
+
+def seam_sample(args, out):
+    """A small German file with compound sections in both varieties: the
+    authored parts of ge-seam-sample.txt (word, first and middle attribute
+    bytes), for the seams of left parts ending in a doubled consonant."""
+    entries, lefts = [], []
+    for line in open(os.path.join(args.authored, 'ge-seam-sample.txt'), encoding='utf-8'):
+        f = line.split('#', 1)[0].split()
+        if f:
+            entries.append(Entry(usable(f[0]), bytes([int(f[1], 16), int(f[2], 16), 0xC0])))
+            if int(f[1], 16) & 0x10:
+                lefts.append(lower(usable(f[0])))
+    lang = {'code': 'ge', 'engine': 6, 'varieties': 0xC0}
+    compound = (left_filter(lefts),) + link_sections(GE_LINKS) + (bytes(12 * 32),)
+    data = compile_dic(lang, entries, [], [], compound=compound)
+    check_round_trip(data, entries)
+    write(os.path.join(out, 'seams', 'varenge1.dic'), data)
 
 
 def write(path, data):
@@ -1620,6 +1671,7 @@ def main():
             finnish_morphology(args, args.out)
         if lang['code'] == 'ge':
             compound_sample(args, args.out)
+            seam_sample(args, args.out)
 
 
 if __name__ == '__main__':

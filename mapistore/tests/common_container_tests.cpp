@@ -12,6 +12,7 @@
 
 #include "containers.h"
 #include "maildb.h"
+#include "slotthreads.h"
 #include "testkit.h"
 
 namespace {
@@ -78,12 +79,11 @@ protected:
         MakeMailFile();
         session_ = MakeSession();
         // The container is opened on another thread than the session's creator.
-        std::thread opener([&] {
+        holders_.Run([&] {
             container_ = MakeContainer(session_, &own_);
             // The opener's release keeps its own handle.
             EXPECT_EQ(0u, qmcThreadRelease(container_));
         });
-        opener.join();
     }
     void TearDown() override
     {
@@ -95,7 +95,7 @@ protected:
     StatusWord LockOnThread(DatabaseHandle *db)
     {
         StatusWord status = 0xFFFFFFFF;
-        std::thread t([&] {
+        holders_.Run([&] {
             MCCB *mccb = nullptr;
             status = qmcLockMCCB(container_, &mccb);
             if (!status) {
@@ -103,7 +103,6 @@ protected:
                 qmcUnlockMCCB(mccb);
             }
         });
-        t.join();
         return status;
     }
     bool Open(DatabaseHandle db)
@@ -114,6 +113,7 @@ protected:
     std::string dir_;
     MemHandle session_ = 0, container_ = 0;
     DatabaseHandle own_ = 0;
+    SlotThreads holders_;  // the opener and the threads that lock
 };
 
 TEST_F(Container, EachThreadLocksTheContainerOntoItsOwnHandle)

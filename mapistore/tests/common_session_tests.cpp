@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session.h"
+#include "slotthreads.h"
 #include "testkit.h"
 
 namespace {
@@ -30,21 +31,21 @@ protected:
         QSFDbClose(own_);
         SetEnvironmentVariableA("OMBRA_DATA", nullptr);
     }
-    // Takes a slot on a new thread that ends at once, keeping it taken.
+    // Takes a slot on a new thread that keeps it taken.
     StatusWord TakeOnThread(DatabaseHandle *db, uint32_t *tid = nullptr)
     {
         StatusWord status = 0xFFFFFFFF;
-        std::thread t([&] {
+        holders_.Run([&] {
             status = qmcSlotTake(&scb_, GetCurrentProcessId(), GetCurrentThreadId(), own_, db, nullptr);
             if (tid)
                 *tid = GetCurrentThreadId();
         });
-        t.join();
         return status;
     }
     std::string dir_;
     DatabaseHandle own_ = 0;
     SCB scb_;
+    SlotThreads holders_;
 };
 
 TEST_F(Slots, TheOwnerUsesItsOwnHandleAndOtherThreadsGetReopenedOnes)

@@ -82,6 +82,9 @@ void qmcAutoCloseExistingMsg(void *entry);
 StatusWord qmcCloseItem(ICB *item, MemHandle handle, BOOL automatic);
 void qmcAutoCloseItem(void *entry);
 
+// The bytes of the rich-text records in every item `name` of the note, and
+// whether it has one. 0, or 1 with the core error.
+StatusWord qmcRichTextSize(NoteHandle note, const char *name, uint32_t *size, BOOL *found);
 // Fills the item list of a locked open message: the rich-text body (one
 // entry for all its items), each attached file, then every item of a known
 // type. 1 with the core error, or the list's status.

@@ -144,6 +144,22 @@ BOOL qmcFindItem(MACB *message, uint32_t number, qmcItemEntry *entry)
     return number >= QMC_FIRST_ITEM && qmcListReturn(&message->items, number - QMC_FIRST_ITEM, entry);
 }
 
+StatusWord qmcRichTextSize(NoteHandle note, const char *name, uint32_t *size, BOOL *found)
+{
+    *size = 0;
+    if (found)
+        *found = FALSE;
+    return Walk(note, name, [&](BLOCKID, uint16_t type, BLOCKID, uint32_t length) -> StatusWord {
+        if (type != OMBRA_TYPE_COMPOSITE)
+            return QMC_OK;
+        if (found)
+            *found = TRUE;
+        // The records' bytes, as the body's rich-text file holds them.
+        *size += length >= 2 ? length - 2 : 0;
+        return QMC_OK;
+    });
+}
+
 StatusWord BuildItemList(MACB *message)
 {
     qmcTrace("BuildItemList\n");
@@ -152,23 +168,15 @@ StatusWord BuildItemList(MACB *message)
         return status;
     MemHandle table = TableOf(message);
     qmcItemEntry body = {};
-    bool hasBody = false;
-    status = Walk(message->note, "Body", [&](BLOCKID, uint16_t type, BLOCKID, uint32_t length) -> StatusWord {
-        if (type != OMBRA_TYPE_COMPOSITE)
-            return QMC_OK;
-        if (!hasBody) {
-            body.desc.kind = QMC_ITEM_BODY;
-            qmcStringCopy(table, QMC_COPY_EXPORT | QMC_COPY_NAME_TERMINATED | QMC_COPY_TERMINATE, "VIM_RTF",
-                          QMC_WHOLE_TEXT, body.desc.format, sizeof body.desc.format);
-            body.desc.number = QMC_FIRST_ITEM;
-            hasBody = true;
-        }
-        // The records' bytes, as the body's rich-text file holds them.
-        body.desc.size += length >= 2 ? length - 2 : 0;
-        return QMC_OK;
-    });
-    if (!status && hasBody)
+    BOOL hasBody = FALSE;
+    status = qmcRichTextSize(message->note, "Body", &body.desc.size, &hasBody);
+    if (!status && hasBody) {
+        body.desc.kind = QMC_ITEM_BODY;
+        qmcStringCopy(table, QMC_COPY_EXPORT | QMC_COPY_NAME_TERMINATED | QMC_COPY_TERMINATE, "VIM_RTF",
+                      QMC_WHOLE_TEXT, body.desc.format, sizeof body.desc.format);
+        body.desc.number = QMC_FIRST_ITEM;
         status = qmcListInsert(&message->items, &body);
+    }
     if (!status)
         status = Walk(message->note, "$FILE", [&](BLOCKID item, uint16_t type, BLOCKID value, uint32_t length) {
             if (type != OMBRA_TYPE_OBJECT)

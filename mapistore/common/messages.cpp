@@ -300,23 +300,52 @@ static StatusWord WriteRecipientsAndCategories(MCB *message)
     return status ? status : qmcAddCategories(message);
 }
 
-StatusWord qmcWriteComposedMessage(MCB *message)
+// A copy of what the body builder of a locked message holds, written into
+// its note as the items `name` in place of the earlier ones; the builder
+// itself stays open for more.
+static CoreStatus WriteBodyCopy(MCB *message, const char *name)
 {
-    StatusWord status = WriteRecipientsAndCategories(message);
-    if (status || !message->body)
-        return status;
-    // A copy of the builder is written: the builder itself stays open for more.
     SCB *session = (SCB *)message->head.parentPtr;
     HCOMPOUND copy = 0;
-    CoreStatus core = CompoundTextCreate(message->note, "Body", &copy);
+    CoreStatus core = CompoundTextCreate(message->note, name, &copy);
     if (!core && (core = CompoundTextCopy(copy, message->body, nullptr, session->database)) == 0 &&
-        (core = QSFItemDeleteByName(message->note, "Body")) == CORE_ERR_NO_ITEM)
+        (core = QSFItemDeleteByName(message->note, name)) == CORE_ERR_NO_ITEM)
         core = 0;
     if (!core)
         core = CompoundTextClose(copy);
     else if (copy)
         CompoundTextDiscard(copy);
+    return core;
+}
+
+StatusWord qmcWriteComposedMessage(MCB *message)
+{
+    StatusWord status = WriteRecipientsAndCategories(message);
+    if (status || !message->body)
+        return status;
+    CoreStatus core = WriteBodyCopy(message, "Body");
     return core ? QMC_STATUS(QMC_ERR_GENERAL, core) : (StatusWord)QMC_OK;
+}
+
+StatusWord qmcComposedBodySize(MemHandle handle, uint32_t *size)
+{
+    *size = 0;
+    MCB *message = nullptr;
+    StatusWord status = qmcLockMCB(handle, &message);
+    if (status)
+        return status;
+    // The builder's records are measured as the note would hold them: a
+    // copy written for the measure goes again at once. A closed body is
+    // the note's.
+    static const char kMeasured[] = "$BodyMeasured";
+    const char *name = message->body ? kMeasured : "Body";
+    CoreStatus core = message->body ? WriteBodyCopy(message, kMeasured) : 0;
+    if (!core)
+        status = qmcRichTextSize(message->note, name, size, nullptr);
+    if (!core && message->body)
+        QSFItemDeleteByName(message->note, kMeasured);
+    qmcUnlockMCB(message);
+    return core ? QMC_STATUS(QMC_ERR_GENERAL, core) : status;
 }
 
 CoreStatus qmcCloseMessageBody(MCB *message)

@@ -89,6 +89,10 @@ void qmcAutoAbortMessage(void *entry);
 // and the body built so far, in place of what an earlier write put there;
 // the body stays open for more. The resolution's status, 1 with the core error.
 StatusWord qmcWriteComposedMessage(MCB *message);
+// The bytes of the body a message being composed built so far, as its note
+// will hold them once written (0 while it is empty). The message's lock status,
+// 1 with the core error.
+StatusWord qmcComposedBodySize(MemHandle message, uint32_t *size);
 // Drops the body a message being composed built so far: it starts again,
 // empty. The message's lock status, 1 with the core error.
 StatusWord qmcRestartMessageBody(MemHandle message);

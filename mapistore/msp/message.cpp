@@ -228,13 +228,9 @@ SCODE MESSAGE::InitExisting()
     QSFItemGetText(note, "$MapiSubmitFlags", lock, sizeof lock);
     m_submitFlags = (ULONG)Cstrnum(lock);
     NoteId noteId = macb->noteId;
-    m_size = 0;
-    for (uint32_t i = 0; i < macb->items.total; ++i) {
-        qmcItemEntry entry;
-        if (qmcListReturn(&macb->items, i, &entry) && entry.desc.kind == QMC_ITEM_BODY)
-            m_size += entry.desc.size;
-    }
     qmcUnlockMACB(macb);
+    if (SCODE sc = MeasureSize(&m_size))
+        return sc;
 
     // The read bit follows the user's unread marks.
     m_messageFlags = flags & ~(ULONG)MSGFLAG_READ;
@@ -248,6 +244,38 @@ SCODE MESSAGE::InitExisting()
     if (m_host->IsForSpooler())
         m_messageFlags = MSGFLAG_UNMODIFIED | (m_messageFlags & MSGFLAG_SUBMIT);
     return DisplayTexts();
+}
+
+SCODE MESSAGE::MeasureSize(ULONG *size)
+{
+    *size = 0;
+    if (m_create) {
+        uint32_t built = 0;
+        StatusWord status = qmcComposedBodySize(m_message, &built);
+        if (status)
+            return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        *size = built;
+        return S_OK;
+    }
+    MACB *macb = nullptr;
+    StatusWord status = qmcLockMACB(m_message, &macb);
+    if (status)
+        return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+    for (uint32_t i = 0; i < macb->items.total; ++i) {
+        qmcItemEntry entry;
+        if (qmcListReturn(&macb->items, i, &entry) && entry.desc.kind == QMC_ITEM_BODY)
+            *size += entry.desc.size;
+    }
+    qmcUnlockMACB(macb);
+    return S_OK;
+}
+
+void MESSAGE::BodyWritten(IUnknown *owner)
+{
+    MESSAGE *message = (MESSAGE *)(IMessage *)owner;
+    message->m_host->CSLockOut();
+    message->m_sizeStale = true;
+    message->m_host->CSUnLock();
 }
 
 // Display To, Cc and Bcc: the recipients' names of each class joined by "; ".

@@ -148,6 +148,11 @@ private:
     SCODE RenumberAttachments(bool reread);
     // Attached files take the names and paths their records were given since.
     SCODE WriteAttachmentNames();
+    // The size of the body the message holds: a saved note's body items, or
+    // the body a message being composed built so far.
+    SCODE MeasureSize(ULONG *size);
+    // A stream of the body wrote into it.
+    static void BodyWritten(IUnknown *owner);
     // A stream of attachment `number` attached its data as `item`.
     static void AttachmentWritten(IUnknown *owner, uint32_t number, BLOCKID item, uint32_t size);
     static void STDAPICALLTYPE AttachViewRelease(ULONG message, LPTABLEDATA data, LPMAPITABLE view);
@@ -173,6 +178,7 @@ private:
 
     ULONG m_messageFlags = 0, m_submitFlags = 0, m_msgStatus = 0, m_access = 1;
     ULONG m_sensitivity = 0, m_importance = 1, m_priority = 1, m_size = 0;
+    bool m_sizeStale = false;  // the body changed since m_size was measured
     USHORT m_deliveryReport = 0, m_readReceipt = 0;
     std::string m_class, m_subject, m_senderName;
     bool m_hasTo = false, m_hasCc = false, m_hasBcc = false;

@@ -206,6 +206,11 @@ bool MESSAGE::GetOneProp(ULONG asked, LPSPropValue base, SPropValue *value, SCOD
         value->Value.ft = m_modified;
         break;
     case PR_MESSAGE_SIZE:
+        if (m_sizeStale) {
+            if ((*fatal = MeasureSize(&m_size)) != S_OK)
+                return true;
+            m_sizeStale = false;
+        }
         value->Value.l = m_size;
         break;
     case PR_SUBMIT_FLAGS:
@@ -326,7 +331,7 @@ SCODE MESSAGE::WriteBody(const char *text)
                                  : qmcReplaceMessageBody(m_message, "VIM_TEXT", &data);
     if (status)
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
-    m_size = m_create ? m_size + (ULONG)length : (ULONG)length;
+    m_sizeStale = true;
     return S_OK;
 }
 
@@ -407,6 +412,7 @@ SCODE MESSAGE::SetOneProp(const SPropValue &value, bool *unknown)
     }
     case PR_MESSAGE_SIZE:
         m_size = value.Value.l;
+        m_sizeStale = false;
         return S_OK;
     case PR_PARENT_ENTRYID:
         if (value.Value.bin.cb != sizeof(EID) || !MapiCanRead(value.Value.bin.lpb, sizeof(EID)))
@@ -512,6 +518,7 @@ STDMETHODIMP MESSAGE::OpenProperty(ULONG tag, LPCIID iid, ULONG options, ULONG f
     source.newMessage = m_create;
     source.itemKind = QMC_ITEM_BODY;
     source.owner = (IMessage *)this;  // a stream may outlive the client's reference
+    source.bodyWritten = BodyWritten;
     TEXTSTREAM *stream = nullptr;
     SCODE sc = TEXTSTREAM::Create(m_host, this, mode, flags, source, m_mem, m_instance, &stream);
     m_host->CSUnLock();

@@ -70,7 +70,7 @@ SCODE MESSAGE::CopyComposedMessage(MESSAGE *destination)
         return SetErrorStatus(MAPI_E_EXTENDED_ERROR, QMC_STATUS(ERR_BODY_COPY, core));
     if (status)
         return SetErrorStatus(MAPI_E_CALL_FAILED, status);
-    destination->m_size = m_size;
+    destination->m_sizeStale = true;
     destination->m_recipients = m_recipients;
     return destination->DisplayTexts();
 }

@@ -325,6 +325,8 @@ SCODE TEXTSTREAM::Flush()
                      : qmcReplaceMessageBody(m_source.message, format, &data);
         if (status)
             return SetErrorStatus(MAPI_E_EXTENDED_ERROR, status);
+        if (m_source.bodyWritten)
+            m_source.bodyWritten(m_source.owner);
     }
     m_dirty = false;
     m_given = true;

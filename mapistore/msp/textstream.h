@@ -25,6 +25,8 @@ public:
         // Held while the stream lives; told of each "$FILE" item the stream attaches.
         IUnknown *owner = nullptr;
         void (*attached)(IUnknown *owner, uint32_t attachNumber, BLOCKID item, uint32_t size) = nullptr;
+        // Told when a commit wrote the body.
+        void (*bodyWritten)(IUnknown *owner) = nullptr;
     };
 
     // 5-like refusals as MAPI_E_INVALID_PARAMETER; MAPI_E_NO_ACCESS when the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compressedrtf.h"
 #include "message_fixture.h"
 
 namespace {
@@ -224,6 +225,70 @@ TEST_F(Messages, BodiesOfAnyLengthReadBackWhole)
         EXPECT_TRUE(read == body) << k.length;
         stored->Release();
     }
+}
+
+// A message's size is that of the body it holds, however the body came:
+// what a message being composed reports is what its saved note reports, and
+// a saved note whose body a stream replaced reports the new body.
+TEST_F(Messages, TheSizeCountsTheBodyHoweverItWasWritten)
+{
+    auto write = [](MESSAGE *message, ULONG tag, const std::string &text) {
+        std::vector<char> data(text.begin(), text.end());
+        if (tag == PR_RTF_COMPRESSED)
+            data = qmcCompressRTF(text.data(), text.size());
+        LPUNKNOWN unknown = nullptr;
+        EXPECT_EQ(S_OK, message->OpenProperty(tag, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, &unknown));
+        if (!unknown)
+            return;
+        IStream *stream = (IStream *)unknown;
+        ULONG written = 0;
+        EXPECT_EQ(S_OK, stream->Write(data.data(), (ULONG)data.size(), &written));
+        EXPECT_EQ(S_OK, stream->Commit(0));
+        stream->Release();
+    };
+    const std::string replacement(5000, 'r');
+    struct Case {
+        const char *what;
+        const char *property;  // through PR_BODY first, or null
+        ULONG streamTag;       // then through a stream of this tag
+        std::string streamed;
+    } cases[] = {
+        {"a text stream", nullptr, PR_BODY_A, "Streamed text\r\nand a second line"},
+        {"a long text stream", nullptr, PR_BODY_A, std::string(3000, 'w')},
+        {"PR_BODY, then a stream", "Set first. ", PR_BODY_A, "Then streamed."},
+        {"an RTF stream", nullptr, PR_RTF_COMPRESSED, "{\\rtf1\\ansi Streamed as RTF\\par}"},
+    };
+    for (const Case &c : cases) {
+        MESSAGE *message = Composed();
+        EXPECT_EQ(0, Number(message, PR_MESSAGE_SIZE)) << c.what;
+        if (c.property)
+            ASSERT_EQ(S_OK, Set(message, String(PR_BODY_A, c.property)));
+        write(message, c.streamTag, c.streamed);
+        const LONG composed = Number(message, PR_MESSAGE_SIZE);
+        EXPECT_LT(0, composed) << c.what;
+        ASSERT_EQ(S_OK, message->SaveChanges(KEEP_OPEN_READWRITE)) << c.what;
+        EXPECT_EQ(composed, Number(message, PR_MESSAGE_SIZE)) << c.what << ": a save changes nothing";
+        MESSAGE *stored = Message(SavedId(message));
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(composed, Number(stored, PR_MESSAGE_SIZE)) << c.what;
+
+        write(stored, PR_BODY_A, replacement);
+        const LONG replaced = Number(stored, PR_MESSAGE_SIZE);
+        EXPECT_LT((LONG)replacement.size(), replaced) << c.what;
+        ASSERT_EQ(S_OK, stored->SaveChanges(KEEP_OPEN_READWRITE));
+        MESSAGE *again = Message(SavedId(message));
+        EXPECT_EQ(replaced, Number(again, PR_MESSAGE_SIZE)) << c.what;
+        again->Release();
+        stored->Release();
+        message->Release();
+    }
+    // A size the client sets stands until the body changes.
+    MESSAGE *message = Composed();
+    ASSERT_EQ(S_OK, Set(message, Long(PR_MESSAGE_SIZE, 4242)));
+    EXPECT_EQ(4242, Number(message, PR_MESSAGE_SIZE));
+    ASSERT_EQ(S_OK, Set(message, String(PR_BODY_A, "Short")));
+    EXPECT_GT(4242, Number(message, PR_MESSAGE_SIZE));
+    message->Release();
 }
 
 TEST_F(Messages, ANewMessageJoinsItsFolderAtItsFirstSave)

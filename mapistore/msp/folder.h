@@ -69,6 +69,8 @@ public:
     SCODE FindNextRef(const EID *parent, EID **child, ULONG *slot);
     SCODE HierarchyEntry(LONG depth, LONG deepest, const EID *eid, LPTABLEDATA data);
     SCODE UpdateRow(LPTABLEDATA data, const EID *eid, BOOL added, LONG depth);
+    // One child fewer in this folder's record.
+    void ChildGone();
     SCODE InitFolderProperties(ULONG folderType, ULONG contentCount, const char *name, const char *comment,
                                const EID *eid, NoteId noteId);
     SCODE DeleteSubFolder(const EID *eid, ULONG flags, BOOL keepFolder);

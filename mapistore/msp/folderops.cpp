@@ -371,12 +371,12 @@ STDMETHODIMP FLDR::CopyFolder(ULONG size, LPENTRYID id, LPCIID iid, LPVOID destA
         } else {
             if (move) {
                 // The moved folder's records go; they come back from the
-                // database under their new path.
+                // database under their new path. This folder's row above
+                // is told what it holds now.
+                ChildGone();
                 m_store->TableChange(m_eid, named->Getlpeid(), TABLE_ROW_DELETED, (LONG)named->Getlpeid()->own.b - 1,
                                      MAPI_FOLDER);
                 m_store->RemoveFolderRecords(source);
-                if (m_rec && m_rec->childCount && --m_rec->childCount == 0)
-                    m_rec->hasSubfolders = FALSE;
             }
             sc = m_store->ReloadFolder(result, dest);
         }
@@ -405,10 +405,14 @@ STDMETHODIMP FLDR::DeleteFolder(ULONG size, LPENTRYID id, ULONG, LPMAPIPROGRESS 
         sc = SetErrorStatus(MAPI_E_NO_ACCESS, QMC_ERR_NO_ACCESS);
     if (SUCCEEDED(sc))
         sc = DeleteSubFolder((const EID *)id, flags, FALSE);
-    if (SUCCEEDED(sc) && m_rec && m_rec->childCount && --m_rec->childCount == 0)
-        m_rec->hasSubfolders = FALSE;
     Leave();
     return sc;
+}
+
+void FLDR::ChildGone()
+{
+    if (m_rec && m_rec->childCount && --m_rec->childCount == 0)
+        m_rec->hasSubfolders = FALSE;
 }
 
 SCODE FLDR::DeleteSubFolder(const EID *eid, ULONG flags, BOOL keepFolder)
@@ -435,8 +439,6 @@ SCODE FLDR::DeleteSubFolder(const EID *eid, ULONG flags, BOOL keepFolder)
             sc = SetErrorStatus(MAPI_E_HAS_FOLDERS, QMC_ERR_HAS_FOLDERS);
         else
             sc = named->DeleteSubFolder(child, flags, FALSE);
-        if (SUCCEEDED(sc) && named->GetFolderRec() && named->GetFolderRec()->childCount)
-            named->GetFolderRec()->childCount--;
         if (child)
             MAPIFreeBuffer(child);
         child = nullptr;
@@ -466,6 +468,8 @@ SCODE FLDR::DeleteSubFolder(const EID *eid, ULONG flags, BOOL keepFolder)
     FolderRec *rec = named->GetFolderRec();
     named->Release();
     if (SUCCEEDED(sc) && !keepFolder) {
+        // The rows above tell what this folder holds once the child is gone.
+        ChildGone();
         EID *parent = nullptr;
         if (SUCCEEDED(HrGetParentEID(m_store, eid, &parent))) {
             m_store->TableChange(parent, eid, TABLE_ROW_DELETED, (LONG)eid->own.b - 1, MAPI_FOLDER);

@@ -450,11 +450,13 @@ ULONG IMS::TblNotifCallback(void *context, ULONG count, LPNOTIFICATION notificat
     // under this store's identifiers, a folder it made loaded here first.
     const bool folderGone = o.ulObjType == MAPI_FOLDER && head.event == TABLE_ROW_DELETED;
     if (self->LocalizeEID(&parent, !folderGone) && self->LocalizeEID(&id, !folderGone)) {
+        // A folder's records go first, so the rows above tell what their
+        // folders hold without it.
+        if (folderGone)
+            self->RemoveFolderRecords(id.ownNoteId);
         self->m_applyingRemote = TRUE;
         self->TableChange(&parent, &id, head.event, (LONG)id.own.b - 1, o.ulObjType);
         self->m_applyingRemote = FALSE;
-        if (folderGone)
-            self->RemoveFolderRecords(id.ownNoteId);
     }
     self->CSUnLock();
     return 0;

@@ -596,6 +596,33 @@ TEST_F(QueueTest, AFolderMadeThroughOneStoreServesTheOther)
     EXPECT_EQ("In plans", StoreSession::Text(read, PR_SUBJECT_A));
     read->Release();
 
+    // A subfolder made and deleted there: the other store's subtree keeps
+    // the row of Plans, which tells whether it has subfolders.
+    auto subfolders = [&]() {
+        EXPECT_EQ(S_OK, hierarchy->SeekRow(BOOKMARK_BEGINNING, 0, nullptr));
+        for (const auto &row : StoreSession::Rows(hierarchy, {PR_DISPLAY_NAME_A, PR_SUBFOLDERS}))
+            if (row[0] == "Plans")
+                return row[1];
+        return std::string("(no row)");
+    };
+    auto waitSubfolders = [&](const std::string &wanted) {
+        for (int i = 0; i < 200 && subfolders() != wanted; ++i)
+            Sleep(25);
+        return subfolders();
+    };
+    EXPECT_EQ("0", subfolders());
+    plans = client->Folder("IPM Subtree/Plans");
+    ASSERT_TRUE(plans);
+    LPMAPIFOLDER sub = nullptr;
+    ASSERT_EQ(S_OK, plans->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Sub", nullptr, nullptr, 0, &sub));
+    std::string subId = StoreSession::Binary(sub, PR_ENTRYID);
+    sub->Release();
+    EXPECT_EQ("1", waitSubfolders("1"));
+    ASSERT_EQ(S_OK, plans->DeleteFolder(52, (LPENTRYID)subId.data(), 0, nullptr, DEL_FOLDERS));
+    EXPECT_EQ("0", waitSubfolders("0"));
+    EXPECT_TRUE(listed("Plans"));
+    plans->Release();
+
     ASSERT_EQ(S_OK, subtree->DeleteFolder(52, (LPENTRYID)folderId.data(), 0, nullptr, DEL_MESSAGES | DEL_FOLDERS));
     EXPECT_TRUE(waitListed("Plans", false)) << "and of its end";
     EXPECT_EQ(MAPI_E_INVALID_ENTRYID, spooler->store->OpenEntry(52, (LPENTRYID)folderId.data(), nullptr, 0, &type,

@@ -527,6 +527,14 @@ TEST_F(StoreTest, FoldersCreatedCopiedAndDeletedAsTheirTablesHear)
     ULONG connection = 0;
     ASSERT_EQ(hierarchy->Advise(fnevTableModified, &sink, &connection), S_OK);
     const ULONG before = RowCount(hierarchy);
+    // What the subtree's row of a folder says of its subfolders.
+    auto subfolders = [&](const char *name) {
+        EXPECT_EQ(S_OK, hierarchy->SeekRow(BOOKMARK_BEGINNING, 0, nullptr));
+        for (const auto &row : StoreSession::Rows(hierarchy, {PR_DISPLAY_NAME_A, PR_SUBFOLDERS}))
+            if (row[0] == name)
+                return row[1];
+        return std::string("(no row)");
+    };
 
     LPMAPIFOLDER plans = nullptr;
     ASSERT_EQ(subtree->CreateFolder(FOLDER_GENERIC, (LPTSTR) "Plans", (LPTSTR) "Next year", nullptr, 0, &plans), S_OK);
@@ -553,6 +561,7 @@ TEST_F(StoreTest, FoldersCreatedCopiedAndDeletedAsTheirTablesHear)
                                   COPY_SUBFOLDERS),
               S_OK);
     EXPECT_EQ(ChildNames(plans), (std::vector<std::string>{"Copied"}));
+    EXPECT_EQ("1", subfolders("Plans"));
     LPMAPIFOLDER copied = Folder("IPM Subtree/Plans/Copied");
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(StoreSession::Long(copied, PR_CONTENT_COUNT), 2) << "the copy holds the same documents";
@@ -576,6 +585,7 @@ TEST_F(StoreTest, FoldersCreatedCopiedAndDeletedAsTheirTablesHear)
     EXPECT_TRUE(ChildNames(plans).empty());
     EXPECT_EQ(sink.Count(TABLE_ROW_DELETED), deletedBefore) << "Plans stays in the subtree: its row only changes";
     EXPECT_EQ(RowCount(hierarchy), before + 1);
+    EXPECT_EQ("0", subfolders("Plans")) << "and says it has no subfolders now";
     EXPECT_EQ(StoreSession::Long(projects, PR_CONTENT_COUNT), 2) << "the documents stay in the database";
     hierarchy->Unadvise(connection);
     hierarchy->Release();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msp/eid.h"
@@ -70,6 +71,18 @@ std::string Hex(const std::string &bytes)
         out += digits[c & 15];
     }
     return out;
+}
+
+// The spooler process as the tests start it: its heap fills the blocks it
+// frees, so a store object that uses itself after it was freed (at its
+// logoff, say) reads the filler and ends the process with an access
+// violation instead of going unnoticed.
+testkit::ChildOptions SpoolerProcess()
+{
+    testkit::ChildOptions options;
+    options.environment.push_back("WINEDEBUG=-all,warn+heap");
+    options.timeoutMs = 30000;
+    return options;
 }
 
 class QueueTest : public ::testing::Test {
@@ -379,30 +392,26 @@ TEST_F(QueueTest, TheQueueFollowsTheOutboxWhoeverChangesIt)
     queue->Release();
 }
 
+// The spooler's round ends with its logoff, which closes its store with the
+// outgoing table open: the table's Outbox folder may hold the store's last
+// reference, and the store must not be freed inside its own close.
 TEST_F(QueueTest, TheSpoolerInAnotherProcessSendsWhatTheClientSubmits)
 {
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + hubName + "-ready").c_str());
     std::string command = "\"" + testkit::ProgramDir() + "\\mapistore_child.exe\" spool " + hubName + " " +
                           Hex(std::string((const char *)client->spool, client->spoolSize));
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    testkit::ChildResult child;
+    std::thread spooler([&] { child = testkit::RunChild(command, SpoolerProcess()); });
     bool started = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
     EXPECT_TRUE(started) << "the spooler logged on and took its queue";
     if (started)
         Submit("Quarterly figures");
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
-    DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    if (code == STILL_ACTIVE)
-        TerminateProcess(pi.hProcess, 1);
-    EXPECT_EQ(0u, code) << "the spooler saw it queued, locked and finished it";
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    spooler.join();
     CloseHandle(ready);
+    ASSERT_TRUE(child.started);
+    EXPECT_FALSE(child.timedOut);
+    EXPECT_NE((DWORD)EXCEPTION_ACCESS_VIOLATION, child.exitCode) << "the spooler's logoff used freed memory";
+    EXPECT_EQ(0u, child.exitCode) << "the spooler saw it queued, locked and finished it";
     LPMAPIFOLDER sent = Special(client->store, PR_IPM_SENTMAIL_ENTRYID);
     ASSERT_TRUE(sent);
     EXPECT_EQ(std::vector<std::string>{"Quarterly figures"}, Subjects(sent));
@@ -732,9 +741,7 @@ TEST_F(QueueTest, NewMailAnnouncedByTheSpoolerInAnotherProcessReachesTheClientsS
     std::string command = "\"" + testkit::ProgramDir() + "\\mapistore_child.exe\" newmail " + hubName + " " +
                           Hex(std::string((const char *)client->spool, client->spoolSize)) + " " + Hex(rows[0][0]) +
                           " " + Hex(parent);
-    testkit::ChildOptions options;
-    options.timeoutMs = 30000;
-    testkit::ChildResult result = testkit::RunChild(command, options);
+    testkit::ChildResult result = testkit::RunChild(command, SpoolerProcess());
     ASSERT_TRUE(result.started);
     EXPECT_EQ(0u, result.exitCode);
     for (int i = 0; i < 200 && (sink.otherEvents < 1 || folderSink.otherEvents < 1); ++i)

@@ -255,10 +255,35 @@ char GreekCapital(unsigned char c) {
     return ToUpper(kGreek.data(), static_cast<char>(c));
 }
 
+// Central European letters with an accent and their plain small letters
+// (internal codes; the capitals lie 0x20 below). The letters with a stroke
+// (ł, đ) are letters of their own.
+constexpr unsigned char kCentralAccented[][2] = {
+    {0xE0, 'r'}, {0xE1, 'a'}, {0xE2, 'a'}, {0xE3, 'a'}, {0xE4, 'a'}, {0xE5, 'l'}, {0xE6, 'c'},
+    {0xE7, 'c'}, {0xE8, 'c'}, {0xE9, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xEC, 'e'}, {0xED, 'i'},
+    {0xEE, 'i'}, {0xEF, 'd'}, {0xF1, 'n'}, {0xF2, 'n'}, {0xF3, 'o'}, {0xF4, 'o'}, {0xF5, 'o'},
+    {0xF6, 'o'}, {0xF8, 'r'}, {0xF9, 'u'}, {0xFA, 'u'}, {0xFB, 'u'}, {0xFC, 'u'}, {0xFD, 'y'},
+    {0xFE, 't'}, {0xB1, 'a'}, {0xB5, 'l'}, {0xB6, 's'}, {0xB9, 's'}, {0xBA, 's'}, {0xBB, 't'},
+    {0xBC, 'z'}, {0xBE, 'z'}, {0xBF, 'z'}};
+
+char CentralBaseSmall(unsigned char c) {
+    for (const auto& a : kCentralAccented)
+        if (a[0] == c) return static_cast<char>(a[1]);
+    return 0;
+}
+
+char CentralBase(unsigned char c) {
+    if (char b = CentralBaseSmall(c)) return b;
+    if (kCzech[c] & AT_CAPITAL)
+        if (char b = CentralBaseSmall(static_cast<unsigned char>(c + 0x20))) return static_cast<char>(b - 0x20);
+    return 0;
+}
+
 }  // namespace
 
 char SLbase(unsigned char c, const uint32_t* att) {
     if (att == SLattGreek_tab) return GreekBase(c);
+    if (att == SLatt2_tab) return CentralBase(c);
     if (c >= 0xC0 && c <= 0xDF) return static_cast<char>(chkaccent[c - 0xC0]);
     if (c >= 0xE0) {
         unsigned char capital = chkaccent[c - 0xE0];
@@ -269,7 +294,12 @@ char SLbase(unsigned char c, const uint32_t* att) {
 
 char SLbaseSmall(unsigned char c, const uint32_t* att) {
     if (att == SLattGreek_tab) return (att[c] & AT_CAPITAL) ? 0 : GreekBase(c);
+    if (att == SLatt2_tab) return CentralBaseSmall(c);
     return c >= 0xE0 ? static_cast<char>(ICbaccent[c - 0xE0]) : 0;
+}
+
+bool SLaccentSide(unsigned char c, const uint32_t* att) {
+    return att == SLatt2_tab ? CentralBase(c) != 0 : c >= 0xE0;
 }
 
 int SLchcnv(const char* src, int len, char* dst, int direction, int language) {

@@ -60,12 +60,16 @@ extern const unsigned char ICbaccent[32];
 extern const unsigned char chkaccent[32];
 extern const unsigned char SFchkaccent[32];
 
-// The letter without its accent in the same case (0: none): Greek letters
-// through the Greek table's own, others through chkaccent.
+// The letter without its accent in the same case (0: none): Greek and Central
+// European letters through their tables' own, others through chkaccent.
 char SLbase(unsigned char c, const uint32_t* att);
 // The small letter without its accent that the accent pass compares (0: none):
-// ICbaccent, or the Greek table's own.
+// ICbaccent, or the Greek or Central European table's own.
 char SLbaseSmall(unsigned char c, const uint32_t* att);
+// Whether c is on the accented side of a one-letter pair the accent pass
+// lists: in the Central European table a letter with an accent (they lie on
+// both sides of 0xE0: č 0xE8, š 0xB9), elsewhere 0xE0 and above.
+bool SLaccentSide(unsigned char c, const uint32_t* att);
 
 enum { CNV_TO_CLIENT = 0, CNV_TO_INTERNAL = 1 };
 

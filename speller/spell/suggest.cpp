@@ -364,7 +364,7 @@ bool Corrector::KindAccent(const char* q, int ql) const {
         for (int p = 0; p < pairs_.count && !listed; ++p) {
             if (FromLen(pairs_, p) != 1 || ToLen(pairs_, p) != 1) continue;
             unsigned char from = From(pairs_, p)[0], to = To(pairs_, p)[0];
-            listed = (from >= 0xE0) != (to >= 0xE0) && q[k] == static_cast<char>(to) &&
+            listed = SLaccentSide(from, att_) != SLaccentSide(to, att_) && q[k] == static_cast<char>(to) &&
                      (from == static_cast<unsigned char>(base_[k]) || from == static_cast<unsigned char>(t_[k]));
         }
         if (!listed) return false;

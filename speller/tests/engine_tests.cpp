@@ -141,6 +141,28 @@ TEST(Chars, GreekAccentsAndCapitalsAsCapitalsWriteThem) {
     EXPECT_EQ(0, SLbase(static_cast<unsigned char>(in("\xE1")[0]), att)) << "α has none";
 }
 
+// Czech and the other languages of code page 1250: a letter without its
+// accent is the first letter of its decomposition (Wine's own, from the code
+// page's Unicode), in the same case; the accent pass compares small letters.
+TEST(Chars, CentralEuropeanBaseLettersAreTheirDecompositions) {
+    const uint32_t* att = SLLngToA(1);
+    ASSERT_NE(nullptr, att);
+    int accented = 0;
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = static_cast<char>(b), c = 0;
+        wchar_t w = 0, folded[4] = {};
+        if (MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, &in, 1, &w, 1) != 1 || !IsCharAlphaW(w)) continue;
+        SLchcnv(&in, 1, &c, CNV_TO_INTERNAL, 1);
+        int n = FoldStringW(MAP_COMPOSITE, &w, 1, folded, 4);
+        char want = n > 1 && folded[0] < 0x80 ? static_cast<char>(folded[0]) : 0;
+        EXPECT_EQ(want, SLbase(static_cast<unsigned char>(c), att)) << std::hex << b;
+        EXPECT_EQ(IsSmall(att, c) ? want : 0, SLbaseSmall(static_cast<unsigned char>(c), att)) << std::hex << b;
+        EXPECT_EQ(want != 0, SLaccentSide(static_cast<unsigned char>(c), att)) << std::hex << b;
+        accented += want != 0;
+    }
+    EXPECT_EQ(2 * 38, accented) << "every accented letter of the code page, small and capital";
+}
+
 TEST(Chars, ParserSeparatesWordAndPunctuation) {
     struct { const char* token; int rc, start, end; uint32_t flags; } cases[] = {
         {"(word).", 0, 1, 4, PF_TRAIL_PERIOD | PF_OTHER_PUNCT},

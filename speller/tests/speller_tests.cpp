@@ -852,6 +852,51 @@ TEST(SpellerCzech, NegatedFormsAndTheConditional) {
     EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("neombra"));
 }
 
+// Czech typed without its accents, or with a wrong one: the first call
+// proposes the accented words (the accents are the pairs of hunspell-cs's MAP
+// lines), and only those; the words hunspell-cs's REP lines correct as a whole
+// get their right form.
+TEST(SpellerCzech, WordsWithoutTheirAccentsAndCommonCorrections) {
+    struct { const char* typed; const char* want; } cases[] = {
+        {"prilis", "p\xF8\xEDli\x9A"},                       // příliš
+        {"cesky", "\xE8" "esk\xFD"},                         // český (česky too)
+        {"Cesky", "\xC8" "esk\xFD"},                         // Český
+        {"zlutoucky", "\x9Elu\x9Dou\xE8k\xFD"},             // žluťoučký: four accents
+        {"dabelske", "\xEF\xE1" "belsk\xE9"},               // ďábelské
+        {"stastny", "\x9A\x9D" "astn\xFD"},                 // šťastný (šťastny too)
+        {"upel", "\xFAp\xECl"},                              // úpěl
+        {"p\xF8\xEDl\xED\x9A", "p\xF8\xEDli\x9A"},         // přílíš: an accent too many
+        {"\xFAp\xE9l", "\xFAp\xECl"},                       // úpél: the wrong accent
+        {"nashledanou", "na shledanou"},
+        {"Mimojin\xE9", "Mimo jin\xE9"},
+    };
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kCzech));
+    for (const auto& c : cases) {
+        sp.ClearPrev();
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        std::vector<std::string> got = sp.Corrections();
+        bool found = std::find(got.begin(), got.end(), c.want) != got.end();
+        EXPECT_TRUE(found) << c.typed << ": " << (got.empty() ? "(none)" : got[0]);
+    }
+    // Words of other letters wait for the later calls: the first proposes
+    // česky, Češky, čéšky, český, Český.
+    auto unaccented = [](const std::string& word) {
+        wchar_t w[128], folded[256];
+        int n = MultiByteToWideChar(1250, 0, word.c_str(), -1, w, 128);
+        n = FoldStringW(MAP_COMPOSITE, w, n, folded, 256);
+        std::string out;
+        for (int i = 0; i < n && folded[i]; ++i)
+            if (folded[i] < 0x80) out += static_cast<char>(tolower(folded[i]));
+        return out;
+    };
+    sp.ClearPrev();
+    ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify("cesky"));
+    std::vector<std::string> first = sp.Corrections();
+    EXPECT_EQ(5u, first.size());
+    for (const std::string& word : first) EXPECT_EQ("cesky", unaccented(word)) << word;
+}
+
 // Russian in the variety that judges jo (row 26): a jo typed where the
 // dictionary writes e stands, an e typed where it writes jo proposes the jo.
 TEST(SpellerRussian, JoInTheVarietyThatJudgesIt) {

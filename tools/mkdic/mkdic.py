@@ -523,11 +523,64 @@ def read_pairs(path):
     return out
 
 
+def hunspell_corrections(args, name, entries):
+    """(pairs, common corrections) of a hunspell affix file. A MAP line names
+    letters that differ by their accent: each is a pair with each other. A
+    REP line is a pair when both sides fit the pair table, else a common
+    correction when it stands for a whole word: its wrong form is no word of
+    the list and its right form is words of the list ('_' a blank)."""
+    aff = os.path.join(args.hunspell_dir, name + '.aff')
+    encoding = 'utf-8'
+    lines = open(aff, 'rb').read().split(b'\n')
+    for line in lines:
+        if line.startswith(b'SET '):
+            encoding = line.split()[1].decode('ascii').lower()
+    words = {e.low for e in entries}
+
+    def internal(text):
+        try:
+            b = to_internal(text)
+        except UnicodeEncodeError:
+            return None
+        return b if b == lower(b) else None
+
+    pairs, common = [], []
+    for line in lines:
+        fields = line.decode(encoding).split()
+        if len(fields) != 2 and not (len(fields) == 3 and fields[0] == 'REP'):
+            continue
+        if fields[0] == 'MAP' and not fields[1].isdigit():
+            group = [c for c in re.sub(r'\(.*?\)', '', fields[1]) if internal(c)]
+            pairs += [(a, b) for a in group for b in group if a != b]
+        elif fields[0] == 'REP' and len(fields) == 3:
+            wrong, right = fields[1], fields[2].replace('_', ' ')
+            iw, ir = internal(wrong), internal(right)
+            if iw is None or ir is None:
+                continue
+            if len(iw) <= 4 and len(ir) <= 4 and ' ' not in right:
+                pairs.append((wrong, right))
+            elif iw not in words and all(w in words for w in ir.split(b' ')):
+                common.append((wrong, right))
+    return list(dict.fromkeys(pairs)), common
+
+
+# Czech written without its accents: a typed word whose only slips are
+# accents left out or put on wrongly ("prilis", "cesky") is corrected first,
+# by pairs alone (each accent one pair of the affix file's MAP lines), at the
+# same length.
+CZ_ACCENT_PASS = (0, 4, 6, 0, 0, 6, 0, 0, 0, 0, 0, 1)
+
+
 def correction_sections(args, code, entries):
     """(quadgram table, pair table, list of common corrections, pass table)."""
     pairs = read_pairs(os.path.join(args.authored, code + '-pairs.txt'))
     common = read_pairs(os.path.join(args.authored, code + '-common.txt'))
-    passes = PASSES[:3] + [NE_PASS] + PASSES[3:] if code == 'cz' else LANG_PASSES.get(code, PASSES)
+    passes = LANG_PASSES.get(code, PASSES)
+    if code == 'cz':
+        more_pairs, more_common = hunspell_corrections(args, 'cs_CZ', entries)
+        pairs, common = pairs + more_pairs, common + more_common
+        passes = ([PASSES[0], CZ_ACCENT_PASS] + PASSES[1:3] + [NE_PASS] +
+                  [p for p in PASSES[3:] if p[1] != 4])
     return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(passes)
 
 

@@ -70,7 +70,15 @@ int StartCorrection(const char* word, ICBuff* icb) {
     const uint32_t* att = icb->settings->att;
     if (icb->work->typedClass == 2)
         for (int i = 0; i < icb->wordLen; ++i) icb->word[i] = ToLower(att, icb->word[i]);
-    if (word[0]) WholeTypedWord(icb);
+    if (word[0]) {
+        // Czech "-li" is the clitic suffix here too: the passes correct the
+        // word before it, and each candidate gets it back.
+        if (icb->settings->language == 1) {
+            int len = icb->wordLen;
+            ICczli(icb->word, &len, icb);
+        }
+        WholeTypedWord(icb);
+    }
     icb->work->request = 101;
     return 0;
 }

@@ -897,6 +897,29 @@ TEST(SpellerCzech, WordsWithoutTheirAccentsAndCommonCorrections) {
     for (const std::string& word : first) EXPECT_EQ("cesky", unaccented(word)) << word;
 }
 
+// A word given to the correction call again keeps its "-li" apart, as the
+// verify did: the word before it is corrected and gets it back.
+TEST(SpellerCzech, TheConditionalOfAWordGivenToCorrection) {
+    struct { const char* typed; const char* want; } cases[] = {
+        {"mluvt-li", "mluvit-li"},
+        {"nemluvt-li", "nemluvit-li"},
+        {"Mluvitt-li", "Mluvit-li"},
+        {"cesky-li", "\xE8" "esk\xFD-li"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(kCzech));
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify("xyzzy")) << "the word verified before is another";
+        std::vector<std::string> got;
+        for (int call = 0; call < 3 && got.empty(); ++call) {
+            int r = 0;
+            got = sp.Corrections(&r, call ? nullptr : c.typed);
+        }
+        bool found = std::find(got.begin(), got.end(), c.want) != got.end();
+        EXPECT_TRUE(found) << c.typed << ": " << (got.empty() ? "(none)" : got[0]);
+    }
+}
+
 // Russian in the variety that judges jo (row 26): a jo typed where the
 // dictionary writes e stands, an e typed where it writes jo proposes the jo.
 TEST(SpellerRussian, JoInTheVarietyThatJudgesIt) {

@@ -54,10 +54,6 @@ enum : uint16_t {
     MSG_ROLE_TOO_LONG = 4253
 };
 
-const uint16_t kNoCreateAgent = 0x0008;
-const uint16_t kNoCreateFolder = 0x0010;
-const uint16_t kAuthorNoCreate = 0x0001;
-const uint16_t kNoDelete = 0x0004;
 const uint16_t kRoleMax = ACL_ROLE_NAME_SIZE - 1;
 
 uint16_t U16(const uint8_t* at)
@@ -372,16 +368,16 @@ void AOAclEntry::AOGetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop)
         SetInteger(value, (int16_t)level);
         break;
     case ENTRY_NOCRPRIVATEAGENT:
-        SetInteger(value, (flags & kNoCreateAgent) ? 0 : 1);
+        SetInteger(value, (flags & ACL_FLAG_NOCREATE_AGENT) ? 0 : 1);
         break;
     case ENTRY_NOCRPRIVATEFOLDER:
-        SetInteger(value, (flags & kNoCreateFolder) ? 0 : 1);
+        SetInteger(value, (flags & ACL_FLAG_NOCREATE_FOLDER) ? 0 : 1);
         break;
     case ENTRY_ISAUTHORNOCREATE:
-        SetBoolean(value, (flags & kAuthorNoCreate) != 0);
+        SetBoolean(value, (flags & ACL_FLAG_AUTHOR_NOCREATE) != 0);
         break;
     case ENTRY_ISNODELETE:
-        SetBoolean(value, (flags & kNoDelete) != 0);
+        SetBoolean(value, (flags & ACL_FLAG_NODELETE) != 0);
         break;
     case ENTRY_PARENT:
         SetObject(value, acl, CLASS_ACL);
@@ -427,16 +423,16 @@ void AOAclEntry::AOSetProp(tag_AdtInstDesc* desc, tag_AdtMsgProp* prop)
         return;
     }
     case ENTRY_NOCRPRIVATEAGENT:
-        SetFlag(kNoCreateAgent, IntegerArgument(prop->value) == 0);
+        SetFlag(ACL_FLAG_NOCREATE_AGENT, IntegerArgument(prop->value) == 0);
         return;
     case ENTRY_NOCRPRIVATEFOLDER:
-        SetFlag(kNoCreateFolder, IntegerArgument(prop->value) == 0);
+        SetFlag(ACL_FLAG_NOCREATE_FOLDER, IntegerArgument(prop->value) == 0);
         return;
     case ENTRY_ISAUTHORNOCREATE:
-        SetFlag(kAuthorNoCreate, IntegerArgument(prop->value) != 0);
+        SetFlag(ACL_FLAG_AUTHOR_NOCREATE, IntegerArgument(prop->value) != 0);
         return;
     case ENTRY_ISNODELETE:
-        SetFlag(kNoDelete, IntegerArgument(prop->value) != 0);
+        SetFlag(ACL_FLAG_NODELETE, IntegerArgument(prop->value) != 0);
         return;
     default:
         AOmbra::AOSetProp(desc, prop);

@@ -117,22 +117,31 @@ TEST_F(Access, OnAServerADatabaseOpensForTheUserOrTheUsersGroups)
     EXPECT_EQ(LastError().text, "User Anna Berg/Sales cannot open database team.qsf");
     EXPECT_EQ(Get(db, "IsOpen").v.i, 0);
 
-    DatabaseHandle team = 0;
-    ASSERT_EQ(QSFDbOpen("team.qsf", &team), 0);
-    MemHandle acl = 0;
-    ASSERT_EQ(QSFDbReadACL(team, &acl), 0);
-    ASSERT_EQ(ACLAddEntry(acl, "Sales Team", 2, nullptr, 0), 0);
-    ASSERT_EQ(QSFDbStoreACL(team, acl, 0, 0), 0);
-    OSMemFree(acl);
-    QSFDbClose(team);
+    // The list changes through a handle of the ID's own: the server's user
+    // is no manager of it.
+    auto grant = [](const char* name, uint16_t level) {
+        DatabaseHandle team = 0;
+        ASSERT_EQ(QSFDbOpen("team.qsf", &team), 0);
+        MemHandle acl = 0;
+        ASSERT_EQ(QSFDbReadACL(team, &acl), 0);
+        if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL, nullptr, level, nullptr, 0))
+            ASSERT_EQ(ACLAddEntry(acl, name, level, nullptr, 0), 0);
+        ASSERT_EQ(QSFDbStoreACL(team, acl, 0, 0), 0);
+        OSMemFree(acl);
+        QSFDbClose(team);
+    };
+    grant("Sales Team", 2);
     EXPECT_NE(Call(db, "Open", {Str(""), Str("")}).v.i, 0) << LastError().text;
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 2) << "the level of the user's group";
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Bob Ray")}).v.i, 3);
-    Call(db, "GrantAccess", {Str("-Default-"), RVEInteger(4)});
+    grant("-Default-", 4);
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 2) << "a group's entry before the default";
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Zed")}).v.i, 4);
-    Call(db, "GrantAccess", {Str("Anna Berg/Sales"), RVEInteger(1)});
+    grant("Anna Berg/Sales", 1);
     EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 1) << "the user's own entry before the groups'";
+    Call(db, "GrantAccess", {Str("Anna Berg/Sales"), RVEInteger(6)});
+    EXPECT_EQ(LastError().number, 4433) << "a depositor may not change the list: " << LastError().text;
+    EXPECT_EQ(Call(db, "QueryAccess", {Str("Anna Berg/Sales")}).v.i, 1);
     EXPECT_EQ(Get(Get(db, "AllDocuments"), "Count").v.l, 1);
 }
 

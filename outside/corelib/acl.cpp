@@ -178,6 +178,30 @@ NoteId AclNoteId(DatabaseHandle db)
     return id;
 }
 
+// The level and access flags of a names list (the user's name first): the
+// user's own entry decides; the groups only when it has none (the best of
+// them); else the default entry; else no access. A list without entries
+// leaves every user manager (as a new database has it).
+void NamesEntry(List& list, const std::vector<std::string>& names, uint16_t* level, uint16_t* flags)
+{
+    *level = ACL_LEVEL_MANAGER;
+    *flags = 0;
+    if (list.entries.empty())
+        return;
+    const Entry* entry = Find(list, names[0].c_str());
+    if (!entry) {
+        for (size_t n = 1; n < names.size(); n++) {
+            const Entry* group = Find(list, names[n].c_str());
+            if (group && (!entry || group->level > entry->level))
+                entry = group;
+        }
+    }
+    if (!entry)
+        entry = Find(list, ACL_DEFAULT_NAME);
+    *level = entry ? entry->level : (uint16_t)ACL_LEVEL_NOACCESS;
+    *flags = entry ? entry->flags : 0;
+}
+
 }  // namespace
 
 uint16_t CORE_API ACLHashName(const char* name)
@@ -390,22 +414,8 @@ CoreStatus CORE_API ACLLookupNamesAccess(MemHandle acl, MemHandle names, uint16_
     List list;
     if (CoreStatus status = Parse(acl, &list))
         return status;
-    if (list.entries.empty()) {
-        *level = ACL_LEVEL_MANAGER;
-        return 0;
-    }
-    // The user's own entry decides; the groups only when it has none.
-    const Entry* entry = Find(list, entries[0].c_str());
-    if (!entry) {
-        for (size_t n = 1; n < entries.size(); n++) {
-            const Entry* group = Find(list, entries[n].c_str());
-            if (group && (!entry || group->level > entry->level))
-                entry = group;
-        }
-    }
-    if (!entry)
-        entry = Find(list, ACL_DEFAULT_NAME);
-    *level = entry ? entry->level : (uint16_t)ACL_LEVEL_NOACCESS;
+    uint16_t flags;
+    NamesEntry(list, entries, level, &flags);
     return 0;
 }
 
@@ -452,3 +462,22 @@ CoreStatus CORE_API QSFDbCopyTemplateACL(DatabaseHandle source, DatabaseHandle t
 }
 
 }  // extern "C"
+
+namespace core {
+
+CoreStatus NamesAccess(DatabaseHandle db, const std::vector<std::string>& names, uint16_t* level, uint16_t* flags)
+{
+    if (names.empty())
+        return CORE_ERR_BADARG;
+    MemHandle acl = 0;
+    if (CoreStatus status = QSFDbReadACL(db, &acl))
+        return status;
+    List list;
+    CoreStatus status = Parse(acl, &list);
+    OSMemFree(acl);
+    if (!status)
+        NamesEntry(list, names, level, flags);
+    return status;
+}
+
+}  // namespace core

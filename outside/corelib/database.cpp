@@ -87,6 +87,7 @@ CoreStatus CORE_API QSFDbOpenExtended(const char* path, uint16_t, MemHandle name
             core::CloseDbHandle(opened);
             return status ? status : (CoreStatus)CORE_ERR_NO_ACCESS;
         }
+        core::SetDbHandleNames(opened, core::NamesListEntries(names));
     }
     *handle = opened;
     return 0;
@@ -133,6 +134,8 @@ CoreStatus CORE_API QSFDbInfoSet(DatabaseHandle handle, const char* info)
 {
     if (!info)
         return CORE_ERR_BADARG;
+    if (CoreStatus refused = core::CheckDesignWrite(handle))
+        return refused;
     return WithImage(handle, [&](DbLock& lock) {
         std::string text(info, strnlen(info, DBINFO_SIZE - 1));
         lock.image().info = text;

@@ -780,6 +780,7 @@ struct DbHandleEntry {
     DbFile* file;
     std::string openPath;
     bool started;  // opened while a caller had started the library: it ends with it
+    std::vector<std::string> names;  // see DbHandleNames
 };
 
 // The open databases of the process: handles, and one DbFile per file path.
@@ -828,7 +829,7 @@ CoreStatus OpenDbHandle(const char* path, DatabaseHandle* handle)
         return status;
     }
     *handle = all.next++;
-    all.handles[*handle] = DbHandleEntry{file, path, Started()};
+    all.handles[*handle] = DbHandleEntry{file, path, Started(), {}};
     return 0;
 }
 
@@ -874,6 +875,23 @@ CoreStatus DbReplicaId(DatabaseHandle db, TIMEDATE* id)
     }
     *id = file->image.replica.ID;
     return 0;
+}
+
+void SetDbHandleNames(DatabaseHandle handle, std::vector<std::string> names)
+{
+    DbHandles& all = Handles();
+    std::lock_guard<std::mutex> guard(all.lock);
+    auto it = all.handles.find(handle);
+    if (it != all.handles.end())
+        it->second.names = std::move(names);
+}
+
+std::vector<std::string> DbHandleNames(DatabaseHandle handle)
+{
+    DbHandles& all = Handles();
+    std::lock_guard<std::mutex> guard(all.lock);
+    auto it = all.handles.find(handle);
+    return it == all.handles.end() ? std::vector<std::string>() : it->second.names;
 }
 
 DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath, std::string* fullPath)

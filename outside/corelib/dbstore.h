@@ -148,6 +148,20 @@ void CloseStartedDbHandles();
 // The handle's file (null for an unknown handle) and the path it was opened with.
 DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath = nullptr, std::string* fullPath = nullptr);
 
+// The names list a handle was opened with (QSFDbOpenExtended), the user's
+// name first: every write through it is checked against the access list
+// for those names (writerights.cpp). Empty for a handle of the ID's own,
+// which writes unchecked.
+void SetDbHandleNames(DatabaseHandle handle, std::vector<std::string> names);
+std::vector<std::string> DbHandleNames(DatabaseHandle handle);
+// What the access list lets the names of the handle write (0 when it may),
+// for a note to be stored (id 0: a new one) of `noteClass`, or deleted;
+// CORE_ERR_NO_ACCESS and the CORE_ERR_NOT_AUTHORIZED_ statuses.
+CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass);
+CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id);
+// The same for the database's own information (its title).
+CoreStatus CheckDesignWrite(DatabaseHandle db);
+
 // The replica id of an open database. It never changes for a database file,
 // so the image already read serves without the file's lock; the first call
 // reads it under the lock. CORE_ERR_BAD_DBHANDLE.

@@ -255,12 +255,20 @@ std::string ValueText(uint16_t type, const uint8_t* p, uint32_t length, char sep
     return text;
 }
 
-// A document's "$UpdatedBy" names its editors in order: the current user
-// joins the end unless the last editor already is the user.
-void NoteEditor(core::StoredNote& record)
+// A document's "$UpdatedBy" names its editors in order: the user writing
+// (the handle's, else the ID's) joins the end unless the last editor
+// already is that user.
+void NoteEditor(DatabaseHandle db, core::StoredNote& record)
 {
     char user[256];
-    if (!(record.noteClass & NOTE_CLASS_DOCUMENT) || SECKFMGetUserName(user) || !user[0])
+    if (!(record.noteClass & NOTE_CLASS_DOCUMENT))
+        return;
+    std::vector<std::string> names = core::DbHandleNames(db);
+    if (!names.empty())
+        lstrcpynA(user, names[0].c_str(), sizeof user);
+    else if (SECKFMGetUserName(user))
+        return;
+    if (!user[0])
         return;
     std::vector<std::string> editors;
     auto found = record.items.end();
@@ -467,7 +475,9 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
         db = note->db;
         record = Record(handle, note);
     }
-    NoteEditor(record);
+    if (CoreStatus refused = core::CheckNoteWrite(db, record.id, record.noteClass))
+        return refused;
+    NoteEditor(db, record);
     if (CoreStatus status = core::SealStoredItems(handle, record.items))
         return status;
     DbLock lock(db);
@@ -516,6 +526,8 @@ CoreStatus CORE_API QSFNoteClose(NoteHandle handle)
 
 CoreStatus CORE_API QSFNoteDelete(DatabaseHandle db, NoteId id, uint16_t)
 {
+    if (CoreStatus refused = core::CheckNoteDelete(db, id))
+        return refused;
     DbLock lock(db);
     if (lock.status())
         return lock.status();

@@ -498,7 +498,8 @@ CoreStatus CORE_API QSFDbOpen(const char *path, DatabaseHandle *handle);
  * be null): no handle and CORE_ERR_NOT_MODIFIED when the data have not
  * changed after it, CORE_ERR_NO_ACCESS when the access list lets none of the
  * names in. The modification times go to the last two arguments (each may
- * be null). */
+ * be null). A handle opened with names writes as those names (see the
+ * access-control lists below). */
 CoreStatus CORE_API QSFDbOpenExtended(const char *path, uint16_t options, MemHandle names, const TIMEDATE *since,
                                       DatabaseHandle *handle, TIMEDATE *dataModified, TIMEDATE *nonDataModified);
 /* A names list: u16 count at byte 0, u32 1 at byte 10, the names from byte 14
@@ -1293,10 +1294,37 @@ enum {
     ACL_BUCKETS = 32,
     ACL_NAME_MAX = 255,
     ACL_LEVEL_NOACCESS = 0,
+    ACL_LEVEL_DEPOSITOR = 1,
+    ACL_LEVEL_READER = 2,
+    ACL_LEVEL_AUTHOR = 3,
+    ACL_LEVEL_EDITOR = 4,
+    ACL_LEVEL_DESIGNER = 5,
     ACL_LEVEL_MANAGER = 6,
     OMBRA_TYPE_ACL = 0x0B00 /* the item a database keeps its list in */
 };
 enum { CORE_ERR_ACL_INVALID = 570, CORE_ERR_ACL_EXISTS = 571, CORE_ERR_ACL_NO_ENTRY = 572 };
+/* An entry's access flags. */
+enum {
+    ACL_FLAG_AUTHOR_NOCREATE = 0x0001, /* an author who may not create documents */
+    ACL_FLAG_NODELETE = 0x0004,        /* may not delete documents */
+    ACL_FLAG_NOCREATE_AGENT = 0x0008,
+    ACL_FLAG_NOCREATE_FOLDER = 0x0010
+};
+/* A handle opened with a names list (QSFDbOpenExtended) writes only what the
+ * access list lets those names write, checked at each write: documents are
+ * created by depositors, authors (without ACL_FLAG_AUTHOR_NOCREATE) and
+ * editors up; changed by editors up, and by authors named in one of the
+ * document's Authors items (ITEM_READWRITERS); deleted by those who may
+ * change them, unless ACL_FLAG_NODELETE. Private notes are written by
+ * readers up, the access list by managers, other design notes and the
+ * database's information by designers up. A level without the right gives
+ * one of these (no access at all: CORE_ERR_NO_ACCESS). */
+enum {
+    CORE_ERR_NOT_AUTHORIZED_CREATE = 4430, /* "You are not authorized to create documents in this database" */
+    CORE_ERR_NOT_AUTHORIZED_EDIT = 4431,   /* "You are not authorized to edit this document" */
+    CORE_ERR_NOT_AUTHORIZED_DELETE = 4432, /* "You are not authorized to delete this document" */
+    CORE_ERR_NOT_AUTHORIZED_DESIGN = 4433  /* "You are not authorized to change the design of this database" */
+};
 /* What ACLUpdateEntry changes. */
 enum { ACL_UPDATE_NAME = 1, ACL_UPDATE_LEVEL = 2, ACL_UPDATE_ROLES = 4, ACL_UPDATE_FLAGS = 8 };
 typedef struct ACL_PRIVILEGES {

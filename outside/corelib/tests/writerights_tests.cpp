@@ -1,0 +1,199 @@
+// Writes through a handle opened with a names list: each is what the access
+// list lets those names do, asked at the write; a handle of the ID's own
+// writes unchecked.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corelib.h"
+#include "testkit.h"
+
+namespace {
+
+class WriteRights : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = testkit::MakeTempDir("corelib-rights");
+        SetEnvironmentVariableA("OMBRA_DATA", dir_.c_str());
+        ASSERT_EQ(QSFDbCreate("rights.qsf", 0xFF01, FALSE), 0);
+        ASSERT_EQ(QSFDbOpen("rights.qsf", &own_), 0);
+    }
+    void TearDown() override
+    {
+        QSFDbClose(own_);
+        SetEnvironmentVariableA("OMBRA_DATA", nullptr);
+    }
+    void Grant(const char* name, uint16_t level, uint16_t flags = 0)
+    {
+        MemHandle acl = 0;
+        ASSERT_EQ(QSFDbReadACL(own_, &acl), 0);
+        if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL | ACL_UPDATE_FLAGS, nullptr, level, nullptr, flags))
+            ASSERT_EQ(ACLAddEntry(acl, name, level, nullptr, flags), 0);
+        ASSERT_EQ(QSFDbStoreACL(own_, acl, 0, 0), 0);
+        OSMemFree(acl);
+    }
+    // A handle for a names list: the user, then the user's groups.
+    DatabaseHandle OpenAs(const std::vector<std::string>& names)
+    {
+        std::vector<uint8_t> list(NAMES_LIST_HEADER, 0);
+        list[0] = (uint8_t)names.size();
+        list[10] = 1;
+        for (const std::string& name : names)
+            list.insert(list.end(), name.c_str(), name.c_str() + name.size() + 1);
+        MemHandle handle = 0;
+        EXPECT_EQ(OSMemAlloc(0, (uint32_t)list.size(), &handle), 0);
+        std::memcpy(OSLockObject(handle), list.data(), list.size());
+        OSUnlockObject(handle);
+        DatabaseHandle db = 0;
+        EXPECT_EQ(QSFDbOpenExtended("rights.qsf", 0, handle, nullptr, &db, nullptr, nullptr), 0);
+        OSMemFree(handle);
+        return db;
+    }
+    // A document written through the ID's own handle, its Authors item naming `authors` (none when empty).
+    NoteId Document(const char* authors)
+    {
+        NoteHandle note = 0;
+        EXPECT_EQ(QSFNoteCreate(own_, &note), 0);
+        QSFItemSetText(note, "Subject", "x", 1);
+        if (*authors)
+            QSFItemAppend(note, ITEM_SUMMARY | ITEM_NAMES | ITEM_READWRITERS, "DocAuthors", 10, OMBRA_TYPE_TEXT,
+                          authors, (uint32_t)std::strlen(authors));
+        EXPECT_EQ(QSFNoteUpdate(note, 0), 0);
+        NoteId id = 0;
+        QSFNoteGetInfo(note, NOTE_INFO_ID, &id);
+        QSFNoteClose(note);
+        return id;
+    }
+    static CoreStatus Create(DatabaseHandle db, uint16_t noteClass)
+    {
+        NoteHandle note = 0;
+        if (CoreStatus status = QSFNoteCreate(db, &note))
+            return status;
+        QSFNoteSetInfo(note, NOTE_INFO_CLASS, &noteClass);
+        QSFItemSetText(note, "Subject", "new", 3);
+        CoreStatus status = QSFNoteUpdate(note, 0);
+        QSFNoteClose(note);
+        return status;
+    }
+    static CoreStatus Edit(DatabaseHandle db, NoteId id)
+    {
+        NoteHandle note = 0;
+        if (CoreStatus status = QSFNoteOpen(db, id, 0, &note))
+            return status;
+        QSFItemSetText(note, "Subject", "changed", 7);
+        CoreStatus status = QSFNoteUpdate(note, 0);
+        QSFNoteClose(note);
+        return status;
+    }
+    static CoreStatus StoreAcl(DatabaseHandle db)
+    {
+        MemHandle acl = 0;
+        if (CoreStatus status = QSFDbReadACL(db, &acl))
+            return status;
+        CoreStatus status = QSFDbStoreACL(db, acl, 0, 0);
+        OSMemFree(acl);
+        return status;
+    }
+    std::string dir_;
+    DatabaseHandle own_ = 0;
+};
+
+enum Write { W_NEW_DOCUMENT, W_EDIT, W_DELETE, W_NEW_PRIVATE, W_NEW_VIEW, W_STORE_ACL, W_SET_TITLE };
+
+TEST_F(WriteRights, EachWriteIsWhatTheLevelAndFlagsAllow)
+{
+    Grant("Dee Depositor", 1);
+    Grant("Rex Reader", 2);
+    Grant("Ann Author/Sales", 3);
+    Grant("Nick Nocreate", 3, ACL_FLAG_AUTHOR_NOCREATE);
+    Grant("Kim Keep", 3, ACL_FLAG_NODELETE);
+    Grant("Ed Editor", 4);
+    Grant("Eve Keep", 4, ACL_FLAG_NODELETE);
+    Grant("Des Designer", 5);
+    Grant("Mia Manager", 6);
+    const struct {
+        const char* user;
+        Write write;
+        const char* authors;  // of the document edited or deleted
+        CoreStatus status;
+    } cases[] = {
+        {"Dee Depositor", W_NEW_DOCUMENT, "", 0},
+        {"Dee Depositor", W_EDIT, "Dee Depositor", CORE_ERR_NOT_AUTHORIZED_EDIT},
+        {"Dee Depositor", W_NEW_PRIVATE, "", CORE_ERR_NOT_AUTHORIZED_CREATE},
+        {"Rex Reader", W_NEW_DOCUMENT, "", CORE_ERR_NOT_AUTHORIZED_CREATE},
+        {"Rex Reader", W_EDIT, "Rex Reader", CORE_ERR_NOT_AUTHORIZED_EDIT},
+        {"Rex Reader", W_DELETE, "Rex Reader", CORE_ERR_NOT_AUTHORIZED_DELETE},
+        {"Rex Reader", W_NEW_PRIVATE, "", 0},
+        {"Ann Author/Sales", W_NEW_DOCUMENT, "", 0},
+        {"Ann Author/Sales", W_EDIT, "CN=Ann Author/O=Sales", 0},
+        {"Ann Author/Sales", W_EDIT, "Writers", 0},  // through her group
+        {"Ann Author/Sales", W_EDIT, "Someone Else", CORE_ERR_NOT_AUTHORIZED_EDIT},
+        {"Ann Author/Sales", W_EDIT, "", CORE_ERR_NOT_AUTHORIZED_EDIT},
+        {"Ann Author/Sales", W_DELETE, "Ann Author/Sales", 0},
+        {"Ann Author/Sales", W_DELETE, "", CORE_ERR_NOT_AUTHORIZED_DELETE},
+        {"Ann Author/Sales", W_NEW_VIEW, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Nick Nocreate", W_NEW_DOCUMENT, "", CORE_ERR_NOT_AUTHORIZED_CREATE},
+        {"Nick Nocreate", W_EDIT, "Nick Nocreate", 0},
+        {"Kim Keep", W_DELETE, "Kim Keep", CORE_ERR_NOT_AUTHORIZED_DELETE},
+        {"Ed Editor", W_EDIT, "", 0},
+        {"Ed Editor", W_DELETE, "", 0},
+        {"Ed Editor", W_NEW_VIEW, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Ed Editor", W_SET_TITLE, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Eve Keep", W_DELETE, "", CORE_ERR_NOT_AUTHORIZED_DELETE},
+        {"Des Designer", W_NEW_VIEW, "", 0},
+        {"Des Designer", W_SET_TITLE, "", 0},
+        {"Des Designer", W_STORE_ACL, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Mia Manager", W_STORE_ACL, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " write " + std::to_string(c.write) + " authors " + c.authors);
+        NoteId target = Document(c.authors);
+        DatabaseHandle db = OpenAs({c.user, "Writers"});
+        ASSERT_NE(db, 0u);
+        CoreStatus status = 0;
+        switch (c.write) {
+        case W_NEW_DOCUMENT: status = Create(db, NOTE_CLASS_DOCUMENT); break;
+        case W_EDIT: status = Edit(db, target); break;
+        case W_DELETE: status = QSFNoteDelete(db, target, 1); break;
+        case W_NEW_PRIVATE: status = Create(db, NOTE_CLASS_PRIVATE); break;
+        case W_NEW_VIEW: status = Create(db, NOTE_CLASS_VIEW); break;
+        case W_STORE_ACL: status = StoreAcl(db); break;
+        case W_SET_TITLE: status = QSFDbInfoSet(db, "New title"); break;
+        }
+        EXPECT_EQ(status, c.status);
+        QSFDbClose(db);
+        // The same write through the ID's own handle is never checked.
+        if (c.write == W_EDIT)
+            EXPECT_EQ(Edit(own_, target), 0);
+    }
+}
+
+TEST_F(WriteRights, TheListIsAskedAtEachWriteAndTheWriterIsRecorded)
+{
+    Grant("Ed Editor", 4);
+    Grant("-Default-", 2);
+    NoteId id = Document("");
+    DatabaseHandle db = OpenAs({"Ed Editor"});
+    ASSERT_EQ(Edit(db, id), 0);
+    NoteHandle note = 0;
+    ASSERT_EQ(QSFNoteOpen(own_, id, 0, &note), 0);
+    char editor[64] = "", entry[64];
+    for (uint16_t i = 0; QSFItemGetTextListEntry(note, "$UpdatedBy", i, entry, sizeof entry); i++)
+        std::strcpy(editor, entry);
+    QSFNoteClose(note);
+    EXPECT_STREQ(editor, "Ed Editor") << "the handle's user edited it last";
+
+    Grant("Ed Editor", 2);
+    EXPECT_EQ(Edit(db, id), CORE_ERR_NOT_AUTHORIZED_EDIT) << "the lowered level counts at once";
+    Grant("Ed Editor", 0);
+    EXPECT_EQ(Edit(db, id), CORE_ERR_NO_ACCESS);
+    EXPECT_EQ(QSFNoteDelete(db, id, 1), CORE_ERR_NO_ACCESS);
+    QSFDbClose(db);
+}
+
+}  // namespace

@@ -248,18 +248,27 @@ void AOMacro::Run()
 // The script's "Initialize" runs in an engine instance of its own, whose
 // session has this agent's database, agent and selected documents as its
 // current database, current agent and unprocessed documents, restricted as
-// its owner's rights say. How the run ended becomes the exit code; an owner
-// who may not run it here is recorded the same way.
+// its owner's rights say. The database is a handle of the run's own, which
+// on a server writes as the owner: the access list is asked at each write,
+// and a refusal reaches the script as the core's error. How the run ended
+// becomes the exit code; an owner who may not run it here is recorded the
+// same way.
 CoreStatus AOMacro::RunScript(const char* script, ScriptError* raised)
 {
     BOOL restricted = FALSE;
     MemHandle selected = 0;
-    if (CoreStatus refused = assistant->GetRunRights(&restricted)) {
+    DatabaseHandle runDb = 0;
+    CoreStatus refused = assistant->GetRunRights(&restricted);
+    if (!refused)
+        refused = assistant->OpenForRun(&runDb);
+    if (refused) {
         assistant->RecordRun(refused);
         return refused;
     }
-    if (CoreStatus status = assistant->Select(&selected))
+    if (CoreStatus status = assistant->Select(&selected)) {
+        QSFDbClose(runDb);
         return status;
+    }
     char library[MAX_PATH];
     RVEngine* engine = OwnLibrary(library, sizeof library) ? RVECreateEngine() : nullptr;
     RVEScriptEnd end = {};
@@ -269,9 +278,9 @@ CoreStatus AOMacro::RunScript(const char* script, ScriptError* raised)
     if (!result) {
         ScriptRunContext context{};
         context.flags = restricted ? AOAGENT_RESTRICTED : 0;
-        context.database = database->handle;
+        context.database = runDb;
         context.assistant = assistant;
-        ObjextSessionContextMsg message = {&context, database->handle, RVEInstanceOf(engine)};
+        ObjextSessionContextMsg message = {&context, runDb, RVEInstanceOf(engine)};
         RVELibraryMessage(engine, library, RVXMSG_SETSESSIONCONTEXT, reinterpret_cast<uintptr_t>(&message), 0, nullptr);
         AOSession* session = SessionOf(RVEInstanceOf(engine));
         if (session && session->currentDatabase) {
@@ -287,6 +296,7 @@ CoreStatus AOMacro::RunScript(const char* script, ScriptError* raised)
         RVELastError(engine, &raised->number, raised->text, sizeof raised->text);
     if (engine)
         RVEDestroyEngine(engine);
+    QSFDbClose(runDb);  // after the engine: its objects used it
     if (selected)
         IDDestroyTable(selected);
     CoreStatus exit = ScriptExitCode(result, end);

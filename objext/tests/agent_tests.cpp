@@ -342,7 +342,7 @@ TEST_F(ScriptAgents, SavedDataOutlivesTheRunAndIsNoDocument)
 const char kServerNames[] = R"(
 document
   ServerName = "Hub/Sales"
-  UnrestrictedList = "Ursula Un/Sales" : "Agent Runners"
+  UnrestrictedList = "Ursula Un/Sales" : "Agent Runners" : "Rhea Reader/Sales"
   RestrictedList = "Rita Re/Sales"
 document
   ListName = "Agent Runners"
@@ -356,6 +356,19 @@ std::string EnvAgent(const char* name, const char* owner)
            "  script   s.SetEnvironmentVar \"RanAs\", s.UserName\n  script End Sub\n";
 }
 
+// An agent that marks the database's documents with its owner's name: a
+// formula, or a script that saves each document.
+std::string MarkAgent(const char* name, const char* owner, bool script)
+{
+    std::string agent = std::string("agent ") + name + "\n  $Owner = \"" + owner + "\"\n";
+    if (!script)
+        return agent + "  action FIELD MarkedBy := \"" + owner + "\"\n";
+    return agent +
+           "  script Sub Initialize\n  script   Set s = New OmbraSession\n"
+           "  script   Set doc = s.CurrentDatabase.AllDocuments.GetFirstDocument\n"
+           "  script   doc.MarkedBy = s.UserName\n  script   doc.Save True, False\n  script End Sub\n";
+}
+
 class ServerAgents : public Agents {
 protected:
     void SetUp() override
@@ -364,10 +377,15 @@ protected:
         std::string error;
         ASSERT_TRUE(qsfgen::Make("names.qsf", kServerNames, &error)) << error;
         std::string agents = "title Server agents\nacl Anna Berg/Sales | 6\nacl -Default- | 3\n"
-                             "acl Barry Barred/Sales | 0\n" +
+                             "acl Barry Barred/Sales | 0\nacl Ursula Un/Sales | 4\nacl Rhea Reader/Sales | 2\n"
+                             "document\n  Subject = \"Plan\"\n" +
                              EnvAgent("Ursula", "Ursula Un/Sales") + EnvAgent("Gus", "Gus Group/Sales") +
                              EnvAgent("Rita", "Rita Re/Sales") + EnvAgent("Nobody", "Nora Body/Sales") +
                              EnvAgent("Barry", "Barry Barred/Sales");
+        for (bool script : {false, true})
+            for (const char* owner : {"Ursula Un/Sales", "Rhea Reader/Sales", "Gus Group/Sales",
+                                      "Nora Body/Sales", "Barry Barred/Sales"})
+                agents += MarkAgent((std::string(script ? "Script " : "Formula ") + owner).c_str(), owner, script);
         SetEnvironment("ServerName", "Hub/Sales");
         SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
         Open("agents.qsf", agents.c_str());
@@ -414,6 +432,83 @@ TEST_F(ServerAgents, RunWithTheirOwnersRights)
     Run("Rita");
     EXPECT_EQ(LastError().text, "Cannot set environment variables when running on a server (Rita)")
         << "the error that stopped the script, as it was raised, with the agent's name";
+}
+
+// Formula and script agents alike write as their owner: the access list is
+// asked at each save (an editor may, a reader or an author not named in the
+// document may not), and the server document's lists decide first.
+TEST_F(ServerAgents, WriteAsTheirOwnersEachWriteChecked)
+{
+    const struct {
+        const char* owner;
+        uint16_t error;
+        const char* exit;  // the recorded exit code of the formula and of the script agent
+        const char* scriptExit;
+    } cases[] = {
+        {"Rhea Reader/Sales", 4431, "4431", "4512"},    // a reader
+        {"Gus Group/Sales", 4431, "4431", "4512"},      // an author the document does not name
+        {"Nora Body/Sales", 4423, "4423", "4423"},      // in neither list of the server document
+        {"Barry Barred/Sales", 582, "582", "582"},      // no access to the database
+        {"Ursula Un/Sales", 0, "0", "0"},               // an editor
+    };
+    for (const auto& c : cases) {
+        for (bool script : {false, true}) {
+            std::string agent = std::string(script ? "Script " : "Formula ") + c.owner;
+            SCOPED_TRACE(agent);
+            Run(agent.c_str());
+            EXPECT_EQ(LastError().number, c.error) << LastError().text;
+            EXPECT_EQ(ExitCode("agents.qsf", agent.c_str()), script ? c.scriptExit : c.exit);
+            if (c.error)
+                EXPECT_EQ(ItemTexts("agents.qsf", "MarkedBy"), (std::vector<std::string>{""}));
+        }
+    }
+    EXPECT_EQ(ItemTexts("agents.qsf", "MarkedBy"), (std::vector<std::string>{"Ursula Un/Sales"}));
+    std::vector<std::string> editors = ItemTexts("agents.qsf", "$UpdatedBy");
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_NE(editors[0].find("Ursula Un/Sales"), std::string::npos) << "saved as the owner: " << editors[0];
+    Run("Script Rhea Reader/Sales");
+    EXPECT_EQ(LastError().text, "You are not authorized to edit this document (Script Rhea Reader/Sales)")
+        << "the core's refusal reached the script as its error";
+}
+
+// The server document's lists as users write them: "*" takes in everyone,
+// "*/Org" every name below that part, in either form of the name.
+TEST_F(ServerAgents, ListsTakeWildcards)
+{
+    const struct {
+        const char* unrestricted;
+        const char* restricted;
+        const char* owner;
+        uint16_t error;
+    } cases[] = {
+        {"\"*/East/Sales\"", "\"*\"", "Wil Card/East/Sales", 0},
+        {"\"*/East/Sales\"", "\"*\"", "Deep Down/Unit/East/Sales", 0},
+        {"\"*/East/Sales\"", "\"*\"", "CN=Can On/OU=East/O=Sales", 0},
+        {"\"*/East/Sales\"", "\"*\"", "Wes Tern/West/Sales", 4182},  // restricted by "*"
+        {"\"*/East/Sales\"", "\"*\"", "Out Sider", 4182},
+        {"\"*/O=Sales\"", "\"Nobody\"", "Wes Tern/West/Sales", 0},
+        {"\"*/O=Sales\"", "\"Nobody\"", "Sal Es/NotSales", 4423},
+        {"\"*/O=Sales\"", "\"Nobody\"", "Sales", 4423},
+        {"\"*\"", "\"Nobody\"", "Out Sider", 0},
+    };
+    std::string owners;
+    for (const auto& c : cases)
+        owners += EnvAgent(c.owner, c.owner);
+    std::string error;
+    ASSERT_TRUE(qsfgen::Make("wild.qsf", "acl -Default- | 3\n" + owners, &error)) << error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.owner) + " in " + c.unrestricted + " / " + c.restricted);
+        QSFDbDelete("names.qsf");
+        ASSERT_TRUE(qsfgen::Make("names.qsf",
+                                 std::string("document\n  ServerName = \"Hub/Sales\"\n  UnrestrictedList = ") +
+                                     c.unrestricted + "\n  RestrictedList = " + c.restricted + "\n",
+                                 &error))
+            << error;
+        db_ = New("OmbraDatabase", {Str(""), Str("wild.qsf")});
+        std::pair<uint16_t, std::string> run = Run(c.owner);
+        EXPECT_EQ(run.first, c.error) << LastError().text;
+        EXPECT_EQ(run.second, c.error ? "" : c.owner);
+    }
 }
 
 TEST_F(ServerAgents, OffAServerOrWithoutAServerDocument)

@@ -84,13 +84,46 @@ CoreStatus NamesListOf(const std::string& user, MemHandle* names)
     return status;
 }
 
-// Whether the list names any of the names.
-bool NamesAny(const std::vector<std::string>& list, const std::vector<std::string>& names)
+// A name's components as written without their labels ("O=Sales" -> "Sales").
+std::string Unlabelled(const std::string& name)
 {
-    for (const std::string& entry : list)
+    std::string out;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t end = name.find('/', at);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(at, end - at);
+        size_t equals = part.find('=');
+        if (equals != std::string::npos && part.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == equals)
+            part = part.substr(equals + 1);
+        out += (out.empty() && at == 0 ? "" : "/") + part;
+        at = end + 1;
+    }
+    return out;
+}
+
+// Whether an entry of a server document's list takes in the user (names[0])
+// or one of the user's groups: the name itself; "*" everyone; "*/Org" (or
+// "*/Unit/Org") every hierarchical name below that part, at any depth.
+bool ListTakesIn(const std::vector<std::string>& list, const std::vector<std::string>& names)
+{
+    for (const std::string& entry : list) {
+        if (entry == "*")
+            return true;
+        if (entry.compare(0, 2, "*/") == 0 && entry.size() > 2 && !names.empty()) {
+            std::string below = "/" + Unlabelled(entry.substr(2));
+            std::string user = Unlabelled(names[0]);
+            if (user.size() > below.size() &&
+                _stricmp(user.c_str() + user.size() - below.size(), below.c_str()) == 0)
+                return true;
+            continue;
+        }
         for (const std::string& name : names)
             if (core::SameUserName(entry, name))
                 return true;
+    }
     return false;
 }
 
@@ -115,6 +148,18 @@ bool UnidOf(const std::string& text, UNIVERSALNOTEID* unid)
         bytes[i] = (uint8_t)value;
     }
     return true;
+}
+
+// The agent's records (its last run and exit code, its saved data) are its
+// own, not a write of whoever runs it: they go through a handle of the
+// database without a names list, which the access list does not hold back.
+CoreStatus OpenRecords(DatabaseHandle db, DatabaseHandle* records)
+{
+    char path[256];
+    *records = 0;
+    if (CoreStatus status = QSFDbPathGet(db, path, nullptr))
+        return status;
+    return QSFDbOpen(path, records);
 }
 
 CoreStatus CORE_API CollectDocument(void* param, NoteId id, uint16_t)
@@ -294,21 +339,51 @@ CoreStatus CAssistant::Run(MemHandle only, uint32_t* processed)
         return CORE_ERR_AGENT_NOT_LOADED;
     if (processed)
         *processed = 0;
+    // A formula has no restricted operations: the owner's rights decide
+    // whether it runs here, and the access list what it may change.
+    BOOL restricted = FALSE;
+    DatabaseHandle db = 0;
+    CoreStatus exit = GetRunRights(&restricted);
+    if (!exit)
+        exit = OpenForRun(&db);
     std::vector<NoteId> documents;
-    CoreStatus exit = QSFDbScanNotes(data_->db, NOTE_CLASS_DOCUMENT, nullptr, CollectDocument, &documents);
+    if (!exit)
+        exit = QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, CollectDocument, &documents);
     for (NoteId id : documents) {
         if (exit)
             break;
         if (only && !IDIsPresent(only, id))
             continue;
         bool ran = false;
-        exit = RunOn(data_->db, id, data_->selection, data_->action, &ran);
+        exit = RunOn(db, id, data_->selection, data_->action, &ran);
         if (ran && processed)
             ++*processed;
     }
+    if (db)
+        QSFDbClose(db);
     // The run is recorded whatever it came to.
     CoreStatus recorded = RecordRun(exit);
     return exit ? exit : recorded;
+}
+
+CoreStatus CAssistant::OpenForRun(DatabaseHandle* db) const
+{
+    if (!data_ || !data_->id)
+        return CORE_ERR_AGENT_NOT_LOADED;
+    if (!db)
+        return CORE_ERR_BADARG;
+    if (!OSStaticGlobalIsInitialized(0, STATIC_GLOBAL_SERVER))
+        return OpenRecords(data_->db, db);
+    *db = 0;
+    char path[256];
+    if (CoreStatus status = QSFDbPathGet(data_->db, path, nullptr))
+        return status;
+    MemHandle names = 0;
+    if (CoreStatus status = NamesListOf(data_->owner, &names))
+        return status;
+    CoreStatus status = QSFDbOpenExtended(path, 0, names, nullptr, db, nullptr, nullptr);
+    OSMemFree(names);
+    return status;
 }
 
 CoreStatus CAssistant::RecordRun(CoreStatus exit)
@@ -317,8 +392,11 @@ CoreStatus CAssistant::RecordRun(CoreStatus exit)
         return CORE_ERR_AGENT_NOT_LOADED;
     TIMEDATE now;
     OSCurrentTIMEDATE(&now);
+    DatabaseHandle records = 0;
     NoteHandle note;
-    CoreStatus recorded = QSFNoteOpen(data_->db, data_->id, 0, &note);
+    CoreStatus recorded = OpenRecords(data_->db, &records);
+    if (!recorded)
+        recorded = QSFNoteOpen(records, data_->id, 0, &note);
     if (!recorded) {
         double code = exit;
         recorded = QSFItemSetTime(note, "$LastRun", &now);
@@ -328,6 +406,8 @@ CoreStatus CAssistant::RecordRun(CoreStatus exit)
             recorded = QSFNoteUpdate(note, 0);
         QSFNoteClose(note);
     }
+    if (records)
+        QSFDbClose(records);
     if (!recorded) {
         data_->lastRun = now;
         data_->exitCode = exit;
@@ -408,9 +488,9 @@ CoreStatus CAssistant::GetRunRights(BOOL* restricted) const
     std::string server;
     bool found = false;
     core::EnvironmentGet("ServerName", server);
-    if (!server.empty() && NamesAny(core::ServerDocumentEntries(server, "UnrestrictedList", &found), owner))
+    if (!server.empty() && ListTakesIn(core::ServerDocumentEntries(server, "UnrestrictedList", &found), owner))
         return 0;
-    if (found && NamesAny(core::ServerDocumentEntries(server, "RestrictedList", &found), owner)) {
+    if (found && ListTakesIn(core::ServerDocumentEntries(server, "RestrictedList", &found), owner)) {
         *restricted = TRUE;
         return 0;
     }
@@ -427,10 +507,15 @@ CoreStatus CAssistant::GetSavedData(UNIVERSALNOTEID* unid)
     if (UnidOf(data_->savedData, unid) && QSFDbGetNoteInfoByUNID(data_->db, unid, &existing, nullptr, nullptr) == 0)
         return 0;
     // First use, or the note is gone: a new one, named in the agent note.
-    NoteHandle saved = 0;
-    CoreStatus status = QSFNoteCreate(data_->db, &saved);
-    if (status)
+    DatabaseHandle records = 0;
+    if (CoreStatus status = OpenRecords(data_->db, &records))
         return status;
+    NoteHandle saved = 0;
+    CoreStatus status = QSFNoteCreate(records, &saved);
+    if (status) {
+        QSFDbClose(records);
+        return status;
+    }
     uint16_t noteClass = NOTE_CLASS_PRIVATE;
     status = QSFNoteSetInfo(saved, NOTE_INFO_CLASS, &noteClass);
     if (!status)
@@ -438,16 +523,17 @@ CoreStatus CAssistant::GetSavedData(UNIVERSALNOTEID* unid)
     if (!status)
         status = QSFNoteGetInfo(saved, NOTE_INFO_OID, unid);
     QSFNoteClose(saved);
-    if (status)
-        return status;
     std::string text = HexOf(*unid);
     NoteHandle agent = 0;
-    if ((status = QSFNoteOpen(data_->db, data_->id, 0, &agent)) != 0)
-        return status;
-    status = QSFItemSetText(agent, "$SavedData", text.c_str(), (uint16_t)text.size());
     if (!status)
-        status = QSFNoteUpdate(agent, 0);
-    QSFNoteClose(agent);
+        status = QSFNoteOpen(records, data_->id, 0, &agent);
+    if (!status) {
+        status = QSFItemSetText(agent, "$SavedData", text.c_str(), (uint16_t)text.size());
+        if (!status)
+            status = QSFNoteUpdate(agent, 0);
+        QSFNoteClose(agent);
+    }
+    QSFDbClose(records);
     if (!status)
         data_->savedData = text;
     return status;

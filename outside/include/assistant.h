@@ -17,6 +17,9 @@
 // owner, or a group of the owner, in "UnrestrictedList" (unrestricted) or in
 // "RestrictedList" (restricted operations refused); an owner in neither may
 // not run agents there, nor an owner without access to the agent's database.
+// A list entry "*" takes in everyone, "*/Org" (or "*/Unit/Org") every name
+// below that part. What the run writes, it writes as the owner: each write
+// is checked against the database's access list for the owner's names.
 #pragma once
 
 #include "corelib.h"
@@ -86,7 +89,9 @@ public:
     NoteId GetNoteID() const;
     // Runs the action over the documents the selection picks (all documents
     // without one), restricted to the ids of `only` when given; a document
-    // the action changes is saved. Records the run's time and exit code (the
+    // the action changes is saved. On a server the owner's rights decide
+    // (GetRunRights) and the documents are saved as the owner (OpenForRun).
+    // Records the run's time and exit code (the
     // first failure's status, 0 when none) in the agent note; *processed
     // (may be null) counts the documents the action ran on.
     CoreStatus Run(MemHandle only, uint32_t *processed);
@@ -103,6 +108,11 @@ public:
     // an owner the server document does not name (or a server without one),
     // CORE_ERR_NO_ACCESS for an owner the database's access list keeps out.
     CoreStatus GetRunRights(BOOL *restricted) const;
+    // The agent's database opened anew for a run to write in (the caller
+    // closes it): on a server with the owner's names list on the handle, so
+    // that each write of the run is checked against the access list for the
+    // owner (CORE_ERR_NO_ACCESS, CORE_ERR_NOT_AUTHORIZED_ statuses).
+    CoreStatus OpenForRun(DatabaseHandle *db) const;
     // The universal id of the agent's saved-data note, made (and named in
     // the agent note) on first use.
     CoreStatus GetSavedData(UNIVERSALNOTEID *unid);

@@ -1,8 +1,8 @@
 // usage: objext_search_demo.exe
 // A script's searches over a demo library made from a readable description:
 // a formula search, a full-text search, a categorised view walked with its
-// column values, and agents (a formula's and a script's) run over the
-// documents they select.
+// column values, and agents (a formula's and scripts') run over the
+// documents they select; then, served, agents that write as their owners.
 #include <windows.h>
 
 #include <cstdio>
@@ -62,7 +62,55 @@ agent Shelve gardening
   script     Set doc = docs.GetNextDocument(doc)
   script   Loop
   script End Sub
+agent Rate the collection
+  $Comment = "A script that counts the books by age and writes a summary"
+  script Sub Initialize
+  script   Dim s As New OmbraSession
+  script   Dim docs As OmbraDocumentCollection
+  script   Dim books As Integer, classics As Integer, years As Long
+  script   Set docs = s.CurrentDatabase.Search("Form = ""Book""", Nothing, 0)
+  script   Set doc = docs.GetFirstDocument
+  script   Do While doc
+  script     books = books + 1
+  script     ForAll year In doc.Year
+  script       years = years + (2026 - year)
+  script       If year < 1950 Then classics = classics + 1
+  script     End ForAll
+  script     Set doc = docs.GetNextDocument(doc)
+  script   Loop
+  script   If books = 0 Then Error 1001, "The library has no books"
+  script   Set summary = New OmbraDocument(s.CurrentDatabase)
+  script   summary.Form = "Summary"
+  script   summary.AverageAge = years \ books
+  script   If classics * 2 > books Then
+  script     summary.Rating = "mostly classics"
+  script   ElseIf classics > 0 Then
+  script     summary.Rating = classics & " classics of " & books & " books"
+  script   Else
+  script     summary.Rating = "all recent"
+  script   End If
+  script   summary.Save True, False
+  script End Sub
 )";
+
+// Added for the run on a server: the server document (in the address book)
+// lets everyone of Sales run agents; the library's access list makes Ed an
+// editor and everyone else a reader, whose save inside a script is refused.
+const char kServerNames[] = R"(
+document
+  ServerName = "Demo/Sales"
+  UnrestrictedList = "*/Sales"
+)";
+const char kServerAccess[] = "acl Anna Berg/Sales | 6\nacl Ed Editor/Sales | 4\nacl -Default- | 2\n";
+
+// An agent whose script stamps the first document with its owner's name.
+std::string StampAgent(const char* name, const char* owner)
+{
+    return std::string("agent ") + name + "\n  $Owner = \"" + owner +
+           "\"\n  script Sub Initialize\n  script   Dim s As New OmbraSession\n"
+           "  script   Set doc = s.CurrentDatabase.AllDocuments.GetFirstDocument\n"
+           "  script   doc.StampedBy = s.UserName\n  script   doc.Save True, False\n  script End Sub\n";
+}
 
 using namespace demo;
 
@@ -71,6 +119,21 @@ std::string Item(const RVsValue& document, const char* name)
     if (!Call(document, "HasItem", {Str(name)}).v.i)
         return "";
     return Text(Get(Call(document, "GetFirstItem", {Str(name)}), "Text"));
+}
+
+// The database's agent of that name (empty when it has none).
+RVsValue Agent(const RVsValue& db, const char* name)
+{
+    RVsValue agents = Get(db, "Agents");
+    int32_t first = 0, last = -1;
+    RVEArrayBounds(Engine(), &agents, &first, &last);
+    for (int32_t i = first; i <= last; i++) {
+        RVsValue agent = RVEEmpty();
+        RVEArrayElement(Engine(), &agents, i, &agent);
+        if (Text(Get(agent, "Name")) == name)
+            return agent;
+    }
+    return RVEEmpty();
 }
 
 void PrintCollection(const RVsValue& collection, bool scored)
@@ -148,10 +211,42 @@ int main()
         std::printf("    afterwards Search(%s) finds:\n", formula);
         PrintCollection(found, false);
     }
+    RVsValue summaries = Call(db, "Search", {Str("Form = \"Summary\""), RVEEmpty(), RVEInteger(0)});
+    RVsValue summary = Call(summaries, "GetFirstDocument");
+    std::printf("    afterwards the summary says: average age %s years, %s\n", Item(summary, "AverageAge").c_str(),
+                Item(summary, "Rating").c_str());
     uint16_t number = 0;
     char text[256];
     if (RVELastError(Engine(), &number, text, sizeof text))
         std::printf("the library raised script error %u: \"%s\"\n", number, text);
+
+    // The same library served: agents run as their owners, each save checked.
+    DatabaseHandle library = 0;
+    if (!qsfgen::Make("names.qsf", kServerNames, &error) || QSFDbOpen("library.qsf", &library) ||
+        !qsfgen::Apply(library, kServerAccess + StampAgent("Stamp by Ed", "Ed Editor/Sales") +
+                                    StampAgent("Stamp by Rhea", "Rhea Reader/Sales"),
+                       &error)) {
+        std::printf("the server's agents were not made: %s\n", error.c_str());
+        return 1;
+    }
+    QSFDbClose(library);
+    OSSetEnvironmentVariable("ServerName", "Demo/Sales");
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", "1");
+    std::printf("\nOn the server Demo/Sales (agents of */Sales may run; Ed edits, others only read):\n");
+    for (const char* name : {"Stamp by Ed", "Stamp by Rhea"}) {
+        RVsValue agent = Agent(db, name);
+        if (!agent.v.obj.handle)
+            continue;
+        Call(agent, "Run");
+        bool raised = RVELastError(Engine(), &number, text, sizeof text);
+        std::printf("    \"%s\" (owner %s) runs: %s\n", name, Text(Get(agent, "Owner")).c_str(),
+                    raised ? text : "saved");
+    }
+    for (const char* formula : {"StampedBy = \"Ed Editor/Sales\"", "StampedBy = \"Rhea Reader/Sales\""}) {
+        RVsValue found = Call(db, "Search", {Str(formula), RVEEmpty(), RVEInteger(0)});
+        std::printf("    afterwards Search(%s) finds %ld document(s)\n", formula, (long)Get(found, "Count").v.l);
+    }
+    SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
     RVEDestroyEngine(Engine());
     return 0;
 }

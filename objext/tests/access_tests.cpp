@@ -124,8 +124,9 @@ TEST_F(Access, OnAServerADatabaseOpensForTheUserOrTheUsersGroups)
         ASSERT_EQ(QSFDbOpen("team.qsf", &team), 0);
         MemHandle acl = 0;
         ASSERT_EQ(QSFDbReadACL(team, &acl), 0);
-        if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL, nullptr, level, nullptr, 0))
+        if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL, nullptr, level, nullptr, 0)) {
             ASSERT_EQ(ACLAddEntry(acl, name, level, nullptr, 0), 0);
+        }
         ASSERT_EQ(QSFDbStoreACL(team, acl, 0, 0), 0);
         OSMemFree(acl);
         QSFDbClose(team);

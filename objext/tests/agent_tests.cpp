@@ -185,7 +185,7 @@ TEST_F(Agents, RemoveDeletesTheAgentAndARefusalKeepsTheObject)
 
 // Agents whose action is a script, run by the script engine in a session of
 // their own.
-const char kScripts[] = R"(
+const char kScripts[] = R"qsf(
 title Scripts
 document
   Form = "Book"
@@ -248,6 +248,33 @@ agent Remember
   script   End ForAll
   script   doc.Save True, False
   script End Sub
+agent Tally
+  script Sub Initialize
+  script   Dim s As New OmbraSession
+  script   Dim docs As OmbraDocumentCollection, first As OmbraDocument
+  script   Dim books As Integer, total As Integer, share As Double
+  script   Set docs = s.CurrentDatabase.AllDocuments
+  script   Set doc = docs.GetFirstDocument
+  script   Set first = doc
+  script   Do While doc
+  script     total = total + 1
+  script     ForAll form In doc.Form
+  script       If form = "Book" Then books = books + 1
+  script     End ForAll
+  script     Set doc = docs.GetNextDocument(doc)
+  script   Loop
+  script   share = books * 100 / total
+  script   first.Tally = books & " of " & total & " (" & share \ 1 & "%)"
+  script   If share >= 90 Then
+  script     first.Mix = "all books"
+  script   ElseIf share >= 60 Then
+  script     first.Mix = "mostly books"
+  script   Else
+  script     first.Mix = "mixed"
+  script   End If
+  script   first.Save True, False
+  script   If books < 5 Then Error 1001, "Only " & books & " books"
+  script End Sub
 agent Sort
   script Sub Initialize
   script   Set s = New OmbraSession
@@ -268,7 +295,7 @@ agent Sort
   script     Set doc = docs.GetNextDocument(doc)
   script   Loop
   script End Sub
-)";
+)qsf";
 
 class ScriptAgents : public Agents {
 protected:
@@ -321,6 +348,18 @@ TEST_F(ScriptAgents, ConditionsLoopsAndMemberChainsSortTheDocuments)
     Call(Named("Sort"), "Run");
     EXPECT_FALSE(LastError().raised) << LastError().text;
     EXPECT_EQ(ItemTexts("scripts.qsf", "Shelf"), (std::vector<std::string>{"books", "other", "books"}));
+}
+
+// Typed variables, arithmetic, ElseIf and one-line Ifs in an agent; the
+// script's own numbered error reaches the caller with its number and text.
+TEST_F(ScriptAgents, ArithmeticAndTypedVariablesCountTheDocuments)
+{
+    Call(Named("Tally"), "Run");
+    EXPECT_EQ(LastError().number, 1001);
+    EXPECT_EQ(LastError().text, "Only 2 books (Tally)");
+    EXPECT_EQ(ExitCode("Tally"), "4512");
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Tally"), (std::vector<std::string>{"2 of 3 (67%)", "", ""}));
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Mix"), (std::vector<std::string>{"mostly books", "", ""}));
 }
 
 TEST_F(ScriptAgents, SavedDataOutlivesTheRunAndIsNoDocument)
@@ -458,8 +497,9 @@ TEST_F(ServerAgents, WriteAsTheirOwnersEachWriteChecked)
             Run(agent.c_str());
             EXPECT_EQ(LastError().number, c.error) << LastError().text;
             EXPECT_EQ(ExitCode("agents.qsf", agent.c_str()), script ? c.scriptExit : c.exit);
-            if (c.error)
+            if (c.error) {
                 EXPECT_EQ(ItemTexts("agents.qsf", "MarkedBy"), (std::vector<std::string>{""}));
+            }
         }
     }
     EXPECT_EQ(ItemTexts("agents.qsf", "MarkedBy"), (std::vector<std::string>{"Ursula Un/Sales"}));

@@ -132,31 +132,45 @@ void RVE_API RVESetVariantByReference(RVEngine *engine, BOOL byReference);
 
 /* Compiles a script and runs its procedure `procedure` (a Sub) against this
  * instance's classes, one statement a line, keywords without case:
- *   Sub <name> ... End Sub
+ *   Sub <name>[()] ... End Sub
+ *   Dim <var> [As <type>] [, ...]       Integer, Long, Single, Double, Date,
+ *                                      String, Boolean, Variant or a class;
+ *                                      As New <Class>[(args)] makes the object
  *   Set <var> = New <Class>[(args)]    an object (RVENew)
- *   Set <var> = <value>                a value
+ *   Set <var> = <value>, [Let] <var> = <value>   a value
  *   <var>.<Member>... = <value>        sets a property
  *   <var>.<Member>... [args]           calls a method, its result dropped
- *   Do While <condition> ... Loop
- *   If <condition> Then ... [Else ...] End If
+ *   Do While <value> ... Loop
+ *   If <value> Then ... [ElseIf <value> Then ...]... [Else ...] End If
+ *   If <value> Then <statement> [Else <statement>]   on one line
  *   ForAll <var> In <value> ... End ForAll   each element of an array
+ *   Error <number>[, <message>]        raises that error and ends the run
  *   Error <text>                       ends the run
- *   ' comment, blank lines
- * Values and arguments (comma-separated): "text", whole numbers (Long), True,
- * False, a variable, or a variable followed by members, var.A.B(args).C, each
- * read in turn: a method's result, else without arguments a property. A
- * variable never set reads as empty. A condition is [Not] a value, which
- * holds when it is a live object or a non-zero number, or [Not] two values
- * compared with = <> < > <= >= (numbers by value, Strings by their bytes,
- * objects by identity with = and <> only). A loop runs at most 100000 times.
+ *   ' comment, blank lines; a comment may end a line
+ * Values: "text" ("" inside is a quote), numbers (whole ones are Longs),
+ * True, False, a variable, or a variable followed by members,
+ * var.A.B(args).C, each read in turn: a method's result, else without
+ * arguments a property; and operators over values, from the tightest: ^,
+ * unary -, * /, \ (whole division), Mod, + -, & (joins texts), comparisons
+ * = <> < > <= >=, Not, And, Or; parentheses group. Arithmetic takes Empty
+ * as 0; whole operands give a Long, others a Double ("/" and "^" always);
+ * "+" also joins two Strings. Comparisons give Booleans: numbers by value,
+ * Strings by their bytes, objects by identity with = and <> only. Not, And
+ * and Or work bit by bit on numbers and logically on Booleans and objects.
+ * A variable never set reads as empty; one declared with a type starts at
+ * its type's value (0, "", False, Nothing) and converts what it is given
+ * (halves round to even). A value holds as a condition when it is a live
+ * object or a non-zero number. A loop runs at most 100000 times.
  *
  * Answers 0; RVIERR_SYNTAX with its 1-based line in end->line for a script
  * that does not compile (nothing has run); RVIERR_NOT_DEFINED when there is
  * no such procedure; RVIERR_ABORT when the run stopped at end->line: at an
  * Error statement or an endless loop, at a host call that failed (its
- * status, an RVE_ERR_ one or the library's own, in end->call), or at one in
- * which the library raised an error (its number in end->raised; it stays
- * readable with RVELastError). `end` may be null. */
+ * status, an RVE_ERR_ one or the library's own, in end->call), or at an
+ * error raised in it: by the library, by Error <number>, or by the
+ * language (6 "Overflow", 11 "Division by zero", 13 "Type mismatch"), its
+ * number in end->raised, readable with RVELastError like a library's (the
+ * text of Error's message, else "User-defined error"). `end` may be null. */
 typedef struct RVEScriptEnd {
     uint16_t line;
     uint16_t call;
@@ -166,8 +180,9 @@ uint16_t RVE_API RVERunScript(RVEngine *engine, const char *text, const char *pr
 
 /* ---- Errors raised into the instance ---- */
 
-/* The last error a library raised since the last call that reached it: TRUE
- * and its number and text (cut to size - 1) when there is one. */
+/* The last error a library raised since the last call that reached it (or a
+ * script run raised, RVERunScript): TRUE and its number and text (cut to
+ * size - 1) when there is one. */
 BOOL RVE_API RVELastError(RVEngine *engine, uint16_t *number, char *text, uint32_t size);
 /* How many errors were raised into the instance since it was created. */
 uint32_t RVE_API RVEErrorCount(RVEngine *engine);

@@ -1,8 +1,10 @@
 # objext: a script searches a demo library (made from a readable description
 # by tools/mkqsf) with a formula and with its full-text index, walks a
 # categorised view printing each document's column values, and runs the
-# database's agents (a formula action and a script) over the documents they
-# select.
+# database's agents (a formula action and scripts with typed variables,
+# arithmetic and ElseIf) over the documents they select; then, on a server,
+# two script agents write as their owners: the editor's save is kept, the
+# reader's is refused inside the script with the core's text.
 echo "== objext: searches, a categorised view and agents =="
 data=$(mktemp -d)
 printf 'UserName=Anna Berg/Sales\r\n' > "$data/ombra.ini"

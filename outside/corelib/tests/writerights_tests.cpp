@@ -32,8 +32,9 @@ protected:
     {
         MemHandle acl = 0;
         ASSERT_EQ(QSFDbReadACL(own_, &acl), 0);
-        if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL | ACL_UPDATE_FLAGS, nullptr, level, nullptr, flags))
+        if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL | ACL_UPDATE_FLAGS, nullptr, level, nullptr, flags)) {
             ASSERT_EQ(ACLAddEntry(acl, name, level, nullptr, flags), 0);
+        }
         ASSERT_EQ(QSFDbStoreACL(own_, acl, 0, 0), 0);
         OSMemFree(acl);
     }
@@ -168,8 +169,9 @@ TEST_F(WriteRights, EachWriteIsWhatTheLevelAndFlagsAllow)
         EXPECT_EQ(status, c.status);
         QSFDbClose(db);
         // The same write through the ID's own handle is never checked.
-        if (c.write == W_EDIT)
+        if (c.write == W_EDIT) {
             EXPECT_EQ(Edit(own_, target), 0);
+        }
     }
 }
 

@@ -169,6 +169,47 @@ TEST_F(Library, ConditionsAndMemberChainsChooseThePath)
     }
 }
 
+// Operators with their precedence, typed variables, ElseIf and one-line Ifs:
+// each script ends with the counter's Value at 1 when it took the right path.
+TEST_F(Library, ExpressionsAndTypedVariablesComputeAsBasicDoes)
+{
+    const char* const bodies[] = {
+        "c.Value = 2 + 3 * 4 ^ 2 - 10 \\ 3 Mod 2 - 48",  // 2 + 48 - ((10 \ 3) Mod 2) - 48
+        "c.Value = -2 ^ 2 + 5",                          // -(2 ^ 2)
+        "c.Value = 9 Mod 5 \\ 2",                        // 9 Mod (5 \ 2)
+        "c.Value = 7 \\ 2 * 2",                          // 7 \ (2 * 2)
+        "c.Value = (2 + 3) * 4 - 19",
+        "If 7 / 2 = 3.5 And 7 \\ 2 = 3 And -7 \\ 2 = -3 And -7 Mod 2 = -1 Then c.Value = 1",
+        "If 1 + 1 = 2 And 3 > 2 Or False Then c.Value = 1",
+        "If Not 1 = 2 And Not (2 > 3) Then c.Value = 1",
+        "If \"n\" & 1 + 2 = \"n3\" And \"a\" + \"b\" = \"ab\" Then c.Value = 1",
+        "If 1.5e1 = 15 And .5 * 4 = 2 Then c.Value = 1",
+        "If \"a\"\"b\" = c.Echo(\"a\"\"b\") And c.Echo(3) * 2 = 6 Then c.Value = 1",
+        // Declared types convert what is assigned (halves to even).
+        "Dim i As Integer, s As String, n As Long\n i = 7 / 2\n s = i * 10\n n = \"-3\"\n"
+        " If i = 4 And s = \"40\" And n < 0 Then c.Value = 1",
+        "Dim i As Integer\n i = 2.5\n Dim d As Double\n d = 1 / 4\n If i = 2 And d = 0.25 Then c.Value = 1",
+        "Dim b As Boolean, t As String\n b = 5\n t = b\n If b And t = \"True\" Then c.Value = 1",
+        "Dim i As Integer\n Do While i < 10\n i = i + 1\n Loop\n c.Value = i - 9",
+        "Dim k As Counter\n If Not k Then\n Set k = c\n End If\n If k = c Then k.Value = 1",
+        "Dim d As New Counter(\"mine\")\n If d.Label = \"mine\" And Not d = c Then c.Value = d.Value + 1",
+        "n = n + 1\n Let m = n * 2\n c.Value = m - n",  // undeclared: Variants, Empty reads as 0
+        // ElseIf takes the first branch that holds.
+        "x = 3\n If x = 1 Then\n Error 5\n ElseIf x = 3 Then\n c.Value = 1\n ElseIf x > 2 Then\n Error 5\n"
+        " Else\n Error 5\n End If",
+        "x = 9\n If x = 1 Then\n Error 5\n ElseIf x = 3 Then\n Error 5\n Else\n c.Value = 1\n End If",
+        "If c.Value > 1 Then Error 5 Else c.Value = 1",
+        "If c.Value = 0 Then c.Add 1 ' a comment after the statement",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        std::string script = std::string("Sub Initialize\n Set c = New Counter\n") + body +
+                             "\n If c.Value <> 1 Then Error 77, \"wrong path\"\nEnd Sub\n";
+        RVEScriptEnd end = {};
+        EXPECT_EQ(RVERunScript(engine_, script.c_str(), "Initialize", &end), 0) << "line " << end.line;
+    }
+}
+
 TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
 {
     struct Case {
@@ -193,7 +234,7 @@ TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
          RVE_ERR_NOMEMBER, 0},
         {"Sub Initialize\n  c.Value = 1\nEnd Sub", RVIERR_ABORT, 2, RVE_ERR_NOTOBJECT, 0},
         {"Sub Initialize\n  Set c = New Counter\n  c.Value.Add 1\nEnd Sub", RVIERR_ABORT, 3, RVE_ERR_NOTOBJECT, 0},
-        {"Sub Initialize\n  Set c = New Counter\n  Label = c.Label\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Set c = New Counter\n  Label = \nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
         {"Sub Initialize\n  Set c = New Counter\n  c.Label = \"x\"\nEnd Sub", RVIERR_ABORT, 3, RVE_ERR_READONLY, 0},
         {"Sub Initialize\n  Set c = New Counter\n  ForAll v In c.Value\n  End ForAll\nEnd Sub", RVIERR_ABORT, 3,
          RVE_ERR_NOTARRAY, 0},
@@ -202,6 +243,27 @@ TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
         {"Sub Initialize\n  Set c = New Counter\n  Do While c\n  Loop\nEnd Sub", RVIERR_ABORT, 3, 0, 0},
         {"Sub Initialize\n  Error Stopped here\nEnd Sub", RVIERR_ABORT, 2, 0, 0},
         {"Sub Other\nEnd Sub", RVIERR_NOT_DEFINED, 0, 0, 0},
+        // The language's own errors are raised with their numbers.
+        {"Sub Initialize\n  x = 1\n  y = x / 0\nEnd Sub", RVIERR_ABORT, 3, 0, 11},
+        {"Sub Initialize\n  y = 5 Mod (2 - 2)\nEnd Sub", RVIERR_ABORT, 2, 0, 11},
+        {"Sub Initialize\n  Dim i As Integer\n  i = 40000\nEnd Sub", RVIERR_ABORT, 3, 0, 6},
+        {"Sub Initialize\n  y = 2147483647 + 1\nEnd Sub", RVIERR_ABORT, 2, 0, 6},
+        {"Sub Initialize\n  Dim i As Integer\n  i = \"abc\"\nEnd Sub", RVIERR_ABORT, 3, 0, 13},
+        {"Sub Initialize\n  y = \"a\" - 1\nEnd Sub", RVIERR_ABORT, 2, 0, 13},
+        {"Sub Initialize\n  Dim k As Counter\n  k = 5\nEnd Sub", RVIERR_ABORT, 3, 0, 13},
+        {"Sub Initialize\n  Set c = New Counter\n  Dim s As String\n  s = c\nEnd Sub", RVIERR_ABORT, 4, 0, 13},
+        {"Sub Initialize\n  Error 1001, \"Too few\"\nEnd Sub", RVIERR_ABORT, 2, 0, 1001},
+        {"Sub Initialize\n  If 1 < 2 Then Error 500 + 1\nEnd Sub", RVIERR_ABORT, 2, 0, 501},
+        {"Sub Initialize\n  Dim x As Nonesuch\nEnd Sub", RVIERR_ABORT, 2, RVE_ERR_NOCLASS, 0},
+        {"Sub Initialize\n  Dim x As Integer\n  Dim x\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Dim x As New Integer\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  x = (1 + 2\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  x = 1 +\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  x = \"open\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  ElseIf x Then\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  If x Then\n  Else\n  ElseIf x Then\n  End If\nEnd Sub", RVIERR_SYNTAX, 4, 0, 0},
+        {"Sub Initialize\n  If x Then Else y = 1\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  If x Then Do While x\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -215,4 +277,12 @@ TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
     RVERunScript(engine_, cases[11].script, "Initialize", nullptr);
     EXPECT_TRUE(RVELastError(engine_, &number, nullptr, 0));
     EXPECT_EQ(number, 77) << "the library's own error stays readable";
+    char text[64] = "";
+    RVERunScript(engine_, "Sub Initialize\n Error 1001, \"Too few\"\nEnd Sub", "Initialize", nullptr);
+    EXPECT_TRUE(RVELastError(engine_, &number, text, sizeof text));
+    EXPECT_EQ(number, 1001);
+    EXPECT_STREQ(text, "Too few") << "the script's own error is readable as a library's";
+    RVERunScript(engine_, "Sub Initialize\n x = 1 \\ 0\nEnd Sub", "Initialize", nullptr);
+    EXPECT_TRUE(RVELastError(engine_, &number, text, sizeof text));
+    EXPECT_STREQ(text, "Division by zero");
 }

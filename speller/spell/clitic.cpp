@@ -196,10 +196,15 @@ int LoneClitic(const char* word, int len, ICBuff* icb) {
     return RES_CONDITIONAL;
 }
 
-// Spanish writes one accent at most; a word with more is none of its forms.
-bool TooManyAccents(const char* word, int len, const uint32_t* att) {
+// Spanish writes one acute accent at most and never a grave or a circumflex;
+// a word with more, or with those, is none of its forms.
+bool NoSpanishAccents(const char* word, int len, const uint32_t* att) {
     int n = 0;
-    for (int i = 0; i < len; ++i) n += (Att(att, word[i]) & AT_ACUTE) ? 1 : 0;
+    for (int i = 0; i < len; ++i) {
+        uint32_t a = Att(att, word[i]);
+        if (a & (AT_GRAVE | AT_CIRCUMFLEX)) return true;
+        n += (a & AT_ACUTE) ? 1 : 0;
+    }
     return n > 1;
 }
 
@@ -224,7 +229,7 @@ int ICclitic(char* word, ICBuff* icb) {
     if (r == RES_NOTFOUND) r = LoneClitic(copy, len, icb);
     if (r != RES_NOTFOUND || len < 2) return r;
     if (ICget(copy, len, icb) == RES_FOUND) return RES_NOTFOUND;   // a word of its own
-    if (lang == kSpanish && TooManyAccents(copy, len, icb->settings->att)) return RES_NOTFOUND;
+    if (lang == kSpanish && NoSpanishAccents(copy, len, icb->settings->att)) return RES_NOTFOUND;
     bool apostrophe = memchr(copy, '\'', len) != nullptr, hyphen = memchr(copy, '-', len) != nullptr;
     if (lang != kPortuguese && apostrophe) r = Prefixed(copy, len, icb);
     bool suffixes = !((lang == kFrench || lang == kPortuguese) && !hyphen) && !(lang == kCatalan && !apostrophe && !hyphen);

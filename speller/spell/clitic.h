@@ -58,6 +58,12 @@ int StemNotFound(const char* word, int len, int at, uint16_t bits, SuffixSearch*
 // verb's ending ("donne-t-il", "dit-il", "ai-je")?
 bool FrenchAgrees(const char* stem, int len, const char* pronoun);
 
+// French of France writes "là" in capitals without its accent: "-LA" after a
+// noun in capitals ("CE JOUR-LA") is "-là", not the pronoun.
+bool FrenchCapitalLa(const ICBuff* icb, const char* suffix, uint16_t stemBits, bool stemInCapitals);
+// Is word[from..to) typed in capitals?
+bool TypedInCapitals(const ICBuff* icb, const char* word, int from, int to);
+
 // Puts a corrected form into the suggestion area.
 void Propose(ICBuff* icb, const char* word, uint32_t flags);
 

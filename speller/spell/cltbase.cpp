@@ -100,10 +100,11 @@ void Recap(char* part, int len, int cls, const uint32_t* mask, const uint32_t* a
 }
 
 // Catalan: a soft hyphen typed between two l of the stem stands for the
-// middle dot ("col-locar-lo" with a soft hyphen: "col·locar").
-bool MiddleDotStem(const char* stem, int len, int from, ICBuff* icb) {
+// middle dot ("col-locar-lo" with a soft hyphen: "col·locar"). Where the dot
+// goes when the dotted stem is a word, else -1.
+int MiddleDotStem(const char* stem, int len, int from, ICBuff* icb) {
     const uint32_t* soft = icb->work->softMask;
-    if (icb->settings->language != kCatalan || !(soft[0] | soft[1]) || len >= kMaxWord) return false;
+    if (icb->settings->language != kCatalan || !(soft[0] | soft[1]) || len >= kMaxWord) return -1;
     for (int i = 1; i < len; ++i) {
         if (!MaskHas(soft, from + i) || stem[i - 1] != 'l' || stem[i] != 'l') continue;
         char dotted[kMaxWord + 1];
@@ -113,10 +114,17 @@ bool MiddleDotStem(const char* stem, int len, int from, ICBuff* icb) {
         dotted[len + 1] = 0;
         if (ICget(dotted, len + 1, icb) == RES_FOUND) {
             icb->detail |= DT_USER_REPL;
-            return true;
+            return i;
         }
     }
-    return false;
+    return -1;
+}
+
+// Writes the middle dot into part[0..*len) at `at`.
+void InsertDot(char* part, int* len, int at) {
+    memmove(part + at + 1, part + at, *len - at + 1);
+    part[at] = static_cast<char>(CH_MIDDLE_DOT);
+    ++*len;
 }
 
 }  // namespace
@@ -133,7 +141,7 @@ bool FindStem(const char* word, int start, int end, ICBuff* icb, StemInfo* st) {
         return true;
     }
     WorkRec* w = icb->work;
-    if (ICget(stem, len, icb) != RES_FOUND && !MiddleDotStem(stem, len, start, icb)) return false;
+    if (ICget(stem, len, icb) != RES_FOUND && MiddleDotStem(stem, len, start, icb) < 0) return false;
     for (int h = 0; h < w->homCount; ++h) StemBits(icb->settings->language, w->homClitic[h], st);
     return true;
 }
@@ -154,10 +162,23 @@ int ICcltcap(ICBuff* icb) {
     int pc = TypedPart(icb, whole, 0, p, pre, pm);
     int a = TypedPart(icb, whole, p, n, stem, sm);
     int qc = TypedPart(icb, whole, p + n, q, suf, qm);
+    // A Catalan stem typed with a soft hyphen for its middle dot is the dotted
+    // word, capitals and all.
+    char look[kMaxWord + 2];
+    memcpy(look, icb->word, n);
+    look[n] = 0;
+    bool user = UserWord(icb->word, n, p, icb);
+    int dot = user ? -1 : MiddleDotStem(look, n, p, icb);
+    if (dot >= 0) {
+        int k = n;
+        InsertDot(look, &k, dot);
+        InsertDot(stem, &n, dot);
+        a = SLcap(stem, 0, n - 1, sm, att);
+    }
     // The dictionary's capitals of the stem (a user word's are its own).
     int b = 0;
     uint32_t bm[2] = {0, 0};
-    if (!UserWord(icb->word, n, p, icb) && ICget(icb->word, n, icb) == RES_FOUND && w->homCount) {
+    if (!user && ICget(look, n, icb) == RES_FOUND && w->homCount) {
         int h = (w->homCount == 2 && w->homClass[0] + w->homClass[1] == 1) ? (w->homClass[0] == 0 ? 0 : 1) : 0;
         b = w->homClass[h];
         bm[0] = w->homMask[h][0];
@@ -193,7 +214,10 @@ int ICcltcap(ICBuff* icb) {
         }
     }
     if (!changed) return RES_FOUND;
-    if ((icb->secVariety & 0x80) && (lang == kFrench || lang == kSpanish)) SFremacc(stem, att, lang);
+    if ((icb->secVariety & 0x80) && (lang == kFrench || lang == kSpanish)) {
+        SFremacc(stem, att, lang);
+        if (strlen(suf) >= 3 && static_cast<unsigned char>(suf[2]) == 0xC0) SFremacc(suf, att, lang);   // "-LÀ"
+    }
     char out[3 * kMaxWord];
     if (lang == kFrench) {
         // French puts the clitics back around the replacement itself.
@@ -232,7 +256,7 @@ bool SFcltscr(const char* stem, int len, uint8_t cliticClass, ICBuff* icb) {
     }
     if (q && lang != kCatalan) {
         uint16_t bits = CliticBits(icb, icb->cliticSuffix, 0, q);
-        if (!(bits & st.suf)) return false;
+        if (!(bits & st.suf)) return FrenchCapitalLa(icb, icb->cliticSuffix, st.suf, icb->work->typedClass == 2);
         if (lang == kFrench && (bits & CB_SUBJECT) && !FrenchAgrees(stem, len, icb->cliticSuffix)) return false;
     }
     return true;

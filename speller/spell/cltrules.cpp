@@ -124,6 +124,28 @@ int Stress(ICBuff* icb, const char* word, int at, uint16_t bits, const StemInfo&
     return ProposeJoined(icb, t, n, suffix, flags);
 }
 
+// The stress rule for each homograph of the stem found, each with its own
+// stress class and clitic bits: the first verdict decides. A stem typed as
+// found is judged by a homograph that takes the pronoun, if any.
+int StressEach(ICBuff* icb, const char* word, int at, uint16_t bits, const StemInfo& all, const char* dict, int dn,
+               bool variant, bool sAdded) {
+    WorkRec* w = icb->work;
+    int n = w->homCount;
+    if (all.user || n <= 1) return Stress(icb, word, at, bits, all, dict, dn, variant, sAdded);
+    uint8_t classes[kMaxHomographs];
+    memcpy(classes, w->homClitic, n);
+    bool fits = false;
+    for (int h = 0; h < n; ++h) {
+        StemInfo one;
+        StemBits(kSpanish, classes[h], &one);
+        if (!variant && !(one.suf & bits)) continue;
+        fits = true;
+        int r = Stress(icb, word, at, bits, one, dict, dn, variant, sAdded);
+        if (r != RES_NOTFOUND) return r;
+    }
+    return fits ? RES_NOTFOUND : Stress(icb, word, at, bits, all, dict, dn, variant, sAdded);
+}
+
 // The stem is no word: its accent variants, then (before "nos" or "se") the
 // stem with the s the joined form dropped ("vámonos").
 int SpanishVariants(const char* word, int at, uint16_t bits, ICBuff* icb) {
@@ -137,14 +159,14 @@ int SpanishVariants(const char* word, int at, uint16_t bits, ICBuff* icb) {
         v[i] = other;
         StemInfo st;
         if (!FindStem(v, 0, at, icb, &st)) continue;
-        int r = Stress(icb, word, at, bits, st, v, at, true, false);
+        int r = StressEach(icb, word, at, bits, st, v, at, true, false);
         if (r != RES_NOTFOUND) return r;
     }
     if ((bits & 0x01) && at < kMaxWord) {
         memcpy(v, word, at);
         v[at] = 's';
         StemInfo st;
-        if (FindStem(v, 0, at + 1, icb, &st)) return Stress(icb, word, at, bits, st, v, at + 1, false, true);
+        if (FindStem(v, 0, at + 1, icb, &st)) return StressEach(icb, word, at, bits, st, v, at + 1, false, true);
     }
     return RES_NOTFOUND;
 }
@@ -176,7 +198,14 @@ int ItalianNotFound(const char* word, int len, int at, uint16_t bits, SuffixSear
 
 // --- Portuguese -------------------------------------------------------------
 
-enum : uint16_t { PT_ANY = 0x01, PT_NOS = 0x02, PT_L = 0x04, PT_PLAIN = 0x08, PT_N = 0x10, PT_L_AFTER_S = 0x40 };
+// Pronoun classes: any verb form, "-nos" after a first person plural that
+// dropped its s, the l-forms after a dropped r, s or z, the plain o-forms
+// after a vowel, the n-forms after a nasal, a pronoun and a future ending
+// after the future's stem ("dar-te-ei", "dir-te-ei"), l-forms only after a
+// dropped r or z.
+enum : uint16_t {
+    PT_ANY = 0x01, PT_NOS = 0x02, PT_L = 0x04, PT_PLAIN = 0x08, PT_N = 0x10, PT_FUTURE = 0x20, PT_L_AFTER_S = 0x40
+};
 
 bool PtWord(const char* s, int n, ICBuff* icb, StemInfo* st) { return FindStem(s, 0, n, icb, st); }
 
@@ -184,9 +213,33 @@ bool Nasal(const char* w, int n) {
     return (n >= 1 && w[n - 1] == 'm') || EndsWith(w, n, "\xE3o") || EndsWith(w, n, "\xF5" "e");
 }
 
+// The vowel an infinitive's r leaves accented ("fazê-lo", "dá-lo",
+// "possuí-lo", "pô-lo"), plain; 0 for any other letter.
+char PtPlainVowel(char c) {
+    switch (static_cast<unsigned char>(c)) {
+    case 0xE1: return 'a';
+    case 0xEA: return 'e';
+    case 0xED: return 'i';
+    case 0xF4: return 'o';
+    default: return 0;
+    }
+}
+
+// stem[0..n) with `tail` appended is a word.
+bool PtWith(const char* stem, int n, const char* tail, ICBuff* icb) {
+    char t[kMaxWord + 4];
+    int k = static_cast<int>(strlen(tail));
+    if (n + k > kMaxWord) return false;
+    memcpy(t, stem, n);
+    memcpy(t + n, tail, k);
+    StemInfo st;
+    return PtWord(t, n + k, icb, &st);
+}
+
 // The pronoun's other form after the verb's ending: "-lo" for "-o" after r, s
-// or z (dropped, the vowel before it accented), "-no" after a nasal, "-o"
-// for "-lo" after a vowel.
+// or z (dropped, the vowel before it accented: "fazê-lo", and "qué-lo" for a
+// stem in "er" that is the start of an infinitive in "erer"), "-no" after a
+// nasal, "-o" for "-lo" after a vowel.
 int PtOtherForm(const char* word, int at, ICBuff* icb) {
     const char* suffix = word + at;
     const char* plain = suffix + 1;
@@ -196,7 +249,14 @@ int PtOtherForm(const char* word, int at, ICBuff* icb) {
     int n = at;
     memcpy(stem, word, n);
     char last = stem[n - 1];
-    if (!l && (last == 'r' || last == 's' || last == 'z')) {
+    bool querer = last == 'r' && n >= 2 && stem[n - 2] == 'e' && PtWith(word, at, "er", icb);
+    uint32_t flags = CF_OTHER_FORM | CF_ACCENT;
+    if (querer) {
+        --n;
+        stem[n - 1] = '\xE9';
+        flags = (l ? 0u : uint32_t(CF_OTHER_FORM)) | CF_JOINED | CF_ACCENT;
+        snprintf(suf, sizeof suf, "-l%s", plain);
+    } else if (!l && (last == 'r' || last == 's' || last == 'z')) {
         --n;
         char& v = stem[n - 1];
         if (v == 'a') v = '\xE1';
@@ -205,16 +265,20 @@ int PtOtherForm(const char* word, int at, ICBuff* icb) {
         snprintf(suf, sizeof suf, "-l%s", plain);
     } else if (!l && Nasal(stem, n)) {
         snprintf(suf, sizeof suf, "-n%s", plain);
+        flags = CF_OTHER_FORM;
     } else if (l) {
         snprintf(suf, sizeof suf, "-%s", plain);
+        flags = CF_OTHER_FORM;
     } else {
         icb->flags |= CF_AGREEMENT;
         return RES_CONDITIONAL;
     }
-    return ProposeJoined(icb, stem, n, suf, CF_OTHER_FORM);
+    return ProposeJoined(icb, stem, n, suf, flags);
 }
 
-int PortugueseNotFound(const char* word, int at, uint16_t bits, ICBuff* icb) {
+// The stem before the pronoun is no word (or a word that takes no pronoun,
+// whose suffix bits are `stemSuf`): the verb form it stands for.
+int PortugueseNotFound(const char* word, int at, uint16_t bits, uint16_t stemSuf, ICBuff* icb) {
     char t[kMaxWord + 4];
     memcpy(t, word, at);
     int n = at;
@@ -224,19 +288,20 @@ int PortugueseNotFound(const char* word, int at, uint16_t bits, ICBuff* icb) {
         t[n] = 's';
         return PtWord(t, n + 1, icb, &st) && (st.user || (st.suf & ~0x80)) ? RES_FOUND : RES_NOTFOUND;
     }
-    if (!(bits & (PT_L | PT_L_AFTER_S))) return RES_NOTFOUND;
-    unsigned char last = static_cast<unsigned char>(t[n - 1]);
-    if (last == 0xEA || last == 0xF4 || last == 0xE1) {
-        // "fazê-lo", "pô-lo", "comprá-lo": the infinitive lost its r
-        t[n - 1] = last == 0xEA ? 'e' : last == 0xF4 ? 'o' : 'a';
-        t[n] = 'r';
-        return PtWord(t, n + 1, icb, &st) ? RES_FOUND : RES_NOTFOUND;
+    if (bits & PT_FUTURE) {
+        // "dir-te-ei", "far-lhe-ia": the future of dizer, fazer is built on "dir", "far"
+        if (t[n - 1] != 'r') return RES_NOTFOUND;
+        t[n - 1] = 'z';
+        return PtWord(t, n, icb, &st) ? RES_FOUND : RES_NOTFOUND;
     }
-    if (last == 0xE9) {
+    if (!(bits & (PT_L | PT_L_AFTER_S))) return RES_NOTFOUND;
+    if (static_cast<unsigned char>(t[n - 1]) == 0xE9) {
         t[n - 1] = 'e';   // "qué-lo": "querer"
         memcpy(t + n, "rer", 3);
         return PtWord(t, n + 3, icb, &st) ? RES_FOUND : RES_NOTFOUND;
     }
+    // "fazê-lo": fazer; "fá-lo": faz
+    if (char v = PtPlainVowel(t[n - 1])) t[n - 1] = v;
     t[n] = 'r';
     if (PtWord(t, n + 1, icb, &st)) return RES_FOUND;
     if (!(bits & PT_L_AFTER_S)) {
@@ -249,28 +314,41 @@ int PortugueseNotFound(const char* word, int at, uint16_t bits, ICBuff* icb) {
     }
     t[n] = 'z';   // "fi-lo": "fiz"
     if (PtWord(t, n + 1, icb, &st)) return RES_FOUND;
+    if (stemSuf & 0x80) {
+        icb->flags |= CF_AGREEMENT;   // a word, but none that takes the pronoun
+        return RES_CONDITIONAL;
+    }
     return RES_NOTFOUND;
 }
 
 int Portuguese(const char* word, int at, uint16_t bits, const StemInfo& st, ICBuff* icb) {
     bool verb = st.user || (st.suf & ~0x80);
-    if (!verb && (bits & (PT_L | PT_L_AFTER_S))) return PortugueseNotFound(word, at, bits, icb);
+    if (!verb && (bits & (PT_L | PT_L_AFTER_S))) return PortugueseNotFound(word, at, bits, st.suf, icb);
     if (!verb) {
         icb->flags |= CF_AGREEMENT;
         return RES_CONDITIONAL;
     }
     if (bits & PT_ANY) return RES_FOUND;
     char last = word[at - 1];
+    if (bits & PT_FUTURE) {
+        if (last == 'r') return RES_FOUND;
+        icb->flags |= CF_AGREEMENT;
+        return RES_CONDITIONAL;
+    }
     bool vowelEnd = !(last == 'r' || last == 's' || last == 'z') && !Nasal(word, at);
     if ((bits & PT_PLAIN) && vowelEnd) return RES_FOUND;
     if ((bits & PT_N) && Nasal(word, at)) return RES_FOUND;
     if (bits & (PT_L | PT_L_AFTER_S)) {
-        // "compra-lo": the second person "compras" lost its s
         char t[kMaxWord + 1];
         memcpy(t, word, at);
-        t[at] = 's';
-        StemInfo s2;
-        if (at < kMaxWord && PtWord(t, at + 1, icb, &s2)) return RES_FOUND;
+        // "dá-lo", "possuí-lo": a verb form that is also the infinitive without its r
+        if (char v = PtPlainVowel(last)) {
+            t[at - 1] = v;
+            if (PtWith(t, at, "r", icb)) return RES_FOUND;
+            t[at - 1] = last;
+        }
+        // "compra-lo": the second person "compras" lost its s
+        if (PtWith(t, at, "s", icb)) return RES_FOUND;
     }
     return PtOtherForm(word, at, icb);
 }
@@ -298,6 +376,18 @@ bool FrenchAgrees(const char* stem, int len, const char* pronoun) {
     }
 }
 
+bool FrenchCapitalLa(const ICBuff* icb, const char* suffix, uint16_t stemBits, bool stemInCapitals) {
+    return icb->settings->language == kFrench && icb->secVariety == 0x80 && stemInCapitals && (stemBits & 0x1A00) &&
+           !strcmp(suffix, "-la");
+}
+
+bool TypedInCapitals(const ICBuff* icb, const char* word, int from, int to) {
+    const uint32_t* att = icb->settings->att;
+    for (int i = from; i < to; ++i)
+        if (IsSmall(att, word[i]) && !MaskHas(icb->work->typedMask, i)) return false;
+    return to > from;
+}
+
 int SuffixSearch::Restore(const char* word, int len, ICBuff* icb) {
     if (remembered < 0) return RES_NOTFOUND;
     CopyBounded(icb->cliticPrefix, sizeof icb->cliticPrefix, "");
@@ -313,9 +403,11 @@ int StemAndSuffix(const char* word, int len, int at, uint16_t bits, const StemIn
     if (st.user) return RES_FOUND;
     switch (icb->settings->language) {
     case kFrench:
+        if (!(bits & st.suf) && FrenchCapitalLa(icb, word + at, st.suf, TypedInCapitals(icb, word, 0, at)))
+            return RES_FOUND;
         if (!(bits & st.suf) || ((bits & CB_SUBJECT) && !FrenchAgrees(word, at, word + at))) break;
         return RES_FOUND;
-    case kSpanish: return Stress(icb, word, at, bits, st, word, at, false, false);
+    case kSpanish: return StressEach(icb, word, at, bits, st, word, at, false, false);
     case kItalian: return Italian(word, len, at, bits, st, search, icb);
     case kPortuguese: return Portuguese(word, at, bits, st, icb);
     default:
@@ -330,7 +422,7 @@ int StemNotFound(const char* word, int len, int at, uint16_t bits, SuffixSearch*
     switch (icb->settings->language) {
     case kSpanish: return SpanishVariants(word, at, bits, icb);
     case kItalian: return ItalianNotFound(word, len, at, bits, search, icb);
-    case kPortuguese: return PortugueseNotFound(word, at, bits, icb);
+    case kPortuguese: return PortugueseNotFound(word, at, bits, 0, icb);
     default: return RES_NOTFOUND;
     }
 }

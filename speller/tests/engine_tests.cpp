@@ -1236,6 +1236,9 @@ TEST_F(RomanceClitics, Italian) {
         {"l'avoro", RES_SUGGESTED, "lavoro", 0x2000, "the letter belongs to the word"},
         {"lavoro'", RES_FOUND, "", 0, "a trailing apostrophe that is punctuation"},
         {"dell'", RES_CONDITIONAL, "", 0x10, "an article alone"},
+        {"mangiarai", RES_NOTFOUND, "", 0, "a future ending is no pronoun"},
+        {"ringraziarLa", RES_FOUND, "", 0, "the pronoun of courtesy keeps its capital"},
+        {"mangiarLo", RES_SUGGESTED, "mangiarlo", FL_CAPS, "other pronouns follow the verb's capitals"},
     });
 }
 
@@ -1252,6 +1255,7 @@ TEST_F(RomanceClitics, Catalan) {
         {"porta'l", RES_FOUND, "", 0, "the imperative ends in a vowel"},
         {"portant-lo", RES_FOUND, "", 0, "the gerund"},
         {"col\x03locar-lo", RES_FOUND, "", 0, "a soft hyphen for the middle dot of the stem"},
+        {"Col\x03locar-LO", RES_SUGGESTED, "Col\xB7locar-lo", FL_CAPS, "re-capitalised with its middle dot"},
     });
 }
 
@@ -1264,6 +1268,12 @@ TEST_F(RomanceClitics, SpanishStress) {
         {"COMPRARMELO", RES_FOUND, "", 0, "capitals written without accents"},
         {"casalo", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
         {"compr\xE1rm\xE9lo", RES_NOTFOUND, "", 0, "never two accents"},
+        {"haci\xE9ndolo", RES_FOUND, "", 0, "a gerund of hunspell-es's rules"},
+        {"haciendolo", RES_SUGGESTED, "haci\xE9ndolo", 0x04, "a gerund with a pronoun is stressed before its last but one"},
+        {"darme", RES_FOUND, "", 0, "an irregular verb hunspell-es lists with its pronouns"},
+        {"d\xE1melo", RES_FOUND, "", 0, "its imperative"},
+        {"damelo", RES_SUGGESTED, "d\xE1melo", 0x04, ""},
+        {"hazlo", RES_FOUND, "", 0, ""},
     }, 0x80);
 }
 
@@ -1276,6 +1286,17 @@ TEST_F(RomanceClitics, Portuguese) {
         {"d\xE1-me", RES_FOUND, "", 0, ""},
         {"cidade-me", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
         {"vamo-nos", RES_FOUND, "", 0, "the first person plural drops its s before nos"},
+        {"fazer-o", RES_SUGGESTED, "faz\xEA-lo", 0x04, "the vowel before the dropped r takes its accent"},
+        {"f\xE1-lo", RES_FOUND, "", 0, "faz lost its z"},
+        {"d\xE1-lo", RES_FOUND, "", 0, "a verb form that is also dar without its r"},
+        {"possu\xED-lo", RES_FOUND, "", 0, "possuir"},
+        {"quer-o", RES_SUGGESTED, "qu\xE9-lo", 0x1004, "querer: the stem loses its r"},
+        {"dar-te-ei", RES_FOUND, "", 0, "a pronoun inside the future"},
+        {"dir-te-ei", RES_FOUND, "", 0, "the future of dizer is built on dir"},
+        {"f\xE1-lo-ei", RES_FOUND, "", 0, ""},
+        {"d\xE1-te-ei", RES_CONDITIONAL, "", 0x02, "the future is built on the infinitive"},
+        {"cidade-lo", RES_CONDITIONAL, "", 0x02, "a noun takes no pronoun"},
+        {"papel-lo", RES_CONDITIONAL, "", 0x02, "nor is it a verb form without its r, s or z"},
     }, 0x80);
 }
 
@@ -1292,4 +1313,21 @@ TEST_F(RomanceClitics, LoneCliticsAndCapitals) {
     EXPECT_EQ(RES_FOUND, Verify("L'Ecole"));
     EXPECT_EQ(RES_SUGGESTED, Verify("Donne-T-Il"));
     EXPECT_STREQ("-t-il", icb.cliticSuffix) << "French puts the clitics back around the replacement";
+}
+
+// "-là" after a noun ("ce jour-là"), which French of France writes "-LA" in
+// capitals: there the pronoun "-la" after a noun in capitals is accepted.
+TEST_F(RomanceClitics, FrenchLaInCapitals) {
+    Check("fr", 5, {
+        {"jour-l\xE0", RES_FOUND, "", 0, "a noun of hunspell-fr takes -l\xE0"},
+        {"JOUR-LA", RES_CONDITIONAL, "", 0x02, "Canadian capitals keep their accents: la is the pronoun"},
+        {"donne-la", RES_FOUND, "", 0, ""},
+    });
+    TearDown();
+    Check("fr", 5, {
+        {"JOUR-LA", RES_FOUND, "", 0, "-L\xC0 without its accent"},
+        {"jour-la", RES_CONDITIONAL, "", 0x02, "only in capitals"},
+        {"JOUR-l\xE0", RES_SUGGESTED, "JOUR", FL_CAPS, "the suffix follows the stem's capitals"},
+    }, 0x80);
+    EXPECT_STREQ("-LA", icb.cliticSuffix) << "and loses the accent capitals go without";
 }

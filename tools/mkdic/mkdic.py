@@ -1215,12 +1215,28 @@ def french_clitics(args, entries):
             clitics.append((usable(f[1]), int(f[2], 16)))
         elif f and f[0] == 'verb':
             verbs.update(usable(w) for w in f[1:])
+    nouns = french_nouns(args)
     vowels = set(to_internal('aeiouyhàâäéèêëîïôöùûüœæ'))
     for e in entries:
-        c = (1 if e.low[0] in vowels else 0) | (0x20 if e.low in verbs else 0)
+        c = (1 if e.low[0] in vowels else 0) | (0x20 if e.low in verbs else 0x30 if e.low in nouns else 0)
         if c:
             e.attrs = bytes([c, 0, 0x80])
     return clitic_table(dict(clitics), 64)
+
+
+def french_nouns(args):
+    """The nouns of hunspell-fr (po:nom) and the forms its suffix rules make of
+    them ("jours"): suffix class 3, they take "-là" and "-ci" ("ce jour-là")."""
+    _, sfx, stems = hunspell_affixes(args, 'fr')
+    nouns = set()
+    for stem, flags, morph in stems:
+        if 'po:nom' not in morph:
+            continue
+        for form in [stem] + [apply_suffix(stem, r) for f in flags for r in sfx.get(f, ())]:
+            low = low_internal(form) if form else None
+            if low is not None:
+                nouns.add(low)
+    return nouns
 
 
 # --- Romance clitics ---------------------------------------------------------
@@ -1342,6 +1358,9 @@ def low_internal(word):
     return lower(b) if b is not None else None
 
 
+IT_PRONOUNS = re.compile('^(?:mi|ti|si|ci|vi|gli|glie|lo|la|li|le|ne|me|te|se|ce|ve)+$')
+
+
 def italian_clitics(args, entries):
     """Italian, from hunspell-it's affix flags: the elided articles and
     prepositions its prefix rules write ("l'", "dell'", "un'") and the stems
@@ -1361,16 +1380,20 @@ def italian_clitics(args, entries):
         bits[p] = bits.get(p, 0) | 0x7FF
     enclitic = {}
     for flag, rs in sfx.items():
-        tails = [add for strip, add, cond, _ in rs if strip == 'e' and cond.endswith('re') and add]
+        # pronouns only: the same rules write futures ("farò") and adverbs
+        tails = [add for strip, add, cond, _ in rs if strip == 'e' and cond.endswith('re') and IT_PRONOUNS.match(add)]
         if tails:
             enclitic[flag] = tails
     by_stem = stem_classes(stems, classes, lambda flags: 0x10 if any(f in enclitic for f in flags) else 0)
     give_clitic_classes(entries, by_stem, 0x80)
     table = {low_internal(p): b for p, b in bits.items()}
+    # Authored: the pronouns of courtesy, written with a capital after the verb
+    # ("ringraziarLa", "inviarGlielo"), carry the subject mark.
+    courtesy = {'la', 'le', 'gliela', 'glielo', 'gliele', 'glieli', 'gliene'}
     for tails in enclitic.values():
         for t in tails:
             if low_internal(t):
-                table[low_internal(t)] = 0x100
+                table[low_internal(t)] = 0x100 | (0x8000 if t in courtesy else 0)
     return clitic_table(table)
 
 
@@ -1424,6 +1447,86 @@ def catalan_clitics(args, entries):
 
 SP_PRONOUNS = ('me', 'te', 'se', 'nos', 'os', 'le', 'les', 'lo', 'la', 'los', 'las')
 SP_VOWELS = set(to_internal('aeiouáéíóúü'))
+SP_CHAIN = re.compile('^(?:%s){1,2}$' % '|'.join(SP_PRONOUNS))
+
+
+def sp_plain(s):
+    import unicodedata
+    return ''.join(c for c in unicodedata.normalize('NFD', s) if unicodedata.category(c) != 'Mn')
+
+
+def sp_stress(form, written):
+    """How far from the end of `form` its stressed vowel stands: where
+    `written` (the form with its pronouns, as hunspell-es writes it) has its
+    accent, else the last vowel (an infinitive's)."""
+    for i, c in enumerate(written[:len(form)]):
+        if c != form[i] and sp_plain(c) == form[i]:
+            return len(form) - i
+    low = low_internal(form)
+    return len(low) - max(i for i, c in enumerate(low) if c in SP_VOWELS)
+
+
+_SP_FORMS = {}
+
+
+def spanish_verb_forms(args):
+    """Verb forms wspanish lacks that take enclitic pronouns, from hunspell-es,
+    {form: stress class}: the gerunds its rules write with pronouns
+    ("haciéndolo": "haciendo"), and the forms of irregular verbs and the
+    imperatives it lists whole with their pronouns ("darme", "dámelo",
+    "hazlo": "dar", "da", "haz"; a form listed with at least four)."""
+    if 'sp' in _SP_FORMS:
+        return _SP_FORMS['sp']
+    pfx, sfx, stems = hunspell_affixes(args, 'es_ES')
+    forms = {}
+    gerund_rules = {}
+    for flag, rs in sfx.items():
+        for rule in rs:
+            add = rule[1]
+            for i in range(len(add) - 1, 0, -1):
+                if SP_CHAIN.match(add[i:]) and sp_plain(add[:i]).endswith('ndo'):
+                    gerund_rules.setdefault(flag, []).append((rule, add[:i]))
+                    break
+    words, bare = set(), set()
+    for stem, flags, _ in stems:
+        words.add(stem)
+        if not flags:
+            bare.add(stem)
+        for f in flags:
+            for rule, written in gerund_rules.get(f, ()):
+                form = apply_suffix(stem, rule[:1] + (written,) + rule[2:])   # "haciéndo"
+                if form:
+                    gerund = form[:len(form) - len(written)] + sp_plain(written)
+                    forms.setdefault(gerund, sp_stress(gerund, form))
+    listed = {}
+    for w in bare:
+        for i in range(len(w) - 2, 1, -1):
+            if not SP_CHAIN.match(w[i:]):
+                continue
+            base = next((b for b in (w[:i], sp_plain(w[:i])) if b in words and b.islower()), None)
+            if base:
+                listed.setdefault(base, []).append(w)
+                break
+    for base, ws in listed.items():
+        if len(ws) >= 4:
+            accented = [w for w in ws if sp_plain(w[:len(base)]) == base and w[:len(base)] != base]
+            forms.setdefault(base, sp_stress(base, accented[0] if accented else base))
+    _SP_FORMS['sp'] = forms
+    return forms
+
+
+def spanish(args):
+    """wspanish and the verb forms of hunspell-es that take pronouns and
+    the list lacks (gerunds, forms of irregular verbs)."""
+    entries, listing, frequent, repeatable = single(args, 'spanish', 'sp')
+    present = {e.word for e in entries}
+    for form in sorted(spanish_verb_forms(args)):
+        b = usable(form)
+        if b is not None and b not in present:
+            present.add(b)
+            entries.append(Entry(b))
+            listing.append(('', form))
+    return entries, listing, frequent, repeatable
 
 
 def spanish_clitics(args, entries):
@@ -1457,6 +1560,10 @@ def spanish_clitics(args, entries):
             continue
         last = max(i for i, c in enumerate(low) if c in SP_VOWELS)
         by_stem[low] = (len(low) - last) | 0x10
+    for form, stress in spanish_verb_forms(args).items():
+        low = low_internal(form)
+        if low is not None and low not in by_stem:
+            by_stem[low] = stress | 0x10
     give_clitic_classes(entries, by_stem, 0x80)
     table = {}
     for p in pronouns:
@@ -1474,13 +1581,19 @@ def portuguese_clitics(args, entries):
     grammar's): 0x01 joins any verb form, 0x04 the l-forms after a verb's
     dropped r, s or z ("fazê-lo"), 0x08 the plain o-forms after a vowel, 0x10
     the n-forms after a nasal ("dão-no"), 0x02 "-nos" after a first person
-    plural that drops its s ("vamo-nos")."""
+    plural that drops its s ("vamo-nos"), 0x20 a pronoun and a future ending
+    after the future's stem ("dar-te-ei", "dir-te-ei": dizer's is "dir")."""
     pfx, sfx, stems = hunspell_affixes(args, 'pt_PT')
     pronouns = set()
+    future = re.compile('^-([a-z]+)-(?:ei|ás|á|emos|eis|ão|ia|ias|íamos|íeis|iam)$')
     for rs in sfx.values():
         for strip, add, cond, _ in rs:
-            if add.startswith('-') and add.count('-') == 1 and re.match('^-[a-z]+$', add):
-                pronouns.add(add)
+            p = add[add.find('-'):] if '-' in add else ''
+            low = low_internal(p) if p else None
+            # a pronoun, or a pronoun and a future ending ("dar-te-ei",
+            # "fá-lo-ei") that fits the clitic record's 9 characters
+            if low and (re.match('^-[a-z]+$', p) or (future.match(p) and len(low) <= 9)):
+                pronouns.add(p)
     words = {e.low for e in entries}
     by_stem = {}
     for stem, flags, morph in stems:
@@ -1501,7 +1614,9 @@ def portuguese_clitics(args, entries):
     give_clitic_classes(entries, by_stem, 0xC0)
     table = {}
     for p in pronouns:
-        if re.match('^-l[oa]s?$', p):
+        if future.match(p):
+            cls = 0x04 if re.match('^-l[oa]s?-', p) else 0x20
+        elif re.match('^-l[oa]s?$', p):
             cls = 0x04
         elif re.match('^-[oa]s?$', p):
             cls = 0x08
@@ -1542,7 +1657,7 @@ LANGS = [
     # The other languages whose word lists Debian ships; their varieties as the
     # client's language rows give them (Dutch: both rows, one spelling).
     {'code': 'it', 'engine': 9, 'varieties': 0x80, 'build': lambda a: single(a, 'italian', 'it')},
-    {'code': 'sp', 'engine': 8, 'varieties': 0x80, 'build': lambda a: single(a, 'spanish', 'sp')},
+    {'code': 'sp', 'engine': 8, 'varieties': 0x80, 'build': spanish},
     {'code': 'du', 'engine': 11, 'varieties': 0xC0, 'build': lambda a: single(a, 'dutch', 'du')},
     {'code': 'no', 'engine': 13, 'varieties': 0xC0,
      'build': lambda a: two_varieties(a, 'bokmaal', 'nynorsk')[:2] + ([], [])},

@@ -2,7 +2,10 @@
 // the test programs play it for the store: rows kept by their index column;
 // views with columns, restriction, sort order, bookmarks and positions, which
 // tell their sinks of every row change they can see. No categories: like
-// MAPI's own, these tables are never categorized.
+// MAPI's own, these tables are never categorized. As MAPI's, a table's data
+// and its views are used from any thread: one lock of the data serialises
+// them (a store changes rows on MAPI's notification thread while a client
+// reads a view).
 #include "fakemapiutil.h"
 
 #include <string.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -282,6 +286,8 @@ struct Restriction {
 
 class FakeTableData;
 
+using Hold = std::lock_guard<std::recursive_mutex>;
+
 class FakeView final : public IMAPITable {
 public:
     FakeView(FakeTableData *data, CALLERRELEASE *release, ULONG callerData);
@@ -295,7 +301,7 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
     STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP GetLastError(HRESULT, ULONG, LPMAPIERROR *error) override
     {
@@ -305,6 +311,7 @@ public:
     }
     STDMETHODIMP Advise(ULONG mask, LPMAPIADVISESINK sink, ULONG *connection) override
     {
+        Hold hold(*m_lock);
         if (!(mask & fnevTableModified) || !sink || !connection)
             return MAPI_E_INVALID_PARAMETER;
         sink->AddRef();
@@ -314,6 +321,7 @@ public:
     }
     STDMETHODIMP Unadvise(ULONG connection) override
     {
+        Hold hold(*m_lock);
         if (!connection || connection > m_sinks.size() || !m_sinks[connection - 1])
             return MAPI_E_NOT_FOUND;
         m_sinks[connection - 1]->Release();
@@ -330,6 +338,7 @@ public:
     }
     STDMETHODIMP SetColumns(LPSPropTagArray columns, ULONG) override
     {
+        Hold hold(*m_lock);
         if (!columns || !columns->cValues)
             return MAPI_E_INVALID_PARAMETER;
         m_columns.assign(columns->aulPropTag, columns->aulPropTag + columns->cValues);
@@ -338,6 +347,7 @@ public:
     STDMETHODIMP QueryColumns(ULONG flags, LPSPropTagArray *out) override;
     STDMETHODIMP GetRowCount(ULONG, ULONG *count) override
     {
+        Hold hold(*m_lock);
         if (!count)
             return MAPI_E_INVALID_PARAMETER;
         *count = (ULONG)Visible().size();
@@ -346,6 +356,7 @@ public:
     STDMETHODIMP SeekRow(BOOKMARK origin, LONG count, LONG *sought) override;
     STDMETHODIMP SeekRowApprox(ULONG numerator, ULONG denominator) override
     {
+        Hold hold(*m_lock);
         if (!denominator || numerator > denominator)
             return MAPI_E_INVALID_PARAMETER;
         ULONG rows = (ULONG)Visible().size();
@@ -354,6 +365,7 @@ public:
     }
     STDMETHODIMP QueryPosition(ULONG *row, ULONG *numerator, ULONG *denominator) override
     {
+        Hold hold(*m_lock);
         if (!row || !numerator || !denominator)
             return MAPI_E_INVALID_PARAMETER;
         *row = *numerator = Position();
@@ -364,6 +376,7 @@ public:
     STDMETHODIMP Restrict(LPSRestriction restriction, ULONG flags) override;
     STDMETHODIMP CreateBookmark(BOOKMARK *bookmark) override
     {
+        Hold hold(*m_lock);
         if (!bookmark)
             return MAPI_E_INVALID_PARAMETER;
         *bookmark = m_nextBookmark++;
@@ -372,6 +385,7 @@ public:
     }
     STDMETHODIMP FreeBookmark(BOOKMARK bookmark) override
     {
+        Hold hold(*m_lock);
         if (bookmark <= BOOKMARK_END)
             return S_OK;
         return m_bookmarks.erase(bookmark) ? S_OK : MAPI_E_INVALID_BOOKMARK;
@@ -419,9 +433,10 @@ private:
     void Tell(NOTIFICATION &n);
 
     FakeTableData *m_data;
+    std::recursive_mutex *m_lock;  // the data's
     CALLERRELEASE *m_release;
     ULONG m_callerData;
-    ULONG m_refs = 1;
+    LONG m_refs = 1;
     // The position is kept as the key of the row there (the end when empty),
     // so rows added or removed before it do not move it.
     std::string m_at;
@@ -446,11 +461,11 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
     STDMETHODIMP_(ULONG) Release() override
     {
-        if (--m_refs)
-            return m_refs;
+        if (LONG refs = InterlockedDecrement(&m_refs))
+            return refs;
         for (std::unique_ptr<Row> &row : m_rows)
             MAPIFreeBuffer(row->block);
         InterlockedDecrement(&g_tables);
@@ -460,6 +475,7 @@ public:
     STDMETHODIMP HrGetView(LPSSortOrderSet order, CALLERRELEASE *release, ULONG callerData,
                            LPMAPITABLE *out) override
     {
+        Hold hold(m_lock);
         FakeView *view = new FakeView(this, release, callerData);
         if (order && view->SortTable(order, 0) != S_OK) {
             view->Release();
@@ -472,6 +488,7 @@ public:
     }
     STDMETHODIMP HrModifyRow(LPSRow row) override
     {
+        Hold hold(m_lock);
         if (g_failWrites)
             return MAPI_E_NOT_ENOUGH_MEMORY;
         const SPropValue *key = row ? PpropFindProp(row->lpProps, row->cValues, m_index) : nullptr;
@@ -500,6 +517,7 @@ public:
     }
     STDMETHODIMP HrDeleteRow(LPSPropValue key) override
     {
+        Hold hold(m_lock);
         if (!key)
             return MAPI_E_INVALID_PARAMETER;
         std::string wanted = KeyOf(*key);
@@ -526,14 +544,17 @@ public:
 
     void ViewGone(FakeView *view)
     {
+        Hold hold(m_lock);
         m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
     }
     const std::vector<std::unique_ptr<Row>> &Rows() const { return m_rows; }
     const std::vector<ULONG> &Columns() const { return m_columns; }
     ULONG Index() const { return m_index; }
+    std::recursive_mutex &Lock() { return m_lock; }
 
 private:
-    ULONG m_refs = 1;
+    std::recursive_mutex m_lock;
+    LONG m_refs = 1;
     ULONG m_index;
     std::vector<ULONG> m_columns;
     // Rows in the order they were added; each keeps its address while it lives.
@@ -542,18 +563,21 @@ private:
 };
 
 FakeView::FakeView(FakeTableData *data, CALLERRELEASE *release, ULONG callerData)
-    : m_data(data), m_release(release), m_callerData(callerData), m_columns(data->Columns())
+    : m_data(data), m_lock(&data->Lock()), m_release(release), m_callerData(callerData), m_columns(data->Columns())
 {
 }
 
 STDMETHODIMP_(ULONG) FakeView::Release()
 {
-    if (--m_refs)
-        return m_refs;
+    if (LONG refs = InterlockedDecrement(&m_refs))
+        return refs;
+    // Out of the view list first, under the lock; the caller's callback runs
+    // outside it (it takes the caller's own locks, which are taken before
+    // the data's).
+    m_data->ViewGone(this);
     for (LPMAPIADVISESINK sink : m_sinks)
         if (sink)
             sink->Release();
-    m_data->ViewGone(this);
     FakeTableData *data = m_data;
     if (m_release)
         m_release(m_callerData, data, this);
@@ -604,6 +628,7 @@ void FakeView::SetPosition(ULONG index)
 
 STDMETHODIMP FakeView::SeekRow(BOOKMARK origin, LONG count, LONG *sought)
 {
+    Hold hold(*m_lock);
     LONG rows = (LONG)Visible().size();
     LONG from;
     if (origin == BOOKMARK_BEGINNING) {
@@ -633,6 +658,7 @@ STDMETHODIMP FakeView::SeekRow(BOOKMARK origin, LONG count, LONG *sought)
 
 STDMETHODIMP FakeView::FindRow(LPSRestriction restriction, BOOKMARK origin, ULONG flags)
 {
+    Hold hold(*m_lock);
     if (!restriction)
         return MAPI_E_INVALID_PARAMETER;
     Restriction wanted(*restriction);
@@ -657,6 +683,7 @@ STDMETHODIMP FakeView::FindRow(LPSRestriction restriction, BOOKMARK origin, ULON
 
 STDMETHODIMP FakeView::Restrict(LPSRestriction restriction, ULONG)
 {
+    Hold hold(*m_lock);
     std::unique_ptr<Restriction> kept(restriction ? new Restriction(*restriction) : nullptr);
     if (kept && !kept->Known())
         return MAPI_E_TOO_COMPLEX;
@@ -671,6 +698,7 @@ STDMETHODIMP FakeView::Restrict(LPSRestriction restriction, ULONG)
 
 STDMETHODIMP FakeView::SortTable(LPSSortOrderSet order, ULONG)
 {
+    Hold hold(*m_lock);
     if (!order)
         return MAPI_E_INVALID_PARAMETER;
     if (order->cCategories)
@@ -689,6 +717,7 @@ STDMETHODIMP FakeView::SortTable(LPSSortOrderSet order, ULONG)
 
 STDMETHODIMP FakeView::QuerySortOrder(LPSSortOrderSet *order)
 {
+    Hold hold(*m_lock);
     if (!order)
         return MAPI_E_INVALID_PARAMETER;
     if (SCODE sc = MAPIAllocateBuffer(CbNewSSortOrderSet(m_sort.size()), (void **)order))
@@ -701,6 +730,7 @@ STDMETHODIMP FakeView::QuerySortOrder(LPSSortOrderSet *order)
 
 STDMETHODIMP FakeView::QueryColumns(ULONG flags, LPSPropTagArray *out)
 {
+    Hold hold(*m_lock);
     if (!out)
         return MAPI_E_INVALID_PARAMETER;
     const std::vector<ULONG> &tags = (flags & TBL_ALL_COLUMNS) ? m_data->Columns() : m_columns;
@@ -731,6 +761,7 @@ SCODE FakeView::RowValues(const Row &row, ULONG *count, LPSPropValue *values) co
 
 STDMETHODIMP FakeView::QueryRows(LONG count, ULONG flags, LPSRowSet *rows)
 {
+    Hold hold(*m_lock);
     if (!rows || !count)
         return MAPI_E_INVALID_PARAMETER;
     std::vector<const Row *> all = Visible();

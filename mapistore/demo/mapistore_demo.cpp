@@ -384,9 +384,19 @@ bool Submission()
     LPMESSAGE message = nullptr;
     if (!outbox || !queue || FAILED(outbox->CreateMessage(nullptr, 0, &message)))
         return false;
-    SPropValue values[2] = {Text(PR_SUBJECT_A, "Figures for Q1"),
-                            Text(PR_BODY_A, "Bo,\r\nthe figures you asked for are attached.\r\nAnn")};
-    message->SetProps(2, values, nullptr);
+    SPropValue subject = Text(PR_SUBJECT_A, "Figures for Q1");
+    message->SetProps(1, &subject, nullptr);
+    // The text goes in through the body's stream, as mail clients write it.
+    LPUNKNOWN body = nullptr;
+    if (SUCCEEDED(message->OpenProperty(PR_BODY_A, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, &body))) {
+        const char text[] = "Bo,\r\nthe figures you asked for are attached.\r\nAnn";
+        ULONG written = 0;
+        ((IStream *)body)->Write(text, (ULONG)strlen(text), &written);
+        ((IStream *)body)->Commit(0);
+        body->Release();
+    }
+    printf("Composed with its text written through a stream: PR_MESSAGE_SIZE %ld\n",
+           (long)StoreSession::Long(message, PR_MESSAGE_SIZE));
     SPropValue recipient[4] = {Text(PR_DISPLAY_NAME_A, "Bo Ek"), Text(PR_ADDRTYPE_A, "SMTP"),
                                Text(PR_EMAIL_ADDRESS_A, "bo@acme.example"), {}};
     recipient[3].ulPropTag = PR_RECIPIENT_TYPE;

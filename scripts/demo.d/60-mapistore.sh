@@ -9,7 +9,8 @@
 # container carries it), an attached file, marking it read;
 # then a reply addressed by a name and a group of the address book is sent
 # into the router's mail.box. Last, through MAPI, a message with an attached
-# file is composed for a recipient of another mail system and submitted; the
+# file is composed for a recipient of another mail system, its text written
+# through the body's stream (its size shown as it is composed), and submitted; the
 # spooler's store (a second provider, as MAPI runs the spooler) takes it from
 # its outgoing queue, locks it, reads the text the client saved with it, has it
 # delivered into the recipient's mail

@@ -273,6 +273,8 @@ SCODE MESSAGE::MeasureSize(ULONG *size)
 void MESSAGE::BodyWritten(IUnknown *owner)
 {
     MESSAGE *message = (MESSAGE *)(IMessage *)owner;
+    if (message->m_invalid)
+        return;
     message->m_host->CSLockOut();
     message->m_sizeStale = true;
     message->m_host->CSUnLock();

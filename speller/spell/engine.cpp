@@ -88,11 +88,14 @@ int StartCorrection(const char* word, ICBuff* icb) {
 bool AddSuggestion(ICBuff* icb, const char* word) {
     size_t len = strlen(word);
     if (!len || icb->suggCount >= kMaxOffsets) return false;
+    // Ranking reorders the offsets, not the text: the text ends after the
+    // word that lies furthest in, whichever rank it has.
     size_t used = 0;
     for (int i = 0; i < icb->suggCount; ++i) {
         const char* s = icb->suggText + icb->suggOffsets[i];
         if (!strcmp(s, word)) return false;
-        used = icb->suggOffsets[i] + strlen(s) + 1;
+        size_t end = icb->suggOffsets[i] + strlen(s) + 1;
+        if (end > used) used = end;
     }
     if (used + len + 1 > kSuggArea) return false;
     memcpy(icb->suggText + used, word, len + 1);

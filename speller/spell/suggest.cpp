@@ -19,6 +19,10 @@ namespace {
 constexpr int kMaxQuadgrams = 500;
 constexpr int kMaxPairPositions = 500;
 constexpr int kRows = 13;
+// The first call goes on through the passes until its list holds this many
+// (or the stop pass is reached), so that it is not left with the one or two
+// words a pass found.
+constexpr int kFirstListLength = 5;
 
 enum PassKind : uint8_t {
     K_SWAPS = 1, K_PREFIX = 2, K_START_PAIRS = 3, K_ACCENTS = 4, K_COMMON = 5,
@@ -144,6 +148,16 @@ struct PairAt {
     uint16_t pair;
 };
 
+// A beginning made of the typed word's letters in a given order: letter k of
+// q is typed letter at[k] (-1: any letter). Past either end both read as
+// blanks, as the quadgram table pads a shorter beginning, so a short q fits
+// only a short word, except where a shape compares fewer letters of a q
+// shorter than 4: `upto` of them, or (0) as many as q has.
+struct Shape {
+    signed char at[4];
+    int8_t upto;
+};
+
 enum Walk { W_GO, W_SKIP_TWO, W_STOP };
 
 class Corrector {
@@ -160,6 +174,7 @@ public:
 private:
     template <class F> void WalkQuadgrams(F f) const;
     bool Collect(const char* q, int ql);
+    bool Fits(const Shape& s, const char* q, int ql) const;
     bool KindOne(const char* q, int ql) const;
     bool KindPrefix(const char* q, int ql, Walk* walk) const;
     bool PairExplains(const char* q, int ql) const;
@@ -266,19 +281,30 @@ bool Corrector::Collect(const char* q, int ql) {
 // Letter k of the typed word, 0 past its end.
 #define T(k) ((k) < tl_ ? t_[k] : '\0')
 
+bool Corrector::Fits(const Shape& s, const char* q, int ql) const {
+    int n = ql >= 4 ? 4 : s.upto ? s.upto : ql;
+    for (int k = 0; k < n; ++k) {
+        if (s.at[k] < 0) continue;
+        char typed = s.at[k] < tl_ ? t_[s.at[k]] : ' ';
+        if ((k < ql ? q[k] : ' ') != typed) return false;
+    }
+    return true;
+}
+
 bool Corrector::KindOne(const char* q, int ql) const {
-    static const signed char kShapes[][4] = {
-        {1, 0, 2, 3}, {0, 0, 1, 2}, {0, 1, 1, 2}, {0, 1, 2, 2}, {0, 1, 2, 3}, {0, 1, 2, 4},
-        {0, 1, 3, 2}, {0, 1, 3, 4}, {0, 2, 1, 3}, {0, 2, 3, 4}, {1, 2, 3, 4},
+    // t1 t0 t2 t3 fits a 2- or 3-letter q as far as it goes, t0 t2 t1 t3 a
+    // 3-letter one without its fourth letter.
+    static const Shape kShapes[] = {
+        {{1, 0, 2, 3}, 0}, {{0, 0, 1, 2}, 4}, {{0, 1, 1, 2}, 4}, {{0, 1, 2, 2}, 4}, {{0, 1, 2, 3}, 4},
+        {{0, 1, 2, 4}, 4}, {{0, 1, 3, 2}, 4}, {{0, 1, 3, 4}, 4}, {{0, 2, 1, 3}, 3}, {{0, 2, 3, 4}, 4},
+        {{1, 2, 3, 4}, 4},
     };
     if (!((q[0] == T(1) && ql > 1 && q[1] == T(0)) ||
           (q[0] == T(0) && ql > 1 && (q[1] == T(0) || q[1] == T(1) || q[1] == T(2)))))
         return false;
     for (const auto& shape : kShapes) {
-        if (shape[0] == 1 && shape[1] == 2 && T(2) != T(0)) continue;
-        bool fits = true;
-        for (int k = 0; k < ql && fits; ++k) fits = q[k] == T(shape[k]);
-        if (fits) return true;
+        if (shape.at[0] == 1 && shape.at[1] == 2 && T(2) != T(0)) continue;
+        if (Fits(shape, q, ql)) return true;
     }
     return false;
 }
@@ -301,12 +327,11 @@ bool Corrector::KindPrefix(const char* q, int ql, Walk* walk) const {
     }
     if (ql >= 3 && q[0] == T(0) && q[1] == T(1) && q[2] == T(2)) return false;
     if (q[0] == T(0)) return false;
-    static const signed char kShapes[][4] = {{-1, 0, 1, 2}, {-1, 1, 2, 3}, {1, 2, 3, 4}};
-    for (const auto& shape : kShapes) {
-        bool fits = true;
-        for (int k = 0; k < ql && fits; ++k) fits = shape[k] < 0 || q[k] == T(shape[k]);
-        if (fits) return true;
-    }
+    // A letter before the word, the first letter replaced (a 3-letter q
+    // without its fourth), the first letter dropped.
+    static const Shape kShapes[] = {{{-1, 0, 1, 2}, 4}, {{-1, 1, 2, 3}, 3}, {{1, 2, 3, 4}, 4}};
+    for (const auto& shape : kShapes)
+        if (Fits(shape, q, ql)) return true;
     if (ql > 1 && q[1] != T(0) && q[1] != T(1) && q[1] != T(2)) *walk = W_SKIP_TWO;
     return false;
 }
@@ -734,6 +759,7 @@ int ICcorrect(const char* word, ICBuff* icb) {
     fl = strlen(full);
     CopyBounded(full + fl, sizeof full - fl, icb->cliticSuffix, sizeof icb->cliticSuffix);
     bool english = icb->settings->language == 16, french = icb->settings->language == 5;
+    bool filling = false;
     for (int p = w->corNext; p < n && (!w->corStop || p < w->corStop); ++p) {
         w->corNext = static_cast<uint8_t>(p + 1);
         Pass pass = ReadPass(e->section[SEC_PASSES], n, p);
@@ -751,14 +777,17 @@ int ICcorrect(const char* word, ICBuff* icb) {
         bool room = cor.Run(pass);
         SFcorsrt(full, before, icb->suggCount - 1, icb);
         if (!room || icb->suggCount >= w->candLimit) return 0;
-        if (icb->suggCount > before) {
-            if (!before) w->corStop = static_cast<uint8_t>(p + 4 > 8 ? p + 4 : 8);
-            if (!w->corAdded || pass.kind == K_COMMON) {
-                w->corAdded = true;
-                bool more = w->corNext < n && w->corNext < w->corStop;
-                return more ? 1 : 0;
-            }
+        bool added = icb->suggCount > before;
+        if (added && !before) w->corStop = static_cast<uint8_t>(p + 4 > 8 ? p + 4 : 8);
+        int more = w->corNext < n && w->corNext < w->corStop ? 1 : 0;
+        if (added && (!w->corAdded || pass.kind == K_COMMON)) {
+            w->corAdded = true;
+            // A first list this short is mostly words that share a slip in
+            // the typed beginning: the next passes add theirs behind them.
+            filling = pass.kind != K_COMMON && icb->suggCount < kFirstListLength;
+            if (!filling) return more;
         }
+        if (filling && icb->suggCount >= kFirstListLength) return more;
     }
     return 0;
 }

@@ -834,6 +834,60 @@ TEST_F(Suggestions, FirstCallFindsSlipsBehindASharedBeginning) {
     }
 }
 
+// A first pass that finds fewer than five words does not end the first call:
+// the next passes add theirs behind them, so a slip in the first letter is not
+// hidden by the words of the mistyped beginning ("tsuftet": "tauftet" alone
+// keeps the first letter, "stuftet" swaps it back).
+TEST_F(Suggestions, AShortFirstListTakesTheNextPassesWords) {
+    struct {
+        const char* code;
+        uint8_t language;
+        const char* typed;
+        const char* first;    // what the first pass found, still first
+        const char* wanted;   // among the first five
+    } cases[] = {
+        {"ge", 6, "tsuftet", "tauftet", "stuftet"},
+        {"ge", 6, "evrtrinkenden", "ertrinkenden", "vertrinkenden"},
+        {"ge", 6, "afseln", "Asseln", "faseln"},
+        {"en", 16, "botling", "bolting", "bottling"},
+        {"en", 16, "rawls", "rails", "crawls"},
+        {"en", 16, "awken", "waken", "awoken"},
+        {"fr", 5, "exture", "extrude", "texture"},
+        {"fr", 5, "eoffres", "efforces", "offres"},
+        {"fr", 5, "tottassent", "touassent", "trottassent"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(DicDir(), 0x80, c.code, c.language)) << c.code;
+        icb.secVariety = icb.secOffered ? 0x80 : 0;
+        std::vector<std::string> got = Correct(c.typed);
+        ASSERT_FALSE(got.empty()) << c.typed;
+        EXPECT_EQ(c.first, got[0]) << c.typed;
+        if (got.size() > 5) got.resize(5);
+        EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.wanted)) << c.typed;
+        TearDown();
+    }
+}
+
+// Ranking reorders the suggestions after each pass; the words later passes
+// add must not land on the text of earlier ones. Every list, to the last
+// call, holds distinct words of the dictionary.
+TEST_F(Suggestions, LaterPassesKeepTheRankedWordsWhole) {
+    const char* words[] = {"witerlichen", "lichteeres", "serrige", "gaust", "kaliigen"};
+    for (const char* typed : words) {
+        ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
+        Correct(typed);
+        for (int calls = 0; icb.request < 103 && calls < 40; ++calls) ICspl("", &icb);
+        std::vector<std::string> got;
+        for (int i = 0; i < icb.suggCount; ++i) got.push_back(icb.suggText + icb.suggOffsets[i]);
+        EXPECT_GE(got.size(), 3u) << typed;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got.end(), std::find(got.begin() + i + 1, got.end(), got[i])) << typed << ": " << got[i];
+            EXPECT_EQ(RES_FOUND, Verify(got[i].c_str())) << typed << ": " << got[i];
+        }
+        TearDown();
+    }
+}
+
 // The accent pass alone (every column of the table made the first accent
 // column): it proposes accent variants of the word, and no word that only a
 // beginning of one or two letters ("w", "we") leads to.

@@ -48,9 +48,13 @@ echo "Debian's hunspell dictionaries. Spanish moves the stress (comprármelo wan
 echo "its accent), Italian infinitives lose their e (mangiarlo), Portuguese ones"
 echo "their r (fazê-lo), Catalan takes a hyphen after a consonant (fer-ho) and an"
 echo "apostrophe after a vowel (veure'l); a soft hyphen between two l stands for"
-echo "the Catalan middle dot (il·lusió)."
-for lang in "5 Italian:mangiarlo mangiarelo l'abbaino casalo" "6 Spanish:comprármelo comprarmelo hacerlo" \
-            "12 Portuguese:fazê-lo fazer-o compra-o cidade-me" "21 Catalan:fer-ho veure'l l'home fer'l"; do
+echo "the Catalan middle dot (il·lusió). Gerunds and irregular verbs take their"
+echo "pronouns as hunspell-es lists them (haciéndolo, dámelo); Portuguese puts them"
+echo "inside the future (dar-te-ei); Italian writes the pronoun of courtesy with its"
+echo "capital (ringraziarLa). A word is corrected with its pronouns: vezlo, verlo."
+for lang in "5 Italian:mangiarlo mangiarelo l'abbaino casalo ringraziarLa" \
+            "6 Spanish:comprármelo comprarmelo hacerlo haciéndolo dámelo vezlo" \
+            "12 Portuguese:fazê-lo fazer-o compra-o cidade-me dar-te-ei quer-o" "21 Catalan:fer-ho veure'l l'home fer'l"; do
   index=${lang%% *}; rest=${lang#* }
   echo "  ${rest%%:*}:"
   $WINERUN speller_demo.exe "Z:$BUILD/dic" "${rest#*:}" "$index" 2>/dev/null |

@@ -141,10 +141,12 @@ int Suffixed(const char* word, int len, ICBuff* icb) {
         int r = found ? StemAndSuffix(word, len, at, bits, st, &search, icb)
                       : StemNotFound(word, len, at, bits, &search, icb);
         if (r == RES_NOTFOUND) continue;   // a shorter suffix may fit
-        if (r != RES_SUGGESTED || !icb->suggCount) Split(icb, word, len, 0, at);
+        if (r != RES_SUGGESTED || !icb->suggCount) Split(icb, word, len, 0, search.restored ? search.remembered : at);
         return r;
     }
-    return search.Restore(word, len, icb);
+    int r = search.Restore(icb);
+    if (r != RES_NOTFOUND) Split(icb, word, len, 0, search.remembered);
+    return r;
 }
 
 // French: an elision typed without its apostrophe ("lhomme"): proposes "l'homme".

@@ -45,7 +45,8 @@ bool FindStem(const char* word, int start, int end, ICBuff* icb, StemInfo* st);
 // shorter one is tried.
 struct SuffixSearch {
     int remembered = -1;   // where that suffix began
-    int Restore(const char* word, int len, ICBuff* icb);
+    bool restored = false;  // the verdict is that suffix's: the word splits there
+    int Restore(ICBuff* icb);
 };
 
 // The stem word[0..at) before the suffix word[at..len) with bits `bits`:

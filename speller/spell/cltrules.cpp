@@ -181,13 +181,13 @@ int Italian(const char* word, int len, int at, uint16_t bits, const StemInfo& st
             return ProposeJoined(icb, word, at - 1, word + at, CF_JOINED);
         return RES_FOUND;
     }
-    if (search->remembered >= 0) return search->Restore(word, len, icb);
+    if (search->remembered >= 0) return search->Restore(icb);
     if (len - at >= 3) search->remembered = at;
     return RES_NOTFOUND;
 }
 
 int ItalianNotFound(const char* word, int len, int at, uint16_t bits, SuffixSearch* search, ICBuff* icb) {
-    if (search->remembered >= 0) return search->Restore(word, len, icb);
+    if (search->remembered >= 0) return search->Restore(icb);
     if (word[at - 1] != 'r' || at >= kMaxWord) return RES_NOTFOUND;
     char inf[kMaxWord + 1];
     memcpy(inf, word, at);
@@ -388,12 +388,9 @@ bool TypedInCapitals(const ICBuff* icb, const char* word, int from, int to) {
     return to > from;
 }
 
-int SuffixSearch::Restore(const char* word, int len, ICBuff* icb) {
+int SuffixSearch::Restore(ICBuff* icb) {
     if (remembered < 0) return RES_NOTFOUND;
-    CopyBounded(icb->cliticPrefix, sizeof icb->cliticPrefix, "");
-    CopyBounded(icb->cliticSuffix, sizeof icb->cliticSuffix, word + remembered, len - remembered);
-    CopyBounded(icb->word, sizeof icb->word, word, remembered);
-    icb->wordLen = static_cast<uint16_t>(remembered);
+    restored = true;
     icb->flags |= CF_AGREEMENT;
     return RES_CONDITIONAL;
 }

@@ -42,13 +42,14 @@ void AppendToWord(ICBuff* icb, const char* text) {
 }
 
 // A word given to the first correction call keeps its period, which the
-// short-word pass compares with abbreviations ("eg." for "e.g."). A Portuguese
-// clitic prefix takes the suffix's place (Portuguese words take their pronouns
-// behind them). The pronouns split off a Spanish or Italian word stay apart:
-// the passes compare the dictionary's stems with the stem, and each candidate
-// gets the pronouns back.
+// short-word pass compares with abbreviations ("eg." for "e.g."). A Spanish
+// or Italian word keeps the pronouns joined to it (the passes compare each
+// stem with them joined); a Portuguese clitic prefix takes the suffix's place
+// (Portuguese words take their pronouns behind them).
 void WholeTypedWord(ICBuff* icb) {
-    if (icb->settings->language == 12 && icb->cliticPrefix[0])
+    int lang = icb->settings->language;
+    if ((lang == 8 || lang == 9) && icb->cliticSuffix[0]) AppendToWord(icb, icb->cliticSuffix);
+    if (lang == 12 && icb->cliticPrefix[0])
         CopyBounded(icb->cliticSuffix, sizeof icb->cliticSuffix, icb->cliticPrefix, sizeof icb->cliticPrefix);
     if (icb->trailingPeriod) AppendToWord(icb, ".");
 }

@@ -170,6 +170,8 @@ public:
     // are the forms that carry the negation mark, with "ne" put back.
     void Negated(const char* whole);
     const char* typed() const { return t_; }
+    // Spanish and Italian: the typed word holds its pronouns, which go on each candidate.
+    bool joinsSuffix() const { return jl_ > 0; }
 
 private:
     template <class F> void WalkQuadgrams(F f) const;
@@ -209,6 +211,9 @@ private:
     bool negated_ = false;              // candidates need the negation mark
     char whole_[kMaxWord + 1] = {};     // the typed word with its "ne"
     int wholeLen_ = 0;
+    char joined_[sizeof ICBuff::cliticSuffix] = {};   // the pronouns behind a Spanish or Italian stem
+    int jl_ = 0;
+    bool cutE_ = false;   // the candidate in hand is an Italian infinitive joined without its e
 };
 
 Corrector::Corrector(ICBuff* icb, const char* word)
@@ -222,6 +227,14 @@ Corrector::Corrector(ICBuff* icb, const char* word)
     memcpy(base_, t_, sizeof base_);
     for (int i = 0; i < tl_; ++i) {
         if (char b = SLbaseSmall(static_cast<unsigned char>(base_[i]), att_)) base_[i] = b;
+    }
+    // A Spanish or Italian word is corrected with its pronouns ("vezlo"), each
+    // stem compared with them joined ("ver" as "verlo").
+    int lang = s_->language;
+    int q = static_cast<int>(strnlen(icb->cliticSuffix, sizeof icb->cliticSuffix - 1));
+    if ((lang == 8 || lang == 9) && q && q < bare_ && !memcmp(t_ + bare_ - q, icb->cliticSuffix, q)) {
+        memcpy(joined_, icb->cliticSuffix, q);
+        jl_ = q;
     }
     for (int i = 0; i < tl_ && nat_ < kMaxPairPositions; ++i)
         for (int p = 0; p < pairs_.count && nat_ < kMaxPairPositions; ++p)
@@ -464,15 +477,28 @@ bool Corrector::ShortEquivalent(const char* c, int cl) const {
 bool Corrector::Candidate(DicEntry* e) {
     const WorkRec* w = icb_->work;
     if (!InVariety(*e, s_, w->variety)) return false;
-    if (abs(e->len - tl_) > pass_.cand.D) return false;
-    // The word itself, unless the slip was in a "ne" in front of it.
-    if (e->len == tl_ && !memcmp(e->word, t_, tl_) && !(negated_ && pass_.kind == K_NE)) return false;
-    if (pass_.kind == K_LAST_LETTER) {
-        if (!tl_ || e->word[e->len - 1] != t_[tl_ - 1]) return false;
-        if (e->len > 6 && (tl_ < 3 || memcmp(e->word + e->len - 3, t_ + tl_ - 3, 3))) return false;
+    char joined[kMaxWord + 1];
+    const char* c = e->word;
+    int cl = e->len;
+    // An Italian infinitive joins its pronouns without its final e ("farlo").
+    cutE_ = s_->language == 9 && icb_->cliticSuffix[0] && cl > 2 && c[cl - 2] == 'r' && c[cl - 1] == 'e';
+    if (cutE_) --cl;
+    if (jl_) {
+        if (cl + jl_ > kMaxWord) return false;
+        memcpy(joined, e->word, cl);
+        memcpy(joined + cl, joined_, jl_);
+        c = joined;
+        cl += jl_;
     }
-    if (pass_.kind == K_SHORT) return ShortEquivalent(e->word, e->len);
-    return SFcorbru(att_, pairs_, t_, tl_, e->word, e->len, pass_.cand, pass_.kind != K_ACCENTS);
+    if (abs(cl - tl_) > pass_.cand.D) return false;
+    // The word itself, unless the slip was in a "ne" in front of it.
+    if (cl == tl_ && !memcmp(c, t_, tl_) && !(negated_ && pass_.kind == K_NE)) return false;
+    if (pass_.kind == K_LAST_LETTER) {
+        if (!tl_ || c[cl - 1] != t_[tl_ - 1]) return false;
+        if (cl > 6 && (tl_ < 3 || memcmp(c + cl - 3, t_ + tl_ - 3, 3))) return false;
+    }
+    if (pass_.kind == K_SHORT) return ShortEquivalent(c, cl);
+    return SFcorbru(att_, pairs_, t_, tl_, c, cl, pass_.cand, pass_.kind != K_ACCENTS);
 }
 
 // Checks the word as a suggestion and adds it re-capitalised; false when the
@@ -521,6 +547,7 @@ bool Corrector::Accept(DicEntry* e) {
     SLrecap(word, e->len, e->cls, e->mask, typed == 3 ? 0 : typed, att_);
     if (typed == 3) SLrecap(word, e->len, 3, w->typedMask, 3, att_);
     if ((w->secVariety & 0x80) && (s_->language == 5 || s_->language == 8)) SFremacc(word, att_, s_->language);
+    if (cutE_) word[e->len - 1] = 0;
     char full[3 * kMaxWord];
     CopyBounded(full, sizeof full, icb_->cliticPrefix, sizeof icb_->cliticPrefix);
     size_t n = strlen(full);
@@ -757,7 +784,7 @@ int ICcorrect(const char* word, ICBuff* icb) {
     size_t fl = strlen(full);
     CopyBounded(full + fl, sizeof full - fl, negated ? word : cor.typed(), negated ? tl + 2 : tl);
     fl = strlen(full);
-    CopyBounded(full + fl, sizeof full - fl, icb->cliticSuffix, sizeof icb->cliticSuffix);
+    if (!cor.joinsSuffix()) CopyBounded(full + fl, sizeof full - fl, icb->cliticSuffix, sizeof icb->cliticSuffix);
     bool english = icb->settings->language == 16, french = icb->settings->language == 5;
     bool filling = false;
     for (int p = w->corNext; p < n && (!w->corStop || p < w->corStop); ++p) {

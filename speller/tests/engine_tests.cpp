@@ -1293,7 +1293,10 @@ TEST_F(RomanceClitics, Italian) {
         {"mangiarai", RES_NOTFOUND, "", 0, "a future ending is no pronoun"},
         {"ringraziarLa", RES_FOUND, "", 0, "the pronoun of courtesy keeps its capital"},
         {"mangiarLo", RES_SUGGESTED, "mangiarlo", FL_CAPS, "other pronouns follow the verb's capitals"},
+        {"casamelo", RES_CONDITIONAL, "", 0x02, "a noun takes no pronouns"},
     });
+    EXPECT_STREQ("melo", icb.cliticSuffix) << "the longer pronouns the noun was found before";
+    EXPECT_STREQ("casa", icb.word);
 }
 
 TEST_F(RomanceClitics, Catalan) {

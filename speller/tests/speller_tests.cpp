@@ -1079,4 +1079,30 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
     }
 }
 
+// Spanish and Italian words are corrected with the pronouns joined to them:
+// a stem is a candidate when it and the pronouns are one slip from the word,
+// and takes the pronouns.
+TEST(SpellerCompoundsAndClitics, CorrectionsKeepTheJoinedPronouns) {
+    struct { int index; const char* typed; const char* want; } cases[] = {
+        {kSpanish, "vezlo", "verlo"},       // a short stem: the word's length counts
+        {kSpanish, "casalo", "casarlo"},    // a noun that takes no pronoun
+        {kItalian, "leggemelo", "leggermelo"},   // an infinitive joins them without its e
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        std::vector<std::string> got = FirstCalls(sp);
+        // Given the word, the first call splits it again and keeps the pronouns in it.
+        Speller given;
+        ASSERT_TRUE(given.Open(c.index));
+        std::vector<std::string> more = given.Corrections(nullptr, c.typed), next = FirstCalls(given, 2);
+        more.insert(more.end(), next.begin(), next.end());
+        EXPECT_NE(more.end(), std::find(more.begin(), more.end(), c.want)) << c.typed << " given";
+        got.insert(got.end(), more.begin(), more.end());
+        EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.want)) << c.typed << ": " << got.size() << (got.empty() ? "" : " " + got[0] + (got.size() > 1 ? " " + got[1] : ""));
+        for (const std::string& s : got) EXPECT_TRUE(s.size() > 2 && !s.compare(s.size() - 2, 2, "lo")) << c.typed << ": " << s;
+    }
+}
+
 }  // namespace

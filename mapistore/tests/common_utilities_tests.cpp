@@ -157,6 +157,10 @@ public:
         m_ready = CreateEventA(nullptr, FALSE, TRUE, "DBWIN_BUFFER_READY");
         m_data = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
         m_view = m_buffer ? (const char *)MapViewOfFile(m_buffer, FILE_MAP_READ, 0, 0, 4096) : nullptr;
+        // An earlier monitor's objects may live on in a writer's hands, the
+        // buffer taken: it is free again.
+        if (m_ready)
+            SetEvent(m_ready);
         if (Listening())
             m_reader = std::thread([this] { Read(); });
     }
@@ -212,8 +216,33 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// The monitors of the programs of one Wine prefix, one at a time: two
+// share the protocol's buffer and events, and the one that wakes first takes
+// the other's texts.
+class MonitorTurn {
+public:
+    MonitorTurn() : m_mutex(CreateMutexA(nullptr, FALSE, "Local\\mapistore-tests-debug-monitor"))
+    {
+        m_held = m_mutex && WaitForSingleObject(m_mutex, 60000) != WAIT_TIMEOUT;
+    }
+    ~MonitorTurn()
+    {
+        if (m_held)
+            ReleaseMutex(m_mutex);
+        if (m_mutex)
+            CloseHandle(m_mutex);
+    }
+    bool Held() const { return m_held; }
+
+private:
+    HANDLE m_mutex;
+    bool m_held = false;
+};
+
 TEST(Trace, AnEntryTraceReachesAMonitorThatStartedAfterEarlierTraces)
 {
+    MonitorTurn turn;
+    ASSERT_TRUE(turn.Held());
     qmcTrace("before any monitor\n");
     DebugMonitor monitor;
     ASSERT_TRUE(monitor.Listening());

@@ -345,6 +345,24 @@ TEST(SpellerUser, AddedWordsVerify) {
     EXPECT_EQ(0, sp.Add(std::string(65, 'x')));
 }
 
+// A verb the user added takes the enclitic pronouns; a Spanish word written
+// with an accent Spanish never writes (grave, circumflex) is no verb form.
+TEST(SpellerUser, SpanishUserVerbsTakePronouns) {
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kSpanish));
+    ASSERT_EQ(1, sp.Add("xurpar"));
+    ASSERT_EQ(1, sp.Add("xurp\xE0r"));
+    struct { const char* word; int verdict; } cases[] = {
+        {"xurparlo", SPELL_CORRECT},
+        {"xurp\xE0r", SPELL_CORRECT},
+        {"xurp\xE0rlo", SPELL_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        sp.ClearPrev();
+        EXPECT_EQ(c.verdict, sp.Verify(c.word)) << c.word;
+    }
+}
+
 TEST(SpellerUser, CaseSensitiveUserDictionaries) {
     Speller loose, strict;
     ASSERT_TRUE(loose.Open(kAmerican));

@@ -155,9 +155,10 @@ DbFile* DbHandleFile(DatabaseHandle handle, std::string* openPath = nullptr, std
 void SetDbHandleNames(DatabaseHandle handle, std::vector<std::string> names);
 std::vector<std::string> DbHandleNames(DatabaseHandle handle);
 // What the access list lets the names of the handle write (0 when it may),
-// for a note to be stored (id 0: a new one) of `noteClass`, or deleted;
-// CORE_ERR_NO_ACCESS and the CORE_ERR_NOT_AUTHORIZED_ statuses.
-CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass);
+// for a note to be stored (id 0: a new one) of `noteClass` (a folder or
+// not), or deleted; CORE_ERR_NO_ACCESS and the CORE_ERR_NOT_AUTHORIZED_
+// statuses.
+CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass, bool folder);
 CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id);
 // The same for the database's own information (its title).
 CoreStatus CheckDesignWrite(DatabaseHandle db);

@@ -475,7 +475,11 @@ CoreStatus CORE_API QSFNoteUpdate(NoteHandle handle, uint16_t flags)
         db = note->db;
         record = Record(handle, note);
     }
-    if (CoreStatus refused = core::CheckNoteWrite(db, record.id, record.noteClass))
+    char designFlags[64] = "";
+    if (record.noteClass & NOTE_CLASS_VIEW)
+        QSFItemGetText(handle, "$Flags", designFlags, sizeof designFlags);
+    if (CoreStatus refused = core::CheckNoteWrite(db, record.id, record.noteClass,
+                                                  std::strchr(designFlags, DESIGN_FLAG_FOLDER) != nullptr))
         return refused;
     NoteEditor(db, record);
     if (CoreStatus status = core::SealStoredItems(handle, record.items))

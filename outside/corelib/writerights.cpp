@@ -43,9 +43,25 @@ bool NamedAuthor(DatabaseHandle db, NoteId id, const std::vector<std::string>& n
     return false;
 }
 
+// Whether the stored note is a folder (a view whose "$Flags" say so).
+bool StoredFolder(DatabaseHandle db, NoteId id)
+{
+    DbLock lock(db);
+    if (lock.status())
+        return false;
+    auto note = lock.image().notes.find(id);
+    if (note == lock.image().notes.end() || !(note->second.noteClass & NOTE_CLASS_VIEW))
+        return false;
+    for (const StoredItem& item : note->second.items)
+        if (_stricmp(item.name.c_str(), "$Flags") == 0)
+            return DecodeItemValue(item.value.data(), (uint32_t)item.value.size()).AsText().find(DESIGN_FLAG_FOLDER) !=
+                   std::string::npos;
+    return false;
+}
+
 enum Write { CREATE, EDIT, REMOVE };
 
-CoreStatus Check(DatabaseHandle db, NoteId id, uint16_t noteClass, Write write)
+CoreStatus Check(DatabaseHandle db, NoteId id, uint16_t noteClass, bool folder, Write write)
 {
     std::vector<std::string> names = DbHandleNames(db);
     if (names.empty())
@@ -59,6 +75,11 @@ CoreStatus Check(DatabaseHandle db, NoteId id, uint16_t noteClass, Write write)
         return level >= ACL_LEVEL_MANAGER ? 0 : (CoreStatus)CORE_ERR_NOT_AUTHORIZED_DESIGN;
     if (noteClass & NOTE_CLASS_PRIVATE)
         return level >= ACL_LEVEL_READER ? 0 : (CoreStatus)CORE_ERR_NOT_AUTHORIZED_CREATE;
+    // A shared folder is made (and deleted) by designers and by editors who
+    // may create folders; documents are put in it by editors.
+    if (folder && (level >= ACL_LEVEL_DESIGNER || (level == ACL_LEVEL_EDITOR &&
+                                                   (write == EDIT || !(flags & ACL_FLAG_NOCREATE_FOLDER)))))
+        return 0;
     if (!(noteClass & NOTE_CLASS_DOCUMENT))
         return level >= ACL_LEVEL_DESIGNER ? 0 : (CoreStatus)CORE_ERR_NOT_AUTHORIZED_DESIGN;
     switch (write) {
@@ -82,9 +103,9 @@ CoreStatus Check(DatabaseHandle db, NoteId id, uint16_t noteClass, Write write)
 
 }  // namespace
 
-CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass)
+CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass, bool folder)
 {
-    return Check(db, id, noteClass, id ? EDIT : CREATE);
+    return Check(db, id, noteClass, folder, id ? EDIT : CREATE);
 }
 
 CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id)
@@ -99,12 +120,12 @@ CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id)
             return 0;  // the delete itself reports the missing note
         noteClass = note->second.noteClass;
     }
-    return Check(db, id, noteClass, REMOVE);
+    return Check(db, id, noteClass, StoredFolder(db, id), REMOVE);
 }
 
 CoreStatus CheckDesignWrite(DatabaseHandle db)
 {
-    return Check(db, 0, NOTE_CLASS_DESIGN, EDIT);
+    return Check(db, 0, NOTE_CLASS_DESIGN, false, EDIT);
 }
 
 }  // namespace core

@@ -1316,7 +1316,9 @@ enum {
  * editors up; changed by editors up, and by authors named in one of the
  * document's Authors items (ITEM_READWRITERS); deleted by those who may
  * change them, unless ACL_FLAG_NODELETE. Private notes are written by
- * readers up, the access list by managers, other design notes and the
+ * readers up; shared folders made and deleted by designers up and editors
+ * (without ACL_FLAG_NOCREATE_FOLDER), documents put in them by editors up;
+ * the access list is written by managers, other design notes and the
  * database's information by designers up. A level without the right gives
  * one of these (no access at all: CORE_ERR_NO_ACCESS). */
 enum {

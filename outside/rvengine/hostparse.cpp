@@ -388,7 +388,10 @@ public:
             p = *end == '\r' && end[1] == '\n' ? end + 2 : *end ? end + 1 : end;
             lineNo++;
             std::vector<Token> tokens;
-            if (!Tokenize(line, tokens) || (!tokens.empty() && !Line(tokens, lineNo, procs))) {
+            bool read = Tokenize(line, tokens);
+            if (!read && TextError(line, lineNo))
+                continue;
+            if (!read || (!tokens.empty() && !Line(tokens, lineNo, procs))) {
                 *errorLine = lineNo;
                 return RVIERR_SYNTAX;
             }
@@ -406,6 +409,19 @@ private:
         bool inElse;
     };
 
+    // Error followed by a text of any characters only ends the run.
+    bool TextError(const std::string& line, uint16_t lineNo)
+    {
+        size_t begin = line.find_first_not_of(" \t");
+        if (!current_ || begin == std::string::npos || Lower(line.substr(begin, 5)) != "error" ||
+            line.find_first_of(" \t", begin) != begin + 5)
+            return false;
+        Statement s;
+        s.kind = RAISE;
+        s.line = lineNo;
+        Body()->push_back(std::move(s));
+        return true;
+    }
     std::vector<Statement>* Body()
     {
         if (open_.empty())

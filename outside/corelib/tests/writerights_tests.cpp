@@ -104,7 +104,10 @@ protected:
     DatabaseHandle own_ = 0;
 };
 
-enum Write { W_NEW_DOCUMENT, W_EDIT, W_DELETE, W_NEW_PRIVATE, W_NEW_VIEW, W_STORE_ACL, W_SET_TITLE };
+enum Write {
+    W_NEW_DOCUMENT, W_EDIT, W_DELETE, W_NEW_PRIVATE, W_NEW_VIEW, W_STORE_ACL, W_SET_TITLE,
+    W_NEW_FOLDER, W_FILE, W_DELETE_FOLDER  // a shared folder; the document put in one
+};
 
 TEST_F(WriteRights, EachWriteIsWhatTheLevelAndFlagsAllow)
 {
@@ -115,6 +118,7 @@ TEST_F(WriteRights, EachWriteIsWhatTheLevelAndFlagsAllow)
     Grant("Kim Keep", 3, ACL_FLAG_NODELETE);
     Grant("Ed Editor", 4);
     Grant("Eve Keep", 4, ACL_FLAG_NODELETE);
+    Grant("Fay Flat", 4, ACL_FLAG_NOCREATE_FOLDER);
     Grant("Des Designer", 5);
     Grant("Mia Manager", 6);
     const struct {
@@ -150,10 +154,25 @@ TEST_F(WriteRights, EachWriteIsWhatTheLevelAndFlagsAllow)
         {"Des Designer", W_SET_TITLE, "", 0},
         {"Des Designer", W_STORE_ACL, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
         {"Mia Manager", W_STORE_ACL, "", 0},
+        {"Ed Editor", W_NEW_FOLDER, "", 0},
+        {"Ed Editor", W_FILE, "", 0},
+        {"Ed Editor", W_DELETE_FOLDER, "", 0},
+        {"Fay Flat", W_NEW_FOLDER, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Fay Flat", W_FILE, "", 0},
+        {"Fay Flat", W_DELETE_FOLDER, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Des Designer", W_NEW_FOLDER, "", 0},
+        {"Ann Author/Sales", W_NEW_FOLDER, "", CORE_ERR_NOT_AUTHORIZED_DESIGN},
+        {"Ann Author/Sales", W_FILE, "Ann Author/Sales", CORE_ERR_NOT_AUTHORIZED_DESIGN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " write " + std::to_string(c.write) + " authors " + c.authors);
         NoteId target = Document(c.authors);
+        std::string folderName = "Folder " + std::to_string(target);
+        NoteId folder = 0;
+        ASSERT_EQ(FolderCreate(own_, 0, 0, 0, folderName.c_str(), 0xFFFF, 0, 0, &folder), 0);
+        MemHandle filed = 0;
+        ASSERT_EQ(IDCreateTable(sizeof(NoteId), &filed), 0);
+        IDInsert(filed, target, nullptr);
         DatabaseHandle db = OpenAs({c.user, "Writers"});
         ASSERT_NE(db, 0u);
         CoreStatus status = 0;
@@ -165,7 +184,11 @@ TEST_F(WriteRights, EachWriteIsWhatTheLevelAndFlagsAllow)
         case W_NEW_VIEW: status = Create(db, NOTE_CLASS_VIEW); break;
         case W_STORE_ACL: status = StoreAcl(db); break;
         case W_SET_TITLE: status = QSFDbInfoSet(db, "New title"); break;
+        case W_NEW_FOLDER: status = FolderCreate(db, 0, 0, 0, ("New " + folderName).c_str(), 0xFFFF, 0, 0, &folder); break;
+        case W_FILE: status = FolderDocAdd(db, 0, folder, filed, 0); break;
+        case W_DELETE_FOLDER: status = FolderDeleteIndividual(db, 0, folder, 0); break;
         }
+        IDDestroyTable(filed);
         EXPECT_EQ(status, c.status);
         QSFDbClose(db);
         // The same write through the ID's own handle is never checked.

@@ -242,6 +242,7 @@ TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
          RVE_ERR_ARGS, 0},
         {"Sub Initialize\n  Set c = New Counter\n  Do While c\n  Loop\nEnd Sub", RVIERR_ABORT, 3, 0, 0},
         {"Sub Initialize\n  Error Stopped here\nEnd Sub", RVIERR_ABORT, 2, 0, 0},
+        {"Sub Initialize\n  Error Stopped: no \"quotes\" closed!\nEnd Sub", RVIERR_ABORT, 2, 0, 0},
         {"Sub Other\nEnd Sub", RVIERR_NOT_DEFINED, 0, 0, 0},
         // The language's own errors are raised with their numbers.
         {"Sub Initialize\n  x = 1\n  y = x / 0\nEnd Sub", RVIERR_ABORT, 3, 0, 11},

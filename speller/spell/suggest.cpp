@@ -181,7 +181,8 @@ private:
     bool KindPrefix(const char* q, int ql, Walk* walk) const;
     bool PairExplains(const char* q, int ql) const;
     bool KindShort(const char* q, int ql) const;
-    bool KindAccent(const char* q, int ql) const;
+    void AccentLetters();
+    bool KindAccent(const char* q, int ql, Walk* walk) const;
     void KindNe();
     void RunOn(const char* word, int len, bool negated);
     void Enumerate(const char* q, int ql);
@@ -202,6 +203,7 @@ private:
     // compared with periods ignored (the short-word pass).
     int bare_ = 0, withPeriod_ = 0;
     char base_[kMaxWord + 1] = {};   // without accents (accent pass)
+    bool accentLetters_[4][256] = {};
     PairAt at_[kMaxPairPositions];
     int nat_ = 0;
     Pass pass_{};
@@ -388,24 +390,35 @@ bool Corrector::KindShort(const char* q, int ql) const {
     return k == ql || i == tl_;
 }
 
-// Accent pass: each letter of q is the word's (accents removed), or an
-// accented or plain form that a one-letter pair gives for that letter.
-bool Corrector::KindAccent(const char* q, int ql) const {
-    // The first three letters are compared whatever q's length (a shorter q
-    // ends in spaces, which the word's letters do not match), the fourth only
-    // when q has four.
+// Accent pass: the letters each of the word's first four positions may take
+// in a beginning: the word's (accents removed), and the accented or plain
+// forms that one-letter pairs across the accent give for it.
+void Corrector::AccentLetters() {
+    memset(accentLetters_, 0, sizeof accentLetters_);
+    for (int k = 0; k < 4 && k < tl_; ++k) {
+        accentLetters_[k][static_cast<unsigned char>(base_[k])] = true;
+        for (int p = 0; p < pairs_.count; ++p) {
+            if (FromLen(pairs_, p) != 1 || ToLen(pairs_, p) != 1) continue;
+            unsigned char from = From(pairs_, p)[0], to = To(pairs_, p)[0];
+            if (SLaccentSide(from, att_) != SLaccentSide(to, att_) &&
+                (from == static_cast<unsigned char>(base_[k]) || from == static_cast<unsigned char>(t_[k])))
+                accentLetters_[k][to] = true;
+        }
+    }
+}
+
+// Does q begin a word the accent pass looks at? The first three letters are
+// compared whatever q's length (a shorter q ends in spaces, which the word's
+// letters do not match), the fourth only when q has four. A first or second
+// letter that fits no position skips the rest of its two-letter beginning.
+bool Corrector::KindAccent(const char* q, int ql, Walk* walk) const {
     for (int k = 0; k < 4; ++k) {
         if (k >= ql && (k == 3 || k >= tl_)) break;
         if (k >= ql || k >= tl_) return false;
-        if (q[k] == base_[k]) continue;
-        bool listed = false;
-        for (int p = 0; p < pairs_.count && !listed; ++p) {
-            if (FromLen(pairs_, p) != 1 || ToLen(pairs_, p) != 1) continue;
-            unsigned char from = From(pairs_, p)[0], to = To(pairs_, p)[0];
-            listed = SLaccentSide(from, att_) != SLaccentSide(to, att_) && q[k] == static_cast<char>(to) &&
-                     (from == static_cast<unsigned char>(base_[k]) || from == static_cast<unsigned char>(t_[k]));
+        if (!accentLetters_[k][static_cast<unsigned char>(q[k])]) {
+            if (k < 2) *walk = W_SKIP_TWO;
+            return false;
         }
-        if (!listed) return false;
     }
     return true;
 }
@@ -644,6 +657,7 @@ bool Corrector::Run(const Pass& p) {
         return !full_;
     }
     if (p.kind == K_ACCENTS && (s_->language == 16 || s_->language == 2)) return true;
+    if (p.kind == K_ACCENTS) AccentLetters();
     if (p.kind == K_START_PAIRS && !(nat_ && at_[0].pos <= 1)) return true;
     bool vowelStart = tl_ && Vowel(att_, t_[0]);
     if (p.kind == K_START_VOWELS && !vowelStart && !(nat_ && at_[0].pos == 0)) return true;
@@ -669,7 +683,7 @@ bool Corrector::Run(const Pass& p) {
             test = false;
             break;
         case K_ACCENTS:
-            take = KindAccent(q, ql);
+            take = KindAccent(q, ql, &walk);
             test = false;
             break;
         }

@@ -567,8 +567,15 @@ def hunspell_corrections(args, name, entries):
 # Czech written without its accents: a typed word whose only slips are
 # accents left out or put on wrongly ("prilis", "cesky") is corrected first,
 # by pairs alone (each accent one pair of the affix file's MAP lines), at the
-# same length.
+# same length. The other passes take no pairs: a pair there is mostly an
+# accent, a substitution they make anyway, and trying every pair at every
+# letter made them three times slower for the same suggestions (200 seeded
+# slips: 7.1 s against 2.8 s, top 5 193 either way).
 CZ_ACCENT_PASS = (0, 4, 6, 0, 0, 6, 0, 0, 0, 0, 0, 1)
+
+
+def without_pairs(p):
+    return p[:5] + (0,) + p[6:10] + (0,) + p[11:]
 
 
 def correction_sections(args, code, entries):
@@ -579,8 +586,8 @@ def correction_sections(args, code, entries):
     if code == 'cz':
         more_pairs, more_common = hunspell_corrections(args, 'cs_CZ', entries)
         pairs, common = pairs + more_pairs, common + more_common
-        passes = ([PASSES[0], CZ_ACCENT_PASS] + PASSES[1:3] + [NE_PASS] +
-                  [p for p in PASSES[3:] if p[1] != 4])
+        passes = [PASSES[0], CZ_ACCENT_PASS] + [without_pairs(p) for p in PASSES[1:3] + [NE_PASS] +
+                                                [p for p in PASSES[3:] if p[1] != 4]]
     return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(passes)
 
 

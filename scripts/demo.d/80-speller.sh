@@ -24,6 +24,9 @@ echo
 echo "Dutch too: huisdeurbel is a compound of listed words; radiooproep needs a"
 echo "hyphen between its two o's (radio-oproep is offered), fiets-pad none."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "huisdeurbel radiooproep radio-oproep fiets-pad" 8 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo "A word the list also spells as at its hyphenation point (mais, ma-is) gets the"
+echo "word offered (maïs), in compounds too."
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "mais maïs maistortilla" 8 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
 echo "Hyphens in compounds: a front part written apart before a hyphen (Haus- und"
 echo "Gartenarbeit; Arbeit- gets its joining s), an abbreviation in capitals joined"

@@ -475,19 +475,21 @@ int ICcmprmc(const char* word, int start, int len, ICBuff* icb, int depth) {
     if (start >= len) return RES_NOTFOUND;
     if (LookupPart(word, start, len - start, icb)) {
         const WorkRec* w = icb->work;
-        int abbreviation = -1;
+        int abbreviation = -1, part = -1;
         st->rightStart = static_cast<uint16_t>(start);
         for (int h = 0; h < w->homCount; ++h) {
-            if (w->homFlags[h] & EF_08) {
-                bool caps = w->homClass[h] >= 2;   // a noun's capital is the compound's first
-                st->rightClass = caps ? w->homClass[h] : 0;
-                st->rightMask[0] = caps ? w->homMask[h][0] : 0;
-                st->rightMask[1] = caps ? w->homMask[h][1] : 0;
-                st->rightFlags = w->homFlags[h];
-                st->rightPos = w->homPos[h];
-                return RES_FOUND;
-            }
+            // of the right parts, the one in the lowest class ("mais" before the name "Mais")
+            if ((w->homFlags[h] & EF_08) && (part < 0 || w->homClass[h] < w->homClass[part])) part = h;
             if (w->homClass[h] >= 2 && abbreviation < 0) abbreviation = h;
+        }
+        if (part >= 0) {
+            bool caps = w->homClass[part] >= 2;   // a noun's capital is the compound's first
+            st->rightClass = caps ? w->homClass[part] : 0;
+            st->rightMask[0] = caps ? w->homMask[part][0] : 0;
+            st->rightMask[1] = caps ? w->homMask[part][1] : 0;
+            st->rightFlags = w->homFlags[part];
+            st->rightPos = w->homPos[part];
+            return RES_FOUND;
         }
         if (abbreviation >= 0) {
             st->rightClass = w->homClass[abbreviation];

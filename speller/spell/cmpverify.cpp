@@ -45,15 +45,54 @@ bool Acceptable(const char* word, int len, ICBuff* icb) {
     return !excluded;
 }
 
+bool PlainVowel(char c) { return c && strchr("aeiou", c); }
+
+// A Dutch form at position i: forward (a word with the variant mark) the
+// diaeresis at i is dropped or a doubled vowel before i made single, as at a
+// hyphenation point ("ma\xEFs", ma-is); reverse, at the marked position, a
+// vowel before a consonant is doubled or the vowel after a vowel takes the
+// diaeresis. The length of the form in t, or -1.
+int DutchForm(const char* word, int len, int i, bool reverse, int pos, char* t, const uint32_t* att) {
+    static const char kWithDiaeresis[] = "\xE4\xEB\xEF\xF6\xFC";
+    if (!reverse) {
+        if (Att(att, word[i]) & AT_DIAERESIS) {
+            memcpy(t, word, len + 1);
+            t[i] = SLbase(word[i], att);
+            return len;
+        }
+        if (i >= 2 && word[i - 1] == word[i - 2] && PlainVowel(word[i - 1]) && !PlainVowel(word[i])) {
+            memcpy(t, word, i - 1);
+            memcpy(t + i - 1, word + i, len - i + 1);
+            return len - 1;
+        }
+        return -1;
+    }
+    if (i != pos || !PlainVowel(word[i - 1]) || len >= kMaxWord) return -1;
+    if (!PlainVowel(word[i])) {
+        memcpy(t, word, i);
+        t[i] = word[i - 1];
+        memcpy(t + i + 1, word + i, len - i + 1);
+        return len + 1;
+    }
+    memcpy(t, word, len + 1);
+    t[i] = kWithDiaeresis[strchr("aeiou", word[i]) - "aeiou"];
+    return len;
+}
+
 // Spelling at a seam (ICcmpsmh): forward writes ck as kk and two equal letters
-// before another letter as three; reverse undoes both. The first form that is
-// a word goes to out: 2 forward, 10 reverse; 11 none.
-int Respell(const char* word, int len, bool reverse, char* out, ICBuff* icb) {
-    bool german = icb->settings->language == 6;
+// before another letter as three; reverse undoes both. Dutch has forms of its
+// own (DutchForm); its forward form must be an entry written as at a
+// hyphenation point. pos is the entry's marked position. The first form that
+// is a word goes to out: 2 forward, 10 reverse; 11 none.
+int Respell(const char* word, int len, bool reverse, int pos, char* out, ICBuff* icb) {
+    bool german = icb->settings->language == 6, dutch = icb->settings->language == 11;
+    WorkRec* w = icb->work;
     for (int i = 1; i < len; ++i) {
         char t[kMaxWord + 2];
         int n = -1;
-        if (!reverse) {
+        if (dutch) {
+            n = DutchForm(word, len, i, reverse, pos, t, icb->settings->att);
+        } else if (!reverse) {
             if (german && word[i - 1] == 'c' && word[i] == 'k') {
                 memcpy(t, word, len + 1);
                 t[i - 1] = 'k';
@@ -76,10 +115,12 @@ int Respell(const char* word, int len, bool reverse, char* out, ICBuff* icb) {
                 n = len - 1;
             }
         }
-        if (n > 0 && Acceptable(t, n, icb)) {
-            memcpy(out, t, n + 1);
-            return reverse ? RES_FOUND : RES_SUGGESTED;
-        }
+        if (n <= 0 || !Acceptable(t, n, icb)) continue;
+        bool marked = false;
+        for (int h = 0; h < w->homCount; ++h) marked |= (w->homFlags[h] & EF_ALT) != 0;
+        if (dutch && !reverse && !marked) continue;
+        memcpy(out, t, n + 1);
+        return reverse ? RES_FOUND : RES_SUGGESTED;
     }
     return RES_NOTFOUND;
 }
@@ -101,10 +142,12 @@ void Recapitalise(char* word, ICBuff* icb) {
 // replacement area. The verdict stays 10.
 void OtherSpelling(const char* word, int len, ICBuff* icb) {
     WorkRec* w = icb->work;
-    if (!(w->entryFlags & (EF_ALT | EF_NOPOS)) || icb->softHyphenOption) return;
+    // The homographs stand lowest class first: the first is the one a word
+    // typed plainly stands for ("mais" before the name "Mais").
+    if (!w->homCount || !(w->homFlags[0] & (EF_ALT | EF_NOPOS)) || icb->softHyphenOption) return;
     Homographs keep(w);
     char out[kMaxWord + 2];
-    int r = Respell(word, len, (w->entryFlags & EF_ALT) != 0, out, icb);
+    int r = Respell(word, len, (w->homFlags[0] & EF_ALT) != 0, w->homPos[0], out, icb);
     keep.Restore(w);
     if (r == RES_NOTFOUND) return;
     Recapitalise(out, icb);
@@ -214,17 +257,17 @@ int RebuiltCompound(const char* word, int len, ICBuff* icb) {
     Homographs keep(w);
     char out[kMaxWord + 2];
     int n = 0;
-    auto part = [&](int from, int to, bool alt) {
+    auto part = [&](int from, int to, bool alt, int pos) {
         char piece[kMaxWord + 2], rebuilt[kMaxWord + 2];
         memcpy(piece, word + from, to - from);
         piece[to - from] = 0;
-        const char* use = alt && Respell(piece, to - from, true, rebuilt, icb) == RES_FOUND ? rebuilt : piece;
+        const char* use = alt && Respell(piece, to - from, true, pos, rebuilt, icb) == RES_FOUND ? rebuilt : piece;
         for (const char* c = use; *c && n < kMaxWord; ++c) out[n++] = *c;
     };
     int right = st->rightStart ? st->rightStart : len;
-    part(0, st->leftLen, leftAlt);
-    part(st->leftLen, right, false);
-    part(right, len, rightAlt);
+    part(0, st->leftLen, leftAlt, st->leftPos);
+    part(st->leftLen, right, false, 0);
+    part(right, len, rightAlt, st->rightPos);
     out[n] = 0;
     keep.Restore(w);
     if (n == len && !memcmp(out, word, len)) return RES_FOUND;

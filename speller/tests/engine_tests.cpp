@@ -1200,6 +1200,39 @@ TEST_F(Engine, DutchLinkingElements) {
     }
 }
 
+// Dutch words the list spells with and without a diaeresis all through their
+// compounds: the one written as at its hyphenation point (mais, ma-is) has
+// the word offered (detail 0x02); the word has that form beside it (0x04).
+TEST_F(Engine, DutchSpellingsAtAHyphenationPoint) {
+    ASSERT_TRUE(Open(DicDir(), 0x80, "du", 11));
+    struct { const char* word; const char* other; uint16_t kind; } cases[] = {
+        {"mais", "ma\xEFs", DT_USER_REPL},
+        {"Maiskolf", "Ma\xEFskolf", DT_USER_REPL},
+        {"maiskolf", "ma\xEFskolf", DT_USER_REPL},
+        {"suikermais", "suikerma\xEFs", DT_USER_REPL},
+        {"ma\xEFs", "mais", DT_SEAM},
+        {"ma\xEFsveld", "maisveld", DT_SEAM},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RES_FOUND, Verify(c.word)) << c.word;
+        EXPECT_EQ(DT_USER_REPL_AREA | c.kind, icb.detail & (DT_USER_REPL_AREA | DT_USER_REPL | DT_SEAM)) << c.word;
+        EXPECT_STREQ(c.other, icb.replacement) << c.word;
+    }
+    EXPECT_EQ(RES_FOUND, Verify("maan"));
+    EXPECT_FALSE(icb.detail & DT_USER_REPL_AREA) << "a word without the marks";
+    // Compounds the list does not hold are rebuilt from the parts' spellings.
+    struct { const char* word; const char* rebuilt; } compounds[] = {
+        {"maistortilla", "ma\xEFstortilla"},
+        {"voermais", "voerma\xEFs"},   // the right part, not the name Mais
+    };
+    for (const auto& c : compounds) {
+        EXPECT_EQ(RES_SUGGESTED, Verify(c.word)) << c.word;
+        EXPECT_STREQ(c.rebuilt, icb.suggText) << c.word;
+        EXPECT_TRUE(icb.detail & DT_COMPOUND_SOFT) << c.word;
+        EXPECT_EQ(RES_FOUND, Verify(c.rebuilt)) << c.rebuilt;
+    }
+}
+
 // The Scandinavian seams: a hyphen between two vowels (Swedish
 // "radio-apparat"), and Norwegian three equal consonants parted by a hyphen.
 TEST_F(Engine, ScandinavianHyphenSeams) {

@@ -513,7 +513,9 @@ void VerifyWholeList(const char* file, int index, char variety, int step = 1) {
         if (tab != std::string::npos) {
             std::string v = line.substr(0, tab);
             line = line.substr(tab + 1);
-            // "N" marks a Czech negated form: a word of every variety.
+            // "N" marks a Czech negated form: a word of every variety; "R" a
+            // Dutch word written as at a hyphenation point, which gets its
+            // other spelling offered (SpellerDutch tests them).
             if (v != "N" && v.find(variety) == std::string::npos) continue;
         }
         // A lone "i" is proposed as "I" by rule.
@@ -991,6 +993,23 @@ TEST(SpellerDutch, AccentsOfEmphasisProposeThePlainWord) {
     }
     sp.ClearPrev();
     EXPECT_EQ(SPELL_CORRECT, sp.Verify("v\xF3\xF3r")) << "vóór is in the list";
+}
+
+// Dutch: a word the list also spells as at its hyphenation point ("mais",
+// ma-is, for maïs) gets the word offered; the word itself stands.
+TEST(SpellerDutch, SpellingsAtAHyphenationPointOfferTheWord) {
+    struct { const char* typed; const char* offered; } cases[] = {
+        {"mais", "ma\xEFs"}, {"Maiskolf", "Ma\xEFskolf"}, {"suikermais", "suikerma\xEFs"},
+    };
+    Speller sp;
+    ASSERT_TRUE(sp.Open(8));
+    for (const auto& c : cases) {
+        sp.ClearPrev();
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        EXPECT_EQ(std::vector<std::string>{c.offered}, sp.Corrections()) << c.typed;
+    }
+    sp.ClearPrev();
+    EXPECT_EQ(SPELL_CORRECT, sp.Verify("ma\xEFs"));
 }
 
 // Words at a hyphen: an entry written with its hyphen takes it into the word

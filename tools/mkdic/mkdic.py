@@ -981,6 +981,57 @@ def french(args):
     return entries, listing, frequent, repeatable
 
 
+# A Dutch diaeresis and the vowel it stands for.
+DIAERESIS = {0xE4: ord('a'), 0xEB: ord('e'), 0xEF: ord('i'), 0xF6: ord('o'), 0xFC: ord('u')}
+
+
+def diaeresis_spellings(entries, least=3):
+    """Dutch words the list spells both with and without a diaeresis all
+    through their compounds ("ma\xefs" and "mais": ma\xefskolf, maiskolf,
+    suikerma\xefs, suikermais) are one word in two spellings, the second
+    written as at its hyphenation point (ma-is): it carries the alternative
+    marker there (0x20 + the position), the first the variant mark (0x3F).
+    Pairs whose stem is no part of `least` compounds are words of their own
+    (beziën, bezien; Daniël, Daniel). Returns the entries marked as at a
+    hyphenation point."""
+    by_word = {}
+    for e in entries:
+        by_word.setdefault(e.word, []).append(e)
+    pairs = []
+    for word in by_word:
+        for i, c in enumerate(word):
+            if c in DIAERESIS and 0 < i < 32 and chr(word[i - 1]) in 'aeiou':
+                plain = word[:i] + bytes([DIAERESIS[c]]) + word[i + 1:]
+                if plain in by_word:
+                    pairs.append((word, plain, i))
+
+    # the stem spelt both ways beside another word of the compound (4 letters or more)
+    partners = {}
+    for v, t, i in pairs:
+        for j in range(1, len(v)):
+            x, st = (v[:j], (v[j:], t[j:])) if j <= i - 1 else (v[j:], (v[:j], t[:j]))
+            if j != i and len(x) >= 4 and x in by_word and st[0] in by_word and st[1] in by_word:
+                partners.setdefault(st, set()).add(x)
+    stems = {st for st, xs in partners.items() if len(xs) >= least}
+    marked = []
+    for v, t, i in pairs:
+        if not any(v.find(sv) >= 0 and t.find(stt) == v.find(sv) for sv, stt in stems):
+            continue
+        for e, mark in [(e, 0x3F) for e in by_word[v]] + [(e, 0x20 | i) for e in by_word[t]]:
+            e.attrs = bytes([e.attrs[0] if e.attrs else 0, (e.attrs[-1] if e.attrs else 0xC0) & 0xC0 | mark])
+        marked += by_word[t]
+    return marked
+
+
+def dutch(args):
+    """wdutch; the listing marks R the words written as at a hyphenation
+    point (see diaeresis_spellings): their other spelling is offered."""
+    entries, listing, frequent, repeatable = single(args, 'dutch', 'du')
+    marked = set(map(id, diaeresis_spellings(entries)))
+    listing = [('R', w) if id(e) in marked else (v, w) for e, (v, w) in zip(entries, listing)]
+    return entries, listing, frequent, repeatable
+
+
 def in_capitals(word):
     """An abbreviation in capitals ("EDV", "UD"): it joins a compound only by a hyphen."""
     return len(word) > 1 and all(not is_lower(c) for c in word)
@@ -1665,7 +1716,7 @@ LANGS = [
     # client's language rows give them (Dutch: both rows, one spelling).
     {'code': 'it', 'engine': 9, 'varieties': 0x80, 'build': lambda a: single(a, 'italian', 'it')},
     {'code': 'sp', 'engine': 8, 'varieties': 0x80, 'build': spanish},
-    {'code': 'du', 'engine': 11, 'varieties': 0xC0, 'build': lambda a: single(a, 'dutch', 'du')},
+    {'code': 'du', 'engine': 11, 'varieties': 0xC0, 'build': dutch},
     {'code': 'no', 'engine': 13, 'varieties': 0xC0,
      'build': lambda a: two_varieties(a, 'bokmaal', 'nynorsk')[:2] + ([], [])},
     {'code': 'sw', 'engine': 7, 'varieties': 0x80, 'build': lambda a: single(a, 'swedish', 'sw')},

@@ -150,25 +150,32 @@ int StressEach(ICBuff* icb, const char* word, int at, uint16_t bits, const StemI
 // stem with the s the joined form dropped ("vámonos").
 int SpanishVariants(const char* word, int at, uint16_t bits, ICBuff* icb) {
     const uint32_t* att = icb->settings->att;
-    char v[kMaxWord + 2];
-    for (int i = 0; i < at; ++i) {
-        char c = word[i];
-        char other = (Att(att, c) & AT_ACUTE) ? Plain(c) : Acute(c);
-        if (other == c) continue;
-        memcpy(v, word, at);
-        v[i] = other;
-        StemInfo st;
-        if (!FindStem(v, 0, at, icb, &st)) continue;
-        int r = StressEach(icb, word, at, bits, st, v, at, true, false);
-        if (r != RES_NOTFOUND) return r;
-    }
-    if ((bits & 0x01) && at < kMaxWord) {
-        memcpy(v, word, at);
-        v[at] = 's';
-        StemInfo st;
-        if (FindStem(v, 0, at + 1, icb, &st)) return StressEach(icb, word, at, bits, st, v, at + 1, false, true);
-    }
-    return RES_NOTFOUND;
+    // Each variant of stem[0..n) with one acute accent added or taken away,
+    // the dictionary's, through the stress rule.
+    auto variants = [&](const char* stem, int n, bool sAdded) {
+        char v[kMaxWord + 2];
+        for (int i = 0; i < n; ++i) {
+            char c = stem[i];
+            char other = (Att(att, c) & AT_ACUTE) ? Plain(c) : Acute(c);
+            if (other == c) continue;
+            memcpy(v, stem, n);
+            v[i] = other;
+            StemInfo st;
+            if (!FindStem(v, 0, n, icb, &st)) continue;
+            int r = StressEach(icb, word, at, bits, st, v, n, true, sAdded);
+            if (r != RES_NOTFOUND) return r;
+        }
+        return int(RES_NOTFOUND);
+    };
+    int r = variants(word, at, false);
+    if (r != RES_NOTFOUND || !(bits & 0x01) || at >= kMaxWord) return r;
+    // "comprémonos": the s of "compremos" dropped before the pronoun
+    char s[kMaxWord + 2];
+    memcpy(s, word, at);
+    s[at] = 's';
+    StemInfo st;
+    if (FindStem(s, 0, at + 1, icb, &st)) return StressEach(icb, word, at, bits, st, s, at + 1, false, true);
+    return variants(s, at + 1, true);
 }
 
 // --- Italian ----------------------------------------------------------------

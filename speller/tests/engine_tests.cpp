@@ -1364,6 +1364,9 @@ TEST_F(RomanceClitics, SpanishStress) {
         {"d\xE1melo", RES_FOUND, "", 0, "its imperative"},
         {"damelo", RES_SUGGESTED, "d\xE1melo", 0x04, ""},
         {"hazlo", RES_FOUND, "", 0, ""},
+        {"sent\xE9monos", RES_FOUND, "", 0, "sentemos drops its s before nos"},
+        {"compr\xE9moselo", RES_FOUND, "", 0, "and before se"},
+        {"sentemonos", RES_SUGGESTED, "sent\xE9monos", 0x04, ""},
     }, 0x80);
 }
 

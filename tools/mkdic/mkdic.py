@@ -1530,7 +1530,9 @@ _SP_FORMS = {}
 def spanish_verb_forms(args):
     """Verb forms wspanish lacks that take enclitic pronouns, from hunspell-es,
     {form: stress class}: the gerunds its rules write with pronouns
-    ("haciéndolo": "haciendo"), and the forms of irregular verbs and the
+    ("haciéndolo": "haciendo"), the first persons plural whose s its rules
+    drop before "nos" and "se" ("sentémonos": "sentemos"), and the forms of
+    irregular verbs and the
     imperatives it lists whole with their pronouns ("darme", "dámelo",
     "hazlo": "dar", "da", "haz"; a form listed with at least four)."""
     if 'sp' in _SP_FORMS:
@@ -1542,8 +1544,13 @@ def spanish_verb_forms(args):
         for rule in rs:
             add = rule[1]
             for i in range(len(add) - 1, 0, -1):
-                if SP_CHAIN.match(add[i:]) and sp_plain(add[:i]).endswith('ndo'):
-                    gerund_rules.setdefault(flag, []).append((rule, add[:i]))
+                if not SP_CHAIN.match(add[i:]):
+                    continue
+                if sp_plain(add[:i]).endswith('ndo'):
+                    gerund_rules.setdefault(flag, []).append((rule, add[:i], ''))
+                    break
+                if sp_plain(add[:i]).endswith('mo') and add[i:].startswith(('nos', 'se')):
+                    gerund_rules.setdefault(flag, []).append((rule, add[:i], 's'))
                     break
     words, bare = set(), set()
     for stem, flags, _ in stems:
@@ -1551,11 +1558,11 @@ def spanish_verb_forms(args):
         if not flags:
             bare.add(stem)
         for f in flags:
-            for rule, written in gerund_rules.get(f, ()):
-                form = apply_suffix(stem, rule[:1] + (written,) + rule[2:])   # "haciéndo"
+            for rule, written, dropped in gerund_rules.get(f, ()):
+                form = apply_suffix(stem, rule[:1] + (written,) + rule[2:])   # "haciéndo", "sentémo"
                 if form:
-                    gerund = form[:len(form) - len(written)] + sp_plain(written)
-                    forms.setdefault(gerund, sp_stress(gerund, form))
+                    base = form[:len(form) - len(written)] + sp_plain(written) + dropped
+                    forms.setdefault(base, sp_stress(base, form))
     listed = {}
     for w in bare:
         for i in range(len(w) - 2, 1, -1):

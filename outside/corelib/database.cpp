@@ -237,13 +237,31 @@ CoreStatus CORE_API QSFDbCopy(DatabaseHandle source, DatabaseHandle target, cons
     });
     if (status)
         return status;
+    // Each note is a write into the target: a new note, or one replaced.
+    auto existing = [](const core::DbImage& image, const core::StoredNote& note) {
+        NoteId id = 0;
+        for (const auto& entry : image.notes)
+            if (std::memcmp(&entry.second.unid.note, &note.unid.note, sizeof(TIMEDATE)) == 0)
+                id = entry.first;
+        return id;
+    };
+    if (!core::DbHandleNames(target).empty()) {
+        std::vector<NoteId> replaced;
+        if (CoreStatus status = WithImage(target, [&](DbLock& lock) {
+                for (const core::StoredNote& note : copied)
+                    replaced.push_back(existing(lock.image(), note));
+                return CoreStatus(0);
+            }))
+            return status;
+        for (size_t i = 0; i < copied.size(); i++)
+            if (CoreStatus refused = core::CheckNoteWrite(target, replaced[i], copied[i].noteClass,
+                                                          core::StoredFolder(copied[i])))
+                return refused;
+    }
     return WithImage(target, [&](DbLock& lock) {
         core::DbImage& image = lock.image();
         for (core::StoredNote& note : copied) {
-            NoteId id = 0;
-            for (const auto& entry : image.notes)
-                if (std::memcmp(&entry.second.unid.note, &note.unid.note, sizeof(TIMEDATE)) == 0)
-                    id = entry.first;
+            NoteId id = existing(image, note);
             note.id = id ? id : image.nextId++;
             note.unid.file = image.replica.ID;
             image.PutNote(note);

@@ -160,6 +160,8 @@ std::vector<std::string> DbHandleNames(DatabaseHandle handle);
 // statuses.
 CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass, bool folder);
 CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id);
+// Whether a note as stored is a folder (a view whose "$Flags" say so).
+bool StoredFolder(const StoredNote& note);
 // The same for the database's own information (its title).
 CoreStatus CheckDesignWrite(DatabaseHandle db);
 

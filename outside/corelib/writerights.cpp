@@ -43,20 +43,14 @@ bool NamedAuthor(DatabaseHandle db, NoteId id, const std::vector<std::string>& n
     return false;
 }
 
-// Whether the stored note is a folder (a view whose "$Flags" say so).
-bool StoredFolder(DatabaseHandle db, NoteId id)
+// Whether the stored note is a folder.
+bool FolderInDb(DatabaseHandle db, NoteId id)
 {
     DbLock lock(db);
     if (lock.status())
         return false;
     auto note = lock.image().notes.find(id);
-    if (note == lock.image().notes.end() || !(note->second.noteClass & NOTE_CLASS_VIEW))
-        return false;
-    for (const StoredItem& item : note->second.items)
-        if (_stricmp(item.name.c_str(), "$Flags") == 0)
-            return DecodeItemValue(item.value.data(), (uint32_t)item.value.size()).AsText().find(DESIGN_FLAG_FOLDER) !=
-                   std::string::npos;
-    return false;
+    return note != lock.image().notes.end() && StoredFolder(note->second);
 }
 
 enum Write { CREATE, EDIT, REMOVE };
@@ -103,6 +97,17 @@ CoreStatus Check(DatabaseHandle db, NoteId id, uint16_t noteClass, bool folder, 
 
 }  // namespace
 
+bool StoredFolder(const StoredNote& note)
+{
+    if (!(note.noteClass & NOTE_CLASS_VIEW))
+        return false;
+    for (const StoredItem& item : note.items)
+        if (_stricmp(item.name.c_str(), "$Flags") == 0)
+            return DecodeItemValue(item.value.data(), (uint32_t)item.value.size()).AsText().find(DESIGN_FLAG_FOLDER) !=
+                   std::string::npos;
+    return false;
+}
+
 CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass, bool folder)
 {
     return Check(db, id, noteClass, folder, id ? EDIT : CREATE);
@@ -120,7 +125,7 @@ CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id)
             return 0;  // the delete itself reports the missing note
         noteClass = note->second.noteClass;
     }
-    return Check(db, id, noteClass, StoredFolder(db, id), REMOVE);
+    return Check(db, id, noteClass, FolderInDb(db, id), REMOVE);
 }
 
 CoreStatus CheckDesignWrite(DatabaseHandle db)

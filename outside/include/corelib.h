@@ -532,7 +532,9 @@ CoreStatus CORE_API QSFDbModifiedTime(DatabaseHandle handle, TIMEDATE *dataModif
 CoreStatus CORE_API QSFDbFileSize(DatabaseHandle handle, uint32_t *size);
 /* Copies every note of a class in `classMask` changed after `since` (null:
  * all) from one database into another, as new notes with their universal ids
- * (a note of that universal id in the target is replaced). */
+ * (a note of that universal id in the target is replaced). A target opened
+ * with a names list takes the notes only when it may write each of them
+ * (nothing is copied otherwise; see the access-control lists). */
 CoreStatus CORE_API QSFDbCopy(DatabaseHandle source, DatabaseHandle target, const TIMEDATE *since, uint16_t classMask);
 
 /* ---- Replication and compaction (replicate.cpp) ---- */

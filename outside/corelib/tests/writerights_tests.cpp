@@ -28,18 +28,21 @@ protected:
         QSFDbClose(own_);
         SetEnvironmentVariableA("OMBRA_DATA", nullptr);
     }
-    void Grant(const char* name, uint16_t level, uint16_t flags = 0)
+    // An entry of the list of the database (own_ unless given).
+    void Grant(const char* name, uint16_t level, uint16_t flags = 0, DatabaseHandle db = 0)
     {
+        if (!db)
+            db = own_;
         MemHandle acl = 0;
-        ASSERT_EQ(QSFDbReadACL(own_, &acl), 0);
+        ASSERT_EQ(QSFDbReadACL(db, &acl), 0);
         if (ACLUpdateEntry(acl, name, ACL_UPDATE_LEVEL | ACL_UPDATE_FLAGS, nullptr, level, nullptr, flags)) {
             ASSERT_EQ(ACLAddEntry(acl, name, level, nullptr, flags), 0);
         }
-        ASSERT_EQ(QSFDbStoreACL(own_, acl, 0, 0), 0);
+        ASSERT_EQ(QSFDbStoreACL(db, acl, 0, 0), 0);
         OSMemFree(acl);
     }
     // A handle for a names list: the user, then the user's groups.
-    DatabaseHandle OpenAs(const std::vector<std::string>& names)
+    DatabaseHandle OpenAs(const std::vector<std::string>& names, const char* file = "rights.qsf")
     {
         std::vector<uint8_t> list(NAMES_LIST_HEADER, 0);
         list[0] = (uint8_t)names.size();
@@ -51,7 +54,7 @@ protected:
         std::memcpy(OSLockObject(handle), list.data(), list.size());
         OSUnlockObject(handle);
         DatabaseHandle db = 0;
-        EXPECT_EQ(QSFDbOpenExtended("rights.qsf", 0, handle, nullptr, &db, nullptr, nullptr), 0);
+        EXPECT_EQ(QSFDbOpenExtended(file, 0, handle, nullptr, &db, nullptr, nullptr), 0);
         OSMemFree(handle);
         return db;
     }
@@ -219,6 +222,40 @@ TEST_F(WriteRights, TheListIsAskedAtEachWriteAndTheWriterIsRecorded)
     EXPECT_EQ(Edit(db, id), CORE_ERR_NO_ACCESS);
     EXPECT_EQ(QSFNoteDelete(db, id, 1), CORE_ERR_NO_ACCESS);
     QSFDbClose(db);
+}
+
+// A copy into a database opened with names writes each note it copies.
+TEST_F(WriteRights, CopiesAreWritesOfEachNote)
+{
+    Document("");
+    Document("");
+    ASSERT_EQ(QSFDbCreate("copy.qsf", 0xFF01, FALSE), 0);
+    DatabaseHandle copy = 0;
+    ASSERT_EQ(QSFDbOpen("copy.qsf", &copy), 0);
+    Grant("Rex Reader", 2, 0, copy);
+    Grant("Ed Editor", 4, 0, copy);
+    QSFDbClose(copy);
+    uint32_t count = 0;
+    auto countCopies = [&count]() {
+        DatabaseHandle db = 0;
+        count = 0;
+        EXPECT_EQ(QSFDbOpen("copy.qsf", &db), 0);
+        QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, [](void* n, NoteId, uint16_t) CORE_API -> CoreStatus {
+            ++*static_cast<uint32_t*>(n);
+            return 0;
+        }, &count);
+        QSFDbClose(db);
+    };
+    for (const char* user : {"Rex Reader", "Ed Editor"}) {
+        SCOPED_TRACE(user);
+        DatabaseHandle target = OpenAs({user}, "copy.qsf");
+        bool editor = user[0] == 'E';
+        EXPECT_EQ(QSFDbCopy(own_, target, nullptr, NOTE_CLASS_DOCUMENT),
+                  editor ? 0 : (CoreStatus)CORE_ERR_NOT_AUTHORIZED_CREATE);
+        QSFDbClose(target);
+        countCopies();
+        EXPECT_EQ(count, editor ? 2u : 0u);
+    }
 }
 
 }  // namespace

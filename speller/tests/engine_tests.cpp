@@ -1367,6 +1367,9 @@ TEST_F(RomanceClitics, SpanishStress) {
         {"sent\xE9monos", RES_FOUND, "", 0, "sentemos drops its s before nos"},
         {"compr\xE9moselo", RES_FOUND, "", 0, "and before se"},
         {"sentemonos", RES_SUGGESTED, "sent\xE9monos", 0x04, ""},
+        {"a\xF1\xE1" "demelo", RES_FOUND, "", 0, "an imperative hunspell-es writes with pronouns"},
+        {"b\xE1jelo", RES_FOUND, "", 0, ""},
+        {"bajelo", RES_SUGGESTED, "b\xE1jelo", 0x04, ""},
     }, 0x80);
 }
 

@@ -1529,8 +1529,9 @@ _SP_FORMS = {}
 
 def spanish_verb_forms(args):
     """Verb forms wspanish lacks that take enclitic pronouns, from hunspell-es,
-    {form: stress class}: the gerunds its rules write with pronouns
-    ("haciéndolo": "haciendo"), the first persons plural whose s its rules
+    {form: stress class}: the gerunds and imperatives its rules write with
+    pronouns ("haciéndolo": "haciendo", "añádemelo": "añade"), the first
+    persons plural whose s its rules
     drop before "nos" and "se" ("sentémonos": "sentemos"), and the forms of
     irregular verbs and the
     imperatives it lists whole with their pronouns ("darme", "dámelo",
@@ -1541,6 +1542,14 @@ def spanish_verb_forms(args):
     forms = {}
     gerund_rules = {}
     for flag, rs in sfx.items():
+        # a flag whose every rule ends in pronouns: imperatives that carry the
+        # accent the pronouns call for ("añádemela": "añade", "bájelo": "baje")
+        cuts = [next((i for i in range(1, len(r[1])) if SP_CHAIN.match(r[1][i:])), None) for r in rs]
+        if None not in cuts:
+            for rule, i in zip(rs, cuts):
+                g = rule[1][:i]
+                if g != sp_plain(g) and re.search('[aeioun]$', sp_plain(g)) and not sp_plain(g).endswith(('ndo', 'mo')):
+                    gerund_rules.setdefault(flag, []).append((rule, g, ''))
         for rule in rs:
             add = rule[1]
             for i in range(len(add) - 1, 0, -1):

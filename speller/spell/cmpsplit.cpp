@@ -503,10 +503,18 @@ int ICcmprmc(const char* word, int start, int len, ICBuff* icb, int depth) {
     CompoundState keep = *st;
     int r = ICcmp(word + start, len - start, icb, depth + 1);
     int lookups = st->lookups;
+    CompoundState inner = *st;
     *st = keep;
     st->lookups = lookups;
     st->rightClass = 0;
     st->rightFlags = 0;
+    // A right part that is a compound itself: its last part, when written as
+    // at a hyphenation point, is the word's for the rebuild ("veevoermais").
+    if (r == RES_FOUND && inner.rightStart && (inner.rightFlags & EF_ALT)) {
+        st->rightStart = static_cast<uint16_t>(start + inner.rightStart);
+        st->rightFlags = EF_ALT;
+        st->rightPos = inner.rightPos;
+    }
     return r == RES_FOUND ? RES_FOUND : RES_NOTFOUND;
 }
 

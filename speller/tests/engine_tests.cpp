@@ -1224,6 +1224,7 @@ TEST_F(Engine, DutchSpellingsAtAHyphenationPoint) {
     struct { const char* word; const char* rebuilt; } compounds[] = {
         {"maistortilla", "ma\xEFstortilla"},
         {"voermais", "voerma\xEFs"},   // the right part, not the name Mais
+        {"veevoermais", "veevoerma\xEFs"},   // the last of three parts
     };
     for (const auto& c : compounds) {
         EXPECT_EQ(RES_SUGGESTED, Verify(c.word)) << c.word;

@@ -187,6 +187,7 @@ private:
     void RunOn(const char* word, int len, bool negated);
     void Enumerate(const char* q, int ql);
     bool Candidate(DicEntry* e);
+    bool Fits(const DicEntry* e, bool cutE, const char* suffix, int sl) const;
     bool Accept(DicEntry* e);
     bool ShortEquivalent(const char* c, int cl) const;
     void Common();
@@ -216,6 +217,28 @@ private:
     char joined_[sizeof ICBuff::cliticSuffix] = {};   // the pronouns behind a Spanish or Italian stem
     int jl_ = 0;
     bool cutE_ = false;   // the candidate in hand is an Italian infinitive joined without its e
+    char tail_[sizeof ICBuff::cliticSuffix] = {};   // pronouns a Spanish or Italian word ends in
+    int tal_ = 0;
+    bool withTail_ = false;   // the candidate in hand is a stem with them
+};
+
+// Puts `suffix` in the clitic suffix's place while a candidate is checked
+// and written out (nothing when it is null).
+class SuffixInPlace {
+public:
+    SuffixInPlace(ICBuff* icb, const char* suffix) : icb_(icb), on_(suffix != nullptr) {
+        if (!on_) return;
+        memcpy(keep_, icb->cliticSuffix, sizeof keep_);
+        CopyBounded(icb->cliticSuffix, sizeof icb->cliticSuffix, suffix);
+    }
+    ~SuffixInPlace() {
+        if (on_) memcpy(icb_->cliticSuffix, keep_, sizeof keep_);
+    }
+
+private:
+    ICBuff* icb_;
+    bool on_;
+    char keep_[sizeof ICBuff::cliticSuffix];
 };
 
 Corrector::Corrector(ICBuff* icb, const char* word)
@@ -238,6 +261,14 @@ Corrector::Corrector(ICBuff* icb, const char* word)
         memcpy(joined_, icb->cliticSuffix, q);
         jl_ = q;
     }
+    // A slip in the stem leaves the pronouns unsplit ("hacrelo"): the
+    // longest the word ends in is tried behind each stem too.
+    if ((lang == 8 || lang == 9) && !q)
+        for (int k = bare_ - 2 < 8 ? bare_ - 2 : 8; k >= 2 && !tal_; --k)
+            if (CliticBits(icb, t_, bare_ - k, bare_)) {
+                memcpy(tail_, t_ + bare_ - k, k);
+                tal_ = k;
+            }
     for (int i = 0; i < tl_ && nat_ < kMaxPairPositions; ++i)
         for (int p = 0; p < pairs_.count && nat_ < kMaxPairPositions; ++p)
             if (FromAt(pairs_, p, t_, tl_, i)) at_[nat_++] = {static_cast<uint8_t>(i), static_cast<uint16_t>(p)};
@@ -490,18 +521,29 @@ bool Corrector::ShortEquivalent(const char* c, int cl) const {
 bool Corrector::Candidate(DicEntry* e) {
     const WorkRec* w = icb_->work;
     if (!InVariety(*e, s_, w->variety)) return false;
+    // An Italian infinitive joins its pronouns without its final e ("farlo").
+    bool infinitive = s_->language == 9 && e->len > 2 && e->word[e->len - 2] == 'r' && e->word[e->len - 1] == 'e';
+    withTail_ = false;
+    cutE_ = infinitive && icb_->cliticSuffix[0];
+    if (Fits(e, cutE_, joined_, jl_)) return true;
+    if (!tal_) return false;
+    cutE_ = infinitive;
+    withTail_ = Fits(e, cutE_, tail_, tal_);
+    return withTail_;
+}
+
+// The pass's test of the entry (less its final e when cutE), with `suffix`
+// joined to it when sl is not 0.
+bool Corrector::Fits(const DicEntry* e, bool cutE, const char* suffix, int sl) const {
     char joined[kMaxWord + 1];
     const char* c = e->word;
-    int cl = e->len;
-    // An Italian infinitive joins its pronouns without its final e ("farlo").
-    cutE_ = s_->language == 9 && icb_->cliticSuffix[0] && cl > 2 && c[cl - 2] == 'r' && c[cl - 1] == 'e';
-    if (cutE_) --cl;
-    if (jl_) {
-        if (cl + jl_ > kMaxWord) return false;
+    int cl = e->len - (cutE ? 1 : 0);
+    if (sl) {
+        if (cl + sl > kMaxWord) return false;
         memcpy(joined, e->word, cl);
-        memcpy(joined + cl, joined_, jl_);
+        memcpy(joined + cl, suffix, sl);
         c = joined;
-        cl += jl_;
+        cl += sl;
     }
     if (abs(cl - tl_) > pass_.cand.D) return false;
     // The word itself, unless the slip was in a "ne" in front of it.
@@ -518,6 +560,7 @@ bool Corrector::Candidate(DicEntry* e) {
 // suggestion area is full.
 bool Corrector::Accept(DicEntry* e) {
     WorkRec* w = icb_->work;
+    SuffixInPlace tail(icb_, withTail_ ? tail_ : nullptr);
     SFclassify(e, att_);
     uint16_t flags = SettleFlags(EntryFlags(*e, s_, w->typedClass), e->cls, s_);
     if (negated_) {

@@ -345,6 +345,24 @@ TEST(SpellerUser, AddedWordsVerify) {
     EXPECT_EQ(0, sp.Add(std::string(65, 'x')));
 }
 
+// A slip in the stem of a Spanish or Italian word with pronouns leaves them
+// unsplit: the corrections try the stems with the pronouns the word ends in,
+// beside the words of the dictionary.
+TEST(SpellerCompoundsAndClitics, CorrectionsOfAStemWithASlip) {
+    struct { int index; const char* typed; const char* want; } cases[] = {
+        {kSpanish, "hacrelo", "hacerlo"},
+        {kItalian, "mangairlo", "mangiarlo"},
+        {kSpanish, "cabalo", "caballo"},   // a word that merely ends like a pronoun
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        std::vector<std::string> got = FirstCalls(sp);
+        EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.want)) << c.typed << ": " << got.size() << (got.empty() ? "" : " " + got[0]);
+    }
+}
+
 // A verb the user added takes the enclitic pronouns; a Spanish word written
 // with an accent Spanish never writes (grave, circumflex) is no verb form.
 TEST(SpellerUser, SpanishUserVerbsTakePronouns) {

@@ -54,9 +54,10 @@ echo "apostrophe after a vowel (veure'l); a soft hyphen between two l stands for
 echo "the Catalan middle dot (il·lusió). Gerunds and irregular verbs take their"
 echo "pronouns as hunspell-es lists them (haciéndolo, dámelo); Portuguese puts them"
 echo "inside the future (dar-te-ei); Italian writes the pronoun of courtesy with its"
-echo "capital (ringraziarLa). A word is corrected with its pronouns: vezlo, verlo."
+echo "capital (ringraziarLa). A word is corrected with its pronouns: vezlo, verlo;"
+echo "hacrelo, hacerlo."
 for lang in "5 Italian:mangiarlo mangiarelo l'abbaino casalo ringraziarLa" \
-            "6 Spanish:comprármelo comprarmelo hacerlo haciéndolo dámelo vezlo" \
+            "6 Spanish:comprármelo comprarmelo hacerlo haciéndolo dámelo añádemelo sentémonos vezlo hacrelo" \
             "12 Portuguese:fazê-lo fazer-o compra-o cidade-me dar-te-ei quer-o" "21 Catalan:fer-ho veure'l l'home fer'l"; do
   index=${lang%% *}; rest=${lang#* }
   echo "  ${rest%%:*}:"

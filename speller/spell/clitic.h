@@ -65,6 +65,10 @@ bool FrenchCapitalLa(const ICBuff* icb, const char* suffix, uint16_t stemBits, b
 // Is word[from..to) typed in capitals?
 bool TypedInCapitals(const ICBuff* icb, const char* word, int from, int to);
 
+// Spanish: the acute accent a stem (small letters) takes when `suffix` is
+// joined to it ("vea" + "lo": "véalo"), written into it.
+void SpanishJoinedAccent(char* stem, int len, uint8_t cliticClass, const char* suffix, ICBuff* icb);
+
 // Puts a corrected form into the suggestion area.
 void Propose(ICBuff* icb, const char* word, uint32_t flags);
 

@@ -362,6 +362,18 @@ int Portuguese(const char* word, int at, uint16_t bits, const StemInfo& st, ICBu
 
 }  // namespace
 
+void SpanishJoinedAccent(char* stem, int len, uint8_t cliticClass, const char* suffix, ICBuff* icb) {
+    const uint32_t* att = icb->settings->att;
+    StemInfo st;
+    StemBits(kSpanish, cliticClass, &st);
+    int pos = len - st.stress;
+    if (!st.stress || pos < 0 || pos >= len || HasAcute(stem, len, att)) return;
+    bool lastSyllable = true;
+    for (int i = pos + 1; i < len; ++i) lastSyllable &= !(Att(att, stem[i]) & AT_VOWEL);
+    uint16_t bits = CliticBits(icb, suffix, 0, static_cast<int>(strlen(suffix)));
+    if (!((bits & 0x02) && lastSyllable)) stem[pos] = Acute(stem[pos]);
+}
+
 bool FrenchAgrees(const char* stem, int len, const char* pronoun) {
     static const char* const kT[] = {"t-il", "t-elle", "t-on", nullptr};
     static const char* const kDT[] = {"il", "elle", "on", nullptr};

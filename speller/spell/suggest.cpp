@@ -604,6 +604,8 @@ bool Corrector::Accept(DicEntry* e) {
     if (typed == 3) SLrecap(word, e->len, 3, w->typedMask, 3, att_);
     if ((w->secVariety & 0x80) && (s_->language == 5 || s_->language == 8)) SFremacc(word, att_, s_->language);
     if (cutE_) word[e->len - 1] = 0;
+    if (s_->language == 8 && icb_->cliticSuffix[0] && e->nattrs >= 3)
+        SpanishJoinedAccent(word, e->len, e->attrs[0], icb_->cliticSuffix, icb_);
     char full[3 * kMaxWord];
     CopyBounded(full, sizeof full, icb_->cliticPrefix, sizeof icb_->cliticPrefix);
     size_t n = strlen(full);

@@ -1140,6 +1140,7 @@ TEST(SpellerCompoundsAndClitics, VerdictsThroughTheInterface) {
 TEST(SpellerCompoundsAndClitics, CorrectionsKeepTheJoinedPronouns) {
     struct { int index; const char* typed; const char* want; } cases[] = {
         {kSpanish, "vezlo", "verlo"},       // a short stem: the word's length counts
+        {kSpanish, "vezlo", "v\xE9" "alo"},  // with the accent the pronoun calls for
         {kSpanish, "casalo", "casarlo"},    // a noun that takes no pronoun
         {kItalian, "leggemelo", "leggermelo"},   // an infinitive joins them without its e
     };

@@ -1024,6 +1024,15 @@ TEST_F(Engine, GermanSeamConsonantsAndSpellingVariants) {
     EXPECT_STREQ("Schifffahrt", icb.replacement);
     EXPECT_EQ(RES_FOUND, Verify("Stallaterne"));
     EXPECT_STREQ("Stalllaterne", icb.replacement);
+    // Left parts whose compounds the older spelling (wogerman) writes so.
+    struct { const char* older; const char* newer; } derived[] = {
+        {"Kontrollampe", "Kontrolllampe"}, {"Programmodul", "Programmmodul"},
+        {"Ballett\xE4nzer", "Ballettt\xE4nzer"},
+    };
+    for (const auto& c : derived) {
+        EXPECT_EQ(RES_FOUND, Verify(c.older)) << c.older;
+        EXPECT_STREQ(c.newer, icb.replacement) << c.older;
+    }
     // Before l or r the three letters were always written: proposed.
     EXPECT_EQ(RES_SUGGESTED, Verify("Schiffracht"));
     EXPECT_STREQ("Schifffracht", icb.suggText);

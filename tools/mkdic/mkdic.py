@@ -1211,6 +1211,25 @@ def word_compounds(entries, links, variety, code=''):
     return (left_filter([], lefts),) + link_sections(links) + (alts,)
 
 
+def old_spelling_seams(args, entries):
+    """Left parts whose compounds the older spelling (wogerman) writes with
+    two equal consonants at the seam where wngerman writes three
+    ("Schiffahrt", Schifffahrt): seam code 1. None ends in s: the older
+    spelling wrote the sharp s there ("Flu\xdfsand")."""
+    new = {e.word for e in entries}
+    codes = {}
+    for w in read_list(os.path.join(args.dict_dir, 'ogerman')):
+        b = usable(w)
+        if b is None or b in new:
+            continue
+        for i in range(1, len(b) - 1):
+            c = b[i]
+            if b[i - 1] == c != b[i + 1] and is_lower(c) and chr(c) not in 'aeiou\xe4\xf6\xfc' and \
+                    b[:i] + bytes([c]) + b[i:] in new:
+                codes[lower(b[:i + 1])] = 1
+    return codes
+
+
 def german_compounds(args, entries):
     """Compound attributes of the German entries and the compound sections
     (filter, links, link flags, seam alternatives). Every noun may stand as a
@@ -1236,7 +1255,7 @@ def german_compounds(args, entries):
             e = Entry(low, bytes([0x80, 0x7C, 0x80 if 0xDF in low else 0xC0]))
             entries.append(e)
             by_low[low] = [e]
-    lefts, alts = mark_left_parts(by_low, derived, GE_LINKS, 0xC0, begins)
+    lefts, alts = mark_left_parts(by_low, derived, GE_LINKS, 0xC0, begins, old_spelling_seams(args, entries))
     by_word = {e.word: e for e in entries}
     authored = []
     for line in open(os.path.join(args.authored, 'ge-compounds.txt'), encoding='utf-8'):

@@ -275,6 +275,35 @@ agent Tally
   script   first.Save True, False
   script   If books < 5 Then Error 1001, "Only " & books & " books"
   script End Sub
+agent Shelve
+  script Sub Initialize
+  script   Dim s As New OmbraSession
+  script   Dim docs As OmbraDocumentCollection, doc As OmbraDocument, pears As OmbraDocument
+  script   Dim counts(1) As Integer, i As Integer
+  script   Set docs = s.CurrentDatabase.AllDocuments
+  script   For i = 1 To docs.Count
+  script     forms = docs.GetNthDocument(i).Form
+  script     If forms(0) = "Book" Then counts(0) = counts(0) + 1 Else counts(1) = counts(1) + 1
+  script   Next
+  script   For i = 1 To docs.Count
+  script     Set doc = docs.GetNthDocument(i)
+  script     subjects = doc.Subject
+  script     If subjects(0) = "On pears" Then
+  script       Set pears = doc
+  script       Exit For
+  script     End If
+  script   Next
+  script   If pears Is Nothing Then Error 1002, "No review of pears"
+  script   Set doc = docs.GetFirstDocument
+  script   Do Until doc Is Nothing
+  script     n = n + 1
+  script     doc.Shelf = "shelf " & n
+  script     doc.Save True, False
+  script     Set doc = docs.GetNextDocument(doc)
+  script   Loop
+  script   pears.Counts = counts(0) & " books, " & counts(1) & " other; pears at " & i & " of " & n
+  script   pears.Save True, False
+  script End Sub
 agent Sort
   script Sub Initialize
   script   Set s = New OmbraSession
@@ -360,6 +389,18 @@ TEST_F(ScriptAgents, ArithmeticAndTypedVariablesCountTheDocuments)
     EXPECT_EQ(ExitCode("Tally"), "4512");
     EXPECT_EQ(ItemTexts("scripts.qsf", "Tally"), (std::vector<std::string>{"2 of 3 (67%)", "", ""}));
     EXPECT_EQ(ItemTexts("scripts.qsf", "Mix"), (std::vector<std::string>{"mostly books", "", ""}));
+}
+
+// Counted loops with an Exit, a loop until Nothing is left and a fixed
+// array of counts in an agent that shelves the documents.
+TEST_F(ScriptAgents, LoopsAndAnArrayShelveTheDocuments)
+{
+    Call(Named("Shelve"), "Run");
+    EXPECT_FALSE(LastError().raised) << LastError().text;
+    EXPECT_EQ(ExitCode("Shelve"), "0");
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Shelf"), (std::vector<std::string>{"shelf 1", "shelf 2", "shelf 3"}));
+    EXPECT_EQ(ItemTexts("scripts.qsf", "Counts"), (std::vector<std::string>{"", "2 books, 1 other; pears at 2 of 3", ""}))
+        << "the search for the review left its loop where it found it";
 }
 
 TEST_F(ScriptAgents, SavedDataOutlivesTheRunAndIsNoDocument)

@@ -150,7 +150,8 @@ public:
         return true;
     }
 
-    // A variable and its members, without operators (a statement's target).
+    // A variable, an element of it and its members, without operators (a
+    // statement's target).
     bool Chain(Expr& e)
     {
         std::string name;
@@ -158,13 +159,16 @@ public:
             return false;
         e.kind = Expr::VARIABLE;
         e.text = Lower(name);
+        if (Adjoined("(")) {
+            e.indexed = true;
+            if (!(Values(e.index) && Take(")")))
+                return false;
+        }
         while (Take(".")) {
             Expr::Step step;
             if (!Name(&step.member))
                 return false;
-            const Token* open = Peek();
-            if (open && open->kind == Token::SYMBOL && open->text == "(" && !open->spaced) {
-                at_++;
+            if (Adjoined("(")) {
                 step.parens = true;
                 if (!Take(")") && !(Values(step.args) && Take(")")))
                     return false;
@@ -177,10 +181,21 @@ public:
 private:
     static bool Keyword(const std::string& name)
     {
-        static const std::set<std::string> kWords = {"and", "or",  "not",  "mod",  "then", "else",   "elseif",
-                                                     "new", "if",  "end",  "loop", "do",   "forall", "in",
-                                                     "as",  "dim", "set",  "let",  "sub",  "error"};
+        static const std::set<std::string> kWords = {
+            "and", "or",  "not", "mod", "then", "else", "elseif", "new",   "if",   "end",  "loop",    "do",
+            "forall", "in", "as", "dim", "set", "let",  "sub",  "error",  "is",  "nothing", "for", "to",
+            "step", "next", "exit", "while", "until"};
         return kWords.count(Lower(name)) != 0;
+    }
+    // Takes the symbol when it follows the previous token without a space
+    // (a(1) indexes, a (1) does not).
+    bool Adjoined(const char* symbol)
+    {
+        const Token* t = Peek();
+        if (!t || t->kind != Token::SYMBOL || t->text != symbol || t->spaced)
+            return false;
+        at_++;
+        return true;
     }
     static Expr Operation(const std::string& op, Expr&& a, Expr* b)
     {
@@ -225,7 +240,7 @@ private:
         e = Operation("not", std::move(operand), nullptr);
         return true;
     }
-    bool Compare(Expr& e) { return Level(e, {"<>", "<=", ">=", "=", "<", ">"}, &Reader::Join); }
+    bool Compare(Expr& e) { return Level(e, {"<>", "<=", ">=", "=", "<", ">", "is"}, &Reader::Join); }
     bool Join(Expr& e) { return Level(e, {"&"}, &Reader::Sum); }
     bool Sum(Expr& e) { return Level(e, {"+", "-"}, &Reader::Modulo); }
     bool Modulo(Expr& e) { return Level(e, {"mod"}, &Reader::Quotient); }
@@ -264,6 +279,11 @@ private:
         if (Take("(")) {
             return Value(e) && Take(")");
         }
+        if (t->kind == Token::NAME && t->lower == "nothing") {
+            e.kind = Expr::NOTHING;
+            at_++;
+            return true;
+        }
         if (t->kind == Token::NAME && (t->lower == "true" || t->lower == "false")) {
             e.kind = Expr::BOOLEAN;
             e.number = t->lower == "true";
@@ -294,6 +314,12 @@ bool ParseSimple(const std::vector<Token>& tokens, size_t begin, size_t end, Sta
         }
         return true;
     }
+    if (r.Take("exit")) {
+        // Exit For / Do / ForAll / Sub; the parser checks the block is open.
+        s.kind = EXIT;
+        s.exits = r.Take("for") ? FOR : r.Take("do") ? DO_LOOP : r.Take("forall") ? FORALL : DIM;
+        return (s.exits != DIM || r.Take("sub")) && r.AtEnd();
+    }
     if (r.Take("dim")) {
         s.kind = DIM;
         do {
@@ -301,12 +327,17 @@ bool ParseSimple(const std::vector<Token>& tokens, size_t begin, size_t end, Sta
             if (!r.Name(&d.name))
                 return false;
             d.name = Lower(d.name);
+            if (r.Take("(")) {
+                d.array = true;
+                if (!r.Value(d.upper) || !r.Take(")"))
+                    return false;
+            }
             if (r.Take("as")) {
                 d.makeNew = r.Take("new");
                 if (!r.Name(&d.type))
                     return false;
                 d.type = Lower(d.type);
-                if (d.makeNew && IsBuiltInType(d.type))
+                if (d.makeNew && (IsBuiltInType(d.type) || d.array))
                     return false;
                 if (d.makeNew && r.Take("(") && !r.Take(")") && !(r.Values(d.args) && r.Take(")")))
                     return false;
@@ -316,10 +347,12 @@ bool ParseSimple(const std::vector<Token>& tokens, size_t begin, size_t end, Sta
         return r.AtEnd();
     }
     if (r.Take("set")) {
-        std::string target;
-        if (!r.Name(&target) || !r.Take("="))
+        Expr target;
+        if (!r.Chain(target) || !target.steps.empty() || !r.Take("="))
             return false;
-        s.target = Lower(target);
+        s.target = target.text;
+        s.index = std::move(target.index);
+        s.indexed = target.indexed;
         if (r.Take("new")) {
             s.kind = SET_NEW;
             if (!r.Name(&s.value.text))
@@ -338,6 +371,8 @@ bool ParseSimple(const std::vector<Token>& tokens, size_t begin, size_t end, Sta
         if (s.chain.steps.empty()) {
             s.kind = ASSIGN;
             s.target = s.chain.text;
+            s.index = std::move(s.chain.index);
+            s.indexed = s.chain.indexed;
         } else {
             s.kind = SET_PROPERTY;
             if (s.chain.steps.back().parens)
@@ -374,7 +409,7 @@ bool ParseCondition(const std::vector<Token>& tokens, size_t begin, size_t then,
     return then < tokens.size() && r.Value(condition) && r.AtEnd();
 }
 
-// The statements of the procedures, with their blocks closed by Loop,
+// The statements of the procedures, with their blocks closed by Loop, Next,
 // ElseIf, Else, End If and End ForAll.
 class Parser {
 public:
@@ -463,8 +498,16 @@ private:
             current_ = nullptr;
             return true;
         }
-        if (Words(t, "loop"))
-            return Close(DO_WHILE);
+        if (t[0].kind == Token::NAME && t[0].lower == "loop")
+            return Loop(t);
+        if (t[0].kind == Token::NAME && t[0].lower == "next") {
+            // Next [counter]: the counter, when named, is the open For's.
+            if (open_.empty() || open_.back().statement->kind != FOR || t.size() > 2 ||
+                (t.size() == 2 && (t[1].kind != Token::NAME || t[1].lower != open_.back().statement->target)))
+                return false;
+            open_.pop_back();
+            return true;
+        }
         if (Words(t, "end", "if"))
             return Close(IF);
         if (Words(t, "end", "forall"))
@@ -488,7 +531,7 @@ private:
         Statement s;
         s.line = lineNo;
         bool opens = false;
-        if (!Block(t, s, &opens))
+        if (!Block(t, s, &opens) || !ExitsOpenBlock(s))
             return false;
         if (s.kind == DIM)
             for (const Declared& d : s.declared)
@@ -500,16 +543,80 @@ private:
             open_.push_back({&body->back(), false});
         return true;
     }
-    // A statement of its own line: Do While, If (a block, or a whole
-    // If ... Then ... [Else ...] on one line), ForAll, or a simple one.
+    // Loop [While|Until <condition>] closes the open Do, which may then have
+    // no condition of its own.
+    bool Loop(const std::vector<Token>& t)
+    {
+        if (open_.empty() || open_.back().statement->kind != DO_LOOP)
+            return false;
+        Statement& loop = *open_.back().statement;
+        Reader r(t, 1, t.size());
+        if (!r.AtEnd()) {
+            if (loop.conditioned)
+                return false;
+            loop.until = r.Take("until");
+            if ((!loop.until && !r.Take("while")) || !r.Value(loop.value) || !r.AtEnd())
+                return false;
+            loop.conditioned = loop.atEnd = true;
+        }
+        open_.pop_back();
+        return true;
+    }
+    // Exit For / Do / ForAll only inside such a block (Exit Sub anywhere),
+    // the one of a one-line If too.
+    bool ExitsOpenBlock(const Statement& s) const
+    {
+        if (s.kind == IF) {
+            for (const Statement::Branch& branch : s.branches)
+                for (const Statement& inner : branch.body)
+                    if (!ExitsOpenBlock(inner))
+                        return false;
+            for (const Statement& inner : s.orElse)
+                if (!ExitsOpenBlock(inner))
+                    return false;
+            return true;
+        }
+        if (s.kind != EXIT || s.exits == DIM)
+            return true;
+        for (const Open& open : open_)
+            if (open.statement->kind == s.exits)
+                return true;
+        return false;
+    }
+    // For <counter> = <start> To <limit> [Step <step>].
+    bool For(const std::vector<Token>& t, Statement& s)
+    {
+        Reader r(t, 1, t.size());
+        if (!r.Name(&s.target) || !r.Take("="))
+            return false;
+        s.target = Lower(s.target);
+        size_t to = FindWord(t, r.Position(), t.size(), "to");
+        size_t step = FindWord(t, to, t.size(), "step");
+        Reader start(t, r.Position(), to), limit(t, to + 1, step), by(t, step + 1, t.size());
+        if (to == t.size() || !start.Value(s.value) || !start.AtEnd() || !limit.Value(s.limit) || !limit.AtEnd())
+            return false;
+        s.stepped = step != t.size();
+        return !s.stepped || (by.Value(s.step) && by.AtEnd());
+    }
+    // A statement of its own line: Do [While|Until], For, If (a block, or a
+    // whole If ... Then ... [Else ...] on one line), ForAll, or a simple one.
     bool Block(const std::vector<Token>& t, Statement& s, bool* opens)
     {
         const Token& first = t[0];
         if (first.kind == Token::NAME && first.lower == "do") {
-            s.kind = DO_WHILE;
+            s.kind = DO_LOOP;
             *opens = true;
             Reader r(t, 1, t.size());
-            return r.Take("while") && r.Value(s.value) && r.AtEnd();
+            if (r.AtEnd())
+                return true;
+            s.conditioned = true;
+            s.until = r.Take("until");
+            return (s.until || r.Take("while")) && r.Value(s.value) && r.AtEnd();
+        }
+        if (first.kind == Token::NAME && first.lower == "for") {
+            s.kind = FOR;
+            *opens = true;
+            return For(t, s);
         }
         if (first.kind == Token::NAME && first.lower == "forall") {
             s.kind = FORALL;

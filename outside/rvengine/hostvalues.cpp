@@ -176,6 +176,8 @@ const char* ErrorText(uint16_t number)
     switch (number) {
     case ERR_OVERFLOW:
         return "Overflow";
+    case ERR_SUBSCRIPT:
+        return "Subscript out of range";
     case ERR_DIVISION_BY_ZERO:
         return "Division by zero";
     case ERR_TYPE_MISMATCH:
@@ -219,6 +221,12 @@ uint16_t Binary(RVEngine* engine, const std::string& op, const RVsValue& a, cons
 {
     if (op == "and" || op == "or")
         return Logical(engine, op, a, &b, result);
+    if (op == "is") {
+        if (RVEBaseType(&a) != RVTYPE_OBJECT || RVEBaseType(&b) != RVTYPE_OBJECT)
+            return ERR_TYPE_MISMATCH;
+        *result = RVEBoolean(a.v.obj.handle == b.v.obj.handle);
+        return 0;
+    }
     if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
         int order = 0;
         if (uint16_t status = Order(engine, a, b, op == "=" || op == "<>", &order))

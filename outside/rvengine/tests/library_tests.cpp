@@ -210,6 +210,55 @@ TEST_F(Library, ExpressionsAndTypedVariablesComputeAsBasicDoes)
     }
 }
 
+// Counted and conditioned loops, Exit, Is / Nothing and fixed arrays: each
+// script ends with the counter's Value at 1 when it took the right path, and
+// then raises 1000 (so an Exit that went on out of the procedure shows).
+TEST_F(Library, LoopsExitsAndArraysRunAsBasicDoes)
+{
+    const char* const bodies[] = {
+        // For: the limit and step are read once, the counter ends past the limit.
+        "n = 0\n For i = 1 To 4\n n = n + i\n Next\n If n = 10 And i = 5 Then c.Value = 1",
+        "n = 0\n For i = 10 To 1 Step -3\n n = n * 100 + i\n Next i\n If n = 10070401 And i = -2 Then c.Value = 1",
+        "For i = 3 To 2\n Error 5\n Next\n If i = 3 Then c.Value = 1",
+        "m = 3\n k = 0\n For i = 1 To m\n m = 10\n k = k + 1\n Next\n If k = 3 Then c.Value = 1",
+        "n = 0\n For x = 0 To 1 Step 0.25\n n = n + 1\n Next\n If n = 5 And x = 1.25 Then c.Value = 1",
+        "Dim i As Integer\n For i = 1 To 2.6\n Next\n If i = 4 Then c.Value = 1",  // the limit as an Integer: 3
+        "For i = 1 To 3\n For j = 1 To 3\n c.Add 1\n Next j\n Next i\n c.Value = c.Value - 8",
+        // Do in its four forms; Loop While runs the body at least once.
+        "Do Until c.Value = 5\n c.Add 1\n Loop\n c.Value = c.Value - 4",
+        "Do\n c.Add 2\n Loop While c.Value < 7\n c.Value = c.Value - 7",
+        "Do\n c.Add 1\n Loop Until c.Value >= 1",
+        "Do While False\n Error 5\n Loop\n Do\n c.Add 1\n Loop Until True",
+        // Exit leaves its own block; an outer block's goes on out.
+        "For i = 1 To 100\n If i = 3 Then Exit For\n Next\n c.Value = i - 2",
+        "Do\n c.Add 1\n If c.Value = 4 Then\n Exit Do\n End If\n Loop\n c.Value = c.Value - 3",
+        "For i = 1 To 3\n Do\n Exit Do\n Loop\n c.Add 1\n Next\n c.Value = c.Value - 2",
+        "Do While True\n For i = 1 To 5\n Exit Do\n Next\n Loop\n If i = 1 Then c.Value = 1",
+        "ForAll v In c.Numbers(3)\n c.Add 1\n If v = 3 Then Exit ForAll\n End ForAll",
+        // Is compares objects; Nothing is no object, and what a Dim of a class starts with.
+        "Dim k As Counter\n If k Is Nothing Then Set k = c\n If k Is c And Not c Is Nothing Then k.Value = 1",
+        "Set d = New Counter\n If Not d Is c And c.Echo(c) Is c Then c.Value = 1",
+        "Set k = c\n Set k = Nothing\n If k Is Nothing Then c.Value = 1",
+        // Fixed arrays: elements 0 to n, the type's initial value, converted as assigned.
+        "Dim a(3) As Integer\n For i = 0 To 3\n a(i) = i * 2.5\n Next\n"
+        " If a(0) = 0 And a(1) = 2 And a(2) = 5 And a(3) = 8 Then c.Value = 1",
+        "Dim s(2) As String\n If s(2) = \"\" Then s(1) = 7\n If s(1) = \"7\" Then c.Value = 1",
+        "n = 1\n Dim a(n + 1)\n a(2) = \"x\"\n t = \"\"\n ForAll e In a\n t = t & \"[\" & e & \"]\"\n End ForAll\n"
+        " If t = \"[][][x]\" Then c.Value = 1",
+        "Dim o(1) As Counter\n Set o(1) = c\n If o(0) Is Nothing Then o(1).Value = 1",
+        "Dim a(1)\n a(0) = c\n a(0).Value = 1",
+        "v = c.Numbers(4)\n If v(0) = 4 And v(3) = 1 Then c.Value = 1",  // an array a library answered
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        std::string script = std::string("Sub Initialize\n Set c = New Counter\n") + body +
+                             "\n If c.Value = 1 Then Error 1000, \"right path\"\nEnd Sub\n";
+        RVEScriptEnd end = {};
+        EXPECT_EQ(RVERunScript(engine_, script.c_str(), "Initialize", &end), RVIERR_ABORT);
+        EXPECT_EQ(end.raised, 1000) << "line " << end.line << " call " << end.call;
+    }
+}
+
 TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
 {
     struct Case {
@@ -265,6 +314,38 @@ TEST_F(Library, AScriptThatFailsNamesItsStatusAndLine)
         {"Sub Initialize\n  If x Then\n  Else\n  ElseIf x Then\n  End If\nEnd Sub", RVIERR_SYNTAX, 4, 0, 0},
         {"Sub Initialize\n  If x Then Else y = 1\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
         {"Sub Initialize\n  If x Then Do While x\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        // Loops and Exits that do not close or have no block to leave.
+        {"Sub Initialize\n  For i = 1 To 2\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  For i = 1 To 2\n  Next j\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  For i = 1\n  Next\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  For i = 1 To 2 Step\n  Next\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Next\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Do While x\n  Loop Until x\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Do Whilst x\n  Loop\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Do\n  Loop Until\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Exit For\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  For i = 1 To 2\n  If i Then Exit Do\n  Next\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Do\n  Exit Loop\n  Loop\nEnd Sub", RVIERR_SYNTAX, 3, 0, 0},
+        {"Sub Initialize\n  Dim a(2) As New Counter\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  Dim a(\nEnd Sub", RVIERR_SYNTAX, 2, 0, 0},
+        {"Sub Initialize\n  For i = 1 To 3\n  If i = 2 Then Exit Sub\n  Next\n  Error 5\nEnd Sub", 0, 0, 0, 0},
+        // Loops that never end stop; a For over what is no number is a mismatch.
+        {"Sub Initialize\n  Do\n  Loop\nEnd Sub", RVIERR_ABORT, 2, 0, 0},
+        {"Sub Initialize\n  For i = 1 To 2 Step 0\n  Next\nEnd Sub", RVIERR_ABORT, 2, 0, 0},
+        {"Sub Initialize\n  For i = 1 To \"z\"\n  Next\nEnd Sub", RVIERR_ABORT, 2, 0, 13},
+        {"Sub Initialize\n  Set c = New Counter\n  Do Until c.Subtract(1)\n  Loop\nEnd Sub", RVIERR_ABORT, 3,
+         RVE_ERR_NOMEMBER, 0},
+        // Is takes objects only; indexes stay within the array.
+        {"Sub Initialize\n  If 1 Is Nothing Then x = 1\nEnd Sub", RVIERR_ABORT, 2, 0, 13},
+        {"Sub Initialize\n  Dim a(2)\n  a(3) = 1\nEnd Sub", RVIERR_ABORT, 3, 0, 9},
+        {"Sub Initialize\n  Dim a(2)\n  x = a(-1)\nEnd Sub", RVIERR_ABORT, 3, 0, 9},
+        {"Sub Initialize\n  Dim a(2)\n  x = a(1, 1)\nEnd Sub", RVIERR_ABORT, 3, 0, 9},
+        {"Sub Initialize\n  Dim a(2)\n  x = a(\"two\")\nEnd Sub", RVIERR_ABORT, 3, 0, 13},
+        {"Sub Initialize\n  Dim a(-1)\nEnd Sub", RVIERR_ABORT, 2, 0, 9},
+        {"Sub Initialize\n  Dim a(2)\n  a = 1\nEnd Sub", RVIERR_ABORT, 3, 0, 13},
+        {"Sub Initialize\n  x = 1\n  y = x(0)\nEnd Sub", RVIERR_ABORT, 3, 0, 13},
+        {"Sub Initialize\n  x(0) = 1\nEnd Sub", RVIERR_ABORT, 2, 0, 13},
+        {"Sub Initialize\n  Set c = New Counter\n  v = c.Numbers(2)\n  y = v(2)\nEnd Sub", RVIERR_ABORT, 4, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

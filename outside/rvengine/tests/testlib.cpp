@@ -14,7 +14,7 @@ const GUID kCounterId = RV_CLASS_GUID(0x19, 1);
 const GUID kNull = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const GUID* const kClassIds[] = {&kNull, &kCounterId};
 
-enum : uint32_t { ID_NEW = 1, ID_VALUE = 2, ID_LABEL = 3, ID_ADD = 4, ID_ECHO = 5, ID_FAIL = 6, ID_FIRE = 7 };
+enum : uint32_t { ID_NEW = 1, ID_VALUE = 2, ID_LABEL = 3, ID_ADD = 4, ID_ECHO = 5, ID_FAIL = 6, ID_FIRE = 7, ID_NUMBERS = 8 };
 const uint32_t kEventChanged = 5;
 const uint32_t kBoundBase = 9000;
 
@@ -28,13 +28,15 @@ struct Counter {
 const uint32_t kSigNew[] = {RVDECL_OBJECT_OF(1), RVDECL_SELF, RVDECL_PARAM | RVDECL_STRING_PARAM | RVDECL_STRING | RVDECL_OPTIONAL};
 const uint32_t kSigAdd[] = {RVDECL_LONG, RVDECL_SELF, RVDECL_PARAM | RVDECL_INTEGER};
 const uint32_t kSigEcho[] = {RVDECL_VARIANT, RVDECL_SELF, RVDECL_PARAM | RVDECL_VARIANT};
+const uint32_t kSigNumbers[] = {RVDECL_VARIANT, RVDECL_SELF, RVDECL_PARAM | RVDECL_INTEGER};
 const uint32_t kSigNone[] = {RVDECL_NONE, RVDECL_SELF};
 const tag_AdtPropDescr kProps[] = {{"Value", ID_VALUE, RVDECL_LONG, 0}, {"Label", ID_LABEL, RVDECL_STRING, RVPROP_READONLY}};
 const tag_AdtMethodDescr kMethods[] = {{"New", ID_NEW, kSigNew, 0, RV_METHOD_KIND(RVMETHOD_CONSTRUCTOR, 2), 0},
                                        {"Add", ID_ADD, kSigAdd, 0, RV_METHOD_KIND(0, 2), 0},
                                        {"Echo", ID_ECHO, kSigEcho, 0, RV_METHOD_KIND(0, 2), 0},
                                        {"Fail", ID_FAIL, kSigNone, 0, RV_METHOD_KIND(0, 1), 0},
-                                       {"Fire", ID_FIRE, kSigNone, 0, RV_METHOD_KIND(0, 1), 0}};
+                                       {"Fire", ID_FIRE, kSigNone, 0, RV_METHOD_KIND(0, 1), 0},
+                                       {"Numbers", ID_NUMBERS, kSigNumbers, 0, RV_METHOD_KIND(0, 2), 0}};
 const tag_AdtEventDescr kEvents[] = {{"Changed", kEventChanged, {0}}};
 
 template <typename Slot, typename... Args>
@@ -57,7 +59,7 @@ int32_t __stdcall MsgProc(uint32_t message, uintptr_t arg1, uintptr_t arg2)
     desc.v2.flags = RVCLASS_BINDS_MEMBERS;
     desc.v2.propCount = 2;
     desc.v2.props = kProps;
-    desc.v2.methodCount = 5;
+    desc.v2.methodCount = 6;
     desc.v2.methods = kMethods;
     desc.v2.eventCount = 1;
     desc.v2.events = kEvents;
@@ -149,6 +151,18 @@ extern "C" uint16_t __stdcall CounterControl(RVsApiInstance* instance, uint32_t 
         case ID_FAIL:
             Service(instance, &RVsApiServicesOps::RaiseError, 0u, (uint16_t)77, "failed on purpose", 0u);
             return 0;
+        case ID_NUMBERS: {
+            // An array of Longs counting down from the argument to 1.
+            int16_t count = values[1].v.i;
+            RVsArrayDesc array = {RVDECL_LONG, 1, 0, (uint16_t)(count - 1)};
+            RVsArray made = nullptr;
+            if (count < 1 || Service(instance, &RVsApiServicesOps::ArrayCreate, static_cast<const RVsArrayDesc*>(&array),
+                                     static_cast<const GUID* const*>(kClassIds), &made))
+                return RVSTATUS_NO_MEMBER;
+            for (int16_t i = 0; i < count; i++)
+                static_cast<int32_t*>(made->elements)[i] = count - i;
+            return Service(instance, &RVsApiServicesOps::ArrayAssign, &made, &values[0], 0u);
+        }
         case ID_FIRE:
             return Service(instance, &RVsApiServicesOps::RaiseEvent, static_cast<void*>(counter), kEventChanged, 0u, 0u);
         default:

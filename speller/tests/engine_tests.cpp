@@ -868,6 +868,23 @@ TEST_F(Suggestions, AShortFirstListTakesTheNextPassesWords) {
     }
 }
 
+// German spellings hunspell-de-de's replacement lines name that take more than
+// one edit ("f" for "ph", "k" for "ch") are pairs: the first call has the word.
+TEST_F(Suggestions, GermanReplacementsOfTwoLettersAreOneSlip) {
+    struct {
+        const char* typed;
+        const char* wanted;   // among the first five
+    } cases[] = {
+        {"Alfabet", "Alphabet"}, {"Fysik", "Physik"}, {"Karakter", "Charakter"}, {"Orkester", "Orchester"},
+    };
+    ASSERT_TRUE(Open(DicDir(), 0x80, "ge", 6));
+    for (const auto& c : cases) {
+        std::vector<std::string> got = Correct(c.typed);
+        if (got.size() > 5) got.resize(5);
+        EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.wanted)) << c.typed;
+    }
+}
+
 // Ranking reorders the suggestions after each pass; the words later passes
 // add must not land on the text of earlier ones. Every list, to the last
 // call, holds distinct words of the dictionary.

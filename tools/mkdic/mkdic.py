@@ -578,11 +578,26 @@ def without_pairs(p):
     return p[:5] + (0,) + p[6:10] + (0,) + p[11:]
 
 
+def one_edit(a, b):
+    """Does one letter changed, put in or left out turn a into b?"""
+    if len(a) == len(b):
+        return sum(x != y for x, y in zip(a, b)) == 1
+    short, long_ = sorted((a, b), key=len)
+    return len(long_) == len(short) + 1 and any(long_[:i] + long_[i + 1:] == short for i in range(len(long_)))
+
+
 def correction_sections(args, code, entries):
     """(quadgram table, pair table, list of common corrections, pass table)."""
     pairs = read_pairs(os.path.join(args.authored, code + '-pairs.txt'))
     common = read_pairs(os.path.join(args.authored, code + '-common.txt'))
     passes = LANG_PASSES.get(code, PASSES)
+    if code == 'ge':
+        # The REP lines of hunspell-de-de that take more than one edit ("ph"
+        # for "f", "ch" for "k": "Alfabet", "Karakter"); the others ("ie" for
+        # "i", "t" for "d") are slips the candidate test allows anyway, and as
+        # pairs would only be tried again at every letter.
+        more_pairs, _ = hunspell_corrections(args, 'de_DE', entries)
+        pairs = list(dict.fromkeys(pairs + [p for p in more_pairs if not one_edit(*p)]))
     if code == 'cz':
         more_pairs, more_common = hunspell_corrections(args, 'cs_CZ', entries)
         pairs, common = pairs + more_pairs, common + more_common

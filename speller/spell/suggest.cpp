@@ -176,7 +176,7 @@ public:
 private:
     template <class F> void WalkQuadgrams(F f) const;
     bool Collect(const char* q, int ql);
-    bool Fits(const Shape& s, const char* q, int ql) const;
+    bool FitsShape(const Shape& s, const char* q, int ql) const;
     bool KindOne(const char* q, int ql) const;
     bool KindPrefix(const char* q, int ql, Walk* walk) const;
     bool PairExplains(const char* q, int ql) const;
@@ -327,7 +327,7 @@ bool Corrector::Collect(const char* q, int ql) {
 // Letter k of the typed word, 0 past its end.
 #define T(k) ((k) < tl_ ? t_[k] : '\0')
 
-bool Corrector::Fits(const Shape& s, const char* q, int ql) const {
+bool Corrector::FitsShape(const Shape& s, const char* q, int ql) const {
     int n = ql >= 4 ? 4 : s.upto ? s.upto : ql;
     for (int k = 0; k < n; ++k) {
         if (s.at[k] < 0) continue;
@@ -350,7 +350,7 @@ bool Corrector::KindOne(const char* q, int ql) const {
         return false;
     for (const auto& shape : kShapes) {
         if (shape.at[0] == 1 && shape.at[1] == 2 && T(2) != T(0)) continue;
-        if (Fits(shape, q, ql)) return true;
+        if (FitsShape(shape, q, ql)) return true;
     }
     return false;
 }
@@ -377,7 +377,7 @@ bool Corrector::KindPrefix(const char* q, int ql, Walk* walk) const {
     // without its fourth), the first letter dropped.
     static const Shape kShapes[] = {{{-1, 0, 1, 2}, 4}, {{-1, 1, 2, 3}, 3}, {{1, 2, 3, 4}, 4}};
     for (const auto& shape : kShapes)
-        if (Fits(shape, q, ql)) return true;
+        if (FitsShape(shape, q, ql)) return true;
     if (ql > 1 && q[1] != T(0) && q[1] != T(1) && q[1] != T(2)) *walk = W_SKIP_TWO;
     return false;
 }

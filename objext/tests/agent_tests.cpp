@@ -554,6 +554,53 @@ TEST_F(ServerAgents, WriteAsTheirOwnersEachWriteChecked)
 
 // The server document's lists as users write them: "*" takes in everyone,
 // "*/Org" every name below that part, in either form of the name.
+// A document with Readers items is read by an agent only when they (or its
+// Authors items) name the owner or one of the owner's groups: in the
+// database's documents, a search and a view alike.
+TEST_F(ServerAgents, ReadOnlyWhatTheirOwnersMayRead)
+{
+    std::string readers = "title Readers\nacl -Default- | 3\nacl Ursula Un/Sales | 4\nacl Rhea Reader/Sales | 2\n"
+                          "document\n  Subject = \"Open\"\n"
+                          "document\n  Subject = \"Rhea's\"\n  readers DocReaders = \"Rhea Reader/Sales\"\n"
+                          "document\n  Subject = \"Runners'\"\n  readers DocReaders = \"Agent Runners\" : \"Nobody\"\n"
+                          "document\n  Subject = \"Anna's\"\n  readers DocReaders = \"Anna Berg/Sales\"\n"
+                          "  authors DocAuthors = \"Ursula Un/Sales\"\n"
+                          "view All\n  select @All\n  column Subject | Subject | sorted\n";
+    for (const char* owner : {"Rhea Reader/Sales", "Gus Group/Sales", "Ursula Un/Sales"})
+        readers += std::string("agent ") + owner + "\n  $Owner = \"" + owner + "\"\n" +
+                   "  script Sub Initialize\n"
+                   "  script   Set s = New OmbraSession\n"
+                   "  script   Set db = s.CurrentDatabase\n"
+                   "  script   Set view = db.GetView(\"All\")\n"
+                   "  script   Set doc = view.GetFirstDocument\n"
+                   "  script   Do Until doc Is Nothing\n"
+                   "  script     subjects = doc.Subject\n"
+                   "  script     seen = seen & subjects(0) & \";\"\n"
+                   "  script     Set doc = view.GetNextDocument(doc)\n"
+                   "  script   Loop\n"
+                   "  script   found = db.Search(\"@All\", Nothing, 0).Count\n"
+                   "  script   s.SetEnvironmentVar \"Seen\", db.AllDocuments.Count & \" \" & found & \" \" & seen\n"
+                   "  script End Sub\n";
+    Open("readers.qsf", readers.c_str());
+    const struct {
+        const char* owner;
+        const char* seen;  // documents, found, the view's subjects
+    } cases[] = {
+        {"Rhea Reader/Sales", "2 2 Open;Rhea's;"},    // named
+        {"Gus Group/Sales", "2 2 Open;Runners';"},    // through a group
+        {"Ursula Un/Sales", "2 2 Anna's;Open;"},      // an author, not a reader
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        SetEnvironment("Seen", "");
+        Call(Named(c.owner), "Run");
+        EXPECT_FALSE(LastError().raised) << LastError().text;
+        char seen[256] = "";
+        OSGetEnvironmentString("Seen", seen, sizeof seen);
+        EXPECT_STREQ(seen, c.seen);
+    }
+}
+
 TEST_F(ServerAgents, ListsTakeWildcards)
 {
     const struct {

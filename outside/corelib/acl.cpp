@@ -182,10 +182,13 @@ NoteId AclNoteId(DatabaseHandle db)
 // user's own entry decides; the groups only when it has none (the best of
 // them); else the default entry; else no access. A list without entries
 // leaves every user manager (as a new database has it).
-void NamesEntry(List& list, const std::vector<std::string>& names, uint16_t* level, uint16_t* flags)
+void NamesEntry(List& list, const std::vector<std::string>& names, uint16_t* level, uint16_t* flags,
+                const Entry** found = nullptr)
 {
     *level = ACL_LEVEL_MANAGER;
     *flags = 0;
+    if (found)
+        *found = nullptr;
     if (list.entries.empty())
         return;
     const Entry* entry = Find(list, names[0].c_str());
@@ -200,6 +203,8 @@ void NamesEntry(List& list, const std::vector<std::string>& names, uint16_t* lev
         entry = Find(list, ACL_DEFAULT_NAME);
     *level = entry ? entry->level : (uint16_t)ACL_LEVEL_NOACCESS;
     *flags = entry ? entry->flags : 0;
+    if (found)
+        *found = entry;
 }
 
 }  // namespace
@@ -465,7 +470,8 @@ CoreStatus CORE_API QSFDbCopyTemplateACL(DatabaseHandle source, DatabaseHandle t
 
 namespace core {
 
-CoreStatus NamesAccess(DatabaseHandle db, const std::vector<std::string>& names, uint16_t* level, uint16_t* flags)
+CoreStatus NamesAccess(DatabaseHandle db, const std::vector<std::string>& names, uint16_t* level, uint16_t* flags,
+                       std::vector<std::string>* roles)
 {
     if (names.empty())
         return CORE_ERR_BADARG;
@@ -475,9 +481,15 @@ CoreStatus NamesAccess(DatabaseHandle db, const std::vector<std::string>& names,
     List list;
     CoreStatus status = Parse(acl, &list);
     OSMemFree(acl);
-    if (!status)
-        NamesEntry(list, names, level, flags);
-    return status;
+    if (status)
+        return status;
+    const Entry* entry = nullptr;
+    NamesEntry(list, names, level, flags, &entry);
+    if (roles && entry)
+        for (uint16_t slot = 0; slot < ACL_ROLE_SLOTS; slot++)
+            if (((entry->roles.bits[slot / 8] >> (slot % 8)) & 1) && list.roleNames[slot][0])
+                roles->push_back(std::string("[") + list.roleNames[slot] + "]");
+    return 0;
 }
 
 }  // namespace core

@@ -227,10 +227,12 @@ CoreStatus CORE_API QSFDbFileSize(DatabaseHandle handle, uint32_t* size)
 CoreStatus CORE_API QSFDbCopy(DatabaseHandle source, DatabaseHandle target, const TIMEDATE* since, uint16_t classMask)
 {
     std::vector<core::StoredNote> copied;
+    core::NoteReaders readers = core::HandleReaders(source, classMask);
     CoreStatus status = WithImage(source, [&](DbLock& lock) {
         for (const auto& entry : lock.image().notes) {
             const core::StoredNote& note = entry.second;
-            if ((note.noteClass & classMask) && (!since || TimeDateCollate(&note.modified, since) > 0))
+            if ((note.noteClass & classMask) && (!since || TimeDateCollate(&note.modified, since) > 0) &&
+                core::MayRead(readers, note))
                 copied.push_back(note);
         }
         return CoreStatus(0);
@@ -278,10 +280,12 @@ CoreStatus CORE_API QSFDbScanNotes(DatabaseHandle handle, uint16_t classMask, co
     if (!found)
         return CORE_ERR_BADARG;
     std::vector<std::pair<NoteId, uint16_t>> notes;
+    core::NoteReaders readers = core::HandleReaders(handle, classMask);
     CoreStatus status = WithImage(handle, [&](DbLock& lock) {
         for (const auto& entry : lock.image().notes) {
             const core::StoredNote& note = entry.second;
-            if ((note.noteClass & classMask) && (!since || TimeDateCollate(&note.modified, since) > 0))
+            if ((note.noteClass & classMask) && (!since || TimeDateCollate(&note.modified, since) > 0) &&
+                core::MayRead(readers, note))
                 notes.emplace_back(note.id, note.noteClass);
         }
         return CoreStatus(0);

@@ -165,6 +165,21 @@ bool StoredFolder(const StoredNote& note);
 // The same for the database's own information (its title).
 CoreStatus CheckDesignWrite(DatabaseHandle db);
 
+// Who may read the documents with Readers items (readrights.cpp): the
+// handle's names and the roles ("[Role]") the access list gives them;
+// `everyone` for a handle of the ID's own, which reads every note, and for
+// notes of classes (`classMask`) other than documents: the access list is
+// read through them.
+struct NoteReaders {
+    bool everyone = true;
+    std::vector<std::string> names, roles;
+};
+NoteReaders HandleReaders(DatabaseHandle db, uint16_t classMask);
+// Whether those names read the stored note: a note other than a document,
+// or without Readers entries, is read by all; else by those its Readers or
+// Authors items name.
+bool MayRead(const NoteReaders& readers, const StoredNote& note);
+
 // The replica id of an open database. It never changes for a database file,
 // so the image already read serves without the file's lock; the first call
 // reads it under the lock. CORE_ERR_BAD_DBHANDLE.

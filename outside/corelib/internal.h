@@ -106,9 +106,10 @@ std::vector<std::string> TextItemEntries(NoteHandle note, const char* name);
 // The names of a names list (UAFGetAccessGroups), the user's first.
 std::vector<std::string> NamesListEntries(MemHandle names);
 // The access level and the access flags (ACL_FLAG_) the database's list
-// gives a names list, the user's name first (as ACLLookupNamesAccess).
+// gives a names list, the user's name first (as ACLLookupNamesAccess), and
+// when asked the roles of that entry ("[Role]").
 CoreStatus NamesAccess(DatabaseHandle db, const std::vector<std::string>& names, uint16_t* level,
-                       uint16_t* flags);
+                       uint16_t* flags, std::vector<std::string>* roles = nullptr);
 // The first address book of `server` (null: this machine), opened; 0 when
 // there is none or it does not open.
 DatabaseHandle OpenFirstBook(const char* server);

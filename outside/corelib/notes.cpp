@@ -444,6 +444,8 @@ CoreStatus CORE_API QSFNoteOpen(DatabaseHandle db, NoteId id, uint16_t, NoteHand
             return CORE_ERR_NOTE_MISSING;
         stored = it->second;
     }
+    if (!core::MayRead(core::HandleReaders(db, stored.noteClass), stored))
+        return CORE_ERR_NOT_AUTHORIZED_READ;
     std::unique_ptr<OpenNote> note(new OpenNote);
     OpenNote* open = note.get();
     open->db = db;

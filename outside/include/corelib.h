@@ -1322,12 +1322,17 @@ enum {
  * (without ACL_FLAG_NOCREATE_FOLDER), documents put in them by editors up;
  * the access list is written by managers, other design notes and the
  * database's information by designers up. A level without the right gives
- * one of these (no access at all: CORE_ERR_NO_ACCESS). */
+ * one of these (no access at all: CORE_ERR_NO_ACCESS). A document with
+ * entries in its Readers items (ITEM_READERS) is read through such a handle
+ * (opened, scanned, searched, in views) only by the names those items or its
+ * Authors items give, directly, through a group or as a role ("[Role]") of
+ * the access list; opening it otherwise gives CORE_ERR_NOT_AUTHORIZED_READ. */
 enum {
     CORE_ERR_NOT_AUTHORIZED_CREATE = 4430, /* "You are not authorized to create documents in this database" */
     CORE_ERR_NOT_AUTHORIZED_EDIT = 4431,   /* "You are not authorized to edit this document" */
     CORE_ERR_NOT_AUTHORIZED_DELETE = 4432, /* "You are not authorized to delete this document" */
-    CORE_ERR_NOT_AUTHORIZED_DESIGN = 4433  /* "You are not authorized to change the design of this database" */
+    CORE_ERR_NOT_AUTHORIZED_DESIGN = 4433, /* "You are not authorized to change the design of this database" */
+    CORE_ERR_NOT_AUTHORIZED_READ = 4434    /* "You are not authorized to read this document" */
 };
 /* What ACLUpdateEntry changes. */
 enum { ACL_UPDATE_NAME = 1, ACL_UPDATE_LEVEL = 2, ACL_UPDATE_ROLES = 4, ACL_UPDATE_FLAGS = 8 };

@@ -162,6 +162,11 @@ public:
             columns_.push_back(c);
             return true;
         }
+        uint16_t flags = ITEM_SUMMARY;
+        if (word == "readers" || word == "authors") {
+            flags |= ITEM_NAMES | (word == "readers" ? ITEM_READERS : ITEM_READWRITERS);
+            line = rest;
+        }
         size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0)
             return Fail(error, raw);
@@ -171,7 +176,8 @@ public:
             return Fail(error, raw);
         uint16_t type;
         std::memcpy(&type, value.data(), 2);
-        return Append(name.c_str(), type, std::vector<uint8_t>(value.begin() + 2, value.end())) || Fail(error, raw);
+        return Append(name.c_str(), type, std::vector<uint8_t>(value.begin() + 2, value.end()), flags) ||
+               Fail(error, raw);
     }
 
     bool Finish(std::string* error) { return End() || Fail(error, "(end of a note)"); }
@@ -219,9 +225,9 @@ private:
         return true;
     }
 
-    bool Append(const char* name, uint16_t type, const std::vector<uint8_t>& value)
+    bool Append(const char* name, uint16_t type, const std::vector<uint8_t>& value, uint16_t flags = ITEM_SUMMARY)
     {
-        return QSFItemAppend(note_, ITEM_SUMMARY, name, (uint16_t)std::strlen(name), type, value.data(),
+        return QSFItemAppend(note_, flags, name, (uint16_t)std::strlen(name), type, value.data(),
                              (uint32_t)value.size()) == 0;
     }
 

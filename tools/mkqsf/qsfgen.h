@@ -8,6 +8,8 @@
 //   <Item> = <formula>                 an item of the current note: the value
 //                                      of a formula of constants, e.g. "a" : "b",
 //                                      12, [2026-12-01]
+//   readers <Item> = <formula>         a Readers item (names who may read the
+//   authors <Item> = <formula>         document) or an Authors item
 //   select <formula>                   a view's selection ("$FORMULA") or an
 //                                      agent's document selection
 //   action <formula>                   an agent's formula action

@@ -1,10 +1,12 @@
-// Writes through a handle opened with a names list: each is what the access
-// list lets those names do, asked at the write; a handle of the ID's own
-// writes unchecked.
+// Writes and reads through a handle opened with a names list: each write is
+// what the access list lets those names do, asked at the write; documents
+// with Readers items are read only by those they name. A handle of the ID's
+// own writes and reads unchecked.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +257,102 @@ TEST_F(WriteRights, CopiesAreWritesOfEachNote)
         QSFDbClose(target);
         countCopies();
         EXPECT_EQ(count, editor ? 2u : 0u);
+    }
+}
+
+// Each handle reads the documents whose Readers items name it (the user, a
+// group of its list, a role of its access-list entry) or whose Authors items
+// do, and those without Readers entries; opened, scanned, searched or copied.
+TEST_F(WriteRights, DocumentsWithReadersAreReadByThoseTheyName)
+{
+    MemHandle acl = 0;
+    ASSERT_EQ(QSFDbReadACL(own_, &acl), 0);
+    ACL_PRIVILEGES auditor = {};
+    auditor.bits[0] = 1 << 3;
+    ASSERT_EQ(ACLSetPrivName(acl, 3, "Auditors"), 0);
+    ASSERT_EQ(ACLAddEntry(acl, "Rita Role", ACL_LEVEL_READER, &auditor, 0), 0);
+    ASSERT_EQ(QSFDbStoreACL(own_, acl, 0, 0), 0);
+    OSMemFree(acl);
+    Grant("Rex Reader", ACL_LEVEL_READER);
+    Grant("Gil Group", ACL_LEVEL_READER);
+    Grant("Ann Author/Sales", ACL_LEVEL_AUTHOR);
+    Grant("Mia Manager", ACL_LEVEL_MANAGER);
+    // The documents: Readers entries, then Authors entries ("" for none).
+    const struct {
+        std::vector<std::string> readers;
+        const char* authors;
+    } documents[] = {
+        {{}, ""},
+        {{"CN=Rex Reader"}, ""},
+        {{"Sales Team", "Nobody Else"}, ""},
+        {{"[Auditors]"}, ""},
+        {{"Nobody Else"}, "Ann Author/Sales"},
+        {{""}, ""},  // an empty Readers item limits no one
+    };
+    std::vector<NoteId> ids;
+    for (const auto& d : documents) {
+        NoteId id = Document(d.authors);
+        NoteHandle note = 0;
+        ASSERT_EQ(QSFNoteOpen(own_, id, 0, &note), 0);
+        for (const std::string& reader : d.readers)
+            QSFItemAppend(note, ITEM_SUMMARY | ITEM_NAMES | ITEM_READERS, "DocReaders", 10, OMBRA_TYPE_TEXT,
+                          reader.c_str(), (uint32_t)reader.size());
+        ASSERT_EQ(QSFNoteUpdate(note, 0), 0);
+        QSFNoteClose(note);
+        ids.push_back(id);
+    }
+    const struct {
+        std::vector<std::string> names;  // none: the ID's own handle
+        std::vector<size_t> read;        // the documents read
+    } cases[] = {
+        {{}, {0, 1, 2, 3, 4, 5}},
+        {{"Rex Reader"}, {0, 1, 5}},
+        {{"Gil Group", "Sales Team"}, {0, 2, 5}},
+        {{"Rita Role"}, {0, 3, 5}},
+        {{"Ann Author/Sales"}, {0, 4, 5}},
+        {{"Mia Manager"}, {0, 5}},  // managing the database reads no more
+    };
+    auto collect = [](void* found, NoteId id, uint16_t) CORE_API -> CoreStatus {
+        static_cast<std::vector<NoteId>*>(found)->push_back(id);
+        return 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.empty() ? std::string("own handle") : c.names[0]);
+        DatabaseHandle db = c.names.empty() ? own_ : OpenAs(c.names);
+        std::vector<NoteId> expected;
+        for (size_t i : c.read)
+            expected.push_back(ids[i]);
+        for (size_t i = 0; i < ids.size(); i++) {
+            NoteHandle note = 0;
+            bool reads = std::find(c.read.begin(), c.read.end(), i) != c.read.end();
+            EXPECT_EQ(QSFNoteOpen(db, ids[i], 0, &note), reads ? 0 : (CoreStatus)CORE_ERR_NOT_AUTHORIZED_READ)
+                << "document " << i;
+            if (note)
+                QSFNoteClose(note);
+        }
+        std::vector<NoteId> scanned, searched;
+        EXPECT_EQ(QSFDbScanNotes(db, NOTE_CLASS_DOCUMENT, nullptr, collect, &scanned), 0);
+        EXPECT_EQ(scanned, expected);
+        EXPECT_EQ(QSFSearch(db, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, nullptr,
+                            [](void* found, const SEARCH_MATCH* match, const void*) CORE_API -> CoreStatus {
+                                static_cast<std::vector<NoteId>*>(found)->push_back(match->id);
+                                return 0;
+                            },
+                            &searched, nullptr),
+                  0);
+        EXPECT_EQ(searched, expected);
+        // A copy takes what the source handle reads.
+        QSFDbDelete("read.qsf");
+        ASSERT_EQ(QSFDbCreate("read.qsf", 0xFF01, FALSE), 0);
+        DatabaseHandle copy = 0;
+        ASSERT_EQ(QSFDbOpen("read.qsf", &copy), 0);
+        EXPECT_EQ(QSFDbCopy(db, copy, nullptr, NOTE_CLASS_DOCUMENT), 0);
+        std::vector<NoteId> copied;
+        QSFDbScanNotes(copy, NOTE_CLASS_DOCUMENT, nullptr, collect, &copied);
+        EXPECT_EQ(copied.size(), expected.size());
+        QSFDbClose(copy);
+        if (db != own_)
+            QSFDbClose(db);
     }
 }
 

@@ -2,7 +2,8 @@
 // A script's searches over a demo library made from a readable description:
 // a formula search, a full-text search, a categorised view walked with its
 // column values, and agents (a formula's and scripts') run over the
-// documents they select; then, served, agents that write as their owners.
+// documents they select; then, served, agents that write and read as their
+// owners.
 #include <windows.h>
 
 #include <cstdio>
@@ -111,6 +112,26 @@ std::string StampAgent(const char* name, const char* owner)
            "  script   Set doc = s.CurrentDatabase.AllDocuments.GetFirstDocument\n"
            "  script   doc.StampedBy = s.UserName\n  script   doc.Save True, False\n  script End Sub\n";
 }
+
+// An agent whose script counts the books and other documents its owner may
+// read (a memo for Ed's eyes only is among them) and leaves the counts in
+// the environment variable Seen.
+std::string CountAgent(const char* name, const char* owner)
+{
+    return std::string("agent ") + name + "\n  $Owner = \"" + owner + "\"\n" +
+           "  script Sub Initialize\n"
+           "  script   Dim s As New OmbraSession\n"
+           "  script   Dim docs As OmbraDocumentCollection, counts(1) As Integer\n"
+           "  script   Set docs = s.CurrentDatabase.AllDocuments\n"
+           "  script   For i = 1 To docs.Count\n"
+           "  script     forms = docs.GetNthDocument(i).Form\n"
+           "  script     If forms(0) = \"Book\" Then counts(0) = counts(0) + 1 Else counts(1) = counts(1) + 1\n"
+           "  script   Next\n"
+           "  script   s.SetEnvironmentVar \"Seen\", counts(0) & \" books and \" & counts(1) & \" other documents\"\n"
+           "  script End Sub\n";
+}
+const char kMemo[] = "document\n  Form = \"Memo\"\n  Subject = \"Staff notes\"\n"
+                     "  readers DocReaders = \"Ed Editor/Sales\"\n";
 
 using namespace demo;
 
@@ -224,7 +245,9 @@ int main()
     DatabaseHandle library = 0;
     if (!qsfgen::Make("names.qsf", kServerNames, &error) || QSFDbOpen("library.qsf", &library) ||
         !qsfgen::Apply(library, kServerAccess + StampAgent("Stamp by Ed", "Ed Editor/Sales") +
-                                    StampAgent("Stamp by Rhea", "Rhea Reader/Sales"),
+                                    StampAgent("Stamp by Rhea", "Rhea Reader/Sales") + kMemo +
+                                    CountAgent("Count by Ed", "Ed Editor/Sales") +
+                                    CountAgent("Count by Rhea", "Rhea Reader/Sales"),
                        &error)) {
         std::printf("the server's agents were not made: %s\n", error.c_str());
         return 1;
@@ -245,6 +268,18 @@ int main()
     for (const char* formula : {"StampedBy = \"Ed Editor/Sales\"", "StampedBy = \"Rhea Reader/Sales\""}) {
         RVsValue found = Call(db, "Search", {Str(formula), RVEEmpty(), RVEInteger(0)});
         std::printf("    afterwards Search(%s) finds %ld document(s)\n", formula, (long)Get(found, "Count").v.l);
+    }
+    std::printf("    a memo whose Readers item names Ed only is added; agents count what their owners read:\n");
+    for (const char* name : {"Count by Ed", "Count by Rhea"}) {
+        RVsValue agent = Agent(db, name);
+        if (!agent.v.obj.handle)
+            continue;
+        OSSetEnvironmentVariable("Seen", "");
+        Call(agent, "Run");
+        char seen[256] = "";
+        OSGetEnvironmentString("Seen", seen, sizeof seen);
+        bool raised = RVELastError(Engine(), &number, text, sizeof text);
+        std::printf("    \"%s\" sees %s\n", name, raised ? text : seen);
     }
     SetEnvironmentVariableA("OMBRA_ON_SERVER", nullptr);
     RVEDestroyEngine(Engine());

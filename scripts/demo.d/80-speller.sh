@@ -36,6 +36,11 @@ echo "consonants by a hyphen (fjelllys becomes fjell-lys)."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "Haus- und Gartenarbeit Arbeit- EDV-Anlage HausEDV FUSSSOCKE garnicht" 7 2>/dev/null | iconv -f CP1252 -t UTF-8
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "fjell-lys fjelllys" 9 2>/dev/null | iconv -f CP1252 -t UTF-8
 echo
+echo "German suggestions: f for ph and k for ch are one slip (hunspell-de-de's"
+echo "replacement lines), and a first list of one or two words sharing a slip in"
+echo "the typed beginning is filled from the next passes (tsuftet: stuftet)."
+$WINERUN speller_demo.exe "Z:$BUILD/dic" "Alfabet Karakter tsuftet evrtrinkenden" 7 2>/dev/null | iconv -f CP1252 -t UTF-8
+echo
 echo "Swiss German (the German file's second variety, from Debian's wswiss) writes"
 echo "ss for the sharp s: Strasse and Fussballverein are words there, Straße is not."
 $WINERUN speller_demo.exe "Z:$BUILD/dic" "Strasse Fussballverein Straße" 15 2>/dev/null | iconv -f CP1252 -t UTF-8

@@ -92,10 +92,12 @@ echo "Polish comes from Debian's wpolish list, in Windows-1250. Czech negated fo
 echo "(nemám, nemáte-li) verify through the form they negate, and a mistyped ne"
 echo "(nmluvit) gets its negated form proposed. Czech typed without its accents"
 echo "(prilis, zlutoucky) gets the accented words first, and the words hunspell-cs"
-echo "corrects as a whole (nashledanou) their right form. Greek words in capitals go"
-echo "without their accents (ΑΘΗΝΑ for Αθήνα), and a capital may carry one (Έχω)."
+echo "corrects as a whole (nashledanou) their right form; so does Polish typed"
+echo "without its accents (zrodlo, krakow), from hunspell-pl."
+echo "Greek words in capitals go without their accents (ΑΘΗΝΑ for Αθήνα), and a"
+echo "capital may carry one (Έχω)."
 for lang in "25 CP1250 Czech:Žena řekla, že město je příliš daleko, nemáte-li čas; nemám kočkaa mněsto nmluvit prilis zlutoucky nashledanou" \
-            "19 CP1250 Polish:Żółw szedł przez Kraków do Łodzi; zółw krakow" \
+            "19 CP1250 Polish:Żółw szedł przez Kraków do Łodzi; zółw krakow zrodlo" \
             "20 CP1251 Russian:Ёлка стоит в городе Москва; кошкаа спосибо" \
             "16 CP1253 Greek:Έχω ένα σπίτι στην ΑΘΗΝΑ, ο χρόνος και η θάλασσα; θαλλασα χρονος"; do
   index=${lang%% *}; rest=${lang#* }; cp=${rest%% *}; rest=${rest#* }

@@ -299,7 +299,9 @@ char SLbaseSmall(unsigned char c, const uint32_t* att) {
 }
 
 bool SLaccentSide(unsigned char c, const uint32_t* att) {
-    return att == SLatt2_tab ? CentralBase(c) != 0 : c >= 0xE0;
+    // ł and đ carry a stroke, which no decomposition takes off.
+    if (att == SLatt2_tab) return CentralBase(c) != 0 || c == 0xB3 || c == 0x93 || c == 0xF0 || c == 0xD0;
+    return c >= 0xE0;
 }
 
 int SLchcnv(const char* src, int len, char* dst, int direction, int language) {

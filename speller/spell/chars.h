@@ -67,8 +67,9 @@ char SLbase(unsigned char c, const uint32_t* att);
 // ICbaccent, or the Greek or Central European table's own.
 char SLbaseSmall(unsigned char c, const uint32_t* att);
 // Whether c is on the accented side of a one-letter pair the accent pass
-// lists: in the Central European table a letter with an accent (they lie on
-// both sides of 0xE0: č 0xE8, š 0xB9), elsewhere 0xE0 and above.
+// lists: in the Central European table a letter with an accent or a stroke
+// (they lie on both sides of 0xE0: č 0xE8, š 0xB9, ł 0xB3), elsewhere 0xE0
+// and above.
 bool SLaccentSide(unsigned char c, const uint32_t* att);
 
 enum { CNV_TO_CLIENT = 0, CNV_TO_INTERNAL = 1 };

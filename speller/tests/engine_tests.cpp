@@ -143,7 +143,8 @@ TEST(Chars, GreekAccentsAndCapitalsAsCapitalsWriteThem) {
 
 // Czech and the other languages of code page 1250: a letter without its
 // accent is the first letter of its decomposition (Wine's own, from the code
-// page's Unicode), in the same case; the accent pass compares small letters.
+// page's Unicode), in the same case; the accent pass compares small letters,
+// and takes the letters with a stroke, which have no base, as accented too.
 TEST(Chars, CentralEuropeanBaseLettersAreTheirDecompositions) {
     const uint32_t* att = SLLngToA(1);
     ASSERT_NE(nullptr, att);
@@ -157,7 +158,8 @@ TEST(Chars, CentralEuropeanBaseLettersAreTheirDecompositions) {
         char want = n > 1 && folded[0] < 0x80 ? static_cast<char>(folded[0]) : 0;
         EXPECT_EQ(want, SLbase(static_cast<unsigned char>(c), att)) << std::hex << b;
         EXPECT_EQ(IsSmall(att, c) ? want : 0, SLbaseSmall(static_cast<unsigned char>(c), att)) << std::hex << b;
-        EXPECT_EQ(want != 0, SLaccentSide(static_cast<unsigned char>(c), att)) << std::hex << b;
+        bool stroke = w == L'\x0142' || w == L'\x0141' || w == L'\x0111' || w == L'\x0110';   // ł Ł đ Đ
+        EXPECT_EQ(want != 0 || stroke, SLaccentSide(static_cast<unsigned char>(c), att)) << std::hex << b;
         accented += want != 0;
     }
     EXPECT_EQ(2 * 38, accented) << "every accented letter of the code page, small and capital";

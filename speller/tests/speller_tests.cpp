@@ -890,6 +890,15 @@ TEST(SpellerCzech, NegatedFormsAndTheConditional) {
     EXPECT_EQ(SPELL_NOT_FOUND, sp.Verify("neombra"));
 }
 
+// A word not found whose first correction call proposes `want`.
+void ExpectFirstCallProposes(Speller& sp, const char* typed, const std::string& want) {
+    sp.ClearPrev();
+    ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(typed)) << typed;
+    std::vector<std::string> got = sp.Corrections();
+    bool found = std::find(got.begin(), got.end(), want) != got.end();
+    EXPECT_TRUE(found) << typed << ": " << (got.empty() ? "(none)" : got[0]);
+}
+
 // Czech typed without its accents, or with a wrong one: the first call
 // proposes the accented words (the accents are the pairs of hunspell-cs's MAP
 // lines), and only those; the words hunspell-cs's REP lines correct as a whole
@@ -910,13 +919,7 @@ TEST(SpellerCzech, WordsWithoutTheirAccentsAndCommonCorrections) {
     };
     Speller sp;
     ASSERT_TRUE(sp.Open(kCzech));
-    for (const auto& c : cases) {
-        sp.ClearPrev();
-        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
-        std::vector<std::string> got = sp.Corrections();
-        bool found = std::find(got.begin(), got.end(), c.want) != got.end();
-        EXPECT_TRUE(found) << c.typed << ": " << (got.empty() ? "(none)" : got[0]);
-    }
+    for (const auto& c : cases) ExpectFirstCallProposes(sp, c.typed, c.want);
     // Words of other letters wait for the later calls: the first proposes
     // česky, Češky, čéšky, český, Český.
     auto unaccented = [](const std::string& word) {
@@ -933,6 +936,19 @@ TEST(SpellerCzech, WordsWithoutTheirAccentsAndCommonCorrections) {
     std::vector<std::string> first = sp.Corrections();
     EXPECT_EQ(5u, first.size());
     for (const std::string& word : first) EXPECT_EQ("cesky", unaccented(word)) << word;
+}
+
+// Polish typed without its accents, or with u for ó: the first call proposes
+// the words of hunspell-pl's MAP groups (ó and u are one).
+TEST(SpellerPolish, WordsWithoutTheirAccents) {
+    struct { const char* typed; const char* want; } cases[] = {
+        {"zolw", u8"żółw"}, {"zrodlo", u8"źródło"}, {"krakow", u8"Kraków"}, {"lodz", u8"łódź"},
+        {"zazolc", u8"zażółć"}, {"jazn", u8"jaźń"}, {"piesc", u8"pięść"}, {"zab", u8"ząb"},
+        {"cma", u8"ćma"}, {"sie", u8"się"}, {"gura", u8"góra"}, {"Mruwka", u8"Mrówka"},
+    };
+    Speller sp;
+    ASSERT_TRUE(sp.Open(kPolish));
+    for (const auto& c : cases) ExpectFirstCallProposes(sp, c.typed, InCodePage(c.want, 1250));
 }
 
 // A word given to the correction call again keeps its "-li" apart, as the

@@ -530,6 +530,8 @@ def hunspell_corrections(args, name, entries):
     correction when it stands for a whole word: its wrong form is no word of
     the list and its right form is words of the list ('_' a blank)."""
     aff = os.path.join(args.hunspell_dir, name + '.aff')
+    if not os.path.exists(aff):
+        raise SystemExit('mkdic: %s is missing (hunspell dictionaries are installed by scripts/setup)' % aff)
     encoding = 'utf-8'
     lines = open(aff, 'rb').read().split(b'\n')
     for line in lines:
@@ -564,18 +566,24 @@ def hunspell_corrections(args, name, entries):
     return list(dict.fromkeys(pairs)), common
 
 
-# Czech written without its accents: a typed word whose only slips are
-# accents left out or put on wrongly ("prilis", "cesky") is corrected first,
-# by pairs alone (each accent one pair of the affix file's MAP lines), at the
-# same length. The other passes take no pairs: a pair there is mostly an
-# accent, a substitution they make anyway, and trying every pair at every
-# letter made them three times slower for the same suggestions (200 seeded
-# slips: 7.1 s against 2.8 s, top 5 193 either way).
-CZ_ACCENT_PASS = (0, 4, 6, 0, 0, 6, 0, 0, 0, 0, 0, 1)
+# Czech and Polish written without their accents: a typed word whose only
+# slips are accents left out or put on wrongly ("prilis", "zrodlo") is
+# corrected first, by pairs alone (each accent one pair of the affix file's MAP
+# lines), at the same length. The other passes take no pairs: a pair there is
+# mostly an accent, a substitution they make anyway, and trying every pair at
+# every letter made them three times slower for the same suggestions (Czech,
+# 200 seeded slips: 7.1 s against 2.8 s, top 5 193 either way).
+ACCENT_PAIRS_PASS = (0, 4, 6, 0, 0, 6, 0, 0, 0, 0, 0, 1)
+# Languages whose pairs and common corrections come from hunspell's affix file.
+HUNSPELL_CORRECTIONS = {'cz': 'cs_CZ', 'pl': 'pl_PL'}
 
 
 def without_pairs(p):
     return p[:5] + (0,) + p[6:10] + (0,) + p[11:]
+
+
+def accents_first(passes):
+    return [passes[0], ACCENT_PAIRS_PASS] + [without_pairs(p) for p in passes[1:] if p[1] != 4]
 
 
 def one_edit(a, b):
@@ -590,7 +598,7 @@ def correction_sections(args, code, entries):
     """(quadgram table, pair table, list of common corrections, pass table)."""
     pairs = read_pairs(os.path.join(args.authored, code + '-pairs.txt'))
     common = read_pairs(os.path.join(args.authored, code + '-common.txt'))
-    passes = LANG_PASSES.get(code, PASSES)
+    passes = PASSES[:3] + [NE_PASS] + PASSES[3:] if code == 'cz' else LANG_PASSES.get(code, PASSES)
     if code == 'ge':
         # The REP lines of hunspell-de-de that take more than one edit ("ph"
         # for "f", "ch" for "k": "Alfabet", "Karakter"); the others ("ie" for
@@ -598,11 +606,10 @@ def correction_sections(args, code, entries):
         # pairs would only be tried again at every letter.
         more_pairs, _ = hunspell_corrections(args, 'de_DE', entries)
         pairs = list(dict.fromkeys(pairs + [p for p in more_pairs if not one_edit(*p)]))
-    if code == 'cz':
-        more_pairs, more_common = hunspell_corrections(args, 'cs_CZ', entries)
+    if code in HUNSPELL_CORRECTIONS:
+        more_pairs, more_common = hunspell_corrections(args, HUNSPELL_CORRECTIONS[code], entries)
         pairs, common = pairs + more_pairs, common + more_common
-        passes = [PASSES[0], CZ_ACCENT_PASS] + [without_pairs(p) for p in PASSES[1:3] + [NE_PASS] +
-                                                [p for p in PASSES[3:] if p[1] != 4]]
+        passes = accents_first(passes)
     return quadgram_table(entries), pair_table(pairs), common_list(common), pass_table(passes)
 
 

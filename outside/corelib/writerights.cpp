@@ -116,6 +116,7 @@ CoreStatus CheckNoteWrite(DatabaseHandle db, NoteId id, uint16_t noteClass, bool
 CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id)
 {
     uint16_t noteClass = 0;
+    StoredNote stored;
     {
         DbLock lock(db);
         if (lock.status())
@@ -123,8 +124,12 @@ CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id)
         auto note = lock.image().notes.find(id);
         if (note == lock.image().notes.end())
             return 0;  // the delete itself reports the missing note
-        noteClass = note->second.noteClass;
+        stored = note->second;
+        noteClass = stored.noteClass;
     }
+    // A document its Readers keep from the names is not theirs to delete either.
+    if (!MayRead(HandleReaders(db, noteClass), stored))
+        return CORE_ERR_NOT_AUTHORIZED_DELETE;
     return Check(db, id, noteClass, FolderInDb(db, id), REMOVE);
 }
 

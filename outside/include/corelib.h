@@ -1326,7 +1326,8 @@ enum {
  * entries in its Readers items (ITEM_READERS) is read through such a handle
  * (opened, scanned, searched, in views) only by the names those items or its
  * Authors items give, directly, through a group or as a role ("[Role]") of
- * the access list; opening it otherwise gives CORE_ERR_NOT_AUTHORIZED_READ. */
+ * the access list; opening it otherwise gives CORE_ERR_NOT_AUTHORIZED_READ,
+ * deleting it CORE_ERR_NOT_AUTHORIZED_DELETE. */
 enum {
     CORE_ERR_NOT_AUTHORIZED_CREATE = 4430, /* "You are not authorized to create documents in this database" */
     CORE_ERR_NOT_AUTHORIZED_EDIT = 4431,   /* "You are not authorized to edit this document" */

@@ -277,6 +277,7 @@ TEST_F(WriteRights, DocumentsWithReadersAreReadByThoseTheyName)
     Grant("Gil Group", ACL_LEVEL_READER);
     Grant("Ann Author/Sales", ACL_LEVEL_AUTHOR);
     Grant("Mia Manager", ACL_LEVEL_MANAGER);
+    Grant("Ed Editor", ACL_LEVEL_EDITOR);
     // The documents: Readers entries, then Authors entries ("" for none).
     const struct {
         std::vector<std::string> readers;
@@ -311,6 +312,7 @@ TEST_F(WriteRights, DocumentsWithReadersAreReadByThoseTheyName)
         {{"Rita Role"}, {0, 3, 5}},
         {{"Ann Author/Sales"}, {0, 4, 5}},
         {{"Mia Manager"}, {0, 5}},  // managing the database reads no more
+        {{"Ed Editor"}, {0, 5}},
     };
     auto collect = [](void* found, NoteId id, uint16_t) CORE_API -> CoreStatus {
         static_cast<std::vector<NoteId>*>(found)->push_back(id);
@@ -354,6 +356,14 @@ TEST_F(WriteRights, DocumentsWithReadersAreReadByThoseTheyName)
         if (db != own_)
             QSFDbClose(db);
     }
+    // Nor does an editor delete a document kept from him.
+    DatabaseHandle editor = OpenAs({"Ed Editor"});
+    EXPECT_EQ(QSFNoteDelete(editor, ids[1], 0), (CoreStatus)CORE_ERR_NOT_AUTHORIZED_DELETE);
+    EXPECT_EQ(QSFNoteDelete(editor, ids[5], 0), 0);
+    QSFDbClose(editor);
+    NoteHandle kept = 0;
+    EXPECT_EQ(QSFNoteOpen(own_, ids[1], 0, &kept), 0);
+    QSFNoteClose(kept);
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace objext_test {
 namespace {
 
@@ -45,6 +50,26 @@ protected:
         RVsValue doc = New("OmbraDocument", {db});
         Call(doc, "ReplaceItemValue", {Str("Subject"), Str(subject)});
         Call(doc, "Save", {RVEInteger(1), RVEInteger(0)});
+    }
+    // The server's replica of recipes.qsf, through the ID's own handle.
+    static DatabaseHandle ServerReplica()
+    {
+        char path[256];
+        DatabaseHandle db = 0;
+        EXPECT_EQ(OSPathNetConstruct(nullptr, "Hub", "recipes.qsf", path), 0);
+        EXPECT_EQ(QSFDbOpen(path, &db), 0);
+        return db;
+    }
+    // Gives `name` that level in the server replica's access list.
+    static void GrantOnServer(const char* name, uint16_t level)
+    {
+        DatabaseHandle db = ServerReplica();
+        MemHandle acl = 0;
+        ASSERT_EQ(QSFDbReadACL(db, &acl), 0);
+        ASSERT_EQ(ACLAddEntry(acl, name, level, nullptr, 0), 0);
+        ASSERT_EQ(QSFDbStoreACL(db, acl, 0, 0), 0);
+        OSMemFree(acl);
+        QSFDbClose(db);
     }
     RVsValue session_, db_;
 };
@@ -112,6 +137,7 @@ TEST_F(Copies, ReplicationExchangesChangesWithTheServersReplica)
     ASSERT_TRUE(CreateDirectoryA((dataDir_ + "\\servers\\Hub").c_str(), nullptr));
     RVsValue remote = Call(db_, "CreateReplica", {Str("Hub"), Str("recipes.qsf")});
     ASSERT_NE(remote.v.obj.handle, nullptr) << LastError().text;
+    GrantOnServer("Anna Berg/Sales", ACL_LEVEL_EDITOR);  // the ID's user replicates as an editor
     AddDocument(db_, "Stew");
     AddDocument(remote, "Bread");
 
@@ -125,6 +151,40 @@ TEST_F(Copies, ReplicationExchangesChangesWithTheServersReplica)
     EXPECT_EQ(LastError().number, 270);
     EXPECT_EQ(Call(remote, "Replicate", {Str("Hub")}).v.i, 0);
     EXPECT_EQ(LastError().number, 4218) << "only a local database replicates";
+}
+
+// The server's replica is replicated as the ID's user: a reader there gets
+// only the documents its Readers items let the user read, and sends nothing.
+TEST_F(Copies, ReplicationTakesAndGivesWhatTheUserMayThere)
+{
+    ASSERT_TRUE(CreateDirectoryA((dataDir_ + "\\servers").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dataDir_ + "\\servers\\Hub").c_str(), nullptr));
+    RVsValue remote = Call(db_, "CreateReplica", {Str("Hub"), Str("recipes.qsf")});
+    ASSERT_NE(remote.v.obj.handle, nullptr) << LastError().text;
+    GrantOnServer("Anna Berg/Sales", ACL_LEVEL_READER);
+    AddDocument(remote, "Bread");
+    DatabaseHandle server = ServerReplica();
+    for (const char* reader : {"Bob Cook", "Anna Berg/Sales"}) {
+        NoteHandle note = 0;
+        ASSERT_EQ(QSFNoteCreate(server, &note), 0);
+        std::string subject = std::string("For ") + reader;
+        QSFItemSetText(note, "Subject", subject.c_str(), (uint16_t)subject.size());
+        QSFItemAppend(note, ITEM_SUMMARY | ITEM_NAMES | ITEM_READERS, "DocReaders", 10, OMBRA_TYPE_TEXT, reader,
+                      (uint32_t)std::strlen(reader));
+        ASSERT_EQ(QSFNoteUpdate(note, 0), 0);
+        QSFNoteClose(note);
+    }
+    QSFDbClose(server);
+    AddDocument(db_, "Stew");
+
+    EXPECT_NE(Call(db_, "Replicate", {Str("Hub")}).v.i, 0) << LastError().text;
+    std::vector<std::string> here;
+    RVsValue all = Get(db_, "AllDocuments");
+    for (RVsValue doc = Call(all, "GetFirstDocument"); doc.v.obj.handle; doc = Call(all, "GetNextDocument", {doc}))
+        here.push_back(Text(Get(Call(doc, "GetFirstItem", {Str("Subject")}), "Text")));
+    std::sort(here.begin(), here.end());
+    EXPECT_EQ(here, (std::vector<std::string>{"Bread", "For Anna Berg/Sales", "Soup", "Stew"}));
+    EXPECT_EQ(Count(remote), 4) << "the reader's new document stays here";
 }
 
 TEST_F(Copies, CompactKeepsTheDatabaseOpenAndWhole)

@@ -64,26 +64,6 @@ CoreStatus Copy(const std::string& text, char* buffer, uint16_t size)
     return 0;
 }
 
-// A names list (UAFGetAccessGroups) of `user` and the user's groups.
-CoreStatus NamesListOf(const std::string& user, MemHandle* names)
-{
-    uint32_t size = NAMES_LIST_HEADER + (uint32_t)user.size() + 1;
-    if (CoreStatus status = OSMemAlloc(0, size, names))
-        return status;
-    uint8_t* p = static_cast<uint8_t*>(OSLockObject(*names));
-    std::memset(p, 0, NAMES_LIST_HEADER);
-    uint16_t count = 1;
-    uint32_t one = 1;
-    std::memcpy(p, &count, 2);
-    std::memcpy(p + 10, &one, 4);
-    std::memcpy(p + NAMES_LIST_HEADER, user.c_str(), user.size() + 1);
-    OSUnlockObject(*names);
-    CoreStatus status = UAFGetAccessGroups(*names);
-    if (status)
-        OSMemFree(*names);
-    return status;
-}
-
 // A name's components as written without their labels ("O=Sales" -> "Sales").
 std::string Unlabelled(const std::string& name)
 {
@@ -379,7 +359,7 @@ CoreStatus CAssistant::OpenForRun(DatabaseHandle* db) const
     if (CoreStatus status = QSFDbPathGet(data_->db, path, nullptr))
         return status;
     MemHandle names = 0;
-    if (CoreStatus status = NamesListOf(data_->owner, &names))
+    if (CoreStatus status = core::NamesListOf(data_->owner, &names))
         return status;
     CoreStatus status = QSFDbOpenExtended(path, 0, names, nullptr, db, nullptr, nullptr);
     OSMemFree(names);
@@ -470,7 +450,7 @@ CoreStatus CAssistant::GetRunRights(BOOL* restricted) const
     if (!OSStaticGlobalIsInitialized(0, STATIC_GLOBAL_SERVER))
         return 0;
     MemHandle names = 0;
-    if (CoreStatus status = NamesListOf(data_->owner, &names))
+    if (CoreStatus status = core::NamesListOf(data_->owner, &names))
         return status;
     std::vector<std::string> owner = core::NamesListEntries(names);
     MemHandle acl = 0;

@@ -118,6 +118,9 @@ std::vector<std::string> AccessGroups(const std::string& user);
 // The entries of text item `item` of the server document ("ServerName") of
 // `server` in the first address book; *found tells whether there is one.
 std::vector<std::string> ServerDocumentEntries(const std::string& server, const char* item, bool* found);
+// A names list (UAFGetAccessGroups) of `user` and the user's groups, which
+// the caller frees.
+CoreStatus NamesListOf(const std::string& user, MemHandle* names);
 // Two user names name the same person (hierarchical and abbreviated forms alike).
 bool SameUserName(const std::string& a, const std::string& b);
 // Stores a copy of the note, posted now, as a new note of the database at `path`.

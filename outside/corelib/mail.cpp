@@ -357,6 +357,26 @@ bool SameUserName(const std::string& a, const std::string& b)
     return SameName(a, b);
 }
 
+// A names list (UAFGetAccessGroups) of `user` and the user's groups.
+CoreStatus NamesListOf(const std::string& user, MemHandle* names)
+{
+    uint32_t size = NAMES_LIST_HEADER + (uint32_t)user.size() + 1;
+    if (CoreStatus status = OSMemAlloc(0, size, names))
+        return status;
+    uint8_t* p = static_cast<uint8_t*>(OSLockObject(*names));
+    std::memset(p, 0, NAMES_LIST_HEADER);
+    uint16_t count = 1;
+    uint32_t one = 1;
+    std::memcpy(p, &count, 2);
+    std::memcpy(p + 10, &one, 4);
+    std::memcpy(p + NAMES_LIST_HEADER, user.c_str(), user.size() + 1);
+    OSUnlockObject(*names);
+    CoreStatus status = UAFGetAccessGroups(*names);
+    if (status)
+        OSMemFree(*names);
+    return status;
+}
+
 CoreStatus MailDeposit(NoteHandle note, const std::string& path)
 {
     return Deposit(note, path);

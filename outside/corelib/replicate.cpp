@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -45,8 +46,10 @@ bool FindServerReplica(const char* server, const TIMEDATE& replica, std::string&
 }
 
 // Brings `to` up to `from`: each note of `from` that `to` lacks or holds in
-// an older state is copied over. Answers the notes copied.
-uint32_t Pull(const core::DbImage& from, core::DbImage& to)
+// an older state (and that `take` takes, given the id `to` holds it under,
+// 0 for none) is copied over. Answers the notes copied.
+uint32_t Pull(const core::DbImage& from, core::DbImage& to,
+              const std::function<bool(const core::StoredNote&, NoteId)>& take)
 {
     std::map<std::string, NoteId> held;
     for (const auto& entry : to.notes)
@@ -56,6 +59,8 @@ uint32_t Pull(const core::DbImage& from, core::DbImage& to)
         const core::StoredNote& note = entry.second;
         auto it = held.find(NoteKey(note.unid));
         if (it != held.end() && TimeDateCollate(&to.notes[it->second].modified, &note.modified) >= 0)
+            continue;
+        if (!take(note, it != held.end() ? it->second : 0))
             continue;
         core::StoredNote copy = note;
         copy.id = it != held.end() ? it->second : to.nextId++;
@@ -85,21 +90,37 @@ CoreStatus CORE_API ReplicateWithServer(uint16_t, const char* server, uint32_t, 
     std::string remotePath;
     if (!status && !FindServerReplica(server, info.ID, remotePath))
         status = CORE_ERR_NO_REPLICA;
+    // The server's replica is reached as the ID's user (and the user's
+    // groups): its access list decides what comes and what goes.
     DatabaseHandle remote = 0;
-    if (!status)
+    char user[256] = "";
+    MemHandle names = 0;
+    if (!status && !SECKFMGetUserName(user) && user[0] && !(status = core::NamesListOf(user, &names))) {
+        status = QSFDbOpenExtended(remotePath.c_str(), 0, names, nullptr, &remote, nullptr, nullptr);
+        OSMemFree(names);
+    } else if (!status) {
         status = QSFDbOpen(remotePath.c_str(), &remote);
+    }
     if (!status) {
         // One file's lock at a time: read the server's, merge into ours, then ours into the server's.
         core::DbImage theirs, ours;
+        core::NoteReaders readers = core::HandleReaders(remote, NOTE_CLASS_DOCUMENT);
         {
             core::DbLock lock(remote);
             if (!(status = lock.status()))
                 theirs = lock.image();
         }
+        // Only what the user may read there comes here; only what the user
+        // may write there goes (other changes stay in this replica).
+        auto readable = [&](const core::StoredNote& note, NoteId) { return core::MayRead(readers, note); };
+        auto writable = [&](const core::StoredNote& note, NoteId held) {
+            return core::MayRead(readers, note) &&
+                   core::CheckNoteWrite(remote, held, note.noteClass, core::StoredFolder(note)) == 0;
+        };
         if (!status) {
             core::DbLock lock(local);
             if (!(status = lock.status())) {
-                uint32_t received = Pull(theirs, lock.image());
+                uint32_t received = Pull(theirs, lock.image(), readable);
                 ours = lock.image();
                 if (received && (status = lock.Commit()) == 0 && stats)
                     stats->received = received;
@@ -108,7 +129,7 @@ CoreStatus CORE_API ReplicateWithServer(uint16_t, const char* server, uint32_t, 
         if (!status) {
             core::DbLock lock(remote);
             if (!(status = lock.status())) {
-                uint32_t sent = Pull(ours, lock.image());
+                uint32_t sent = Pull(ours, lock.image(), writable);
                 if (sent && (status = lock.Commit()) == 0 && stats)
                     stats->sent = sent;
             }

@@ -77,8 +77,14 @@ function(ombra_gtest target)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE gmock gtest_main ${T_LIBS})
+  # A program that dies under Wine (a second fault while handling a stack overflow) can end
+  # with status 0 and its output cut short, so a pass needs GoogleTest's closing summary, and
+  # any failed test fails the entry whatever the status.
   ombra_wine_test(NAME ${target} COMMAND ${target} TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT}
-                  PROPERTIES ${T_PROPERTIES})
+                  PROPERTIES
+                    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+                    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
+                    ${T_PROPERTIES})
 endfunction()
 
 # No module may need a mingw runtime DLL at run time.

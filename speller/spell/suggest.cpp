@@ -23,6 +23,7 @@ constexpr int kRows = 13;
 // (or the stop pass is reached), so that it is not left with the one or two
 // words a pass found.
 constexpr int kFirstListLength = 5;
+constexpr int kOtherSpelling = 1000;   // more than any score of letter counts
 
 enum PassKind : uint8_t {
     K_SWAPS = 1, K_PREFIX = 2, K_START_PAIRS = 3, K_ACCENTS = 4, K_COMMON = 5,
@@ -45,6 +46,22 @@ int ToLen(const PairTable& p, int i) { return FieldLen(p.rows + 8 * i + 4); }
 bool FromAt(const PairTable& p, int i, const char* t, int tl, int at) {
     int n = FromLen(p, i);
     return n && at + n <= tl && !memcmp(t + at, From(p, i), n);
+}
+
+// Does one listed pair, at one position, turn t into c exactly? With
+// lettersToo false, pairs of one letter for one ("s" for "z") do not count.
+bool OnePairApart(const PairTable& p, const char* t, int tl, const char* c, int cl, bool lettersToo = true) {
+    for (int at = 0; at < tl; ++at) {
+        if (at > cl || (at && c[at - 1] != t[at - 1])) return false;
+        for (int i = 0; i < p.count; ++i) {
+            int fn = FromLen(p, i), tn = ToLen(p, i);
+            if (!lettersToo && fn == 1 && tn == 1) continue;
+            if (cl == tl - fn + tn && FromAt(p, i, t, tl, at) && !memcmp(c + at, To(p, i), tn) &&
+                !memcmp(c + at + tn, t + at + fn, tl - at - fn))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Spends one edit of E and one of V (both vowels) or C; false when none is left.
@@ -492,12 +509,7 @@ void Corrector::Enumerate(const char* q, int ql) {
 }
 
 bool Corrector::ShortEquivalent(const char* c, int cl) const {
-    for (int k = 0; k < nat_; ++k) {
-        int p = at_[k].pair, pos = at_[k].pos, fn = FromLen(pairs_, p), tn = ToLen(pairs_, p);
-        if (cl == tl_ - fn + tn && !memcmp(c, t_, pos) && !memcmp(c + pos, To(pairs_, p), tn) &&
-            !memcmp(c + pos + tn, t_ + pos + fn, tl_ - pos - fn))
-            return true;
-    }
+    if (OnePairApart(pairs_, t_, tl_, c, cl)) return true;
     // One letter inserted or dropped.
     const char* longer = cl > tl_ ? c : t_;
     const char* shorter = cl > tl_ ? t_ : c;
@@ -756,6 +768,17 @@ Pass ReadPass(const uint8_t* tab, int n, int p) {
     return x;
 }
 
+// The word in lower case into out (kMaxWord + 1 bytes): its length, -1 when too long.
+int LowerCopy(const uint32_t* att, const char* w, char* out) {
+    int n = 0;
+    for (; w[n]; ++n) {
+        if (n == kMaxWord) return -1;
+        out[n] = ToLower(att, w[n]);
+    }
+    out[n] = 0;
+    return n;
+}
+
 }  // namespace
 
 PairTable SFpairs(const EngineRec* e) {
@@ -807,7 +830,19 @@ void SFcorsrt(const char* w, int first, int last, ICBuff* icb) {
     if (first >= last) return;
     const uint32_t* att = icb->settings->att;
     int score[kMaxOffsets];
-    for (int i = first; i <= last; ++i) score[i] = SFcorscore(att, w, icb->suggText + icb->suggOffsets[i]);
+    // A word one spelling pair of several letters away from the typed one is
+    // another spelling of it ("Strasse" for "Straße"): it goes first, though
+    // its letter counts differ more than those of a word of one letter changed
+    // ("Starre"). A pair of one letter for one is a slip like any other.
+    PairTable pairs = icb->engine ? SFpairs(icb->engine) : PairTable{};
+    char lw[kMaxWord + 1], ls[kMaxWord + 1];
+    int wl = LowerCopy(att, w, lw);
+    for (int i = first; i <= last; ++i) {
+        const char* s = icb->suggText + icb->suggOffsets[i];
+        score[i] = SFcorscore(att, w, s);
+        if (wl >= 0 && pairs.count && OnePairApart(pairs, lw, wl, ls, LowerCopy(att, s, ls), false))
+            score[i] -= kOtherSpelling;
+    }
     // Adjacent swaps only: equal scores keep the order found.
     for (bool swapped = true; swapped;) {
         swapped = false;

@@ -692,6 +692,31 @@ TEST(SpellerSuggestLanguages, GermanFrenchAndCzech) {
     }
 }
 
+// The other spelling of the sharp s comes first in the first call: ss typed in
+// Germany, the sharp s typed in Switzerland, wherever it stands in the word.
+TEST(SpellerSuggestLanguages, TheOtherSpellingOfTheSharpSComesFirst) {
+    struct { int index; const char* typed; const char* want; } cases[] = {
+        {kGerman, "Strasse", "Stra\xDF" "e"},
+        {kGerman, "gross", "gro\xDF"},
+        {kGerman, "heiss", "hei\xDF"},
+        {kGerman, "Fuss", "Fu\xDF"},
+        {kGerman, "Spass", "Spa\xDF"},
+        {kSwissGerman, "Stra\xDF" "e", "Strasse"},
+        {kSwissGerman, "gro\xDF", "gross"},
+        {kSwissGerman, "hei\xDF", "heiss"},
+        {kSwissGerman, "Fu\xDF", "Fuss"},
+        {kSwissGerman, "Spa\xDF", "Spass"},
+    };
+    for (const auto& c : cases) {
+        Speller sp;
+        ASSERT_TRUE(sp.Open(c.index));
+        ASSERT_EQ(SPELL_NOT_FOUND, sp.Verify(c.typed)) << c.typed;
+        std::vector<std::string> got = sp.Corrections();
+        ASSERT_FALSE(got.empty()) << c.typed;
+        EXPECT_EQ(c.want, got[0]) << c.typed << " in row " << c.index;
+    }
+}
+
 // Words the Debian word lists lack and hunspell's dictionaries of the same
 // languages hold are in the compiled dictionaries.
 TEST(SpellerWordLists, WordsOfHunspellsDictionaries) {

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "rvengine.h"
 
@@ -48,6 +49,20 @@ inline RVsValue Call(const RVsValue& object, const char* method, const RVsValue*
 inline RVsValue Call(const RVsValue& object, const char* method, std::initializer_list<RVsValue> args = {})
 {
     return Call(object, method, args.begin(), (uint32_t)args.size());
+}
+
+// An array's elements in index order (none when it is no array).
+inline std::vector<RVsValue> Elements(const RVsValue& array)
+{
+    int32_t first = 0, last = -1;
+    RVEArrayBounds(Engine(), &array, &first, &last);
+    std::vector<RVsValue> elements;
+    for (int32_t i = first; i <= last; i++) {
+        RVsValue element = RVEEmpty();
+        RVEArrayElement(Engine(), &array, i, &element);
+        elements.push_back(element);
+    }
+    return elements;
 }
 
 }  // namespace demo

@@ -145,15 +145,9 @@ std::string Item(const RVsValue& document, const char* name)
 // The database's agent of that name (empty when it has none).
 RVsValue Agent(const RVsValue& db, const char* name)
 {
-    RVsValue agents = Get(db, "Agents");
-    int32_t first = 0, last = -1;
-    RVEArrayBounds(Engine(), &agents, &first, &last);
-    for (int32_t i = first; i <= last; i++) {
-        RVsValue agent = RVEEmpty();
-        RVEArrayElement(Engine(), &agents, i, &agent);
+    for (const RVsValue& agent : Elements(Get(db, "Agents")))
         if (Text(Get(agent, "Name")) == name)
             return agent;
-    }
     return RVEEmpty();
 }
 
@@ -204,24 +198,16 @@ int main()
     std::printf("\nThe categorised view \"%s\", walked document by document with its column values:\n",
                 Text(Get(view, "Name")).c_str());
     for (RVsValue doc = Call(view, "GetFirstDocument"); doc.v.obj.handle; doc = Call(view, "GetNextDocument", {doc})) {
-        RVsValue values = Get(doc, "ColumnValues");
-        int32_t lower = 0, upper = -1;
-        RVEArrayBounds(Engine(), &values, &lower, &upper);
         std::string line;
-        for (int32_t i = lower; i <= upper; i++) {
-            RVsValue element = RVEEmpty();
-            RVEArrayElement(Engine(), &values, i, &element);
-            line += (i > lower ? " | " : "") + Text(element, "(empty)");
+        const char* separator = "";
+        for (const RVsValue& value : Elements(Get(doc, "ColumnValues"))) {
+            line += separator + Text(value, "(empty)");
+            separator = " | ";
         }
         std::printf("    %s\n", line.c_str());
     }
 
-    RVsValue agents = Get(db, "Agents");
-    int32_t first = 0, last = -1;
-    RVEArrayBounds(Engine(), &agents, &first, &last);
-    for (int32_t i = first; i <= last; i++) {
-        RVsValue agent = RVEEmpty();
-        RVEArrayElement(Engine(), &agents, i, &agent);
+    for (const RVsValue& agent : Elements(Get(db, "Agents"))) {
         std::printf("\nThe database's agent \"%s\" (%s) runs\n", Text(Get(agent, "Name")).c_str(),
                     Text(Get(agent, "Comment")).c_str());
         Call(agent, "Run");

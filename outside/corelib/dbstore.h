@@ -179,6 +179,9 @@ NoteReaders HandleReaders(DatabaseHandle db, uint16_t classMask);
 // or without Readers entries, is read by all; else by those its Readers or
 // Authors items name.
 bool MayRead(const NoteReaders& readers, const StoredNote& note);
+// The non-empty entries of the note's items that carry `itemFlag`
+// (ITEM_READERS, ITEM_READWRITERS), in item order.
+std::vector<std::string> NamedInItems(const StoredNote& note, uint16_t itemFlag);
 
 // The replica id of an open database. It never changes for a database file,
 // so the image already read serves without the file's lock; the first call

@@ -25,21 +25,28 @@ NoteReaders HandleReaders(DatabaseHandle db, uint16_t classMask)
     return readers;
 }
 
-bool MayRead(const NoteReaders& readers, const StoredNote& note)
+std::vector<std::string> NamedInItems(const StoredNote& note, uint16_t itemFlag)
 {
-    if (readers.everyone || !(note.noteClass & NOTE_CLASS_DOCUMENT))
-        return true;
-    std::vector<std::string> named, authors;
+    std::vector<std::string> names;
     for (const StoredItem& item : note.items) {
-        if (!(item.flags & (ITEM_READERS | ITEM_READWRITERS)))
+        if (!(item.flags & itemFlag))
             continue;
         FormulaValue value = DecodeItemValue(item.value.data(), (uint32_t)item.value.size());
         for (const std::string& entry : value.texts)
             if (!entry.empty())
-                ((item.flags & ITEM_READERS) ? named : authors).push_back(entry);
+                names.push_back(entry);
     }
+    return names;
+}
+
+bool MayRead(const NoteReaders& readers, const StoredNote& note)
+{
+    if (readers.everyone || !(note.noteClass & NOTE_CLASS_DOCUMENT))
+        return true;
+    std::vector<std::string> named = NamedInItems(note, ITEM_READERS);
     if (named.empty())
         return true;
+    std::vector<std::string> authors = NamedInItems(note, ITEM_READWRITERS);
     named.insert(named.end(), authors.begin(), authors.end());
     for (const std::string& entry : named) {
         for (const std::string& name : readers.names)

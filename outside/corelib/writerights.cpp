@@ -15,22 +15,15 @@ namespace {
 // The names an Authors item of the stored note gives (none for a new note).
 std::vector<std::string> AuthorsOf(DatabaseHandle db, NoteId id)
 {
-    std::vector<std::string> authors;
     if (!id)
-        return authors;
+        return {};
     DbLock lock(db);
     if (lock.status())
-        return authors;
+        return {};
     auto note = lock.image().notes.find(id);
     if (note == lock.image().notes.end())
-        return authors;
-    for (const StoredItem& item : note->second.items) {
-        if (!(item.flags & ITEM_READWRITERS))
-            continue;
-        FormulaValue value = DecodeItemValue(item.value.data(), (uint32_t)item.value.size());
-        authors.insert(authors.end(), value.texts.begin(), value.texts.end());
-    }
-    return authors;
+        return {};
+    return NamedInItems(note->second, ITEM_READWRITERS);
 }
 
 // Whether one of the names (the user's or a group's) is an author of the note.
@@ -41,16 +34,6 @@ bool NamedAuthor(DatabaseHandle db, NoteId id, const std::vector<std::string>& n
             if (SameUserName(author, name))
                 return true;
     return false;
-}
-
-// Whether the stored note is a folder.
-bool FolderInDb(DatabaseHandle db, NoteId id)
-{
-    DbLock lock(db);
-    if (lock.status())
-        return false;
-    auto note = lock.image().notes.find(id);
-    return note != lock.image().notes.end() && StoredFolder(note->second);
 }
 
 enum Write { CREATE, EDIT, REMOVE };
@@ -130,7 +113,7 @@ CoreStatus CheckNoteDelete(DatabaseHandle db, NoteId id)
     // A document its Readers keep from the names is not theirs to delete either.
     if (!MayRead(HandleReaders(db, noteClass), stored))
         return CORE_ERR_NOT_AUTHORIZED_DELETE;
-    return Check(db, id, noteClass, FolderInDb(db, id), REMOVE);
+    return Check(db, id, noteClass, StoredFolder(stored), REMOVE);
 }
 
 CoreStatus CheckDesignWrite(DatabaseHandle db)
